@@ -28,6 +28,7 @@ struct ChordToneRecord {
     ToneSemantic semantic = ToneSemantic::root;
     std::uint8_t category = 0;  // 0 root, 1 third/sus, 2 sixth/seventh, 3 fifth, 4 tension
     bool required = false;
+    friend bool operator==(ChordToneRecord const&, ChordToneRecord const&) = default;
 };
 
 struct AnalyzedTone {
@@ -37,6 +38,7 @@ struct AnalyzedTone {
     bool color = false;
     bool guide = false;
     bool upper = false;
+    friend bool operator==(AnalyzedTone const&, AnalyzedTone const&) = default;
 };
 
 struct ChordToneAnalysis {

@@ -17,7 +17,8 @@ struct PlanTone {
     std::int32_t semitone = 0;
     bool required = false;
     bool anchored = false;
-    std::vector<int> alternatives;
+    std::vector<int> alternatives;  // kinds of the template slot that made the tone, else empty
+    friend bool operator==(PlanTone const&, PlanTone const&) = default;
 };
 
 struct HarmonicPlan {
@@ -27,11 +28,13 @@ struct HarmonicPlan {
     double priority = 0.0;
     bool tensionOnTop = false;
     bool twoHanded = false;
+    friend bool operator==(HarmonicPlan const&, HarmonicPlan const&) = default;
 };
 
 // Ascending semitone, then ascending lane.
 bool planToneLess(PlanTone const& a, PlanTone const& b);
 void sortPlanTones(std::vector<PlanTone>& tones);
+// Stacks low lanes, body, top and doublings in register order; ascending, no duplicates.
 std::vector<int> planShape(HarmonicPlan const& plan);
 
 }  // namespace tonquill
