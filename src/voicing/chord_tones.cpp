@@ -15,9 +15,15 @@ constexpr std::array<std::string_view, 8> kLaneIds{
 
 int semanticValue(ToneSemantic semantic) { return static_cast<int>(semantic); }
 
+bool contains(std::vector<int> const& sorted, int value) {
+    return std::binary_search(sorted.begin(), sorted.end(), value);
+}
+
+}  // namespace
+
 // The analysis names intervals outside the usual set differently from the contract: only
 // ninths, elevenths and thirteenths by remainder, everything else a fifth.
-ToneSemantic analysedSemantic(int interval) {
+ToneSemantic analyzedToneSemantic(std::int32_t interval) {
     switch (interval) {
         case 0: return ToneSemantic::root;
         case 2: return ToneSemantic::sus2;
@@ -47,12 +53,6 @@ ToneSemantic analysedSemantic(int interval) {
         default: return ToneSemantic::perfect5;
     }
 }
-
-bool contains(std::vector<int> const& sorted, int value) {
-    return std::binary_search(sorted.begin(), sorted.end(), value);
-}
-
-}  // namespace
 
 std::string_view toneSemanticId(ToneSemantic semantic) {
     int const value = semanticValue(semantic);
@@ -97,7 +97,7 @@ ChordToneAnalysis analyzeChordTones(ChordQuality const& quality, std::string_vie
     for (int interval : intervals) {
         AnalyzedTone tone;
         tone.interval = interval;
-        tone.semantic = analysedSemantic(interval);
+        tone.semantic = analyzedToneSemantic(interval);
         tone.avoid = interval == 17 && hasMajorThird;
         tone.color = isColorSemantic(tone.semantic);
         tone.guide = isGuideSemantic(tone.semantic);

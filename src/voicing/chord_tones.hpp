@@ -56,6 +56,9 @@ struct ChordToneAnalysis {
 };
 
 std::string_view toneSemanticId(ToneSemantic semantic);
+// The analysis's role of an interval: usual intervals by value, others only as ninth, eleventh or
+// thirteenth by signed remainder, everything else a fifth (differs from the semantic contract).
+ToneSemantic analyzedToneSemantic(std::int32_t interval);
 bool isGuideSemantic(ToneSemantic semantic);
 bool isColorSemantic(ToneSemantic semantic);
 std::string_view styleLaneRoleId(StyleLaneRole lane);

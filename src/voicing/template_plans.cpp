@@ -45,38 +45,6 @@ bool hasInterval(ChordToneAnalysis const& analysis, std::int32_t interval) {
     return false;
 }
 
-// The analysis's naming of an interval: usual intervals by value, others only as ninth,
-// eleventh or thirteenth by signed remainder, everything else as a fifth.
-ToneSemantic intervalSemantic(std::int32_t interval) {
-    switch (interval) {
-        case 0: return ToneSemantic::root;
-        case 2: return ToneSemantic::sus2;
-        case 3: return ToneSemantic::minor3;
-        case 4: return ToneSemantic::major3;
-        case 5: return ToneSemantic::sus4;
-        case 6: return ToneSemantic::flat5;
-        case 7: return ToneSemantic::perfect5;
-        case 8: return ToneSemantic::sharp5;
-        case 9: return ToneSemantic::sixth;
-        case 10: return ToneSemantic::flat7;
-        case 11: return ToneSemantic::major7;
-        case 13: return ToneSemantic::flat9;
-        case 14: return ToneSemantic::ninth;
-        case 15: return ToneSemantic::sharp9;
-        case 17: return ToneSemantic::eleventh;
-        case 18: return ToneSemantic::sharp11;
-        case 20: return ToneSemantic::flat13;
-        case 21: return ToneSemantic::thirteenth;
-        default: break;
-    }
-    switch (interval % 12) {
-        case 2: return ToneSemantic::ninth;
-        case 9: return ToneSemantic::thirteenth;
-        case 5: return ToneSemantic::eleventh;
-        default: return ToneSemantic::perfect5;
-    }
-}
-
 bool semitoneTaken(std::vector<PlanTone> const& tones, std::int32_t semitone) {
     for (PlanTone const& tone : tones) {
         if (tone.semitone == semitone) return true;
@@ -94,7 +62,7 @@ bool fillFromKind(PlanTemplateSlot const& slot, ToneRequestKind kind, ChordToneA
         PlanTone tone;
         tone.lane = slot.lane;
         bool const octaveRoot = kind == kToneRequestRootAbove || interval == 12;
-        tone.semantic = octaveRoot ? ToneSemantic::root : intervalSemantic(interval);
+        tone.semantic = octaveRoot ? ToneSemantic::root : analyzedToneSemantic(interval);
         tone.semitone = semitone;
         tone.required = slot.required;
         tone.anchored = slot.anchored;
