@@ -1,0 +1,146 @@
+// Voicer-port solves of seventh and ninth chord progressions in every style, set up the way
+// automatic voice leading does it: the first chord is the anchor, voiced by its style and fixed.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../tests/voicing/voicer_port_test_options.hpp"
+#include "theory/chord.hpp"
+#include "voicing/voicer_port.hpp"
+#include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicing.hpp"
+
+namespace {
+
+using namespace tonquill;
+
+char const* const kChordCycle[] = {"Dm9",   "G13",   "Cmaj9", "A7b9", "Dm7",   "G7",  "Em7",   "A7",
+                                   "Fmaj7", "Bb9",   "Ebmaj7", "Ab7", "Dbmaj9", "Gb7", "Bm7b5", "E7b9"};
+// Each edit alternates between the chord of the cycle and this one.
+char const* const kEditedFirst = "Ebm9";
+char const* const kEditedLast = "F#m7";
+
+VoicingStyle styleOf(std::int64_t index) { return static_cast<VoicingStyle>(index); }
+
+// One segment as voice leading hands it to the solver.
+struct Segment {
+    std::vector<Chord> chords;
+    VoicerPortOptions options;
+    VoicerPortFixedVoicings fixed;
+};
+
+int distinctPitchClasses(Chord const& chord) {
+    std::set<int> pcs;
+    for (auto pc : chord.pitchClasses()) pcs.insert(pc);
+    if (chord.bass) pcs.insert(*chord.bass);
+    return static_cast<int>(pcs.size());
+}
+
+Segment makeSegment(std::vector<Chord> chords, VoicingStyle style) {
+    Segment segment;
+    auto const anchor = Voicing::canonicalForAutoVoiceLeading(chords.front(), style, {}).toMidi();
+    int distinct = 0;
+    for (auto const& chord : chords) distinct = std::max(distinct, distinctPitchClasses(chord));
+    segment.options = test_support::autoVoiceLeadingOptions(anchor, style, distinct);
+    segment.fixed.resize(chords.size());
+    segment.fixed.front() = anchor;
+    segment.chords = std::move(chords);
+    return segment;
+}
+
+std::vector<Chord> progression(std::size_t length) {
+    std::vector<Chord> chords;
+    for (std::size_t i = 0; i < length; ++i) chords.push_back(*Chord::parse(kChordCycle[i % std::size(kChordCycle)]));
+    return chords;
+}
+
+void reportPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["maxrss_kb"] = static_cast<double>(usage.ru_maxrss);
+}
+
+void label(benchmark::State& state) {
+    state.SetLabel(std::string(voicingStyleId(styleOf(state.range(1)))));
+}
+
+// A fresh session (empty caches) every time: the first solve of a document.
+void BM_VoicerPortCold(benchmark::State& state) {
+    auto const segment = makeSegment(progression(static_cast<std::size_t>(state.range(0))), styleOf(state.range(1)));
+    for (auto _ : state) {
+        VoicerPortSessionState session;
+        benchmark::DoNotOptimize(voiceWithVoicerPort(segment.chords, segment.options, segment.fixed, &session));
+    }
+    label(state);
+    reportPeakMemory(state);
+}
+
+// The same segment again with the session of the previous solve: every chord is reused.
+void BM_VoicerPortIdenticalResolve(benchmark::State& state) {
+    auto const segment = makeSegment(progression(static_cast<std::size_t>(state.range(0))), styleOf(state.range(1)));
+    VoicerPortSessionState session;
+    voiceWithVoicerPort(segment.chords, segment.options, segment.fixed, &session);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(voiceWithVoicerPort(segment.chords, segment.options, segment.fixed, &session));
+    }
+    label(state);
+    reportPeakMemory(state);
+}
+
+// Alternates the last chord between two values, so each solve reuses all chords but the last.
+void BM_VoicerPortLastEdited(benchmark::State& state) {
+    auto const length = static_cast<std::size_t>(state.range(0));
+    auto chords = progression(length);
+    std::vector<Segment> variants;
+    variants.push_back(makeSegment(chords, styleOf(state.range(1))));
+    chords.back() = *Chord::parse(kEditedLast);
+    variants.push_back(makeSegment(chords, styleOf(state.range(1))));
+    VoicerPortSessionState session;
+    voiceWithVoicerPort(variants[0].chords, variants[0].options, variants[0].fixed, &session);
+    std::size_t turn = 1;
+    for (auto _ : state) {
+        auto const& segment = variants[turn];
+        benchmark::DoNotOptimize(voiceWithVoicerPort(segment.chords, segment.options, segment.fixed, &session));
+        turn ^= 1;
+    }
+    label(state);
+    reportPeakMemory(state);
+}
+
+// Alternates the first chord (the anchor, so the options change too): nothing is reused, but the
+// session's caches are warm.
+void BM_VoicerPortFirstEdited(benchmark::State& state) {
+    auto const length = static_cast<std::size_t>(state.range(0));
+    auto chords = progression(length);
+    std::vector<Segment> variants;
+    variants.push_back(makeSegment(chords, styleOf(state.range(1))));
+    chords.front() = *Chord::parse(kEditedFirst);
+    variants.push_back(makeSegment(chords, styleOf(state.range(1))));
+    VoicerPortSessionState session;
+    voiceWithVoicerPort(variants[0].chords, variants[0].options, variants[0].fixed, &session);
+    std::size_t turn = 1;
+    for (auto _ : state) {
+        auto const& segment = variants[turn];
+        benchmark::DoNotOptimize(voiceWithVoicerPort(segment.chords, segment.options, segment.fixed, &session));
+        turn ^= 1;
+    }
+    label(state);
+    reportPeakMemory(state);
+}
+
+void styleAndLength(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"chords", "style"})->ArgsProduct({{4, 16, 64}, {0, 1, 2, 3, 4, 5}});
+    bench->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_VoicerPortCold)->Apply(styleAndLength);
+BENCHMARK(BM_VoicerPortIdenticalResolve)->Apply(styleAndLength);
+BENCHMARK(BM_VoicerPortLastEdited)->Apply(styleAndLength);
+BENCHMARK(BM_VoicerPortFirstEdited)->Apply(styleAndLength);
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The process-wide tables of harmonic partials (11 harmonics of every MIDI note, built once): their
+// frequencies and amplitudes, and the dissonance weight of every close pair of distinct partial
+// frequencies. Read by the roughness measure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tonquill {
+
+inline constexpr int kHarmonicPartialCount = 11;
+inline constexpr int kHarmonicTableNotes = 128;
+// Partials closer than this count as one (their amplitudes add).
+inline constexpr double kHarmonicMergeTolerance = 1e-9;
+
+// Builds the tables once per process; later and concurrent calls wait for, then reuse, that build.
+void buildHarmonicPartialTables();
+
+// Frequency in Hz of harmonic k (1-11) of MIDI note m (0-127); builds the tables on first use.
+// The pitch is rounded to six decimals first, so partials whole octaves apart are identical.
+double harmonicPartialFrequency(int midi, int harmonic);
+
+// The same formula without the table, for notes outside 0-127 (pitch kept finite for any int).
+double harmonicPartialFrequencyUntabled(int midi, int harmonic);
+
+// 1 / k.
+double harmonicPartialAmplitude(int harmonic);
+
+// The tables behind the functions above, for the roughness measure's inner loop.
+struct HarmonicPartialTables {
+    double frequencies[kHarmonicTableNotes][kHarmonicPartialCount] = {};
+    // Index of each partial's frequency in `distinct`: equal frequencies share an index.
+    std::uint16_t distinctIndex[kHarmonicTableNotes][kHarmonicPartialCount] = {};
+    // The frequencies without repeats, ascending; they lie far more than the merge tolerance apart.
+    std::vector<double> distinct;
+    // Pair weights g^2 between distinct frequency i and i + offset, offsets 1 .. reach(i), stored at
+    // pairWeights[pairStart[i] + offset - 1]: exactly the pairs within 1.2 critical bandwidths,
+    // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry.
+    std::vector<std::uint32_t> pairStart;
+    std::vector<double> pairWeights;
+    // True when no two distinct frequencies lie within the merge tolerance, so that merging is
+    // grouping by index and the pair weights can stand in for a direct evaluation.
+    bool pairTableUsable = false;
+
+    std::size_t reach(std::size_t index) const { return pairStart[index + 1] - pairStart[index]; }
+};
+
+// Built once per process (with the frequency table).
+HarmonicPartialTables const& harmonicPartialTables();
+
+// The dissonance curve g^2 for two partial frequencies f_low <= f_high, or a negative value when they
+// are more than 1.2 bandwidths apart.
+double harmonicPairCurve(double lowFrequency, double highFrequency);
+
+}  // namespace tonquill

@@ -1,0 +1,147 @@
+#include "voicing/roughness.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "voicing/harmonic_partial_table.hpp"
+
+namespace tonquill {
+
+namespace {
+
+struct Partial {
+    double frequency = 0.0;
+    double amplitude = 0.0;
+};
+
+// Reused between calls so a computation allocates only while the lists still grow.
+struct RoughnessScratch {
+    std::vector<Partial> partials;
+    std::vector<Partial> merged;
+    std::vector<double> amplitudeByIndex;  // per distinct table frequency, 0 when absent
+    std::vector<std::uint64_t> presentBits;  // the same, one bit per index, for an ordered walk
+    std::vector<std::size_t> present;      // distinct indexes touched by the current voicing, ascending
+};
+
+RoughnessScratch& threadScratch() {
+    thread_local RoughnessScratch scratch;
+    return scratch;
+}
+
+bool allTabled(std::vector<int> const& voicing) {
+    return std::all_of(voicing.begin(), voicing.end(), [](int m) { return m >= 0 && m < kHarmonicTableNotes; });
+}
+
+}  // namespace
+
+namespace detail {
+
+double roughnessFromPartials(std::vector<int> const& voicing) {
+    auto& scratch = threadScratch();
+    auto& partials = scratch.partials;
+    auto& merged = scratch.merged;
+    partials.clear();
+    merged.clear();
+
+    for (int midi : voicing) {
+        for (int k = 1; k <= kHarmonicPartialCount; ++k) {
+            double const frequency = (midi >= 0 && midi < kHarmonicTableNotes) ? harmonicPartialFrequency(midi, k)
+                                                                               : harmonicPartialFrequencyUntabled(midi, k);
+            partials.push_back({frequency, harmonicPartialAmplitude(k)});
+        }
+    }
+    std::sort(partials.begin(), partials.end(),
+              [](Partial const& a, Partial const& b) { return a.frequency < b.frequency; });
+
+    for (auto const& partial : partials) {
+        if (merged.empty() || std::fabs(merged.back().frequency - partial.frequency) >= kHarmonicMergeTolerance) {
+            merged.push_back(partial);
+        } else {
+            merged.back().amplitude += partial.amplitude;
+        }
+    }
+    if (merged.size() < 2) return -1.0;
+
+    double energy = 0.0;
+    for (auto const& partial : merged) energy += partial.amplitude * partial.amplitude;
+    if (energy == 0.0) return -1.0;
+
+    double roughness = 0.0;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        for (std::size_t j = i + 1; j < merged.size(); ++j) {
+            double const weight = harmonicPairCurve(merged[i].frequency, merged[j].frequency);
+            if (weight < 0.0) break;  // every later partial is farther away
+            roughness += weight * merged[i].amplitude * merged[j].amplitude;
+        }
+    }
+    return roughness / energy;
+}
+
+// Distinct table frequencies lie far apart, so merging is grouping by index, and every pair's
+// curve value is in the table: no transcendental call per pair.
+double roughnessFromPairTable(std::vector<int> const& voicing) {
+    HarmonicPartialTables const& table = harmonicPartialTables();
+    if (!table.pairTableUsable || !allTabled(voicing)) return roughnessFromPartials(voicing);
+    auto& scratch = threadScratch();
+    auto& amplitude = scratch.amplitudeByIndex;
+    auto& bits = scratch.presentBits;
+    auto& present = scratch.present;
+    if (amplitude.empty()) {
+        amplitude.assign(table.distinct.size(), 0.0);
+        bits.assign((table.distinct.size() + 63) / 64, 0);
+    }
+
+    for (int midi : voicing) {
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            std::size_t const index = table.distinctIndex[midi][k];
+            bits[index / 64] |= std::uint64_t{1} << (index % 64);
+            amplitude[index] += 1.0 / static_cast<double>(k + 1);
+        }
+    }
+    // Ascending frequency order without sorting: walk the set bits.
+    present.clear();
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
+            present.push_back(word * 64 + static_cast<std::size_t>(std::countr_zero(w)));
+        }
+        bits[word] = 0;
+    }
+
+    double result = -1.0;
+    if (present.size() >= 2) {
+        double energy = 0.0;
+        for (std::size_t index : present) energy += amplitude[index] * amplitude[index];
+        double roughness = 0.0;
+        for (std::size_t a = 0; a < present.size(); ++a) {
+            std::size_t const i = present[a];
+            std::size_t const reach = table.reach(i);
+            double const* const weights = table.pairWeights.data() + table.pairStart[i];
+            for (std::size_t b = a + 1; b < present.size(); ++b) {
+                std::size_t const offset = present[b] - i;
+                if (offset > reach) break;
+                roughness += weights[offset - 1] * amplitude[i] * amplitude[present[b]];
+            }
+        }
+        if (energy != 0.0) result = roughness / energy;
+    }
+    for (std::size_t index : present) amplitude[index] = 0.0;
+    return result;
+}
+
+}  // namespace detail
+
+double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& caches) {
+    if (voicing.size() < 2) return 0.0;
+    if (double const* cached = caches.roughness.get(voicing)) return *cached;
+
+    double const roughness = detail::roughnessFromPairTable(voicing);
+    if (roughness < 0.0) return 0.0;  // too few partials or no energy: not worth caching
+    if (caches.roughness.capacity() != 0) caches.roughness.put(voicing, roughness);
+    return roughness;
+}
+
+}  // namespace tonquill

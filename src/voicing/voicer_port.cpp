@@ -1,0 +1,452 @@
+#include "voicing/voicer_port.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "document/perf_log.hpp"
+#include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicer_port_candidates.hpp"
+#include "voicing/voicer_port_scoring.hpp"
+
+namespace tonquill {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Voicings = std::vector<std::vector<int>>;
+
+constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
+// The pruning bound assumes note counts change by at most this much between neighbours.
+constexpr std::int64_t kAssumedMaxCountChange = 14;
+
+// Strict total order for ranking: higher value first, NaN last, then lower index first.
+bool ranksBefore(double x, std::size_t xi, double y, std::size_t yi) {
+    bool const xNan = std::isnan(x);
+    bool const yNan = std::isnan(y);
+    if (xNan != yNan) return yNan;
+    if (!xNan && x != y) return x > y;
+    return xi < yi;
+}
+
+// The `keep` best indexes of `values`, best first.
+std::vector<std::int32_t> bestIndexes(std::vector<double> const& values, std::size_t keep) {
+    std::vector<std::int32_t> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    keep = std::min(keep, order.size());
+    auto const before = [&](std::int32_t a, std::int32_t b) {
+        return ranksBefore(values[static_cast<std::size_t>(a)], static_cast<std::size_t>(a),
+                           values[static_cast<std::size_t>(b)], static_cast<std::size_t>(b));
+    };
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+    order.resize(keep);
+    return order;
+}
+
+// The first index holding the greatest value (NaN never wins over a number).
+std::size_t firstBestIndex(std::vector<double> const& row) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        if (row[i] > row[best] || (std::isnan(row[best]) && !std::isnan(row[i]))) best = i;
+    }
+    return best;
+}
+
+struct CountRange {
+    std::int64_t fewest = 0;
+    std::int64_t most = 0;
+};
+
+CountRange noteCountRange(Voicings const& list) {
+    CountRange range{std::numeric_limits<std::int64_t>::max(), 0};
+    for (auto const& voicing : list) {
+        auto const count = static_cast<std::int64_t>(voicing.size());
+        range.fewest = std::min(range.fewest, count);
+        range.most = std::max(range.most, count);
+    }
+    if (list.empty()) range.fewest = 0;
+    return range;
+}
+
+std::int64_t largestCountChange(CountRange const& a, CountRange const& b) {
+    return std::max(a.most - b.fewest, b.most - a.fewest);
+}
+
+template <typename Handle>
+std::uintptr_t handleValue(Handle handle) {
+    if constexpr (std::is_pointer_v<Handle>) {
+        return reinterpret_cast<std::uintptr_t>(handle);
+    } else {
+        return static_cast<std::uintptr_t>(handle);
+    }
+}
+
+// The thread's handle as a stream writes a pointer: "0x" and lowercase hex digits.
+std::string threadIdentifierText() {
+    char digits[2 * sizeof(std::uintptr_t) + 1];
+    auto const end = std::to_chars(digits, digits + sizeof(digits), handleValue(pthread_self()), 16).ptr;
+    return "0x" + std::string(digits, end);
+}
+
+std::int64_t wholeMilliseconds(Clock::duration elapsed) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1'000'000;
+}
+
+// A stored row pair is usable only when it matches its candidate list; a memory filled by hand
+// could hold anything, and the backtrack must never index outside a row.
+std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t prefix) {
+    for (std::size_t i = 0; i < prefix; ++i) {
+        auto const& list = session.candidates[i];
+        if (!list || list->empty() || session.scores[i].size() != list->size() ||
+            session.backPointers[i].size() != list->size()) {
+            return i;
+        }
+        if (i == 0) continue;
+        auto const previous = static_cast<std::int64_t>(session.candidates[i - 1]->size());
+        for (std::int32_t back : session.backPointers[i]) {
+            if (back < -1 || back >= previous) return i;
+        }
+    }
+    return prefix;
+}
+
+// One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
+struct StepInput {
+    Voicings const& previous;
+    VoicerPortChordTraits const& previousTraits;
+    std::vector<VoicerPortOutline> const& previousOutlines;
+    std::vector<double> const& previousScores;
+    Voicings const& current;
+    VoicerPortChordTraits const& currentTraits;
+    std::vector<VoicerPortOutline> const& currentOutlines;
+    std::vector<double> const& currentUnary;
+    double pruningBound;  // stops the scan of a pruned predecessor list
+    double exactBound;    // proven bound of any transition, or +infinity
+    bool bassRules;       // the transition bass rules apply between the two chords
+};
+
+// True when the cheap ceiling shows that the transition p -> j cannot lift the path strictly above
+// `best`; skipping it then changes nothing, whatever order the predecessors are scanned in. The
+// outer notes settle most pairs; the nearest-note floor is taken only when they do not.
+bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j, double path,
+                  double best) {
+    if (!scorer.hasCeiling()) return false;
+    auto const& from = in.previousOutlines[p];
+    auto const& to = in.currentOutlines[j];
+    auto const base = scorer.ceilingBase(from, to, in.bassRules);
+    std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
+    if (scorer.certainlyBelow(base, quick, path, best)) return true;
+    return scorer.certainlyBelow(base, VoicerPortScorer::fullAlignmentFloor(in.previous[p], in.current[j], quick), path,
+                                 best);
+}
+
+void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
+               std::vector<std::int32_t>& backPointers) {
+    std::size_t const n = in.previous.size();
+    scores.assign(in.current.size(), kNegativeInfinity);
+    backPointers.assign(in.current.size(), -1);
+
+    if (n > kVoicerPortMaxPredecessors) {
+        // The best 160 predecessors, best first; the scan stops once even the most favourable
+        // transition could not beat the score already found.
+        auto const predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
+        for (std::size_t j = 0; j < in.current.size(); ++j) {
+            double const u = in.currentUnary[j];
+            for (std::int32_t p : predecessors) {
+                double const s = in.previousScores[static_cast<std::size_t>(p)];
+                if (in.pruningBound + u + s <= scores[j]) break;
+                if (cannotExceed(scorer, in, static_cast<std::size_t>(p), j, u + s, scores[j])) continue;
+                double const total = (u + s) + scorer.transition(in.previous[static_cast<std::size_t>(p)], in.current[j],
+                                                                 in.previousTraits, in.currentTraits);
+                if (total > scores[j]) {
+                    scores[j] = total;
+                    backPointers[j] = p;
+                }
+            }
+        }
+        return;
+    }
+
+    if (!std::isfinite(in.exactBound)) {
+        for (std::size_t j = 0; j < in.current.size(); ++j) {
+            double const u = in.currentUnary[j];
+            for (std::size_t p = 0; p < n; ++p) {
+                double const path = u + in.previousScores[p];
+                if (cannotExceed(scorer, in, p, j, path, scores[j])) continue;
+                double const total = path + scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
+                if (total > scores[j]) {
+                    scores[j] = total;
+                    backPointers[j] = static_cast<std::int32_t>(p);
+                }
+            }
+        }
+        return;
+    }
+
+    // Every predecessor counts and ties go to the lowest index. Scanning best first with a proven
+    // bound gives exactly that answer while skipping predecessors that cannot reach it. The margin
+    // covers rounding in the transition sum.
+    double const bound = in.exactBound * (1.0 + 1e-9);
+    auto const predecessors = bestIndexes(in.previousScores, n);
+    for (std::size_t j = 0; j < in.current.size(); ++j) {
+        double const u = in.currentUnary[j];
+        double best = kNegativeInfinity;
+        std::int32_t bestIndex = -1;
+        for (std::int32_t p : predecessors) {
+            double const s = in.previousScores[static_cast<std::size_t>(p)];
+            if ((u + s) + bound < best) break;
+            if (cannotExceed(scorer, in, static_cast<std::size_t>(p), j, u + s, best)) continue;
+            double const total = (u + s) + scorer.transition(in.previous[static_cast<std::size_t>(p)], in.current[j],
+                                                             in.previousTraits, in.currentTraits);
+            if (total > best || (total == best && bestIndex >= 0 && p < bestIndex)) {
+                best = total;
+                bestIndex = p;
+            }
+        }
+        scores[j] = best;
+        backPointers[j] = bestIndex;
+    }
+}
+
+// Unary scores of one chord's candidates into `unary`. Lists over 500 are cut to the best 500
+// (descending score, ties by list order) and the cut list is returned; otherwise null. Roughness is
+// the costly term and only ever lowers a score, so a candidate whose score without it cannot reach
+// the 500th best is dropped without computing it; the kept list and scores are the same as when
+// scoring everything.
+VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings const& list,
+                                        VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
+                                        std::vector<double>& unary) {
+    unary.clear();
+    if (list.size() <= kVoicerPortMaxCandidates || !scorer.roughnessIsPenalty()) {
+        unary.reserve(list.size());
+        for (auto const& voicing : list) unary.push_back(scorer.unary(voicing, traits, caches));
+        if (list.size() <= kVoicerPortMaxCandidates) return nullptr;
+        auto const kept = bestIndexes(unary, kVoicerPortMaxCandidates);
+        auto pruned = std::make_shared<Voicings>();
+        std::vector<double> prunedUnary;
+        pruned->reserve(kept.size());
+        prunedUnary.reserve(kept.size());
+        for (std::int32_t index : kept) {
+            pruned->push_back(list[static_cast<std::size_t>(index)]);
+            prunedUnary.push_back(unary[static_cast<std::size_t>(index)]);
+        }
+        unary = std::move(prunedUnary);
+        return pruned;
+    }
+
+    std::vector<double> ceilings;
+    ceilings.reserve(list.size());
+    for (auto const& voicing : list) ceilings.push_back(scorer.unaryWithoutRoughness(voicing, traits));
+    auto const byCeiling = bestIndexes(ceilings, list.size());
+
+    // Exact scores in ceiling order; `chosen` holds the best so far as a heap whose front is the
+    // weakest member.
+    std::vector<std::pair<double, std::int32_t>> chosen;
+    chosen.reserve(kVoicerPortMaxCandidates + 1);
+    auto const weaker = [](std::pair<double, std::int32_t> const& a, std::pair<double, std::int32_t> const& b) {
+        return ranksBefore(a.first, static_cast<std::size_t>(a.second), b.first, static_cast<std::size_t>(b.second));
+    };
+    for (std::int32_t index : byCeiling) {
+        double const ceiling = ceilings[static_cast<std::size_t>(index)];
+        if (chosen.size() == kVoicerPortMaxCandidates && ceiling < chosen.front().first) break;
+        std::pair<double, std::int32_t> const entry{scorer.unary(list[static_cast<std::size_t>(index)], traits, caches),
+                                                    index};
+        if (chosen.size() < kVoicerPortMaxCandidates) {
+            chosen.push_back(entry);
+            std::push_heap(chosen.begin(), chosen.end(), weaker);
+        } else if (weaker(entry, chosen.front())) {
+            std::pop_heap(chosen.begin(), chosen.end(), weaker);
+            chosen.back() = entry;
+            std::push_heap(chosen.begin(), chosen.end(), weaker);
+        }
+    }
+    std::sort(chosen.begin(), chosen.end(), weaker);
+    auto pruned = std::make_shared<Voicings>();
+    pruned->reserve(chosen.size());
+    unary.reserve(chosen.size());
+    for (auto const& [score, index] : chosen) {
+        pruned->push_back(list[static_cast<std::size_t>(index)]);
+        unary.push_back(score);
+    }
+    return pruned;
+}
+
+std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
+                           std::size_t candidateCount, char const* suffix) {
+    auto const setup = voicerPortChordSetup(chord, options);
+    return "AVL chord[" + std::to_string(index) + "] " + chord.symbol(true) +
+           " unique=" + std::to_string(setup.pitchClasses.size()) + " min=" + std::to_string(setup.minNotes) +
+           " max=" + std::to_string(setup.maxNotes) + " raw=" + std::to_string(candidateCount) + suffix;
+}
+
+// Unary rows of chords t >= first, cutting long lists to 500. A chord that recurs in the run has
+// the same list and traits, so its row and cut list are taken from its first occurrence.
+void scoreNewChords(VoicerPortScorer const& scorer, std::vector<Chord> const& chords, std::size_t first,
+                    VoicerPortCacheState& caches, std::vector<VoicerPortCandidateList>& lists,
+                    std::vector<std::vector<double>>& unary) {
+    struct Scored {
+        VoicerPortCandidateList source;  // held so that its address stays unique during the loop
+        VoicerPortChordTraits traits;
+        VoicerPortCandidateList kept;
+        std::size_t chord = 0;
+    };
+    std::unordered_map<Voicings const*, std::vector<Scored>> scored;
+    for (std::size_t t = first; t < chords.size(); ++t) {
+        auto const traits = voicerPortChordTraits(chords[t]);
+        auto& seen = scored[lists[t].get()];
+        auto const same = std::find_if(seen.begin(), seen.end(), [&](Scored const& e) { return e.traits == traits; });
+        if (same != seen.end()) {
+            lists[t] = same->kept;
+            unary[t] = unary[same->chord];
+            continue;
+        }
+        VoicerPortCandidateList source = lists[t];
+        auto kept = scoreCandidates(scorer, *source, traits, caches, unary[t]);
+        if (kept) lists[t] = std::move(kept);
+        seen.push_back({std::move(source), traits, lists[t], t});
+    }
+}
+
+// Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
+void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
+                 std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
+                 std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers) {
+    std::size_t const count = chords.size();
+    first = std::max<std::size_t>(first, 1);
+    if (first >= count) return;
+    double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
+    double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
+    std::vector<VoicerPortChordTraits> traits(count);
+    std::vector<CountRange> counts(count);
+    std::vector<std::vector<VoicerPortOutline>> outlines(count);
+    for (std::size_t t = first - 1; t < count; ++t) {
+        traits[t] = voicerPortChordTraits(chords[t]);
+        counts[t] = noteCountRange(*lists[t]);
+        outlines[t].reserve(lists[t]->size());
+        for (auto const& voicing : *lists[t]) outlines[t].push_back(scorer.outline(voicing));
+    }
+    for (std::size_t t = first; t < count; ++t) {
+        std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
+        // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
+        double const pruningBound =
+            static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
+            hiddenOctaveCoefficient;
+        StepInput const in{*lists[t - 1], traits[t - 1], outlines[t - 1], scores[t - 1],
+                           *lists[t],     traits[t],     outlines[t],     unary[t],
+                           pruningBound,  scorer.transitionUpperBound(countChange),
+                           scorer.bassRulesApply(traits[t - 1], traits[t])};
+        relaxStep(scorer, in, scores[t], backPointers[t]);
+    }
+}
+
+// The best path, from the best final candidate back. A chord that no predecessor reached (only
+// possible with NaN scores) restarts from its own best entry instead of following index -1.
+std::vector<std::vector<int>> backtrack(std::vector<VoicerPortCandidateList> const& lists,
+                                        std::vector<std::vector<double>> const& scores,
+                                        std::vector<std::vector<std::int32_t>> const& backPointers) {
+    std::vector<std::vector<int>> result(lists.size());
+    std::size_t index = firstBestIndex(scores.back());
+    for (std::size_t t = lists.size(); t-- > 0;) {
+        result[t] = (*lists[t])[index];
+        if (t == 0) break;
+        std::int32_t const back = backPointers[t][index];
+        index = back >= 0 && static_cast<std::size_t>(back) < lists[t - 1]->size() ? static_cast<std::size_t>(back)
+                                                                                  : firstBestIndex(scores[t - 1]);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
+                                                  VoicerPortFixedVoicings const& fixedChords,
+                                                  VoicerPortSessionState* session) {
+    auto const start = Clock::now();
+    if (chords.empty()) return {};
+    if (!fixedChords.empty() && fixedChords.size() != chords.size()) {
+        throw std::runtime_error("fixedChords must be empty or match chords length");
+    }
+    std::size_t const count = chords.size();
+    VoicerPortCacheState& caches = session ? voicerPortSessionCaches(*session) : voicerPortThreadCaches();
+    std::size_t const prefix =
+        session ? usablePrefix(*session, voicerPortReusablePrefix(*session, chords, options, fixedChords)) : 0;
+
+    VoicerPortScorer scorer(options);
+    bool const debug = voicerPortDebugEnabled();
+
+    // Candidate lists: retained from the session, or generated.
+    std::vector<VoicerPortCandidateList> lists(count);
+    static std::optional<std::vector<int>> const kFree;
+    for (std::size_t i = 0; i < count; ++i) {
+        char const* suffix = " cache=retained";
+        if (i < prefix) {
+            lists[i] = session->candidates[i];
+        } else {
+            auto generated = generateChordCandidates(chords[i], options, caches, fixedChords.empty() ? kFree : fixedChords[i]);
+            if (!generated.list || generated.list->empty()) throw std::runtime_error("no legal revoicings found");
+            lists[i] = std::move(generated.list);
+            suffix = generated.cacheHit ? " cache=hit" : " cache=miss";
+        }
+        if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), suffix));
+    }
+    auto const generated = Clock::now();
+
+    std::vector<std::vector<double>> scores(count);
+    std::vector<std::vector<std::int32_t>> backPointers(count);
+    for (std::size_t i = 0; i < prefix; ++i) {
+        scores[i] = session->scores[i];
+        backPointers[i] = session->backPointers[i];
+    }
+    std::vector<std::vector<double>> unary(count);
+    scoreNewChords(scorer, chords, prefix, caches, lists, unary);
+    if (debug) {
+        std::string line = "AVL beam candidates=";
+        for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(lists[i]->size());
+        appendVoicerPortDebugLog(line);
+    }
+    if (prefix == 0) {
+        scores[0] = unary[0];
+        backPointers[0].assign(lists[0]->size(), -1);
+    }
+    searchSteps(scorer, chords, prefix, lists, unary, scores, backPointers);
+    auto result = backtrack(lists, scores, backPointers);
+    auto const end = Clock::now();
+
+    bool const perfLogOn = tonquillPerfLogEnabled();
+    std::size_t candidateTotal = 0;
+    if (perfLogOn) {
+        for (auto const& list : lists) candidateTotal += list->size();
+    }
+    if (session) {
+        updateVoicerPortSession(*session, chords, options, fixedChords, std::move(lists), std::move(scores),
+                                std::move(backPointers));
+    }
+
+    auto const genMs = std::to_string(wholeMilliseconds(generated - start));
+    auto const totalMs = std::to_string(wholeMilliseconds(end - start));
+    if (debug) {
+        appendVoicerPortDebugLog("AVL solve chords=" + std::to_string(count) + " gen_ms=" + genMs +
+                                 " total_ms=" + totalMs);
+    }
+    if (tonquillPerfLogEnabled()) {
+        appendTonquillPerfLog("voicer_solve chords=" + std::to_string(count) + " gen_ms=" + genMs +
+                              " total_ms=" + totalMs + " prefix=" + std::to_string(prefix) +
+                              " cands=" + std::to_string(candidateTotal) + " thread=" + threadIdentifierText());
+    }
+    return result;
+}
+
+}  // namespace tonquill

@@ -1,0 +1,27 @@
+// The voicer port's solver: one voicing per chord of a run, chosen by a pruned Viterbi search over
+// candidate voicings, reusing a session's unchanged leading chords. Called by automatic voice leading.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "theory/chord.hpp"
+#include "voicing/voicer_port_options.hpp"
+
+namespace tonquill {
+
+// Candidates kept per chord (best unary scores) and predecessors scanned per step (best path scores).
+inline constexpr std::size_t kVoicerPortMaxCandidates = 500;
+inline constexpr std::size_t kVoicerPortMaxPredecessors = 160;
+
+// One MIDI voicing per chord, in chord order. `fixedChords` is empty or has one entry per chord; a
+// set entry is that chord's only candidate, taken as given. With a session the solve reuses and then
+// replaces its memory and caches; without one it uses the calling thread's caches. Writes the thread's
+// debug log when enabled and one line to the performance log when that is on.
+// Throws std::runtime_error "fixedChords must be empty or match chords length", "no legal revoicings
+// found" and the candidate-generation errors; the session memory is then unchanged.
+std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
+                                                  VoicerPortFixedVoicings const& fixedChords,
+                                                  VoicerPortSessionState* session);
+
+}  // namespace tonquill

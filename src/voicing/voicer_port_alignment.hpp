@@ -1,0 +1,53 @@
+// Voice alignment of two consecutive voicings for the voicer port: a cyclic cost matrix, the
+// voice-leading distance and the aligned note pairs. Used by voicer-port transition scoring.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tonquill {
+
+// One aligned pair: a note of the previous voicing and the note of the following one it moves to.
+struct VoicerPortAlignedPair {
+    int from = 0;
+    int to = 0;
+    friend bool operator==(VoicerPortAlignedPair const&, VoicerPortAlignedPair const&) = default;
+};
+
+// Reusable work space for aligning voicings. Voicings of up to 13 notes use fixed arrays; longer
+// ones (only hand-fixed voicings get there) use vectors that grow once and are then reused, so
+// repeated alignments allocate nothing.
+class VoicerPortAlignment {
+public:
+    static constexpr std::size_t kFixedNotes = 13;
+
+    // Aligns `from` (the previous voicing) with `to`; both must be non-empty. Distances are
+    // summed in 64 bits, so any int notes are safe.
+    void align(std::span<int const> from, std::span<int const> to);
+
+    // The voice-leading distance of the last alignment.
+    std::int64_t distance() const { return m_distance; }
+    // The aligned pairs of the last alignment, lowest-cost path from the first notes on.
+    std::span<VoicerPortAlignedPair const> pairs() const {
+        return {m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data(), m_pairCount};
+    }
+
+private:
+    static constexpr std::size_t kFixedSide = kFixedNotes + 1;
+
+    std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
+    std::array<std::int64_t, 2 * kFixedSide> m_fixedNotes{};  // both cycles, back to back
+    std::array<VoicerPortAlignedPair, 2 * kFixedSide> m_fixedPairs{};
+    std::vector<std::int64_t> m_dynamicCost;
+    std::vector<std::int64_t> m_dynamicNotes;
+    std::vector<VoicerPortAlignedPair> m_dynamicPairs;
+
+    bool m_usesDynamic = false;
+    std::size_t m_pairCount = 0;
+    std::int64_t m_distance = 0;
+};
+
+}  // namespace tonquill

@@ -1,0 +1,406 @@
+#include "voicing/voicer_port_candidates.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "theory/voicing_semantic_contract.hpp"
+#include "voicing/voicer_port_placement.hpp"
+
+namespace tonquill {
+
+namespace {
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+// Octaves beyond these reach only notes more than an octave outside MIDI 0-127, which no voicing
+// leaving the engine can keep; clipping bounds the grid (and the relaxation searches) for any options.
+constexpr std::int64_t kGridLowestOctave = kVoicerPortGridLowestOctave;
+constexpr std::int64_t kGridHighestOctave = kVoicerPortGridHighestOctave;
+
+int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
+
+std::int32_t toInt32(std::int64_t value) { return static_cast<std::int32_t>(std::clamp(value, kInt32Min, kInt32Max)); }
+
+std::int64_t lowestGridOctave(VoicerPortOptions const& options) {
+    return std::max<std::int64_t>(options.lowestOctave, kGridLowestOctave);
+}
+
+std::int64_t highestGridOctave(VoicerPortOptions const& options) {
+    return std::min<std::int64_t>(options.highestOctave, kGridHighestOctave);
+}
+
+std::int64_t lowestFloorOf(VoicerPortOptions const& options) { return 60 + 12 * lowestGridOctave(options); }
+
+std::int64_t highestCeilingOf(VoicerPortOptions const& options) { return 71 + 12 * highestGridOctave(options); }
+
+std::vector<std::int64_t> gridBases(VoicerPortOptions const& options) {
+    std::vector<std::int64_t> bases;
+    for (std::int64_t octave = lowestGridOctave(options); octave <= highestGridOctave(options); ++octave) {
+        bases.push_back(60 + 12 * octave);
+    }
+    return bases;
+}
+
+// Multisets of `size` pitch classes from `set` in lexicographic order of positions. A pitch class is
+// doubled only as often as the grid has further notes for it (any more could never be placed), and a
+// branch that cannot reach `size` within those limits is not entered; every node costs a step.
+class MultisetWalker {
+public:
+    MultisetWalker(std::vector<int> const& set, std::vector<std::int64_t> const& room, detail::PlacementBudget& budget)
+        : m_set(set), m_budget(budget) {
+        m_spare.reserve(room.size());
+        for (std::int64_t notes : room) m_spare.push_back(std::max<std::int64_t>(notes - 1, 0));
+        m_spareFrom.assign(m_spare.size() + 1, 0);
+        for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
+    }
+
+    template <typename Visit>
+    void walk(std::size_t size, Visit&& visit) {
+        m_current.clear();
+        m_taken.assign(m_set.size(), 0);
+        step(0, size, visit);
+    }
+
+private:
+    template <typename Visit>
+    bool step(std::size_t from, std::size_t size, Visit& visit) {
+        if (m_budget.stepsLeft == 0) {
+            m_budget.exhausted = true;
+            return false;
+        }
+        --m_budget.stepsLeft;
+        if (m_current.size() == size) return visit(m_current);
+        auto const need = static_cast<std::int64_t>(size - m_current.size());
+        for (std::size_t i = from; i < m_set.size(); ++i) {
+            if (m_spare[i] - m_taken[i] + m_spareFrom[i + 1] < need) break;
+            if (m_taken[i] >= m_spare[i]) continue;
+            ++m_taken[i];
+            m_current.push_back(m_set[i]);
+            bool const more = step(i, size, visit);
+            m_current.pop_back();
+            --m_taken[i];
+            if (!more) return false;
+        }
+        return true;
+    }
+
+    std::vector<int> const& m_set;
+    detail::PlacementBudget& m_budget;
+    std::vector<std::int64_t> m_spare;      // extra copies each pitch class can still take
+    std::vector<std::int64_t> m_spareFrom;  // suffix sums of m_spare
+    std::vector<int> m_current;
+    std::vector<std::int64_t> m_taken;
+};
+
+class Enumeration {
+public:
+    Enumeration(std::vector<int> set, VoicerPortOptions const& options, std::int64_t floor, std::int64_t ceiling,
+                std::size_t limit)
+        : m_set(std::move(set)), m_options(options), m_floor(floor), m_ceiling(ceiling), m_limit(limit),
+          m_bases(gridBases(options)) {
+        m_budget.stepsLeft = kVoicerPortMaxPlacementSteps;
+        for (int pc : m_set) {
+            std::int64_t count = 0;
+            for (std::int64_t base : m_bases) {
+                std::int64_t const note = base + pc;
+                if (note >= floor && note <= ceiling) ++count;
+            }
+            m_room.push_back(count);
+            m_availableNotes += count;
+        }
+    }
+
+    // Sizes past the number of distinct notes in the window, or past maxSpan + 1 (distinct notes
+    // within the span), can never be placed.
+    std::int64_t sizeLimit(std::int64_t maximum) const {
+        return std::min({maximum, m_availableNotes, std::int64_t{m_options.maxSpan} + 1});
+    }
+
+    void placeFree(std::vector<int> const& list, std::uint16_t requiredBassMask) {
+        detail::PlacementWindow const window{m_floor, m_ceiling, m_options.minSpan, m_options.maxSpan, std::nullopt,
+                                             requiredBassMask};
+        m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& voicing) {
+            if (voicing.empty() || (requiredBassMask & (1u << pitchClassOf(voicing.front()))) == 0) return true;
+            return keep(voicing);
+        });
+    }
+
+    void placeAboveBass(std::vector<int> const& list, std::int64_t bass) {
+        if (list.empty()) {
+            if (m_options.minSpan < 1 && m_options.maxSpan >= 0) keep({static_cast<int>(bass)});
+            return;
+        }
+        // Spans are measured from the bass: the full-span check below would drop every placement whose
+        // notes reach more than maxSpan above it or never reach minSpan, so they are cut off early.
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
+                                             bass, 0x0FFF};
+        m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
+            std::int64_t const span = upper.back() - bass;
+            if (span < m_options.minSpan || span > m_options.maxSpan) return true;
+            m_scratch.clear();
+            m_scratch.push_back(static_cast<int>(bass));
+            m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
+            return keep(m_scratch);
+        });
+    }
+
+    std::vector<std::int64_t> bassNotes(int bassPc) const {
+        std::vector<std::int64_t> notes;
+        for (std::int64_t base : m_bases) {
+            std::int64_t const note = base + bassPc;
+            if (note >= m_floor && note <= m_ceiling) notes.push_back(note);
+        }
+        return notes;
+    }
+
+    std::vector<std::int64_t> const& room() const { return m_room; }
+    detail::PlacementBudget& budget() { return m_budget; }
+    bool stopped() const { return m_budget.exhausted || m_result.size() >= m_limit; }
+    std::vector<VoicerPortVoicing>& result() { return m_result; }
+
+private:
+    bool keep(std::vector<int> const& voicing) {
+        m_result.push_back(voicing);
+        return m_result.size() < m_limit;
+    }
+
+    std::vector<int> m_set;
+    VoicerPortOptions const& m_options;
+    std::int64_t m_floor;
+    std::int64_t m_ceiling;
+    std::size_t m_limit;
+    std::vector<std::int64_t> m_bases;
+    std::vector<std::int64_t> m_room;
+    std::int64_t m_availableNotes = 0;
+    detail::PlacementBudget m_budget;
+    std::vector<VoicerPortVoicing> m_result;
+    std::vector<int> m_scratch;
+    detail::PitchClassPlacer m_placer;
+};
+
+VoicerPortCandidateList emptyList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
+
+}  // namespace
+
+std::vector<int> voicerPortPitchClassList(Chord const& chord) {
+    int const root = pitchClassOf(chord.root);
+    int const first = chord.bass ? pitchClassOf(*chord.bass) : root;
+    bool present[12] = {};
+    present[root] = true;
+    for (int interval : chord.quality.intervals) present[pitchClassOf(std::int64_t{root} + interval)] = true;
+    std::vector<int> list{first};
+    for (int pc = 0; pc < 12; ++pc) {
+        if (present[pc] && pc != first) list.push_back(pc);
+    }
+    return list;
+}
+
+VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options) {
+    VoicerPortChordSetup setup;
+    setup.pitchClasses = voicerPortPitchClassList(chord);
+    setup.bassFixed = chord.bass.has_value() || !options.allowBassChanges;
+    if (!setup.bassFixed) {
+        int const root = pitchClassOf(chord.root);
+        std::uint16_t mask = static_cast<std::uint16_t>(1u << root);
+        for (auto const& tone : deriveVoicingSemanticContract(chord.quality).tones) {
+            if (tone.category == kToneCategoryTension) continue;
+            mask |= static_cast<std::uint16_t>(1u << pitchClassOf(std::int64_t{root} + tone.interval));
+        }
+        setup.requiredBassMask = mask;
+    }
+    auto const count = static_cast<std::int32_t>(setup.pitchClasses.size());
+    if (options.style == VoicingStyle::Closed) {
+        setup.minNotes = count;
+        setup.maxNotes = count;
+    } else {
+        setup.minNotes = std::max(options.minNotes, count);
+        setup.maxNotes = options.maxNotes;
+    }
+    return setup;
+}
+
+namespace {
+
+// The enumeration behind both the public call and the relaxation probes. A probe only asks whether
+// anything fits: it stops at the first voicing and stores nothing, so a binary search costs one full
+// enumeration (of the window finally chosen) instead of one per successful probe.
+VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, std::uint16_t requiredBassMask,
+                                          VoicerPortOptions const& options, std::int32_t minNotes,
+                                          std::int32_t maxNotes, VoicerPortCacheState& caches, bool bassFixed,
+                                          int firstPitchClass, std::int32_t floor, std::int32_t ceiling,
+                                          bool probeOnly, bool& cacheHit) {
+    VoicerPortCandidateKey key{pitchClasses,          requiredBassMask,         options.lowestOctave,
+                               options.highestOctave, ceiling,                  floor,
+                               options.minSpan,       options.maxSpan,          options.allowBassChanges,
+                               options.allowDoubling, minNotes,                 maxNotes};
+    if (VoicerPortCandidateList const* cached = caches.candidates.get(key)) {
+        cacheHit = true;
+        return *cached;
+    }
+
+    if (pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
+    std::vector<int> set = pitchClasses;
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    auto const setSize = static_cast<std::int64_t>(set.size());
+    if (options.allowDoubling && maxNotes < setSize) {
+        throw std::runtime_error("cannot voice this pitch-class set with requested maxNotes without omitting pitch classes");
+    }
+
+    if (bassFixed && std::find(set.begin(), set.end(), firstPitchClass) == set.end()) {
+        throw std::runtime_error("fixed bass pitch class missing from pitch-class set");
+    }
+    // No voicing is both wider than minSpan and narrower than maxSpan: nothing to search.
+    if (options.minSpan > options.maxSpan) return emptyList();
+
+    Enumeration run(set, options, floor, ceiling, probeOnly ? 1 : kVoicerPortMaxEnumeratedVoicings);
+    std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
+    std::int64_t const largest = run.sizeLimit(maxNotes);
+    MultisetWalker walker(set, run.room(), run.budget());
+
+    if (!bassFixed) {
+        if (!options.allowDoubling) {
+            run.placeFree(set, requiredBassMask);
+        } else {
+            for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
+                walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
+                    std::vector<int> list = set;
+                    list.insert(list.end(), extra.begin(), extra.end());
+                    run.placeFree(list, requiredBassMask);
+                    return !run.stopped();
+                });
+            }
+        }
+    } else {
+        std::vector<int> upper = set;
+        upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
+        std::vector<std::int64_t> const basses = run.bassNotes(firstPitchClass);
+        auto placeOverEveryBass = [&](std::vector<int> const& list) {
+            for (std::int64_t bass : basses) {
+                if (run.stopped()) return false;
+                run.placeAboveBass(list, bass);
+            }
+            return !run.stopped();
+        };
+        if (!options.allowDoubling) {
+            placeOverEveryBass(upper);
+        } else {
+            for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
+                walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
+                    std::vector<int> list = upper;
+                    list.insert(list.end(), extra.begin(), extra.end());
+                    return placeOverEveryBass(list);
+                });
+            }
+        }
+    }
+
+    auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(run.result()));
+    if (!probeOnly && !list->empty() && caches.candidates.capacity() != 0) caches.candidates.put(key, list);
+    return list;
+}
+
+}  // namespace
+
+VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& pitchClasses,
+                                                       std::uint16_t requiredBassMask,
+                                                       VoicerPortOptions const& options, std::int32_t minNotes,
+                                                       std::int32_t maxNotes, VoicerPortCacheState& caches,
+                                                       bool bassFixed, int firstPitchClass, std::int32_t floor,
+                                                       std::int32_t ceiling, bool& cacheHit) {
+    return enumerateVoicings(pitchClasses, requiredBassMask, options, minNotes, maxNotes, caches, bassFixed,
+                             firstPitchClass, floor, ceiling, false, cacheHit);
+}
+
+VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
+                                                  VoicerPortCacheState& caches,
+                                                  std::optional<std::vector<int>> const& fixedVoicing) {
+    if (fixedVoicing) {
+        return {std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing), false};
+    }
+    VoicerPortChordSetup const setup = voicerPortChordSetup(chord, options);
+    if (setup.maxNotes < static_cast<std::int64_t>(setup.pitchClasses.size())) {
+        throw std::runtime_error("cannot voice this chord with requested maxNotes without omitting pitch classes");
+    }
+
+    bool hit = false;
+    auto enumerate = [&](std::int64_t floor, std::int64_t ceiling, bool probeOnly) {
+        bool probeHit = false;
+        auto list = enumerateVoicings(setup.pitchClasses, setup.requiredBassMask, options, setup.minNotes,
+                                      setup.maxNotes, caches, setup.bassFixed, setup.pitchClasses.front(),
+                                      toInt32(floor), toInt32(ceiling), probeOnly, probeHit);
+        hit = hit || probeHit;
+        return list;
+    };
+
+    std::int64_t const lowestFloor = lowestFloorOf(options);
+    std::int64_t floor = setup.bassFixed ? options.bottom : std::max<std::int64_t>(lowestFloor, std::int64_t{options.bottom} - 12);
+    floor = std::clamp(floor, kInt32Min, kInt32Max);
+    std::int64_t const ceiling = options.top;
+
+    VoicerPortCandidateList list = enumerate(floor, ceiling, false);
+    if (!list->empty()) return {list, hit};
+
+    // Highest floor that yields voicings.
+    std::int64_t floorUsed = floor;
+    if (floor > lowestFloor) {
+        std::optional<std::int64_t> found;
+        std::int64_t lo = lowestFloor;
+        std::int64_t hi = floor;
+        while (lo <= hi) {
+            std::int64_t const mid = lo + (hi - lo) / 2;
+            if (!enumerate(mid, ceiling, true)->empty()) {
+                found = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        if (found) return {enumerate(*found, ceiling, false), hit};
+        floorUsed = lowestFloor;
+    }
+
+    // Lowest ceiling that yields voicings.
+    std::int64_t const highestCeiling = std::clamp(highestCeilingOf(options), kInt32Min, kInt32Max);
+    if (ceiling < highestCeiling) {
+        std::optional<std::int64_t> found;
+        std::int64_t lo = ceiling;
+        std::int64_t hi = highestCeiling;
+        while (lo <= hi) {
+            std::int64_t const mid = lo + (hi - lo) / 2;
+            if (!enumerate(floorUsed, mid, true)->empty()) {
+                found = mid;
+                hi = mid - 1;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        if (found) return {enumerate(floorUsed, *found, false), hit};
+    }
+    return {emptyList(), hit};
+}
+
+std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,
+                                                                         VoicerPortOptions const& options,
+                                                                         VoicerPortFixedVoicings const& fixedChords) {
+    std::vector<std::vector<std::vector<int>>> result;
+    if (chords.empty()) return result;
+    if (!fixedChords.empty() && fixedChords.size() != chords.size()) {
+        throw std::runtime_error("fixedChords must be empty or match chords length");
+    }
+    auto& caches = voicerPortThreadCaches();
+    result.reserve(chords.size());
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        std::optional<std::vector<int>> const none;
+        auto const generated = generateChordCandidates(chords[i], options, caches, fixedChords.empty() ? none : fixedChords[i]);
+        if (generated.list->empty()) throw std::runtime_error("no legal revoicings found");
+        result.push_back(*generated.list);
+    }
+    return result;
+}
+
+}  // namespace tonquill

@@ -1,0 +1,164 @@
+// Voicer-port scores (higher is better): the unary score of one candidate voicing and the transition
+// score between voicings of consecutive chords, from weighted features and style-masked rules. Used by the solver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "theory/chord.hpp"
+#include "voicing/voicer_port_alignment.hpp"
+#include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicer_port_options.hpp"
+
+namespace tonquill {
+
+// Feature indexes, in the order of VoicerPortOptions::featureWeights.
+enum class VoicerPortFeature : std::uint8_t {
+    ParallelPerfect = 0,   // parallel fifth or octave between aligned voices
+    NoteCountChange = 1,   // abs(count(a) - count(b))
+    TargetCountMiss = 2,   // abs(count - targetNotes)
+    AboveTop = 3,          // semitones above top, times topScale
+    BelowBottom = 4,       // semitones below bottom, times bottomScale
+    MiddleDistance = 5,    // mean note to middle, times middleScale
+    HiddenOctave = 6,      // outer voices reach an octave by similar leaps
+    Roughness = 7,
+    TopMotion = 8,         // semitones the highest voice moves
+    OuterParallel = 9,     // outer fifth or octave kept while the bass moves
+    VoiceOverlap = 10,
+    LeadingDistance = 11,  // alignment cost
+};
+
+using VoicerPortCoefficients = std::array<double, kVoicerPortFeatureCount>;
+
+// The built-in coefficients, fitted offline; negative values are penalties.
+VoicerPortCoefficients const& voicerPortBuiltInCoefficients();
+
+// Built-in coefficient times the feature weight when its mask selects the style, else the built-in one.
+VoicerPortCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options);
+
+// What the scores need to know about one chord, derived once per chord rather than per candidate.
+struct VoicerPortChordTraits {
+    int root = 0;
+    bool hasSlashBass = false;
+    int slashBassPitchClass = 0;
+    bool hasFifth = false;              // some interval has pitch class 6, 7 or 8
+    std::uint16_t lowTensionMask = 0;   // pitch classes of flat9, sharp9, eleventh, sharp11, flat13
+    friend bool operator==(VoicerPortChordTraits const&, VoicerPortChordTraits const&) = default;
+};
+
+VoicerPortChordTraits voicerPortChordTraits(Chord const& chord);
+
+// The transition features of one pair of voicings (all 0 except the count change when one is empty).
+struct VoicerPortTransitionFeatures {
+    std::int64_t noteCountChange = 0;   // feature 1
+    bool parallelPerfect = false;       // feature 0
+    std::int64_t topMotion = 0;         // feature 8
+    bool outerParallel = false;         // feature 9
+    bool voiceOverlap = false;          // feature 10
+    std::int64_t leadingDistance = 0;   // feature 11
+    bool hiddenOctave = false;          // feature 6
+    friend bool operator==(VoicerPortTransitionFeatures const&, VoicerPortTransitionFeatures const&) = default;
+};
+
+// The outer notes of one voicing, gathered once per candidate so that the solver can bound a
+// transition without reading the note list.
+struct VoicerPortOutline {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t count = 0;
+    std::int64_t firstPitchClass = 0;
+    double closedTopGapTerm = 0.0;  // its transition-rule share as the following voicing
+};
+
+// An upper bound of a transition score before its alignment term, and the size of its terms (for
+// the rounding margin).
+struct VoicerPortCeiling {
+    double value = 0.0;
+    double magnitude = 0.0;
+};
+
+// A solve's scorer: coefficients and rule switches computed once, and the alignment work space,
+// so scoring a transition allocates nothing. Not shared between threads.
+class VoicerPortScorer {
+public:
+    explicit VoicerPortScorer(VoicerPortOptions const& options);
+
+    VoicerPortCoefficients const& coefficients() const { return m_coefficients; }
+
+    // The voicing's first note is taken as its lowest and its last as its highest.
+    double unary(std::vector<int> const& voicing, VoicerPortChordTraits const& chord, VoicerPortCacheState& caches) const;
+    // The unary score without its roughness term: never below the unary score when roughness is a
+    // penalty (the usual case), and cheap, since roughness is the costly part.
+    double unaryWithoutRoughness(std::vector<int> const& voicing, VoicerPortChordTraits const& chord) const;
+    bool roughnessIsPenalty() const { return m_coefficients[7] <= 0.0; }
+    VoicerPortTransitionFeatures transitionFeatures(std::vector<int> const& from, std::vector<int> const& to);
+    // The alignment behind the last transitionFeatures or transition call.
+    VoicerPortAlignment const& alignment() const { return m_alignment; }
+    double transition(std::vector<int> const& from, std::vector<int> const& to, VoicerPortChordTraits const& fromChord,
+                      VoicerPortChordTraits const& toChord);
+
+    // An upper bound of every transition score between voicings whose note counts differ by at most
+    // `maxCountChange`, or +infinity when the options leave the score unbounded above.
+    double transitionUpperBound(std::int64_t maxCountChange) const;
+
+    // Cheap per-pair bounds. A ceiling keeps the exact count, top-motion and rule terms, takes the
+    // 0-or-1 features at their best and the alignment term from a floor of the distance; rounding
+    // room is added. None holds when the options reward alignment distance or use NaN.
+    bool hasCeiling() const { return m_ceilingValid; }
+    VoicerPortOutline outline(std::vector<int> const& voicing) const;
+    // Whether the bass rules of transitions apply between the two chords.
+    bool bassRulesApply(VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) const {
+        return m_options.allowBassChanges && !fromChord.hasSlashBass && !toChord.hasSlashBass;
+    }
+    VoicerPortCeiling ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const;
+    // Floors of the alignment distance: from the outer notes, and from every note (`quick` included).
+    static std::int64_t quickAlignmentFloor(VoicerPortOutline const& from, VoicerPortOutline const& to);
+    static std::int64_t fullAlignmentFloor(std::vector<int> const& from, std::vector<int> const& to,
+                                           std::int64_t quick);
+    // True when path + (any transition under this ceiling and floor) is certainly below `best`.
+    bool certainlyBelow(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path, double best) const {
+        double const distanceTerm = m_coefficients[11] * static_cast<double>(distanceFloor);
+        double const margin = 1e-9 * (1.0 + ceiling.magnitude + (distanceTerm < 0 ? -distanceTerm : distanceTerm));
+        return path + ((ceiling.value + distanceTerm) + margin) < best;
+    }
+
+    // The full ceiling of one pair, +infinity without one.
+    double transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,
+                             VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) const;
+    // True when path + transition(from, to, ...) is certainly below `best`: the outer notes first,
+    // the full floor only when they do not settle it.
+    bool transitionCannotReach(std::vector<int> const& from, std::vector<int> const& to,
+                               VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord,
+                               double path, double best) const;
+
+private:
+    struct ActiveRule {
+        bool active = false;
+        double weight = 0.0;
+    };
+    ActiveRule rule(VoicerPortRule const& r) const;
+    struct UnaryParts {
+        double registerTerms = 0.0;  // count, range and centre terms
+        double rules = 0.0;
+    };
+    UnaryParts unaryParts(std::vector<int> const& v, VoicerPortChordTraits const& chord) const;
+    double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const;
+
+    VoicerPortOptions m_options;
+    VoicerPortCoefficients m_coefficients;
+    ActiveRule m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap, m_lowInterval, m_splitFifth,
+        m_lowCluster, m_lowTension, m_nonRootBass, m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,
+        m_topGap;
+    double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features; NaN when unusable
+    bool m_ceilingValid = false;
+    VoicerPortAlignment m_alignment;
+};
+
+// One-off forms for callers outside the solver.
+double voicerPortUnaryScore(std::vector<int> const& voicing, Chord const& chord, VoicerPortOptions const& options,
+                            VoicerPortCacheState& caches);
+double voicerPortTransitionScore(std::vector<int> const& from, std::vector<int> const& to, Chord const& fromChord,
+                                 Chord const& toChord, VoicerPortOptions const& options);
+
+}  // namespace tonquill

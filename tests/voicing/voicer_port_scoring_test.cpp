@@ -1,0 +1,477 @@
+#include "voicing/voicer_port_scoring.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "theory/chord.hpp"
+#include "voicer_port_test_options.hpp"
+#include "voicing/voicer_port_alignment.hpp"
+#include "voicing/voicer_port_cache.hpp"
+
+namespace tonquill {
+namespace {
+
+using test_support::autoVoiceLeadingOptions;
+using Notes = std::vector<int>;
+using Pairs = std::vector<VoicerPortAlignedPair>;
+
+Chord chordOf(char const* text) {
+    auto chord = Chord::parse(text);
+    EXPECT_TRUE(chord.has_value()) << text;
+    return chord.value_or(Chord{});
+}
+
+Pairs pairsOf(VoicerPortAlignment const& alignment) {
+    auto const pairs = alignment.pairs();
+    return Pairs(pairs.begin(), pairs.end());
+}
+
+// A plain transcription of the alignment, allocating freely, to check the work-array version.
+struct ReferenceAlignment {
+    std::int64_t distance = 0;
+    Pairs pairs;
+};
+
+ReferenceAlignment referenceAlign(Notes const& from, Notes const& to) {
+    bool const swapped = to.size() > from.size();
+    Notes x = swapped ? to : from;
+    Notes y = swapped ? from : to;
+    std::size_t const nl = x.size();
+    std::size_t const ns = y.size();
+    x.push_back(x.front());
+    y.push_back(y.front());
+    std::vector<std::vector<std::int64_t>> d(nl + 1, std::vector<std::int64_t>(ns + 1));
+    for (std::size_t i = 0; i <= nl; ++i) {
+        for (std::size_t j = 0; j <= ns; ++j) {
+            std::int64_t v = std::llabs(static_cast<std::int64_t>(x[i]) - y[j]);
+            if (i == 0 && j > 0) v += d[0][j - 1];
+            if (j == 0 && i > 0) v += d[i - 1][0];
+            if (i > 0 && j > 0) v += std::min({d[i - 1][j], d[i][j - 1], d[i - 1][j - 1]});
+            d[i][j] = v;
+        }
+    }
+    ReferenceAlignment out;
+    out.distance = std::min({d[nl - 1][ns], d[nl][ns - 1], d[nl - 1][ns - 1]});
+    std::size_t i = nl;
+    std::size_t j = ns;
+    std::vector<std::pair<std::size_t, std::size_t>> cells;
+    while (true) {
+        std::optional<std::pair<std::size_t, std::size_t>> next;
+        auto consider = [&](std::size_t ci, std::size_t cj) {
+            if (!next || d[ci][cj] < d[next->first][next->second]) next = {ci, cj};
+        };
+        if (i > 0 && j > 0) consider(i - 1, j - 1);
+        if (i > 0) consider(i - 1, j);
+        if (j > 0) consider(i, j - 1);
+        cells.push_back(*next);
+        std::tie(i, j) = *next;
+        if (i == 0 && j == 0) break;
+    }
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        int const a = x[it->first];
+        int const b = y[it->second];
+        out.pairs.push_back(swapped ? VoicerPortAlignedPair{b, a} : VoicerPortAlignedPair{a, b});
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alignment
+
+struct AlignmentCase {
+    char const* name;
+    Notes from;
+    Notes to;
+    Pairs pairs;
+    std::int64_t distance;
+};
+
+TEST(VoicerPortAlignmentTest, WorkedExamples) {
+    std::vector<AlignmentCase> const cases = {
+        {"whole-tone rise", {60, 64, 67}, {62, 66, 69}, {{60, 62}, {64, 66}, {67, 69}}, 6},
+        {"four to three", {48, 52, 55, 60}, {50, 53, 57}, {{48, 50}, {52, 53}, {55, 53}, {60, 57}}, 8},
+        {"three to four mirrors", {50, 53, 57}, {48, 52, 55, 60}, {{50, 48}, {53, 52}, {53, 55}, {57, 60}}, 8},
+        {"unchanged", {60, 64, 67}, {60, 64, 67}, {{60, 60}, {64, 64}, {67, 67}}, 0},
+        {"single to triad", {60}, {48, 52, 55}, {{60, 48}, {60, 52}, {60, 55}}, 25},
+        {"crossing pair", {60, 67}, {62, 59}, {{60, 62}, {60, 59}, {67, 62}}, 8},
+        {"four down to two", {55, 59, 62, 65}, {60, 64}, {{55, 60}, {59, 60}, {62, 60}, {65, 64}}, 9},
+    };
+    VoicerPortAlignment alignment;
+    for (auto const& c : cases) {
+        alignment.align(c.from, c.to);
+        EXPECT_EQ(pairsOf(alignment), c.pairs) << c.name;
+        EXPECT_EQ(alignment.distance(), c.distance) << c.name;
+    }
+}
+
+TEST(VoicerPortAlignmentTest, MatchesPlainTranscriptionForEverySizeAndReusesItsSpace) {
+    // Sizes past 13 notes leave the fixed work arrays; the same object keeps switching between
+    // small and large inputs to show that neither path leaves stale state for the other.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> size(1, 22);
+    std::uniform_int_distribution<int> note(20, 100);
+    VoicerPortAlignment alignment;
+    for (int round = 0; round < 400; ++round) {
+        Notes from(static_cast<std::size_t>(size(random)));
+        Notes to(static_cast<std::size_t>(size(random)));
+        for (int& n : from) n = note(random);
+        for (int& n : to) n = note(random);
+        alignment.align(from, to);
+        auto const expected = referenceAlign(from, to);
+        ASSERT_EQ(alignment.distance(), expected.distance) << "round " << round;
+        ASSERT_EQ(pairsOf(alignment), expected.pairs) << "round " << round;
+    }
+}
+
+TEST(VoicerPortAlignmentTest, ExtremeNotesDoNotOverflow) {
+    // Fixed voicings reach the scorer unchecked; distances are summed in 64 bits.
+    Notes const from = {INT_MIN, 0, INT_MAX};
+    Notes const to = {INT_MAX, INT_MIN};
+    VoicerPortAlignment alignment;
+    alignment.align(from, to);
+    auto const expected = referenceAlign(from, to);
+    EXPECT_EQ(alignment.distance(), expected.distance);
+    EXPECT_GT(alignment.distance(), std::int64_t{INT_MAX});
+    EXPECT_EQ(pairsOf(alignment), expected.pairs);
+}
+
+TEST(VoicerPortAlignmentTest, LongFixedVoicingFitsItsPairs) {
+    // 30 notes against 29: the pair list can hold every step of the path back to the start.
+    Notes from;
+    Notes to;
+    for (int i = 0; i < 30; ++i) from.push_back(30 + 3 * i);
+    for (int i = 0; i < 29; ++i) to.push_back(31 + 3 * i);
+    VoicerPortAlignment alignment;
+    alignment.align(from, to);
+    auto const expected = referenceAlign(from, to);
+    EXPECT_EQ(alignment.distance(), expected.distance);
+    EXPECT_EQ(pairsOf(alignment), expected.pairs);
+    EXPECT_LE(alignment.pairs().size(), from.size() + to.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transition features and scores
+
+struct FeatureCase {
+    char const* name;
+    Notes from;
+    Notes to;
+    VoicerPortTransitionFeatures expected;  // countChange, parallel, topMotion, outerParallel, overlap, distance, hidden
+};
+
+TEST(VoicerPortTransitionTest, FeaturesOfWorkedExamples) {
+    std::vector<FeatureCase> const cases = {
+        {"whole-tone rise: parallel fifth, outer fifth kept", {60, 64, 67}, {62, 66, 69}, {0, true, 2, true, false, 6, false}},
+        {"four to three", {48, 52, 55, 60}, {50, 53, 57}, {1, false, 3, false, false, 8, false}},
+        {"three to four", {50, 53, 57}, {48, 52, 55, 60}, {1, false, 3, false, false, 8, false}},
+        {"unchanged voicing", {60, 64, 67}, {60, 64, 67}, {0, false, 0, false, false, 0, false}},
+        {"hidden octave", {60, 64, 67}, {64, 67, 76}, {0, false, 9, false, false, 13, true}},
+        {"crossing voices", {60, 67}, {62, 59}, {0, false, 8, false, true, 8, false}},
+        {"single note", {60}, {48, 52, 55}, {2, false, 5, false, true, 25, false}},
+        {"empty previous", {}, {48, 52, 55}, {3, false, 0, false, false, 0, false}},
+        {"empty following", {48, 52}, {}, {2, false, 0, false, false, 0, false}},
+        {"octave jump is parallel octave", {48, 60}, {50, 62}, {0, true, 2, true, false, 4, false}},
+    };
+    VoicerPortScorer scorer(autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3));
+    for (auto const& c : cases) EXPECT_EQ(scorer.transitionFeatures(c.from, c.to), c.expected) << c.name;
+}
+
+struct TransitionCase {
+    char const* name;
+    Notes from;
+    Notes to;
+    char const* toChord;
+    bool allowBassChanges;
+    double expected;
+};
+
+TEST(VoicerPortTransitionTest, ScoresWithVoiceLeadingRules) {
+    std::vector<TransitionCase> const cases = {
+        {"whole-tone rise", {60, 64, 67}, {62, 66, 69}, "C", true, -7.541049732343804},
+        {"four to three", {48, 52, 55, 60}, {50, 53, 57}, "C", true, -3.711177868267185},
+        {"unchanged: static top and bass", {60, 64, 67}, {60, 64, 67}, "C", true, -15.0},
+        {"unchanged without bass changes: static top only", {60, 64, 67}, {60, 64, 67}, "C", false, -3.0},
+        {"bass octave jump", {48, 52, 55}, {36, 52, 58}, "C", true, -1011.3434282380113},
+        {"slash bass silences the bass rules", {48, 52, 55}, {36, 52, 58}, "C/Bb", true, -11.34342823801124},
+        {"hidden octave and wide closed top", {60, 64, 67}, {64, 67, 76}, "C", true, -26.82807151880028},
+        {"four to four", {55, 59, 62, 65}, {48, 52, 55, 60}, "C", true, -8.412210723318239},
+        {"from nothing: count change only", {}, {48, 52, 55}, "C", true, 0.02310878621519088},
+    };
+    for (auto const& c : cases) {
+        auto const options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3, c.allowBassChanges);
+        EXPECT_NEAR(voicerPortTransitionScore(c.from, c.to, chordOf("C"), chordOf(c.toChord), options), c.expected, 1e-9)
+            << c.name;
+    }
+}
+
+TEST(VoicerPortTransitionTest, ClosedTopGapCostsTwoUnitsOfFive) {
+    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    Notes const from = {48, 52, 55};
+    Notes const wide = {48, 53, 60};  // upper interval 7
+    double const with = voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options);
+    options.closedTopGapRule.weight = 0.0;
+    double const without = voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options);
+    EXPECT_DOUBLE_EQ(with - without, -10.0);
+    // Outside closed style the rule's mask does not select it.
+    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Shell, 3);
+    double const shell = voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options);
+    options.closedTopGapRule.weight = 0.0;
+    EXPECT_DOUBLE_EQ(shell, voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options));
+}
+
+TEST(VoicerPortTransitionTest, ExtremeFixedNotesGiveFiniteScores) {
+    auto const options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    Notes const extreme = {INT_MAX, INT_MIN, INT_MAX};
+    Notes const ordinary = {48, 52, 55};
+    EXPECT_TRUE(std::isfinite(voicerPortTransitionScore(extreme, ordinary, chordOf("C"), chordOf("C"), options)));
+    EXPECT_TRUE(std::isfinite(voicerPortTransitionScore(ordinary, extreme, chordOf("C"), chordOf("C"), options)));
+    Notes twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back(INT_MAX - i);
+    EXPECT_TRUE(std::isfinite(voicerPortTransitionScore(twenty, extreme, chordOf("C"), chordOf("C"), options)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coefficients and bounds
+
+TEST(VoicerPortCoefficientsTest, MaskedWeightsScaleTheBuiltInValues) {
+    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    auto const& builtIn = voicerPortBuiltInCoefficients();
+    EXPECT_EQ(voicerPortEffectiveCoefficients(options), builtIn);
+
+    // Weight 1.0 with mask 0: no style changes any coefficient, only which rules apply.
+    for (auto style : {VoicingStyle::Shell, VoicingStyle::Anthem, VoicingStyle::Split, VoicingStyle::GuideColor,
+                       VoicingStyle::KennyBarron}) {
+        options.style = style;
+        EXPECT_EQ(voicerPortEffectiveCoefficients(options), builtIn);
+    }
+
+    options.style = VoicingStyle::Split;
+    options.featureWeights[7] = {0.5, 0x08};   // selects split
+    options.featureWeights[8] = {3.0, 0x01};   // selects closed only
+    options.featureWeights[11] = {0.0, 0xFF};  // switched off for every style
+    auto const effective = voicerPortEffectiveCoefficients(options);
+    EXPECT_DOUBLE_EQ(effective[7], 0.5 * builtIn[7]);
+    EXPECT_DOUBLE_EQ(effective[8], builtIn[8]);
+    EXPECT_DOUBLE_EQ(effective[11], 0.0);
+    EXPECT_DOUBLE_EQ(builtIn[1], 0.00770292873839696);
+    EXPECT_DOUBLE_EQ(builtIn[6], 0.204282036350433);
+}
+
+TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
+    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    VoicerPortScorer scorer(options);
+    auto const& c = voicerPortBuiltInCoefficients();
+    EXPECT_DOUBLE_EQ(scorer.transitionUpperBound(2), 2 * c[1] + c[6]);
+
+    // No pair of voicings with a count change of at most 2 scores above the bound.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> size(2, 4);
+    std::uniform_int_distribution<int> note(40, 80);
+    for (int round = 0; round < 2000; ++round) {
+        Notes a(static_cast<std::size_t>(size(random)));
+        Notes b(static_cast<std::size_t>(size(random)));
+        for (int& n : a) n = note(random);
+        for (int& n : b) n = note(random);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        auto const traits = voicerPortChordTraits(chordOf("C"));
+        ASSERT_LE(scorer.transition(a, b, traits, traits), scorer.transitionUpperBound(2));
+    }
+
+    options.featureWeights[8] = {-1.0, 0xFF};  // rewards top motion without limit
+    EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(2)));
+    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    options.staticTopRule = {2.0, 0xFF};
+    EXPECT_DOUBLE_EQ(VoicerPortScorer(options).transitionUpperBound(0), c[6] + 2.0);
+    options.closedTopGapRule = {1.0, 0x01};
+    EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
+    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    options.featureWeights[0] = {std::nan(""), 0xFF};
+    EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
+}
+
+TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
+    // The solver skips a pair when the ceiling says it cannot reach the best path; a ceiling below
+    // the real score would change results. Unsorted and far-out notes stand for fixed voicings.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> size(0, 15);
+    std::uniform_int_distribution<int> note(30, 90);
+    std::uniform_int_distribution<int> wild(0, 20);
+    auto const voicing = [&] {
+        Notes v(static_cast<std::size_t>(size(random)));
+        for (int& n : v) n = wild(random) == 0 ? (wild(random) < 10 ? INT_MIN / 2 : INT_MAX / 2) : note(random);
+        if (wild(random) < 15) std::sort(v.begin(), v.end());
+        return v;
+    };
+    std::vector<char const*> const chords = {"C", "C/E", "G7b9", "Dm9"};
+    for (auto style : {VoicingStyle::Closed, VoicingStyle::Split, VoicingStyle::GuideColor}) {
+        for (bool bassChanges : {true, false}) {
+            VoicerPortScorer scorer(autoVoiceLeadingOptions({48, 52, 55}, style, 4, bassChanges));
+            for (int round = 0; round < 1500; ++round) {
+                Notes const a = voicing();
+                Notes const b = voicing();
+                auto const ta = voicerPortChordTraits(chordOf(chords[static_cast<std::size_t>(round) % 4]));
+                auto const tb = voicerPortChordTraits(chordOf(chords[static_cast<std::size_t>(round / 4) % 4]));
+                double const score = scorer.transition(a, b, ta, tb);
+                ASSERT_LE(score, scorer.transitionCeiling(a, b, ta, tb)) << "round " << round;
+                // A pair that exactly reaches the best so far is never skipped.
+                ASSERT_FALSE(scorer.transitionCannotReach(a, b, ta, tb, 1.5, 1.5 + score)) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(VoicerPortCoefficientsTest, NoCeilingWhenDistanceIsRewarded) {
+    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    options.featureWeights[11] = {-1.0, 0xFF};
+    VoicerPortScorer scorer(options);
+    auto const traits = voicerPortChordTraits(chordOf("C"));
+    EXPECT_TRUE(std::isinf(scorer.transitionCeiling({48, 52, 55}, {60, 64, 67}, traits, traits)));
+    EXPECT_FALSE(scorer.transitionCannotReach({48, 52, 55}, {60, 64, 67}, traits, traits, 0.0, 1e9));
+    EXPECT_TRUE(scorer.roughnessIsPenalty());
+    options.featureWeights[7] = {-1.0, 0xFF};
+    EXPECT_FALSE(VoicerPortScorer(options).roughnessIsPenalty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unary scores
+
+struct UnaryCase {
+    char const* name;
+    Notes voicing;
+    char const* chord;
+    VoicingStyle style;
+    Notes anchor;
+    double expected;
+};
+
+TEST(VoicerPortUnaryTest, ScoresOfWorkedExamples) {
+    std::vector<UnaryCase> const cases = {
+        {"anchor itself", {48, 52, 55}, "C", VoicingStyle::Closed, {48, 52, 55}, -2.067495384099766},
+        {"third-less low cluster", {40, 48, 55}, "C", VoicingStyle::Closed, {48, 52, 55}, -5.277554879616016},
+        {"root far below the floor", {36, 52, 55}, "C", VoicingStyle::Closed, {48, 52, 55}, -46.69395854012055},
+        {"split anchor", {48, 55, 64, 70}, "C7", VoicingStyle::Split, {48, 55, 64, 70}, -1.8339995443547292},
+        {"split with fifth bass", {43, 52, 58, 60}, "C7", VoicingStyle::Split, {48, 55, 64, 70}, -16.220128799264856},
+        {"anthem with low flat nine", {49, 55, 58, 64}, "C7b9", VoicingStyle::Anthem, {48, 52, 58, 61, 64},
+         -33.17950997470016},
+        {"slash bass", {46, 52, 55, 60}, "C/Bb", VoicingStyle::Anthem, {46, 52, 55, 60}, -3.272205668234485},
+        {"kenny-barron low third", {50, 53, 57, 60, 64}, "Dm9", VoicingStyle::KennyBarron, {50, 53, 57, 60, 64},
+         -53.92425465468096},
+        {"guide-color sixth bass", {45, 55, 60, 64}, "C6", VoicingStyle::GuideColor, {48, 52, 57, 64},
+         -20.95775565754432},
+        {"empty voicing", {}, "C", VoicingStyle::Closed, {48, 52, 55}, -3.9615017235902696},
+        {"single note", {60}, "C", VoicingStyle::Closed, {48, 52, 55}, -4.932383736700218},
+    };
+    VoicerPortCacheState caches;
+    for (auto const& c : cases) {
+        auto const chord = chordOf(c.chord);
+        int const distinct = static_cast<int>(c.chord == std::string("C/Bb") ? 4 : chord.quality.intervals.size());
+        auto const options = autoVoiceLeadingOptions(c.anchor, c.style, distinct);
+        EXPECT_NEAR(voicerPortUnaryScore(c.voicing, chord, options, caches), c.expected, 1e-9) << c.name;
+    }
+}
+
+// Each rule's share: the score with the rule minus the score with its weight set to 0, under the
+// options voice leading derives from a closed-position C anchor for the given style.
+struct RuleCase {
+    char const* name;
+    char const* chord;
+    Notes voicing;
+    VoicingStyle style;
+    VoicerPortRule VoicerPortOptions::*rule;
+    double share;
+    bool enableForEveryStyle = false;  // for the rules voice leading leaves without styles
+};
+
+TEST(VoicerPortUnaryTest, RuleShares) {
+    using O = VoicerPortOptions;
+    using S = VoicingStyle;
+    std::vector<RuleCase> const cases = {
+        {"low interval 3 under 5", "C", {48, 51, 55}, S::Split, &O::lowIntervalRule, -50.0},
+        {"low interval not for closed", "C", {48, 51, 55}, S::Closed, &O::lowIntervalRule, 0.0},
+        {"split fifth missing", "C", {48, 52, 55}, S::Split, &O::splitFifthRule, -18.0},
+        {"split fifth present", "C", {48, 55, 64}, S::Split, &O::splitFifthRule, 0.0},
+        {"split second note above ceiling", "C", {48, 64, 67}, S::Split, &O::splitFifthRule, 0.0},
+        {"split chord without fifth", "C7no5", {48, 52, 58}, S::Split, &O::splitFifthRule, 0.0},
+        {"low cluster at the ceiling counts", "C", {59, 60, 64}, S::Closed, &O::lowClusterRule, -36.0},
+        {"low cluster one above the ceiling", "C", {60, 61, 64}, S::Closed, &O::lowClusterRule, 0.0},
+        {"guide-color low cluster", "C", {55, 58, 64}, S::GuideColor, &O::lowClusterRule, -44.0},
+        {"low tension in the two lowest", "C7b9", {49, 52, 55, 58}, S::Anthem, &O::lowTensionRule, -8.0},
+        {"low tension twice", "C7#9#11", {51, 54, 58, 64}, S::Anthem, &O::lowTensionRule, -16.0},
+        {"ninth is no low tension", "C9", {50, 52, 55, 58}, S::Anthem, &O::lowTensionRule, 0.0},
+        {"slash bass on the tension pitch class", "C7b9/Db", {49, 52, 55, 58}, S::Anthem, &O::lowTensionRule, 0.0},
+        {"non-root bass", "C", {52, 55, 60}, S::Split, &O::nonRootBassRule, -7.0},
+        {"fifth bass interval", "C", {43, 48, 52}, S::Closed, &O::bassIntervalRule, -4.0},
+        {"seventh bass interval", "C7", {46, 52, 55, 60}, S::Closed, &O::bassIntervalRule, -16.0},
+        {"sixth bass interval", "C6", {45, 52, 55, 60}, S::Closed, &O::bassIntervalRule, -16.0},
+        {"third bass interval", "C", {52, 55, 60}, S::Closed, &O::bassIntervalRule, 0.0},
+        {"non-root bass high above the floor", "C", {52, 55, 60}, S::Closed, &O::highNonRootBassRule, -10.0},
+        {"root bass under the floor", "C", {36, 52, 55}, S::Closed, &O::lowRootBassRule, -42.0},
+        {"wide span when enabled", "C", {36, 52, 55}, S::Closed, &O::wideSpanRule, -6.0, true},
+        {"wide span left off", "C", {36, 52, 55}, S::Closed, &O::wideSpanRule, 0.0},
+        {"top gap when enabled", "C", {48, 52, 59}, S::Closed, &O::topGapRule, -4.0, true},
+        {"top gap left off", "C", {48, 52, 59}, S::Closed, &O::topGapRule, 0.0},
+    };
+    VoicerPortCacheState caches;
+    for (auto const& c : cases) {
+        auto const chord = chordOf(c.chord);
+        auto options = autoVoiceLeadingOptions({48, 52, 55}, c.style, 4);
+        if (c.enableForEveryStyle) (options.*c.rule).styleMask = 0xFF;
+        double const with = voicerPortUnaryScore(c.voicing, chord, options, caches);
+        (options.*c.rule).weight = 0.0;
+        double const without = voicerPortUnaryScore(c.voicing, chord, options, caches);
+        EXPECT_NEAR(with - without, c.share, 1e-9) << c.name;
+    }
+}
+
+TEST(VoicerPortUnaryTest, BassRulesNeedBassChangesAndNoSlash) {
+    VoicerPortCacheState caches;
+    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Split, 3, false);
+    Notes const thirdBass = {52, 55, 60};
+    double const base = voicerPortUnaryScore(thirdBass, chordOf("C"), options, caches);
+    options.nonRootBassRule.weight = 0.0;
+    options.highNonRootBassRule.weight = 0.0;
+    EXPECT_DOUBLE_EQ(base, voicerPortUnaryScore(thirdBass, chordOf("C"), options, caches));
+
+    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Split, 3, true);
+    double const slash = voicerPortUnaryScore(thirdBass, chordOf("C/E"), options, caches);
+    options.nonRootBassRule.weight = 0.0;
+    options.highNonRootBassRule.weight = 0.0;
+    EXPECT_DOUBLE_EQ(slash, voicerPortUnaryScore(thirdBass, chordOf("C/E"), options, caches));
+}
+
+TEST(VoicerPortUnaryTest, ExtremeFixedNotesGiveFiniteScores) {
+    VoicerPortCacheState caches;
+    auto const options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Split, 3);
+    for (Notes const& voicing : {Notes{INT_MIN, INT_MAX}, Notes{INT_MAX, INT_MIN, INT_MAX}, Notes{INT_MIN},
+                                 Notes{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}}) {
+        for (char const* chord : {"C", "C7b9/Db", "C7b9"}) {
+            EXPECT_TRUE(std::isfinite(voicerPortUnaryScore(voicing, chordOf(chord), options, caches))) << chord;
+        }
+    }
+}
+
+TEST(VoicerPortChordTraitsTest, TensionMaskAndFifth) {
+    auto const altered = voicerPortChordTraits(chordOf("D7b9"));
+    EXPECT_EQ(altered.root, 2);
+    EXPECT_FALSE(altered.hasSlashBass);
+    EXPECT_TRUE(altered.hasFifth);
+    EXPECT_EQ(altered.lowTensionMask, 1u << 3);  // E flat
+
+    auto const slash = voicerPortChordTraits(chordOf("C7b9/Db"));
+    EXPECT_TRUE(slash.hasSlashBass);
+    EXPECT_EQ(slash.slashBassPitchClass, 1);
+
+    EXPECT_EQ(voicerPortChordTraits(chordOf("C13")).lowTensionMask, 0u);
+    EXPECT_FALSE(voicerPortChordTraits(chordOf("Csus2")).lowTensionMask);
+}
+
+}  // namespace
+}  // namespace tonquill
