@@ -1,5 +1,6 @@
-// Cost of voicing whole progressions: 128 slots one by one (the renderer's row limit), and 16 chords
-// through automatic voice leading cold, with a fresh session, and re-solved with a warm session.
+// Cost of voicing whole progressions: 128 slots one by one (the renderer's row limit), 16 chords
+// through automatic voice leading cold, with a fresh session, and re-solved with a warm session, and
+// 128 rich chords voice-led behind anchors of every size up to a twelve-note manual list.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -109,5 +110,44 @@ void BM_AutoProgression16AnthemFreshSession(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AutoProgression16AnthemFreshSession)->Unit(benchmark::kMillisecond);
+
+// 128 altered and thirteenth chords in anthem style with bass changes, cold, behind a first slot of
+// three kinds: the style's own anchor (six notes), the widest anchor a style generates (nine notes,
+// spanning 38) and a twelve-note manual list. A manual list counts as at most nine notes, so the
+// last costs about what the second does instead of asking twelve notes of every chord.
+void BM_AutoProgression128RichAnchored(benchmark::State& state) {
+    constexpr std::array<std::string_view, 8> kRich{"C13#11", "F7alt",   "Bb13b9",   "Eb9#11",
+                                                    "Ab13",   "Db7#9b13", "Gb13sus4", "B7b9#11"};
+    json slots = json::array();
+    for (std::size_t i = 0; i < 128; ++i) {
+        slots.push_back({{"chord", std::string(kRich[i % kRich.size()])}, {"style", "anthem"}});
+    }
+    switch (state.range(0)) {
+        case 1:
+            slots[0]["chord"] = "C11add13#5b9#9/G";
+            slots[0]["inversion"] = 8;
+            break;
+        case 2:
+            slots[0]["manual_midi"] = {36, 40, 43, 46, 50, 54, 57, 60, 64, 67, 70, 74};
+            break;
+        default:
+            break;
+    }
+    json const request = {{"slots", std::move(slots)},
+                          {"key", {{"root", "C"}}},
+                          {"auto_voice_lead", true},
+                          {"allow_bass_changes", true}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        tonquill::clearVoicerPortCaches();
+        state.ResumeTiming();
+        tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, nullptr);
+        expectVoicings(state, reply);
+        benchmark::DoNotOptimize(reply);
+    }
+    static constexpr std::array<char const*, 3> kLabels{"style anchor", "nine-note anchor", "twelve-note manual"};
+    state.SetLabel(kLabels[static_cast<std::size_t>(state.range(0))]);
+}
+BENCHMARK(BM_AutoProgression128RichAnchored)->ArgName("anchor")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,13 +4,11 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "../tests/voicing/voicer_port_test_options.hpp"
 #include "theory/chord.hpp"
+#include "voicing/voice_lead_style_profile.hpp"
 #include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicing.hpp"
@@ -34,19 +32,10 @@ struct Segment {
     VoicerPortFixedVoicings fixed;
 };
 
-int distinctPitchClasses(Chord const& chord) {
-    std::set<int> pcs;
-    for (auto pc : chord.pitchClasses()) pcs.insert(pc);
-    if (chord.bass) pcs.insert(*chord.bass);
-    return static_cast<int>(pcs.size());
-}
-
 Segment makeSegment(std::vector<Chord> chords, VoicingStyle style) {
     Segment segment;
     auto const anchor = Voicing::canonicalForAutoVoiceLeading(chords.front(), style, {}).toMidi();
-    int distinct = 0;
-    for (auto const& chord : chords) distinct = std::max(distinct, distinctPitchClasses(chord));
-    segment.options = test_support::autoVoiceLeadingOptions(anchor, style, distinct);
+    segment.options = voiceLeadSegmentOptions(anchor, chords, style, true);
     segment.fixed.resize(chords.size());
     segment.fixed.front() = anchor;
     segment.chords = std::move(chords);

@@ -99,7 +99,7 @@ TEST(VoiceLeadSegmentOptions, RegisterCountsAndSpansFromTheAnchor) {
         {"five notes spanning 5", {60, 61, 62, 63, 65}, triads, S::Closed, 5, 5, 5, 69, 62, 55, 0, 13},
         {"more pitch classes than notes", {48, 52}, {chordOf("C9")}, S::Closed, 2, 5, 2, 56, 50, 43, 0, 127},
         {"slash bass counts", {48, 52}, {chordOf("C/D")}, S::Closed, 2, 4, 2, 56, 50, 43, 0, 127},
-        {"cap of twelve notes", Midi(20, 60), triads, S::Shell, 12, 12, 12, 64, 60, 55, 0, 8},
+        {"long anchors count as nine notes", Midi(20, 60), triads, S::Shell, 9, 10, 9, 64, 60, 55, 0, 8},
         {"halves round away from zero", {48, 49}, triads, S::Closed, 2, 3, 2, 53, 49, 43, 0, 127},
         {"negative halves too", {-3, -2}, triads, S::Closed, 2, 3, 2, 2, -3, -8, 0, 127},
         {"empty anchor", {}, triads, S::Closed, 1, 3, 1, 72, 60, 48, 0, 127},

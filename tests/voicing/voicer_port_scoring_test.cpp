@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "theory/chord.hpp"
-#include "voicer_port_test_options.hpp"
+#include "voicing/voice_lead_style_profile.hpp"
 #include "voicing/voicer_port_alignment.hpp"
 #include "voicing/voicer_port_cache.hpp"
 
 namespace tonquill {
 namespace {
 
-using test_support::autoVoiceLeadingOptions;
 using Notes = std::vector<int>;
 using Pairs = std::vector<VoicerPortAlignedPair>;
 
@@ -26,6 +25,12 @@ Chord chordOf(char const* text) {
     auto chord = Chord::parse(text);
     EXPECT_TRUE(chord.has_value()) << text;
     return chord.value_or(Chord{});
+}
+
+// The options voice leading derives from `anchor` for a segment whose widest chord is `widest`.
+VoicerPortOptions segmentOptions(Notes const& anchor, VoicingStyle style, char const* widest,
+                                 bool allowBassChanges = true) {
+    return voiceLeadSegmentOptions(anchor, {chordOf(widest)}, style, allowBassChanges);
 }
 
 Pairs pairsOf(VoicerPortAlignment const& alignment) {
@@ -179,7 +184,7 @@ TEST(VoicerPortTransitionTest, FeaturesOfWorkedExamples) {
         {"empty following", {48, 52}, {}, {2, false, 0, false, false, 0, false}},
         {"octave jump is parallel octave", {48, 60}, {50, 62}, {0, true, 2, true, false, 4, false}},
     };
-    VoicerPortScorer scorer(autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3));
+    VoicerPortScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
     for (auto const& c : cases) EXPECT_EQ(scorer.transitionFeatures(c.from, c.to), c.expected) << c.name;
 }
 
@@ -205,14 +210,14 @@ TEST(VoicerPortTransitionTest, ScoresWithVoiceLeadingRules) {
         {"from nothing: count change only", {}, {48, 52, 55}, "C", true, 0.02310878621519088},
     };
     for (auto const& c : cases) {
-        auto const options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3, c.allowBassChanges);
+        auto const options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C", c.allowBassChanges);
         EXPECT_NEAR(voicerPortTransitionScore(c.from, c.to, chordOf("C"), chordOf(c.toChord), options), c.expected, 1e-9)
             << c.name;
     }
 }
 
 TEST(VoicerPortTransitionTest, ClosedTopGapCostsTwoUnitsOfFive) {
-    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     Notes const from = {48, 52, 55};
     Notes const wide = {48, 53, 60};  // upper interval 7
     double const with = voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options);
@@ -220,14 +225,14 @@ TEST(VoicerPortTransitionTest, ClosedTopGapCostsTwoUnitsOfFive) {
     double const without = voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options);
     EXPECT_DOUBLE_EQ(with - without, -10.0);
     // Outside closed style the rule's mask does not select it.
-    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Shell, 3);
+    options = segmentOptions({48, 52, 55}, VoicingStyle::Shell, "C");
     double const shell = voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options);
     options.closedTopGapRule.weight = 0.0;
     EXPECT_DOUBLE_EQ(shell, voicerPortTransitionScore(from, wide, chordOf("C"), chordOf("F"), options));
 }
 
 TEST(VoicerPortTransitionTest, ExtremeFixedNotesGiveFiniteScores) {
-    auto const options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    auto const options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     Notes const extreme = {INT_MAX, INT_MIN, INT_MAX};
     Notes const ordinary = {48, 52, 55};
     EXPECT_TRUE(std::isfinite(voicerPortTransitionScore(extreme, ordinary, chordOf("C"), chordOf("C"), options)));
@@ -241,7 +246,7 @@ TEST(VoicerPortTransitionTest, ExtremeFixedNotesGiveFiniteScores) {
 // Coefficients and bounds
 
 TEST(VoicerPortCoefficientsTest, MaskedWeightsScaleTheBuiltInValues) {
-    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     auto const& builtIn = voicerPortBuiltInCoefficients();
     EXPECT_EQ(voicerPortEffectiveCoefficients(options), builtIn);
 
@@ -265,7 +270,7 @@ TEST(VoicerPortCoefficientsTest, MaskedWeightsScaleTheBuiltInValues) {
 }
 
 TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
-    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     VoicerPortScorer scorer(options);
     auto const& c = voicerPortBuiltInCoefficients();
     EXPECT_DOUBLE_EQ(scorer.transitionUpperBound(2), 2 * c[1] + c[6]);
@@ -287,12 +292,12 @@ TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
 
     options.featureWeights[8] = {-1.0, 0xFF};  // rewards top motion without limit
     EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(2)));
-    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.staticTopRule = {2.0, 0xFF};
     EXPECT_DOUBLE_EQ(VoicerPortScorer(options).transitionUpperBound(0), c[6] + 2.0);
     options.closedTopGapRule = {1.0, 0x01};
     EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
-    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.featureWeights[0] = {std::nan(""), 0xFF};
     EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
 }
@@ -313,7 +318,7 @@ TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
     std::vector<char const*> const chords = {"C", "C/E", "G7b9", "Dm9"};
     for (auto style : {VoicingStyle::Closed, VoicingStyle::Split, VoicingStyle::GuideColor}) {
         for (bool bassChanges : {true, false}) {
-            VoicerPortScorer scorer(autoVoiceLeadingOptions({48, 52, 55}, style, 4, bassChanges));
+            VoicerPortScorer scorer(segmentOptions({48, 52, 55}, style, "C7", bassChanges));
             for (int round = 0; round < 1500; ++round) {
                 Notes const a = voicing();
                 Notes const b = voicing();
@@ -329,7 +334,7 @@ TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
 }
 
 TEST(VoicerPortCoefficientsTest, NoCeilingWhenDistanceIsRewarded) {
-    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Closed, 3);
+    auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.featureWeights[11] = {-1.0, 0xFF};
     VoicerPortScorer scorer(options);
     auto const traits = voicerPortChordTraits(chordOf("C"));
@@ -372,8 +377,7 @@ TEST(VoicerPortUnaryTest, ScoresOfWorkedExamples) {
     VoicerPortCacheState caches;
     for (auto const& c : cases) {
         auto const chord = chordOf(c.chord);
-        int const distinct = static_cast<int>(c.chord == std::string("C/Bb") ? 4 : chord.quality.intervals.size());
-        auto const options = autoVoiceLeadingOptions(c.anchor, c.style, distinct);
+        auto const options = segmentOptions(c.anchor, c.style, c.chord);
         EXPECT_NEAR(voicerPortUnaryScore(c.voicing, chord, options, caches), c.expected, 1e-9) << c.name;
     }
 }
@@ -422,7 +426,7 @@ TEST(VoicerPortUnaryTest, RuleShares) {
     VoicerPortCacheState caches;
     for (auto const& c : cases) {
         auto const chord = chordOf(c.chord);
-        auto options = autoVoiceLeadingOptions({48, 52, 55}, c.style, 4);
+        auto options = segmentOptions({48, 52, 55}, c.style, "C7");
         if (c.enableForEveryStyle) (options.*c.rule).styleMask = 0xFF;
         double const with = voicerPortUnaryScore(c.voicing, chord, options, caches);
         (options.*c.rule).weight = 0.0;
@@ -433,14 +437,14 @@ TEST(VoicerPortUnaryTest, RuleShares) {
 
 TEST(VoicerPortUnaryTest, BassRulesNeedBassChangesAndNoSlash) {
     VoicerPortCacheState caches;
-    auto options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Split, 3, false);
+    auto options = segmentOptions({48, 52, 55}, VoicingStyle::Split, "C", false);
     Notes const thirdBass = {52, 55, 60};
     double const base = voicerPortUnaryScore(thirdBass, chordOf("C"), options, caches);
     options.nonRootBassRule.weight = 0.0;
     options.highNonRootBassRule.weight = 0.0;
     EXPECT_DOUBLE_EQ(base, voicerPortUnaryScore(thirdBass, chordOf("C"), options, caches));
 
-    options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Split, 3, true);
+    options = segmentOptions({48, 52, 55}, VoicingStyle::Split, "C", true);
     double const slash = voicerPortUnaryScore(thirdBass, chordOf("C/E"), options, caches);
     options.nonRootBassRule.weight = 0.0;
     options.highNonRootBassRule.weight = 0.0;
@@ -449,7 +453,7 @@ TEST(VoicerPortUnaryTest, BassRulesNeedBassChangesAndNoSlash) {
 
 TEST(VoicerPortUnaryTest, ExtremeFixedNotesGiveFiniteScores) {
     VoicerPortCacheState caches;
-    auto const options = autoVoiceLeadingOptions({48, 52, 55}, VoicingStyle::Split, 3);
+    auto const options = segmentOptions({48, 52, 55}, VoicingStyle::Split, "C");
     for (Notes const& voicing : {Notes{INT_MIN, INT_MAX}, Notes{INT_MAX, INT_MIN, INT_MAX}, Notes{INT_MIN},
                                  Notes{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}}) {
         for (char const* chord : {"C", "C7b9/Db", "C7b9"}) {

@@ -15,7 +15,7 @@
 
 #include "document/perf_log.hpp"
 #include "theory/chord.hpp"
-#include "voicer_port_test_options.hpp"
+#include "voicing/voice_lead_style_profile.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_candidates.hpp"
 #include "voicing/voicer_port_scoring.hpp"
@@ -23,7 +23,6 @@
 namespace tonquill {
 namespace {
 
-using test_support::autoVoiceLeadingOptions;
 using Voicings = std::vector<std::vector<int>>;
 
 std::vector<Chord> chordsOf(std::vector<char const*> const& texts) {
@@ -36,9 +35,15 @@ std::vector<Chord> chordsOf(std::vector<char const*> const& texts) {
     return chords;
 }
 
+// The options voice leading derives from `anchor` for a segment of `chords`, bass changes allowed.
+VoicerPortOptions segmentOptions(std::vector<int> const& anchor, VoicingStyle style,
+                                 std::vector<char const*> const& chords) {
+    return voiceLeadSegmentOptions(anchor, chordsOf(chords), style, true);
+}
+
 // The options of the C-major example: grid -2..1, floor 43, ceiling 59, any span.
 VoicerPortOptions triadOptions(VoicingStyle style = VoicingStyle::Closed) {
-    auto options = autoVoiceLeadingOptions({48, 52, 55}, style, 3);
+    auto options = segmentOptions({48, 52, 55}, style, {"C"});
     options.minSpan = 0;
     options.maxSpan = 127;
     return options;
@@ -187,7 +192,7 @@ TEST_F(VoicerPortSolveTest, FixedListOfWrongLengthFailsBeforeAnyCandidate) {
 TEST_F(VoicerPortSolveTest, OneChordTakesTheBestUnaryCandidate) {
     for (auto style : {VoicingStyle::Closed, VoicingStyle::Split, VoicingStyle::KennyBarron}) {
         auto const chords = chordsOf({"Dm7"});
-        auto const options = autoVoiceLeadingOptions({50, 53, 57, 60}, style, 4);
+        auto const options = voiceLeadSegmentOptions({50, 53, 57, 60}, chords, style, true);
         auto const list = enumerateVoicerPortCandidates(chords, options, {})[0];
         VoicerPortCacheState caches;
         std::size_t best = 0;
@@ -253,7 +258,7 @@ TEST_F(VoicerPortSolveTest, MatchesThePlainSearchInEveryStyle) {
             std::vector<char const*> texts;
             for (int i = 0; i < 3; ++i) texts.push_back(pool[pick(random)]);
             auto const chords = chordsOf(texts);
-            auto const options = autoVoiceLeadingOptions(anchor, style, 5);
+            auto const options = segmentOptions(anchor, style, pool);  // the widest chord the pool can draw
             EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, nullptr), literalSolve(chords, options, {}))
                 << "style " << static_cast<int>(style) << " anchor size " << anchor.size();
             for (auto const& line : consumeVoicerPortDebugLog()) {
@@ -271,7 +276,7 @@ TEST_F(VoicerPortSolveTest, MatchesThePlainSearchWithRecurringChordsAndUnusualWe
     // Recurring chords share their scored lists; weights that reward roughness, top motion or
     // voice-leading distance leave the solver no bounds, so it must scan everything.
     auto const chords = chordsOf({"Dm7", "G7", "Dm7", "G7", "Cmaj7", "Dm7"});
-    auto options = autoVoiceLeadingOptions({48, 55, 64, 71, 74}, VoicingStyle::KennyBarron, 4);
+    auto options = voiceLeadSegmentOptions({48, 55, 64, 71, 74}, chords, VoicingStyle::KennyBarron, true);
     EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, nullptr), literalSolve(chords, options, {}));
 
     struct Unusual {
@@ -281,7 +286,7 @@ TEST_F(VoicerPortSolveTest, MatchesThePlainSearchWithRecurringChordsAndUnusualWe
     };
     for (auto const& unusual : {Unusual{"rough is good", 7, -1.0}, Unusual{"distance is good", 11, -0.5},
                                 Unusual{"leaps are good", 8, -2.0}}) {
-        options = autoVoiceLeadingOptions({48, 52, 55, 59, 62}, VoicingStyle::Split, 5);
+        options = voiceLeadSegmentOptions({48, 52, 55, 59, 62}, chords, VoicingStyle::Split, true);
         options.featureWeights[unusual.feature] = {unusual.weight, 0xFF};
         EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, nullptr), literalSolve(chords, options, {})) << unusual.name;
     }
@@ -293,7 +298,7 @@ TEST_F(VoicerPortSolveTest, EarlyStopStaysExactBeforeALongFixedVoicing) {
     std::vector<int> wide;
     for (int i = 0; i < 30; ++i) wide.push_back(36 + 2 * i);
     auto const chords = chordsOf({"Cmaj7", "Am9", "Dm9", "G13"});
-    auto const options = autoVoiceLeadingOptions({48, 55, 64, 71, 74}, VoicingStyle::Split, 6);
+    auto const options = voiceLeadSegmentOptions({48, 55, 64, 71, 74}, chords, VoicingStyle::Split, true);
     VoicerPortFixedVoicings fixed(chords.size());
     fixed[3] = wide;
     auto const result = voiceWithVoicerPort(chords, options, fixed, nullptr);
@@ -371,7 +376,7 @@ TEST_F(VoicerPortSolveTest, DebugLinesTellWhereCandidatesCameFrom) {
 
 TEST_F(VoicerPortSolveTest, DebugLinesOfWideListsCountTheirEffectiveNotes) {
     setVoicerPortDebugEnabled(true);
-    auto const options = autoVoiceLeadingOptions({48, 55, 64, 70}, VoicingStyle::Split, 5);
+    auto const options = segmentOptions({48, 55, 64, 70}, VoicingStyle::Split, {"C7", "F9"});
     voiceWithVoicerPort(chordsOf({"C7", "F9"}), options, {}, nullptr);
     auto const lines = consumeVoicerPortDebugLog();
     ASSERT_EQ(lines.size(), 4u);
@@ -403,8 +408,8 @@ TEST_F(VoicerPortSolveTest, PerformanceLineCountsTheKeptCandidates) {
 // Session reuse
 
 TEST_F(VoicerPortSolveTest, SessionReusesExactlyTheUnchangedLeadingChords) {
-    auto const options = autoVoiceLeadingOptions({48, 52, 55, 59}, VoicingStyle::Anthem, 4);
     auto const base = chordsOf({"Cmaj7", "Am7", "Dm7", "G7"});
+    auto const options = voiceLeadSegmentOptions({48, 52, 55, 59}, base, VoicingStyle::Anthem, true);
     VoicerPortSessionState session;
     EXPECT_EQ(prefixOf(perfLine(base, options, {}, &session)), 0);
     EXPECT_TRUE(session.valid);
@@ -480,7 +485,7 @@ TEST_F(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
     for (auto style : {VoicingStyle::Closed, VoicingStyle::Shell, VoicingStyle::Anthem, VoicingStyle::Split,
                        VoicingStyle::GuideColor, VoicingStyle::KennyBarron}) {
         SCOPED_TRACE(static_cast<int>(style));
-        auto const options = autoVoiceLeadingOptions({48, 52, 55, 59, 62}, style, 5);
+        auto const options = segmentOptions({48, 52, 55, 59, 62}, style, {"Dm9"});
         std::vector<Chord> chords;
         for (int i = 0; i < 5; ++i) chords.push_back(randomChord());
         auto const cold = coldSolve(chords, options);
