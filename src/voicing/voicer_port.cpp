@@ -292,33 +292,45 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
            " max=" + std::to_string(setup.maxNotes) + " raw=" + std::to_string(candidateCount) + suffix;
 }
 
-// Unary rows of chords t >= first, cutting long lists to 500. A chord that recurs in the run has
-// the same list and traits, so its row and cut list are taken from its first occurrence.
-void scoreNewChords(VoicerPortScorer const& scorer, std::vector<Chord> const& chords, std::size_t first,
-                    VoicerPortCacheState& caches, std::vector<VoicerPortCandidateList>& lists,
-                    std::vector<std::vector<double>>& unary) {
+// Unary rows of newly generated chords, each scored as soon as it is generated so that its raw list
+// (up to tens of thousands of voicings) is released before the next chord is enumerated; only the
+// kept lists stay. A chord that recurs in the run with the very same raw list and traits takes the
+// row and cut list of its first occurrence. Raw lists are only watched, never held: an entry whose
+// list has gone is dropped, so a new list at a reused address never matches it (and a list made
+// afresh for an evicted one scores the same).
+class ChordScoring {
+public:
+    ChordScoring(VoicerPortScorer const& scorer, VoicerPortCacheState& caches) : m_scorer(scorer), m_caches(caches) {}
+
+    // The kept list of chord t (the raw list itself when it has no more than 500 voicings) and its
+    // unary row in `unary[t]`; rows of earlier chords are read for repeats.
+    VoicerPortCandidateList keep(Chord const& chord, std::size_t t, VoicerPortCandidateList raw,
+                                 std::vector<std::vector<double>>& unary) {
+        auto const traits = voicerPortChordTraits(chord);
+        auto& seen = m_scored[raw.get()];
+        std::erase_if(seen, [](Scored const& e) { return e.source.expired(); });
+        auto const same = std::find_if(seen.begin(), seen.end(), [&](Scored const& e) { return e.traits == traits; });
+        if (same != seen.end()) {
+            unary[t] = unary[same->chord];
+            return same->kept;
+        }
+        auto kept = scoreCandidates(m_scorer, *raw, traits, m_caches, unary[t]);
+        if (!kept) kept = raw;
+        seen.push_back({raw, traits, kept, t});
+        return kept;
+    }
+
+private:
     struct Scored {
-        VoicerPortCandidateList source;  // held so that its address stays unique during the loop
+        std::weak_ptr<Voicings const> source;
         VoicerPortChordTraits traits;
         VoicerPortCandidateList kept;
         std::size_t chord = 0;
     };
-    std::unordered_map<Voicings const*, std::vector<Scored>> scored;
-    for (std::size_t t = first; t < chords.size(); ++t) {
-        auto const traits = voicerPortChordTraits(chords[t]);
-        auto& seen = scored[lists[t].get()];
-        auto const same = std::find_if(seen.begin(), seen.end(), [&](Scored const& e) { return e.traits == traits; });
-        if (same != seen.end()) {
-            lists[t] = same->kept;
-            unary[t] = unary[same->chord];
-            continue;
-        }
-        VoicerPortCandidateList source = lists[t];
-        auto kept = scoreCandidates(scorer, *source, traits, caches, unary[t]);
-        if (kept) lists[t] = std::move(kept);
-        seen.push_back({std::move(source), traits, lists[t], t});
-    }
-}
+    VoicerPortScorer const& m_scorer;
+    VoicerPortCacheState& m_caches;
+    std::unordered_map<Voicings const*, std::vector<Scored>> m_scored;
+};
 
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
 void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
@@ -387,20 +399,24 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     VoicerPortScorer scorer(options);
     bool const debug = voicerPortDebugEnabled();
 
-    // Candidate lists: retained from the session, or generated.
+    // Candidate lists: retained from the session, or generated and at once cut to their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
+    std::vector<std::vector<double>> unary(count);
+    ChordScoring scoring(scorer, caches);
     static std::optional<std::vector<int>> const kFree;
     for (std::size_t i = 0; i < count; ++i) {
-        char const* suffix = " cache=retained";
         if (i < prefix) {
             lists[i] = session->candidates[i];
-        } else {
-            auto generated = generateChordCandidates(chords[i], options, caches, fixedChords.empty() ? kFree : fixedChords[i]);
-            if (!generated.list || generated.list->empty()) throw std::runtime_error("no legal revoicings found");
-            lists[i] = std::move(generated.list);
-            suffix = generated.cacheHit ? " cache=hit" : " cache=miss";
+            if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), " cache=retained"));
+            continue;
         }
-        if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), suffix));
+        auto generated = generateChordCandidates(chords[i], options, caches, fixedChords.empty() ? kFree : fixedChords[i]);
+        if (!generated.list || generated.list->empty()) throw std::runtime_error("no legal revoicings found");
+        if (debug) {
+            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.list->size(),
+                                                    generated.cacheHit ? " cache=hit" : " cache=miss"));
+        }
+        lists[i] = scoring.keep(chords[i], i, std::move(generated.list), unary);
     }
     auto const generated = Clock::now();
 
@@ -410,8 +426,6 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         scores[i] = session->scores[i];
         backPointers[i] = session->backPointers[i];
     }
-    std::vector<std::vector<double>> unary(count);
-    scoreNewChords(scorer, chords, prefix, caches, lists, unary);
     if (debug) {
         std::string line = "AVL beam candidates=";
         for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(lists[i]->size());

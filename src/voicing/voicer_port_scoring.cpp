@@ -35,11 +35,26 @@ bool isLowTension(ToneSemantic semantic) {
 }
 
 // For each note of `notes` after the first, the distance to the nearest note of `other`, summed.
+// Enumerated voicings ascend, so one merge finds every nearest note; fixed voicings come as given
+// and may be in any order, so those take the full scan.
 std::int64_t nearestDistanceSum(std::vector<int> const& notes, std::vector<int> const& other) {
     std::int64_t sum = 0;
+    if (!std::is_sorted(notes.begin(), notes.end()) || !std::is_sorted(other.begin(), other.end())) {
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            std::int64_t nearest = absDifference(notes[i], other.front());
+            for (int y : other) nearest = std::min(nearest, absDifference(notes[i], y));
+            sum += nearest;
+        }
+        return sum;
+    }
+    // `k` is the last note of `other` not above the current note (or the first one); the nearest
+    // note is it or its successor, and `k` only moves up as the notes rise.
+    std::size_t k = 0;
     for (std::size_t i = 1; i < notes.size(); ++i) {
-        std::int64_t nearest = absDifference(notes[i], other.front());
-        for (int y : other) nearest = std::min(nearest, absDifference(notes[i], y));
+        int const x = notes[i];
+        while (k + 1 < other.size() && other[k + 1] <= x) ++k;
+        std::int64_t nearest = absDifference(x, other[k]);
+        if (k + 1 < other.size()) nearest = std::min(nearest, absDifference(x, other[k + 1]));
         sum += nearest;
     }
     return sum;
