@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/attack_spec.hpp"
+#include "document/attack.hpp"
 
 namespace tonquill {
 

@@ -1,4 +1,4 @@
-#include "document/attack_spec.hpp"
+#include "document/attack.hpp"
 
 #include <stdexcept>
 #include <utility>
