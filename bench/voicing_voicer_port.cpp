@@ -81,13 +81,17 @@ void BM_VoicerPortIdenticalResolve(benchmark::State& state) {
     reportPeakMemory(state);
 }
 
-// Alternates the last chord between two values, so each solve reuses all chords but the last.
-void BM_VoicerPortLastEdited(benchmark::State& state) {
+// Alternates one chord between two values and re-solves with the same session each time.
+void runAlternatingEdit(benchmark::State& state, bool editFirst) {
     auto const length = static_cast<std::size_t>(state.range(0));
     auto chords = progression(length);
     std::vector<Segment> variants;
     variants.push_back(makeSegment(chords, styleOf(state.range(1))));
-    chords.back() = *Chord::parse(kEditedLast);
+    if (editFirst) {
+        chords.front() = *Chord::parse(kEditedFirst);
+    } else {
+        chords.back() = *Chord::parse(kEditedLast);
+    }
     variants.push_back(makeSegment(chords, styleOf(state.range(1))));
     VoicerPortSessionState session;
     voiceWithVoicerPort(variants[0].chords, variants[0].options, variants[0].fixed, &session);
@@ -101,26 +105,12 @@ void BM_VoicerPortLastEdited(benchmark::State& state) {
     reportPeakMemory(state);
 }
 
-// Alternates the first chord (the anchor, so the options change too): nothing is reused, but the
+// Editing the last chord: each solve reuses every chord but the last.
+void BM_VoicerPortLastEdited(benchmark::State& state) { runAlternatingEdit(state, false); }
+
+// Editing the first chord (the anchor, so the options change too): nothing is reused, but the
 // session's caches are warm.
-void BM_VoicerPortFirstEdited(benchmark::State& state) {
-    auto const length = static_cast<std::size_t>(state.range(0));
-    auto chords = progression(length);
-    std::vector<Segment> variants;
-    variants.push_back(makeSegment(chords, styleOf(state.range(1))));
-    chords.front() = *Chord::parse(kEditedFirst);
-    variants.push_back(makeSegment(chords, styleOf(state.range(1))));
-    VoicerPortSessionState session;
-    voiceWithVoicerPort(variants[0].chords, variants[0].options, variants[0].fixed, &session);
-    std::size_t turn = 1;
-    for (auto _ : state) {
-        auto const& segment = variants[turn];
-        benchmark::DoNotOptimize(voiceWithVoicerPort(segment.chords, segment.options, segment.fixed, &session));
-        turn ^= 1;
-    }
-    label(state);
-    reportPeakMemory(state);
-}
+void BM_VoicerPortFirstEdited(benchmark::State& state) { runAlternatingEdit(state, true); }
 
 void styleAndLength(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"chords", "style"})->ArgsProduct({{4, 16, 64}, {0, 1, 2, 3, 4, 5}});
