@@ -156,13 +156,7 @@ EditableChordState parseEditableChordState(Chord const& chord) {
     auto const& table = qualityDecompositionTable();
     auto const row = table.find(s);
     if (row != table.end() && row->second.editable == 1) {
-        QualityDecomposition const& codes = row->second;
-        state.third = codes.third;
-        state.fifth = codes.fifth;
-        state.seventh = codes.seventh;
-        state.ninth = codes.ninth;
-        state.eleventh = codes.eleventh;
-        state.thirteenth = codes.thirteenth;
+        assignComponentCodes(state, row->second);
         state.altered = false;
     } else {
         state.third = thirdFromTokens(s);

@@ -3,6 +3,15 @@
 #include "theory/editable_chord_state.hpp"
 
 namespace tonquill {
+
+void assignComponentCodes(EditableChordState& state, QualityDecomposition const& codes) {
+    state.third = codes.third;
+    state.fifth = codes.fifth;
+    state.seventh = codes.seventh;
+    state.ninth = codes.ninth;
+    state.eleventh = codes.eleventh;
+    state.thirteenth = codes.thirteenth;
+}
 namespace {
 
 QualityDecompositionTable buildDecompositionTable() {
@@ -54,12 +63,7 @@ DecompositionKeyMap qualityByDecompositionKey() {
     for (auto const& [symbol, codes] : table) {
         if (codes.editable != 1) continue;
         EditableChordState state;
-        state.third = codes.third;
-        state.fifth = codes.fifth;
-        state.seventh = codes.seventh;
-        state.ninth = codes.ninth;
-        state.eleventh = codes.eleventh;
-        state.thirteenth = codes.thirteenth;
+        assignComponentCodes(state, codes);
         EditableChordState const normalized = normalizeEditableChordState(std::move(state));
         std::string key = editableChordStateKey(normalized);
         int const score = preferenceScore(symbol, normalized);

@@ -13,6 +13,8 @@
 
 namespace tonquill {
 
+struct EditableChordState;
+
 // editable is 1 when the six codes describe the quality; with 0 every code is 0 too.
 // The codes mean what the same-named fields of EditableChordState mean.
 struct QualityDecomposition {
@@ -25,6 +27,9 @@ struct QualityDecomposition {
     std::uint8_t thirteenth = 0;
     friend bool operator==(QualityDecomposition const&, QualityDecomposition const&) = default;
 };
+
+// Copies the six component codes into a state; its other fields stay as they are.
+void assignComponentCodes(EditableChordState& state, QualityDecomposition const& codes);
 
 using QualityDecompositionTable =
     std::unordered_map<std::string, QualityDecomposition, QualityTextHash, std::equal_to<>>;

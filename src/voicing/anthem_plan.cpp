@@ -15,16 +15,6 @@ ToneSemantic recordSemantic(ToneSemantic semantic) {
     return value >= 1 && value <= 17 ? semantic : ToneSemantic::root;
 }
 
-PlanTone makeTone(StyleLaneRole lane, ToneSemantic semantic, std::int32_t semitone, bool required, bool anchored) {
-    PlanTone tone;
-    tone.lane = lane;
-    tone.semantic = semantic;
-    tone.semitone = semitone;
-    tone.required = required;
-    tone.anchored = anchored;
-    return tone;
-}
-
 bool semitonePresent(std::vector<PlanTone> const& tones, std::int32_t semitone) {
     for (PlanTone const& tone : tones) {
         if (tone.semitone == semitone) return true;
@@ -85,14 +75,14 @@ std::optional<HarmonicPlan> buildAnthemPlan(VoicingSemanticContract const& contr
 
     ToneSemantic const thirdSemantic = recordSemantic(third->semantic);
     plan.tones.push_back(
-        makeTone(StyleLaneRole::Bass, recordSemantic(root->semantic), root->interval - 12, true, true));
-    plan.tones.push_back(makeTone(StyleLaneRole::GuidePrimary, thirdSemantic, third->interval, true, false));
+        makePlanTone(StyleLaneRole::Bass, recordSemantic(root->semantic), root->interval - 12, true, true));
+    plan.tones.push_back(makePlanTone(StyleLaneRole::GuidePrimary, thirdSemantic, third->interval, true, false));
     if (requiredFifth != nullptr) {
-        plan.tones.push_back(makeTone(StyleLaneRole::Inner, recordSemantic(requiredFifth->semantic),
+        plan.tones.push_back(makePlanTone(StyleLaneRole::Inner, recordSemantic(requiredFifth->semantic),
                                       requiredFifth->interval, true, false));
     }
     if (seventh != nullptr) {
-        plan.tones.push_back(makeTone(StyleLaneRole::GuideSecondary, recordSemantic(seventh->semantic),
+        plan.tones.push_back(makePlanTone(StyleLaneRole::GuideSecondary, recordSemantic(seventh->semantic),
                                       seventh->interval, true, false));
     }
     if (tensionCount > 0) {
@@ -100,7 +90,7 @@ std::optional<HarmonicPlan> buildAnthemPlan(VoicingSemanticContract const& contr
         for (SemanticTone const& tone : contract.tones) {
             if (tone.category == kToneCategoryTension && tone.required) {
                 plan.tones.push_back(
-                    makeTone(StyleLaneRole::Color, recordSemantic(tone.semantic), tone.interval, true, false));
+                    makePlanTone(StyleLaneRole::Color, recordSemantic(tone.semantic), tone.interval, true, false));
             }
         }
         auto const begin = plan.tones.begin() + firstTension;
@@ -116,7 +106,7 @@ std::optional<HarmonicPlan> buildAnthemPlan(VoicingSemanticContract const& contr
     std::array<PlanTone, 4> doublings;
     std::size_t doublingCount = 0;
     auto offer = [&](StyleLaneRole lane, ToneSemantic semantic, std::int32_t semitone, bool anchored) {
-        doublings[doublingCount++] = makeTone(lane, semantic, semitone, false, anchored);
+        doublings[doublingCount++] = makePlanTone(lane, semantic, semitone, false, anchored);
     };
     if (!dense) {
         offer(StyleLaneRole::Inner, ToneSemantic::root, 0, true);

@@ -86,6 +86,14 @@ std::vector<ChordToneRecord> toneRecordsFromContract(VoicingSemanticContract con
     return records;
 }
 
+ChordToneRecord const* firstRequiredTone(std::vector<ChordToneRecord> const& records,
+                                         std::uint8_t category) {
+    for (auto const& record : records) {
+        if (record.category == category && record.required) return &record;
+    }
+    return nullptr;
+}
+
 ChordToneAnalysis analyzeChordTones(ChordQuality const& quality, std::string_view symbol) {
     std::vector<int> intervals = quality.intervals;
     std::sort(intervals.begin(), intervals.end());

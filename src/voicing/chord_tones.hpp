@@ -63,6 +63,9 @@ bool isGuideSemantic(ToneSemantic semantic);
 bool isColorSemantic(ToneSemantic semantic);
 std::string_view styleLaneRoleId(StyleLaneRole lane);
 std::vector<ChordToneRecord> toneRecordsFromContract(VoicingSemanticContract const& contract);
+// The first required record of a category, or null.
+ChordToneRecord const* firstRequiredTone(std::vector<ChordToneRecord> const& records,
+                                         std::uint8_t category);
 ChordToneAnalysis analyzeChordTones(ChordQuality const& quality, std::string_view symbol);
 ChordToneAnalysis analyzeChordTones(Chord const& chord);
 

@@ -1,6 +1,7 @@
 #include "voicing/harmonic_plan.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace tonquill {
@@ -25,6 +26,22 @@ std::int32_t liftAbove(std::int32_t value, std::int32_t floor) {
 }
 
 }  // namespace
+
+PlanTone makePlanTone(StyleLaneRole lane, ToneSemantic semantic, std::int32_t semitone, bool required,
+                      bool anchored) {
+    PlanTone tone;
+    tone.lane = lane;
+    tone.semantic = semantic;
+    tone.semitone = semitone;
+    tone.required = required;
+    tone.anchored = anchored;
+    return tone;
+}
+
+std::int32_t octaveAboveSaturating(std::int32_t interval) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    return interval > kMax - 12 ? kMax : interval + 12;
+}
 
 bool planToneLess(PlanTone const& a, PlanTone const& b) {
     if (a.semitone != b.semitone) return a.semitone < b.semitone;

@@ -32,6 +32,12 @@ struct HarmonicPlan {
 };
 
 // Ascending semitone, then ascending lane.
+// A plan tone without template alternatives, as the builders make them.
+PlanTone makePlanTone(StyleLaneRole lane, ToneSemantic semantic, std::int32_t semitone, bool required,
+                      bool anchored);
+// interval + 12, held at the int32 maximum for absurd intervals.
+std::int32_t octaveAboveSaturating(std::int32_t interval);
+
 bool planToneLess(PlanTone const& a, PlanTone const& b);
 void sortPlanTones(std::vector<PlanTone>& tones);
 // Stacks low lanes, body, top and doublings in register order; ascending, no duplicates.

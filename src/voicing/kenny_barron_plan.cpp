@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "theory/voicing_semantic_contract.hpp"
@@ -12,13 +11,6 @@ namespace tonquill {
 namespace {
 
 using Records = std::vector<ChordToneRecord>;
-
-ChordToneRecord const* firstRequired(Records const& records, std::uint8_t category) {
-    for (auto const& record : records) {
-        if (record.category == category && record.required) return &record;
-    }
-    return nullptr;
-}
 
 bool isNinthKind(ToneSemantic semantic) {
     return semantic == ToneSemantic::flat9 || semantic == ToneSemantic::ninth ||
@@ -61,31 +53,14 @@ ChordToneRecord const* colourTone(Records const& records) {
     return anyNinth;
 }
 
-// An octave above without signed overflow for absurd intervals.
-std::int32_t octaveAbove(std::int32_t interval) {
-    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    return interval > kMax - 12 ? kMax : interval + 12;
-}
-
-PlanTone planTone(StyleLaneRole lane, ChordToneRecord const& record, std::int32_t semitone,
-                  bool required, bool anchored) {
-    PlanTone tone;
-    tone.lane = lane;
-    tone.semantic = record.semantic;
-    tone.semitone = semitone;
-    tone.required = required;
-    tone.anchored = anchored;
-    return tone;
-}
-
 }  // namespace
 
 std::optional<HarmonicPlan> buildKennyBarronPlan(Chord const& chord) {
     Records const records = toneRecordsFromContract(deriveVoicingSemanticContract(chord.quality));
     if (records.empty()) return std::nullopt;
-    ChordToneRecord const* root = firstRequired(records, kToneCategoryRoot);
-    ChordToneRecord const* third = firstRequired(records, kToneCategoryThird);
-    ChordToneRecord const* seventh = firstRequired(records, kToneCategorySeventh);
+    ChordToneRecord const* root = firstRequiredTone(records, kToneCategoryRoot);
+    ChordToneRecord const* third = firstRequiredTone(records, kToneCategoryThird);
+    ChordToneRecord const* seventh = firstRequiredTone(records, kToneCategorySeventh);
     if (seventh == nullptr || root == nullptr || third == nullptr) return std::nullopt;
 
     ChordToneRecord const* altered = alteredFifth(records);
@@ -115,26 +90,26 @@ std::optional<HarmonicPlan> buildKennyBarronPlan(Chord const& chord) {
     plan.tensionOnTop = false;
     plan.twoHanded = true;
     plan.tones.reserve(count + 1);
-    plan.tones.push_back(planTone(StyleLaneRole::Bass, *root, root->interval, true, true));
+    plan.tones.push_back(makePlanTone(StyleLaneRole::Bass, root->semantic, root->interval, true, true));
     if (altered != nullptr) {
         plan.tones.push_back(
-            planTone(StyleLaneRole::SupportLow, *altered, altered->interval, true, true));
+            makePlanTone(StyleLaneRole::SupportLow, altered->semantic, altered->interval, true, true));
     } else if (usePlain) {
         plan.tones.push_back(
-            planTone(StyleLaneRole::SupportLow, *plain, plain->interval, false, true));
+            makePlanTone(StyleLaneRole::SupportLow, plain->semantic, plain->interval, false, true));
     }
     if (colour != nullptr) {
         plan.tones.push_back(
-            planTone(StyleLaneRole::SupportLow, *colour, colour->interval, colour->required, true));
+            makePlanTone(StyleLaneRole::SupportLow, colour->semantic, colour->interval, colour->required, true));
     }
     plan.tones.push_back(
-        planTone(StyleLaneRole::GuidePrimary, *third, octaveAbove(third->interval), true, false));
+        makePlanTone(StyleLaneRole::GuidePrimary, third->semantic, octaveAboveSaturating(third->interval), true, false));
     for (std::size_t i = 0; i < upperCount; ++i) {
         StyleLaneRole const lane = i == 0 ? StyleLaneRole::Color : StyleLaneRole::Inner;
-        plan.tones.push_back(planTone(lane, *uppers[i], uppers[i]->interval, true, false));
+        plan.tones.push_back(makePlanTone(lane, uppers[i]->semantic, uppers[i]->interval, true, false));
     }
-    plan.tones.push_back(planTone(StyleLaneRole::GuideSecondary, *seventh,
-                                  octaveAbove(seventh->interval), true, false));
+    plan.tones.push_back(makePlanTone(StyleLaneRole::GuideSecondary, seventh->semantic,
+                                  octaveAboveSaturating(seventh->interval), true, false));
     sortPlanTones(plan.tones);
     return plan;
 }
