@@ -1,4 +1,5 @@
 #include "voicing/anthem_plan.hpp"
+#include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,10 @@
 namespace tonquill {
 namespace {
 
+using test_support::chordOfIntervals;
+
 using L = StyleLaneRole;
 using T = ToneSemantic;
-
-Chord chordOf(std::vector<int> intervals) {
-    Chord chord;
-    chord.quality.intervals = std::move(intervals);
-    return chord;
-}
 
 std::string describe(HarmonicPlan const& plan) {
     std::string text;
@@ -45,8 +42,8 @@ class AnthemPlanTest : public ::testing::TestWithParam<AnthemCase> {};
 
 TEST_P(AnthemPlanTest, BuildsBothVariants) {
     AnthemCase const& c = GetParam();
-    EXPECT_EQ(describe(buildAnthemPlan(chordOf(c.intervals), false)), c.full);
-    EXPECT_EQ(describe(buildAnthemPlan(chordOf(c.intervals), true)), c.dense);
+    EXPECT_EQ(describe(buildAnthemPlan(chordOfIntervals(c.intervals), false)), c.full);
+    EXPECT_EQ(describe(buildAnthemPlan(chordOfIntervals(c.intervals), true)), c.dense);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnthemPlanMetaTest, PlanNamesRatingAndFlags) {
     for (bool dense : {false, true}) {
-        std::optional<HarmonicPlan> const plan = buildAnthemPlan(chordOf({0, 4, 7, 10}), dense);
+        std::optional<HarmonicPlan> const plan = buildAnthemPlan(chordOfIntervals({0, 4, 7, 10}), dense);
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->name, dense ? "anthem-dense" : "anthem-full");
         EXPECT_EQ(plan->style, VoicingStyle::Anthem);
@@ -150,7 +147,7 @@ TEST(AnthemPlanMetaTest, PlanNamesRatingAndFlags) {
 }
 
 TEST(AnthemPlanMetaTest, CoreTonesRequiredDoublingsNot) {
-    std::optional<HarmonicPlan> const plan = buildAnthemPlan(chordOf({0, 4, 7, 10}), false);
+    std::optional<HarmonicPlan> const plan = buildAnthemPlan(chordOfIntervals({0, 4, 7, 10}), false);
     ASSERT_TRUE(plan);
     struct Expect {
         int semitone;
@@ -169,16 +166,16 @@ TEST(AnthemPlanMetaTest, CoreTonesRequiredDoublingsNot) {
 }
 
 TEST(AnthemPlanMetaTest, ChordRootAndBassPlayNoPart) {
-    Chord moved = chordOf({0, 3, 7, 10});
+    Chord moved = chordOfIntervals({0, 3, 7, 10});
     moved.root = 9;
     moved.bass = 4;
     moved.text = "Am7/E";
-    EXPECT_EQ(buildAnthemPlan(moved, false), buildAnthemPlan(chordOf({0, 3, 7, 10}), false));
+    EXPECT_EQ(buildAnthemPlan(moved, false), buildAnthemPlan(chordOfIntervals({0, 3, 7, 10}), false));
 }
 
 TEST(AnthemPlanMetaTest, ContractOverloadMatchesChordOverload) {
     for (std::vector<int> const& intervals : std::vector<std::vector<int>>{{0, 4, 7}, {0, 4, 7, 10, 14, 21}, {0, 7}}) {
-        Chord const chord = chordOf(intervals);
+        Chord const chord = chordOfIntervals(intervals);
         for (bool dense : {false, true}) {
             EXPECT_EQ(buildAnthemPlan(chord, dense),
                       buildAnthemPlan(deriveVoicingSemanticContract(chord.quality), dense));
@@ -223,12 +220,12 @@ TEST(AnthemPlanContractTest, TonesAtTheIntegerLimitsGiveNoPlan) {
     constexpr int kMax = std::numeric_limits<int>::max();
     constexpr int kMin = std::numeric_limits<int>::min();
     // 2147483644 reads as a major third; an octave above it does not fit.
-    EXPECT_FALSE(buildAnthemPlan(chordOf({0, kMax - 3}), false));
-    EXPECT_FALSE(buildAnthemPlan(chordOf({0, kMax - 3}), true));
+    EXPECT_FALSE(buildAnthemPlan(chordOfIntervals({0, kMax - 3}), false));
+    EXPECT_FALSE(buildAnthemPlan(chordOfIntervals({0, kMax - 3}), true));
     // -2147483640 reads as a root and comes first; an octave below it does not fit.
-    EXPECT_FALSE(buildAnthemPlan(chordOf({kMin + 8, 0, 4}), false));
+    EXPECT_FALSE(buildAnthemPlan(chordOfIntervals({kMin + 8, 0, 4}), false));
     // Far-off tones that still fit are placed as they are.
-    EXPECT_EQ(describe(buildAnthemPlan(chordOf({0, 4, kMax}), false)),
+    EXPECT_EQ(describe(buildAnthemPlan(chordOfIntervals({0, 4, kMax}), false)),
               "bass -12 root, inner 0 root, guide-primary 4 major3, color 12 root, top 16 major3, inner " +
                   std::to_string(kMax) + " perfect5");
 }

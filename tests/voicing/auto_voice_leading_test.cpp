@@ -11,19 +11,16 @@
 #include "voicing/slot_voicing.hpp"
 #include "voicing/voice_lead_style_profile.hpp"
 #include "voicing/voicer_port_cache.hpp"
+#include "voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
 
+using test_support::chordOf;
+
 using S = VoicingStyle;
 using Midi = std::vector<int>;
 using Fixed = std::vector<std::optional<Midi>>;
-
-Chord chordOf(std::string_view text) {
-    std::optional<Chord> chord = Chord::parse(text);
-    if (!chord) throw std::invalid_argument("test chord does not parse: " + std::string(text));
-    return *chord;
-}
 
 VoiceLeadSlot slotOf(char const* chord, bool autoVoiced = true, Midi manual = {}, S style = S::Closed,
                      int octave = 4) {

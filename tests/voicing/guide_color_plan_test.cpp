@@ -1,4 +1,5 @@
 #include "voicing/guide_color_plan.hpp"
+#include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,10 @@
 namespace tonquill {
 namespace {
 
+using test_support::chordOfIntervals;
+
 using L = StyleLaneRole;
 using T = ToneSemantic;
-
-Chord chordOf(std::vector<int> intervals) {
-    Chord chord;
-    chord.quality.intervals = std::move(intervals);
-    return chord;
-}
 
 struct ShapeCase {
     std::string label;
@@ -27,7 +24,7 @@ struct ShapeCase {
 class GuideColorPlanShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(GuideColorPlanShapeTest, BuildsRootGuidesAndThirdOnTop) {
-    auto const plan = buildGuideColorSimplePlan(chordOf(GetParam().intervals));
+    auto const plan = buildGuideColorSimplePlan(chordOfIntervals(GetParam().intervals));
     ASSERT_TRUE(plan.has_value());
     std::vector<int> semitones;
     for (PlanTone const& tone : plan->tones) semitones.push_back(tone.semitone);
@@ -48,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](auto const& info) { return info.param.label; });
 
 TEST(GuideColorPlanTest, DominantSeventhToneDetails) {
-    auto const plan = buildGuideColorSimplePlan(chordOf({0, 4, 7, 10}));
+    auto const plan = buildGuideColorSimplePlan(chordOfIntervals({0, 4, 7, 10}));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->name, "guide-color-simple");
     EXPECT_EQ(plan->style, VoicingStyle::GuideColor);
@@ -97,16 +94,16 @@ TEST(GuideColorPlanTest, DeclinesChordsOutsidePlainSeventhsAndSixths) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_FALSE(buildGuideColorSimplePlan(chordOf(c.intervals)).has_value());
+        EXPECT_FALSE(buildGuideColorSimplePlan(chordOfIntervals(c.intervals)).has_value());
     }
 }
 
 TEST(GuideColorPlanTest, RootAndSlashBassPlayNoPart) {
-    Chord moved = chordOf({0, 4, 7, 11});
+    Chord moved = chordOfIntervals({0, 4, 7, 11});
     moved.root = 9;
     moved.bass = PitchClass{4};
     moved.text = "Amaj7/E";
-    EXPECT_EQ(buildGuideColorSimplePlan(moved), buildGuideColorSimplePlan(chordOf({0, 4, 7, 11})));
+    EXPECT_EQ(buildGuideColorSimplePlan(moved), buildGuideColorSimplePlan(chordOfIntervals({0, 4, 7, 11})));
 }
 
 TEST(GuideColorPlanTest, ParsedChordsMatchTheirIntervals) {
@@ -120,7 +117,7 @@ TEST(GuideColorPlanTest, ParsedChordsMatchTheirIntervals) {
 TEST(GuideColorPlanTest, HugeThirdDoesNotOverflow) {
     // 2147483644 is a third by its remainder; the octave above must not wrap around.
     int const big = std::numeric_limits<int>::max() - 3;
-    auto const plan = buildGuideColorSimplePlan(chordOf({0, 10, big}));
+    auto const plan = buildGuideColorSimplePlan(chordOfIntervals({0, 10, big}));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->tones.back().semitone, std::numeric_limits<int>::max());
 }

@@ -1,4 +1,5 @@
 #include "voicing/kenny_barron_plan.hpp"
+#include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,10 @@
 namespace tonquill {
 namespace {
 
+using test_support::chordOfIntervals;
+
 using L = StyleLaneRole;
 using T = ToneSemantic;
-
-Chord chordOf(std::vector<int> intervals) {
-    Chord chord;
-    chord.quality.intervals = std::move(intervals);
-    return chord;
-}
 
 struct LaneTone {
     L lane;
@@ -38,7 +35,7 @@ struct PlanCase {
 class KennyBarronPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(KennyBarronPlanTest, PlacesLowPartGuidesAndUpperTensions) {
-    auto const plan = buildKennyBarronPlan(chordOf(GetParam().intervals));
+    auto const plan = buildKennyBarronPlan(chordOfIntervals(GetParam().intervals));
     ASSERT_TRUE(plan.has_value());
     std::vector<LaneTone> tones;
     for (PlanTone const& tone : plan->tones) tones.push_back({tone.lane, tone.semitone});
@@ -123,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](auto const& info) { return info.param.label; });
 
 TEST(KennyBarronPlanDetailTest, PlanFieldsAndToneFlags) {
-    auto const plan = buildKennyBarronPlan(chordOf({0, 4, 7, 10, 14, 21}));
+    auto const plan = buildKennyBarronPlan(chordOfIntervals({0, 4, 7, 10, 14, 21}));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->name, "kenny-barron");
     EXPECT_EQ(plan->style, VoicingStyle::KennyBarron);
@@ -151,7 +148,7 @@ TEST(KennyBarronPlanDetailTest, PlanFieldsAndToneFlags) {
 }
 
 TEST(KennyBarronPlanDetailTest, AlteredFifthIsRequiredAndAnchored) {
-    auto const plan = buildKennyBarronPlan(chordOf({0, 4, 8, 10}));
+    auto const plan = buildKennyBarronPlan(chordOfIntervals({0, 4, 8, 10}));
     ASSERT_TRUE(plan.has_value());
     ASSERT_EQ(plan->tones.size(), 4u);
     PlanTone const& fifth = plan->tones[1];
@@ -179,7 +176,7 @@ TEST(KennyBarronPlanDetailTest, Declines) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_FALSE(buildKennyBarronPlan(chordOf(c.intervals)).has_value());
+        EXPECT_FALSE(buildKennyBarronPlan(chordOfIntervals(c.intervals)).has_value());
     }
 }
 
@@ -188,7 +185,7 @@ TEST(KennyBarronPlanDetailTest, RootAndSlashBassPlayNoPart) {
     ASSERT_TRUE(parsed.has_value());
     auto const plan = buildKennyBarronPlan(*parsed);
     ASSERT_TRUE(plan.has_value());
-    EXPECT_EQ(plan, buildKennyBarronPlan(chordOf(parsed->quality.intervals)));
+    EXPECT_EQ(plan, buildKennyBarronPlan(chordOfIntervals(parsed->quality.intervals)));
 }
 
 }  // namespace

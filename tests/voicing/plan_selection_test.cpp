@@ -9,15 +9,14 @@
 #include "voicing/kenny_barron_plan.hpp"
 #include "voicing/style_layer_descriptors.hpp"
 #include "voicing/style_layer_plan.hpp"
+#include "voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
 
-using S = VoicingStyle;
+using test_support::chordOfIntervals;
 
-Chord chordOf(std::vector<int> intervals, std::string symbol = "") {
-    return Chord{0, ChordQuality{std::move(symbol), std::move(intervals)}, std::nullopt, ""};
-}
+using S = VoicingStyle;
 
 struct NamedShape {
     std::string name;
@@ -71,42 +70,42 @@ TEST(PlanSelectionTest, FirstStageThatYieldsWins) {
     };
     for (SelectionCase const& c : cases) {
         SCOPED_TRACE(std::string(voicingStyleId(c.style)) + " " + testing::PrintToString(c.intervals));
-        EXPECT_EQ(summary(buildStylePlans(chordOf(c.intervals), c.style)), c.expected);
+        EXPECT_EQ(summary(buildStylePlans(chordOfIntervals(c.intervals), c.style)), c.expected);
     }
 }
 
 TEST(PlanSelectionTest, DescriptorPlanIsNotTheOwnBuilderPlanOfTheSameName) {
     // A triad in kenny-barron comes from the descriptor, which sets tensionOnTop.
-    auto const triad = buildStylePlans(chordOf({0, 4, 7}), S::KennyBarron);
+    auto const triad = buildStylePlans(chordOfIntervals({0, 4, 7}), S::KennyBarron);
     ASSERT_EQ(triad.size(), 1u);
     EXPECT_TRUE(triad[0].tensionOnTop);
-    auto const ninth = buildStylePlans(chordOf({0, 4, 7, 10, 14}), S::KennyBarron);
+    auto const ninth = buildStylePlans(chordOfIntervals({0, 4, 7, 10, 14}), S::KennyBarron);
     ASSERT_EQ(ninth.size(), 1u);
     EXPECT_FALSE(ninth[0].tensionOnTop);
 }
 
 TEST(PlanSelectionTest, AnthemKeepsBothVariantsOnlyWhenTheySoundDifferent) {
     // Four or more required non-root tones: the dense plan first.
-    EXPECT_EQ(summary(buildStylePlans(chordOf({0, 4, 7, 10, 14, 21}), S::Anthem)),
+    EXPECT_EQ(summary(buildStylePlans(chordOfIntervals({0, 4, 7, 10, 14, 21}), S::Anthem)),
               (std::vector<NamedShape>{{"anthem-dense", {-12, 4, 7, 10, 14, 21}},
                                        {"anthem-full", {-12, 0, 4, 10, 14, 21}}}));
-    EXPECT_EQ(summary(buildStylePlans(chordOf({0, 3, 7, 10, 14, 17}), S::Anthem)),
+    EXPECT_EQ(summary(buildStylePlans(chordOfIntervals({0, 3, 7, 10, 14, 17}), S::Anthem)),
               (std::vector<NamedShape>{{"anthem-dense", {-12, 3, 7, 10, 14, 17}},
                                        {"anthem-full", {-12, 0, 3, 10, 14, 17}}}));
     // Fewer: the full plan, and the dense one only when its shape differs.
     for (auto const& intervals : std::vector<std::vector<int>>{{0, 4, 7}, {0, 4, 7, 10}, {0, 4, 7, 10, 14}, {0, 3, 6, 10}}) {
         SCOPED_TRACE(testing::PrintToString(intervals));
-        auto const plans = buildStylePlans(chordOf(intervals), S::Anthem);
+        auto const plans = buildStylePlans(chordOfIntervals(intervals), S::Anthem);
         ASSERT_EQ(plans.size(), 1u);
         EXPECT_EQ(plans[0].name, "anthem-full");
-        auto const dense = buildAnthemPlan(chordOf(intervals), true);
+        auto const dense = buildAnthemPlan(chordOfIntervals(intervals), true);
         ASSERT_TRUE(dense.has_value());
         EXPECT_EQ(planShape(*dense), planShape(plans[0]));
     }
 }
 
 TEST(PlanSelectionTest, TemplatePlansKeepTheirKinds) {
-    auto const plans = buildStylePlans(chordOf({0, 4, 7, 10}), S::Shell);
+    auto const plans = buildStylePlans(chordOfIntervals({0, 4, 7, 10}), S::Shell);
     ASSERT_EQ(plans.size(), 1u);
     ASSERT_FALSE(plans[0].tones.empty());
     for (PlanTone const& tone : plans[0].tones) EXPECT_FALSE(tone.alternatives.empty());
@@ -114,13 +113,13 @@ TEST(PlanSelectionTest, TemplatePlansKeepTheirKinds) {
 }
 
 TEST(PlanSelectionTest, OnlyTheQualityCounts) {
-    Chord moved = chordOf({0, 3, 7, 10, 14}, "m9");
+    Chord moved = chordOfIntervals({0, 3, 7, 10, 14}, "m9");
     moved.root = 7;
     moved.bass = PitchClass{2};
     moved.text = "Gm9/D";
     for (int value = 0; value <= 6; ++value) {
         auto const style = static_cast<S>(value);
-        EXPECT_EQ(buildStylePlans(moved, style), buildStylePlans(chordOf({0, 3, 7, 10, 14}, "m9"), style)) << value;
+        EXPECT_EQ(buildStylePlans(moved, style), buildStylePlans(chordOfIntervals({0, 3, 7, 10, 14}, "m9"), style)) << value;
     }
 }
 
@@ -169,7 +168,7 @@ TEST(PlanSelectionTest, VariantsByName) {
     for (VariantCase const& c : cases) {
         SCOPED_TRACE(std::string(voicingStyleId(c.style)) + " " + testing::PrintToString(c.intervals) + " '" +
                      c.name + "'");
-        auto const plan = buildStylePlanVariant(chordOf(c.intervals), c.style, c.name);
+        auto const plan = buildStylePlanVariant(chordOfIntervals(c.intervals), c.style, c.name);
         ASSERT_EQ(plan.has_value(), c.expected.has_value());
         if (plan) {
             EXPECT_EQ((NamedShape{plan->name, planShape(*plan)}), *c.expected);
@@ -178,7 +177,7 @@ TEST(PlanSelectionTest, VariantsByName) {
 }
 
 TEST(PlanSelectionTest, VariantIsBuiltAsTheSelectionBuildsIt) {
-    Chord const ninth = chordOf({0, 4, 7, 10, 14});
+    Chord const ninth = chordOfIntervals({0, 4, 7, 10, 14});
     EXPECT_EQ(buildStylePlanVariant(ninth, S::KennyBarron, "kenny-barron"), buildKennyBarronPlan(ninth));
     EXPECT_EQ(buildStylePlanVariant(ninth, S::GuideColor, "guide-color"),
               buildStylePlans(ninth, S::GuideColor).front());

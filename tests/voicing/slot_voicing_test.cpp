@@ -9,19 +9,16 @@
 #include <vector>
 
 #include "voicing/voicing_midi.hpp"
+#include "voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
 
+using test_support::chordOf;
+
 using S = VoicingStyle;
 using Midi = std::vector<int>;
 using Labels = std::vector<std::string>;
-
-Chord chordOf(std::string_view text) {
-    std::optional<Chord> chord = Chord::parse(text);
-    if (!chord) throw std::invalid_argument("test chord does not parse: " + std::string(text));
-    return *chord;
-}
 
 RomanAnalysisKey keyOf(std::string const& root) {
     return RomanAnalysisKey{Key{parsePitchClass(root).value_or(0), Mode::Major, MinorScaleType::Natural}, root};

@@ -1,4 +1,5 @@
 #include "voicing/style_layer_plan.hpp"
+#include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,10 @@
 namespace tonquill {
 namespace {
 
+using test_support::chordOfIntervals;
+
 using L = StyleLaneRole;
 using S = ToneSemantic;
-
-Chord chordOf(std::vector<int> intervals) {
-    Chord chord;
-    chord.quality.intervals = std::move(intervals);
-    return chord;
-}
 
 StyleLayerDescriptor descriptorOf(VoicingStyle style) {
     auto descriptors = styleLayerDescriptors(style);
@@ -152,7 +149,7 @@ class StyleLayerPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(StyleLayerPlanTest, FillsLanes) {
     PlanCase const& c = GetParam();
-    auto const plan = buildStyleLayerPlan(descriptorOf(c.style), chordOf(c.intervals), c.style);
+    auto const plan = buildStyleLayerPlan(descriptorOf(c.style), chordOfIntervals(c.intervals), c.style);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(laneTones(*plan), c.tones);
 }
@@ -222,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StyleLayerPlanDetailTest, PlanFieldsAndToneFlags) {
     StyleLayerDescriptor const d = descriptorOf(VoicingStyle::Split);
-    auto const plan = buildStyleLayerPlan(d, chordOf({0, 4, 7, 10}), VoicingStyle::Closed);
+    auto const plan = buildStyleLayerPlan(d, chordOfIntervals({0, 4, 7, 10}), VoicingStyle::Closed);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->name, "split");
     EXPECT_EQ(plan->style, VoicingStyle::Closed);  // the requested style, not the descriptor's
@@ -250,7 +247,7 @@ TEST(StyleLayerPlanDetailTest, PlanFieldsAndToneFlags) {
 
 TEST(StyleLayerPlanDetailTest, TopLaneIsAnchoredColorIsNot) {
     auto const plan = buildStyleLayerPlan(descriptorOf(VoicingStyle::GuideColor),
-                                          chordOf({0, 4, 7, 10, 14}), VoicingStyle::GuideColor);
+                                          chordOfIntervals({0, 4, 7, 10, 14}), VoicingStyle::GuideColor);
     ASSERT_TRUE(plan.has_value());
     for (PlanTone const& tone : plan->tones) {
         SCOPED_TRACE(styleLaneRoleId(tone.lane));
@@ -265,7 +262,7 @@ TEST(StyleLayerPlanDetailTest, TwoSeventhsFindNoPlan) {
                                VoicingStyle::KennyBarron}) {
         SCOPED_TRACE(voicingStyleId(style));
         EXPECT_FALSE(
-            buildStyleLayerPlan(descriptorOf(style), chordOf({0, 4, 9, 10}), style).has_value());
+            buildStyleLayerPlan(descriptorOf(style), chordOfIntervals({0, 4, 9, 10}), style).has_value());
     }
 }
 
@@ -274,20 +271,20 @@ TEST(StyleLayerPlanDetailTest, MoreRequiredTonesThanLanesFindNoPlan) {
     d.name = "tiny";
     d.maxTones = 6;
     d.layers = {slot(L::Bass, {0}), slot(L::GuidePrimary, {1})};
-    EXPECT_FALSE(buildStyleLayerPlan(d, chordOf({0, 4, 10}), VoicingStyle::Split).has_value());
-    EXPECT_TRUE(buildStyleLayerPlan(d, chordOf({0, 4}), VoicingStyle::Split).has_value());
+    EXPECT_FALSE(buildStyleLayerPlan(d, chordOfIntervals({0, 4, 10}), VoicingStyle::Split).has_value());
+    EXPECT_TRUE(buildStyleLayerPlan(d, chordOfIntervals({0, 4}), VoicingStyle::Split).has_value());
 }
 
 TEST(StyleLayerPlanDetailTest, EmptyDescriptorFindsNoPlan) {
     EXPECT_FALSE(
-        buildStyleLayerPlan(StyleLayerDescriptor{}, chordOf({0, 4, 7}), VoicingStyle::Split)
+        buildStyleLayerPlan(StyleLayerDescriptor{}, chordOfIntervals({0, 4, 7}), VoicingStyle::Split)
             .has_value());
 }
 
 TEST(StyleLayerPlanDetailTest, NullNameGivesEmptyPlanName) {
     StyleLayerDescriptor d = descriptorOf(VoicingStyle::GuideColor);
     d.name = nullptr;
-    auto const plan = buildStyleLayerPlan(d, chordOf({0, 4, 7, 10}), VoicingStyle::GuideColor);
+    auto const plan = buildStyleLayerPlan(d, chordOfIntervals({0, 4, 7, 10}), VoicingStyle::GuideColor);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->name, "");
 }
@@ -297,13 +294,13 @@ TEST(StyleLayerPlanDetailTest, TargetSizeCapsTheOptionalFill) {
     d.minTones = 2;
     d.preferredTones = 3;
     d.maxTones = 3;  // min(max(2, 3), 3): one optional tone only, the fifth in inner
-    auto const plan = buildStyleLayerPlan(d, chordOf({0, 4, 7}), VoicingStyle::Anthem);
+    auto const plan = buildStyleLayerPlan(d, chordOfIntervals({0, 4, 7}), VoicingStyle::Anthem);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(laneTones(*plan),
               (std::vector<LaneTone>{{L::Bass, -12}, {L::GuidePrimary, 4}, {L::Inner, 7}}));
 
     d.preferredTones = 9;  // capped by maxTones
-    EXPECT_EQ(buildStyleLayerPlan(d, chordOf({0, 4, 7}), VoicingStyle::Anthem)->tones.size(), 3u);
+    EXPECT_EQ(buildStyleLayerPlan(d, chordOfIntervals({0, 4, 7}), VoicingStyle::Anthem)->tones.size(), 3u);
 }
 
 TEST(StyleLayerPlanDetailTest, OptionalTieGoesToTheEarlierTone) {
@@ -320,7 +317,7 @@ TEST(StyleLayerPlanDetailTest, OptionalTieGoesToTheEarlierTone) {
     ChordToneRecord const fifth = record(7, S::perfect5, 3, false);
     ASSERT_DOUBLE_EQ(scoreLaneTone(false, d.layers[1], 1, false, rootAbove),
                      scoreLaneTone(false, d.layers[1], 1, false, fifth));
-    auto const plan = buildStyleLayerPlan(d, chordOf({0, 7}), VoicingStyle::Split);
+    auto const plan = buildStyleLayerPlan(d, chordOfIntervals({0, 7}), VoicingStyle::Split);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(laneTones(*plan), (std::vector<LaneTone>{{L::Bass, 0}, {L::GuidePrimary, 12}}));
 }
@@ -332,13 +329,13 @@ TEST(StyleLayerPlanDetailTest, DoubledThirdUsesTheFirstRequiredThird) {
     d.minTones = d.preferredTones = d.maxTones = 3;
     d.doubleThirdAbove = true;
     d.layers = {slot(L::Bass, {0}), slot(L::GuidePrimary, {1}), slot(L::Top, {1})};
-    auto const plan = buildStyleLayerPlan(d, chordOf({0, 3, 4, 7}), VoicingStyle::Anthem);
+    auto const plan = buildStyleLayerPlan(d, chordOfIntervals({0, 3, 4, 7}), VoicingStyle::Anthem);
     ASSERT_TRUE(plan.has_value());
     // Required 3 and 4 both want a third lane: the search puts one each in guide-primary and top,
     // so no lane is left for the doubling.
     EXPECT_EQ(plan->tones.size(), 3u);
 
-    auto const sus = buildStyleLayerPlan(d, chordOf({0, 5, 7}), VoicingStyle::Anthem);
+    auto const sus = buildStyleLayerPlan(d, chordOfIntervals({0, 5, 7}), VoicingStyle::Anthem);
     ASSERT_TRUE(sus.has_value());
     EXPECT_EQ(laneTones(*sus),
               (std::vector<LaneTone>{{L::Bass, 0}, {L::GuidePrimary, 5}, {L::Top, 17}}));
@@ -354,7 +351,7 @@ TEST(StyleLayerPlanDetailTest, TensionOrderFollowsTensionOnTop) {
     d.maxTones = 6;
     d.layers = {slot(L::Bass, {0}), slot(L::GuidePrimary, {1}), slot(L::Color, {4}),
                 slot(L::Color, {4}, {}, 12)};
-    Chord const chord = chordOf({0, 4, 14, 21});
+    Chord const chord = chordOfIntervals({0, 4, 14, 21});
 
     d.tensionOnTop = false;  // ascending: 14 first, 21 (+12) above
     auto const ascending = buildStyleLayerPlan(d, chord, VoicingStyle::GuideColor);
@@ -376,7 +373,7 @@ TEST(StyleLayerPlanDetailTest, RootAndSlashBassPlayNoPart) {
     ASSERT_TRUE(parsed.has_value());
     StyleLayerDescriptor const d = descriptorOf(VoicingStyle::Split);
     EXPECT_EQ(buildStyleLayerPlan(d, *parsed, VoicingStyle::Split),
-              buildStyleLayerPlan(d, chordOf(parsed->quality.intervals), VoicingStyle::Split));
+              buildStyleLayerPlan(d, chordOfIntervals(parsed->quality.intervals), VoicingStyle::Split));
 }
 
 // ---- searchLaneAssignment ----

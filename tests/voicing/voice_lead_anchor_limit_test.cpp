@@ -17,20 +17,17 @@
 #include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_candidates.hpp"
+#include "voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
+
+using test_support::chordOf;
 
 using S = VoicingStyle;
 using Midi = std::vector<int>;
 
 constexpr S kStyles[] = {S::Closed, S::Shell, S::Anthem, S::Split, S::GuideColor, S::KennyBarron};
-
-Chord chordOf(std::string_view text) {
-    std::optional<Chord> chord = Chord::parse(text);
-    if (!chord) throw std::invalid_argument("test chord does not parse: " + std::string(text));
-    return *chord;
-}
 
 // The fields an anchor's length and span decide.
 struct CountFields {

@@ -14,18 +14,15 @@
 #include "voicing/voice_lead_style_profile.hpp"
 #include "voicing/voicer_port_alignment.hpp"
 #include "voicing/voicer_port_cache.hpp"
+#include "voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
 
+using test_support::chordOf;
+
 using Notes = std::vector<int>;
 using Pairs = std::vector<VoicerPortAlignedPair>;
-
-Chord chordOf(char const* text) {
-    auto chord = Chord::parse(text);
-    EXPECT_TRUE(chord.has_value()) << text;
-    return chord.value_or(Chord{});
-}
 
 // The options voice leading derives from `anchor` for a segment whose widest chord is `widest`.
 VoicerPortOptions segmentOptions(Notes const& anchor, VoicingStyle style, char const* widest,

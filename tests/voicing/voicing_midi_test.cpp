@@ -1,4 +1,5 @@
 #include "voicing/voicing_midi.hpp"
+#include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,10 @@
 namespace tonquill {
 namespace {
 
+using test_support::chordOf;
+
 using S = VoicingStyle;
 using Midi = std::vector<int>;
-
-Chord chordOf(std::string_view text) {
-    std::optional<Chord> chord = Chord::parse(text);
-    if (!chord) throw std::invalid_argument("test chord does not parse: " + std::string(text));
-    return *chord;
-}
 
 TEST(TransposeChordDown, MovesRootAndSlashBassByTheTruncatedRemainder) {
     struct Case {

@@ -12,20 +12,17 @@
 #include "theory/chord_quality.hpp"
 #include "voicing/voicing_midi_list.hpp"
 #include "voicing/voicing_shape.hpp"
+#include "voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
+
+using test_support::chordOf;
 
 using S = VoicingStyle;
 using Midi = std::vector<int>;
 
 constexpr S kAllStyles[] = {S::Closed, S::Shell, S::Anthem, S::Split, S::GuideColor, S::KennyBarron};
-
-Chord chordOf(std::string_view text) {
-    std::optional<Chord> chord = Chord::parse(text);
-    if (!chord) throw std::invalid_argument("test chord does not parse: " + std::string(text));
-    return *chord;
-}
 
 Chord chordFromIntervals(PitchClass root, std::vector<int> intervals, std::optional<PitchClass> bass = {}) {
     Chord chord;
