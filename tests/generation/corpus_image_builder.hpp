@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generation/corpus_byte_writer.hpp"
@@ -70,6 +71,10 @@ struct LocalCandidateSpec {
 };
 
 struct LocalGroupSpec {
+    LocalGroupSpec() = default;
+    LocalGroupSpec(std::uint8_t groupLength, std::vector<LocalCandidateSpec> groupCandidates)
+        : length(groupLength), candidates(std::move(groupCandidates)) {}
+
     std::uint8_t length = 0;
     std::vector<LocalCandidateSpec> candidates;
     std::optional<std::uint16_t> candidateCount;  // written in place of the true count
