@@ -58,6 +58,12 @@ ChordCorpus::TokenId ChordCorpus::intern(std::string const& token) {
     return it->second;
 }
 
+std::uint32_t ChordCorpus::internContext(std::string const& contextKey) {
+    auto const [it, inserted] = m_contextIds.try_emplace(contextKey, static_cast<std::uint32_t>(m_trigramRows.size()));
+    if (inserted) m_trigramRows.emplace_back();
+    return it->second;
+}
+
 std::optional<ChordCorpus::TokenId> ChordCorpus::idOf(std::string_view token) const {
     auto const it = m_tokenIds.find(token);
     if (it == m_tokenIds.end()) return std::nullopt;
@@ -73,11 +79,9 @@ ChordCorpus::Row& ChordCorpus::bigramRow(TokenId from) {
     return row;
 }
 
-void ChordCorpus::listRow(Row& row) const {
-    row.ranked.clear();
-    row.ranked.reserve(row.next.size());
-    for (auto const& [id, probability] : row.next) row.ranked.emplace_back(m_tokens[id], probability);
-    sortByProbability(row.ranked);
+void ChordCorpus::listRow(Row& row) {
+    std::sort(row.entries.begin(), row.entries.end(),
+              [](auto const& a, auto const& b) { return ranksBefore(a.second, b.second); });
     row.listed = true;
 }
 
@@ -86,13 +90,19 @@ void ChordCorpus::clearTables() {
     m_tokenIds.clear();
     m_bigramRows.clear();
     m_bigramRowCount = 0;
+    m_bigrams.clear();
+    m_contextIds.clear();
     m_trigramRows.clear();
+    m_trigrams.clear();
 }
 
-CorpusTransitionList ChordCorpus::firstN(CorpusTransitionList const& list, int n) {
+CorpusTransitionList ChordCorpus::firstN(RankedIds const& ranked, int n) const {
     if (n < 1) return {};
-    auto const count = std::min(list.size(), static_cast<std::size_t>(n));
-    return CorpusTransitionList(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count));
+    auto const count = std::min(ranked.size(), static_cast<std::size_t>(n));
+    CorpusTransitionList list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) list.emplace_back(m_tokens[ranked[i].first], ranked[i].second);
+    return list;
 }
 
 CorpusTransitionList ChordCorpus::getFollowing(std::string const& token, int n) const {
@@ -100,7 +110,7 @@ CorpusTransitionList ChordCorpus::getFollowing(std::string const& token, int n) 
     if (!id) return {};
     Row const& row = m_bigramRows[*id];
     if (!row.listed) return {};
-    return firstN(row.ranked, n);
+    return firstN(row.entries, n);
 }
 
 CorpusTransitionList ChordCorpus::getBridge(std::string const& from, std::string const& to, int n) const {
@@ -108,26 +118,18 @@ CorpusTransitionList ChordCorpus::getBridge(std::string const& from, std::string
     auto const toId = idOf(to);
     if (!fromId || !toId || !m_bigramRows[*fromId].present) return {};
 
-    std::vector<std::pair<TokenId, float>> found;
-    for (auto const& [middle, p1] : m_bigramRows[*fromId].next) {
-        Row const& middleRow = m_bigramRows[middle];
-        if (middleRow.next.empty()) continue;
-        auto const it = middleRow.next.find(*toId);
-        if (it != middleRow.next.end()) found.emplace_back(middle, it->second * p1);
+    RankedIds found;
+    for (auto const& [middle, p1] : m_bigramRows[*fromId].entries) {
+        if (float const* p2 = m_bigrams.find(corpusIdPair(middle, *toId))) found.emplace_back(middle, *p2 * p1);
     }
     std::sort(found.begin(), found.end(), [](auto const& a, auto const& b) { return ranksBefore(a.second, b.second); });
-    if (n < 1) return {};
-    auto const count = std::min(found.size(), static_cast<std::size_t>(n));
-    CorpusTransitionList result;
-    result.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) result.emplace_back(m_tokens[found[i].first], found[i].second);
-    return result;
+    return firstN(found, n);
 }
 
 CorpusTransitionList ChordCorpus::getFollowingWithContext(std::string const& previous, std::string const& current,
                                                           int n) const {
-    auto const it = m_trigramRows.find(ContextKey{previous, current});
-    if (it != m_trigramRows.end() && it->second.listed) return firstN(it->second.ranked, n);
+    auto const it = m_contextIds.find(ContextKey{previous, current});
+    if (it != m_contextIds.end() && m_trigramRows[it->second].listed) return firstN(m_trigramRows[it->second].entries, n);
     return getFollowing(current, n);
 }
 
@@ -136,18 +138,16 @@ float ChordCorpus::getTransitionProb(std::string const& from, std::string const&
     if (!fromId) return 0.0f;
     auto const toId = idOf(to);
     if (!toId) return 0.0f;
-    auto const& next = m_bigramRows[*fromId].next;
-    auto const it = next.find(*toId);
-    return it == next.end() ? 0.0f : it->second;
+    float const* probability = m_bigrams.find(corpusIdPair(*fromId, *toId));
+    return probability ? *probability : 0.0f;
 }
 
 float ChordCorpus::getTransitionProbWithContext(std::string const& previous, std::string const& current,
                                                 std::string const& next) const {
-    auto const row = m_trigramRows.find(ContextKey{previous, current});
-    if (row != m_trigramRows.end()) {
+    auto const context = m_contextIds.find(ContextKey{previous, current});
+    if (context != m_contextIds.end()) {
         if (auto const nextId = idOf(next)) {
-            auto const it = row->second.next.find(*nextId);
-            if (it != row->second.next.end()) return it->second;
+            if (float const* probability = m_trigrams.find(corpusIdPair(context->second, *nextId))) return *probability;
         }
     }
     return getTransitionProb(current, next);

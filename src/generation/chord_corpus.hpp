@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "generation/corpus_id_map.hpp"
+
 namespace tonquill {
 
 // A token and its probability; lists of them are ordered highest probability first.
@@ -55,11 +57,12 @@ public:
 private:
     using TokenId = std::uint32_t;
 
+    using RankedIds = std::vector<std::pair<TokenId, float>>;
+
     struct Row {
-        std::unordered_map<TokenId, float> next;
-        CorpusTransitionList ranked;  // the follower list, built once the row is complete
-        bool present = false;         // bigram rows only: the token has a row, possibly empty
-        bool listed = false;          // the follower list has been built
+        RankedIds entries;    // highest probability first once listed
+        bool present = false;  // bigram rows only: the token has a row, possibly empty
+        bool listed = false;   // entries are complete and sorted: they are the follower list
     };
 
     // The trigram context "previous,current" as two pieces, so lookups need no joined string.
@@ -84,17 +87,21 @@ private:
     };
 
     TokenId intern(std::string const& token);
+    std::uint32_t internContext(std::string const& contextKey);
     std::optional<TokenId> idOf(std::string_view token) const;
     Row& bigramRow(TokenId from);
-    void listRow(Row& row) const;
+    static void listRow(Row& row);
     void clearTables();
-    static CorpusTransitionList firstN(CorpusTransitionList const& list, int n);
+    CorpusTransitionList firstN(RankedIds const& ranked, int n) const;
 
     std::vector<std::string> m_tokens;
     std::unordered_map<std::string, TokenId, TokenHash, std::equal_to<>> m_tokenIds;
     std::vector<Row> m_bigramRows;  // indexed by token id
     std::size_t m_bigramRowCount = 0;
-    std::unordered_map<std::string, Row, ContextHash, ContextEqual> m_trigramRows;
+    CorpusIdMap<float> m_bigrams;   // (token, following token)
+    std::unordered_map<std::string, std::uint32_t, ContextHash, ContextEqual> m_contextIds;
+    std::vector<Row> m_trigramRows;  // indexed by context id
+    CorpusIdMap<float> m_trigrams;   // (context, next token)
 
     std::uint32_t m_totalSongs = 0;
     std::uint32_t m_totalChords = 0;

@@ -41,6 +41,7 @@ bool ChordCorpus::loadFromBinary(std::uint8_t const* data, std::size_t size) {
 
     std::uint32_t bigramCount = 0;
     if (!stopped && !reader.u32(bigramCount)) stopped = true;
+    built.m_bigrams.reserve(std::min<std::size_t>(bigramCount, reader.remaining() / layout::kBigramRecordSize));
     for (std::uint32_t i = 0; !stopped && i < bigramCount; ++i) {
         std::uint16_t from = 0;
         std::uint16_t to = 0;
@@ -53,11 +54,17 @@ bool ChordCorpus::loadFromBinary(std::uint8_t const* data, std::size_t size) {
         reader.u16(to);
         reader.f32(probability);
         if (from >= known || to >= known || !std::isfinite(probability)) continue;
-        built.bigramRow(tokenOfIndex[from]).next.insert_or_assign(tokenOfIndex[to], probability);
+        built.bigramRow(tokenOfIndex[from]);
+        built.m_bigrams.set(corpusIdPair(tokenOfIndex[from], tokenOfIndex[to]), probability);
     }
 
+    // Each distinct (previous, current) index pair builds its context text once.
+    CorpusIdMap<std::uint32_t> contextOfPair;
     std::uint32_t trigramCount = 0;
     if (!stopped && (!reader.u32(trigramCount) || trigramCount == 0)) stopped = true;
+    if (!stopped) {
+        built.m_trigrams.reserve(std::min<std::size_t>(trigramCount, reader.remaining() / layout::kTrigramRecordSize));
+    }
     for (std::uint32_t i = 0; !stopped && i < trigramCount; ++i) {
         std::uint16_t previous = 0;
         std::uint16_t current = 0;
@@ -69,33 +76,43 @@ bool ChordCorpus::loadFromBinary(std::uint8_t const* data, std::size_t size) {
         reader.u16(next);
         reader.f32(probability);
         if (previous >= known || current >= known || next >= known || !std::isfinite(probability)) continue;
-        std::string contextKey = built.m_tokens[tokenOfIndex[previous]];
-        contextKey += ',';
-        contextKey += built.m_tokens[tokenOfIndex[current]];
-        built.m_trigramRows[std::move(contextKey)].next.insert_or_assign(tokenOfIndex[next], probability);
+        std::uint64_t const pair = corpusIdPair(previous, current);
+        std::uint32_t context = 0;
+        if (std::uint32_t const* cached = contextOfPair.find(pair)) {
+            context = *cached;
+        } else {
+            std::string contextKey = built.m_tokens[tokenOfIndex[previous]];
+            contextKey += ',';
+            contextKey += built.m_tokens[tokenOfIndex[current]];
+            context = built.internContext(contextKey);
+            contextOfPair.set(pair, context);
+        }
+        built.m_trigrams.set(corpusIdPair(context, tokenOfIndex[next]), probability);
     }
 
     if (built.m_bigramRowCount == 0) return false;
 
-    std::uint32_t bigramEntries = 0;
+    built.m_bigrams.forEach([&built](std::uint64_t key, float probability) {
+        built.m_bigramRows[key >> 32].entries.emplace_back(static_cast<TokenId>(key & 0xFFFFFFFFu), probability);
+    });
     for (Row& row : built.m_bigramRows) {
-        if (!row.present) continue;
-        built.listRow(row);
-        bigramEntries += static_cast<std::uint32_t>(row.next.size());
+        if (row.present) listRow(row);
     }
-    std::uint32_t trigramEntries = 0;
-    for (auto& [key, row] : built.m_trigramRows) {
-        built.listRow(row);
-        trigramEntries += static_cast<std::uint32_t>(row.next.size());
-    }
+    built.m_trigrams.forEach([&built](std::uint64_t key, float probability) {
+        built.m_trigramRows[key >> 32].entries.emplace_back(static_cast<TokenId>(key & 0xFFFFFFFFu), probability);
+    });
+    for (Row& row : built.m_trigramRows) listRow(row);
 
     m_tokens = std::move(built.m_tokens);
     m_tokenIds = std::move(built.m_tokenIds);
     m_bigramRows = std::move(built.m_bigramRows);
     m_bigramRowCount = built.m_bigramRowCount;
+    m_bigrams = std::move(built.m_bigrams);
+    m_contextIds = std::move(built.m_contextIds);
     m_trigramRows = std::move(built.m_trigramRows);
-    m_bigramTransitions = bigramEntries;
-    m_trigramTransitions = trigramEntries;
+    m_trigrams = std::move(built.m_trigrams);
+    m_bigramTransitions = static_cast<std::uint32_t>(m_bigrams.size());
+    m_trigramTransitions = static_cast<std::uint32_t>(m_trigrams.size());
     return true;
 }
 

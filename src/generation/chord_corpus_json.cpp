@@ -53,19 +53,25 @@ bool ChordCorpus::loadFromJson(std::string const& text) {
                 for (auto const& [following, value] : followers.get_ref<nlohmann::json::object_t const&>()) {
                     auto const probability = probabilityOf(value);
                     TokenId const to = intern(following);
-                    if (probability) m_bigramRows[from].next.insert_or_assign(to, *probability);
+                    if (probability && m_bigrams.set(corpusIdPair(from, to), *probability)) {
+                        m_bigramRows[from].entries.emplace_back(to, *probability);
+                    }
                 }
                 listRow(m_bigramRows[from]);
             }
         }
         if (auto const trigrams = document.find("trigrams"); trigrams != document.end()) {
             for (auto const& [contextKey, followers] : trigrams->get_ref<nlohmann::json::object_t const&>()) {
-                Row& row = m_trigramRows[contextKey];
+                std::uint32_t const context = internContext(contextKey);
                 for (auto const& [following, value] : followers.get_ref<nlohmann::json::object_t const&>()) {
                     auto const probability = probabilityOf(value);
-                    if (probability) row.next.insert_or_assign(intern(following), *probability);
+                    if (!probability) continue;
+                    TokenId const next = intern(following);
+                    if (m_trigrams.set(corpusIdPair(context, next), *probability)) {
+                        m_trigramRows[context].entries.emplace_back(next, *probability);
+                    }
                 }
-                listRow(row);
+                listRow(m_trigramRows[context]);
             }
         }
         if (auto const metadata = document.find("metadata"); metadata != document.end() && metadata->is_object()) {
