@@ -80,9 +80,23 @@ ChordCorpus::Row& ChordCorpus::bigramRow(TokenId from) {
 }
 
 void ChordCorpus::listRow(Row& row) {
-    std::sort(row.entries.begin(), row.entries.end(),
+    row.ranked = row.byId;
+    std::sort(row.ranked.begin(), row.ranked.end(),
               [](auto const& a, auto const& b) { return ranksBefore(a.second, b.second); });
     row.listed = true;
+}
+
+float const* ChordCorpus::findIn(RankedIds const& byId, TokenId id) {
+    auto const it = std::lower_bound(byId.begin(), byId.end(), id,
+                                     [](auto const& entry, TokenId wanted) { return entry.first < wanted; });
+    return it != byId.end() && it->first == id ? &it->second : nullptr;
+}
+
+void ChordCorpus::indexPredecessors() {
+    m_predecessors.assign(m_tokens.size(), {});
+    for (TokenId from = 0; from < m_bigramRows.size(); ++from) {
+        for (auto const& [to, probability] : m_bigramRows[from].byId) m_predecessors[to].emplace_back(from, probability);
+    }
 }
 
 void ChordCorpus::clearTables() {
@@ -90,10 +104,9 @@ void ChordCorpus::clearTables() {
     m_tokenIds.clear();
     m_bigramRows.clear();
     m_bigramRowCount = 0;
-    m_bigrams.clear();
+    m_predecessors.clear();
     m_contextIds.clear();
     m_trigramRows.clear();
-    m_trigrams.clear();
 }
 
 CorpusTransitionList ChordCorpus::firstN(RankedIds const& ranked, int n) const {
@@ -110,7 +123,7 @@ CorpusTransitionList ChordCorpus::getFollowing(std::string const& token, int n) 
     if (!id) return {};
     Row const& row = m_bigramRows[*id];
     if (!row.listed) return {};
-    return firstN(row.entries, n);
+    return firstN(row.ranked, n);
 }
 
 CorpusTransitionList ChordCorpus::getBridge(std::string const& from, std::string const& to, int n) const {
@@ -118,9 +131,20 @@ CorpusTransitionList ChordCorpus::getBridge(std::string const& from, std::string
     auto const toId = idOf(to);
     if (!fromId || !toId || !m_bigramRows[*fromId].present) return {};
 
+    // Tokens after `from` meet tokens before `to`: both lists are sorted by id.
+    RankedIds const& after = m_bigramRows[*fromId].byId;
+    RankedIds const& before = m_predecessors[*toId];
     RankedIds found;
-    for (auto const& [middle, p1] : m_bigramRows[*fromId].entries) {
-        if (float const* p2 = m_bigrams.find(corpusIdPair(middle, *toId))) found.emplace_back(middle, *p2 * p1);
+    for (auto a = after.begin(), b = before.begin(); a != after.end() && b != before.end();) {
+        if (a->first < b->first) {
+            ++a;
+        } else if (b->first < a->first) {
+            ++b;
+        } else {
+            found.emplace_back(a->first, b->second * a->second);
+            ++a;
+            ++b;
+        }
     }
     std::sort(found.begin(), found.end(), [](auto const& a, auto const& b) { return ranksBefore(a.second, b.second); });
     return firstN(found, n);
@@ -129,7 +153,7 @@ CorpusTransitionList ChordCorpus::getBridge(std::string const& from, std::string
 CorpusTransitionList ChordCorpus::getFollowingWithContext(std::string const& previous, std::string const& current,
                                                           int n) const {
     auto const it = m_contextIds.find(ContextKey{previous, current});
-    if (it != m_contextIds.end() && m_trigramRows[it->second].listed) return firstN(m_trigramRows[it->second].entries, n);
+    if (it != m_contextIds.end() && m_trigramRows[it->second].listed) return firstN(m_trigramRows[it->second].ranked, n);
     return getFollowing(current, n);
 }
 
@@ -138,7 +162,7 @@ float ChordCorpus::getTransitionProb(std::string const& from, std::string const&
     if (!fromId) return 0.0f;
     auto const toId = idOf(to);
     if (!toId) return 0.0f;
-    float const* probability = m_bigrams.find(corpusIdPair(*fromId, *toId));
+    float const* probability = findIn(m_bigramRows[*fromId].byId, *toId);
     return probability ? *probability : 0.0f;
 }
 
@@ -147,7 +171,7 @@ float ChordCorpus::getTransitionProbWithContext(std::string const& previous, std
     auto const context = m_contextIds.find(ContextKey{previous, current});
     if (context != m_contextIds.end()) {
         if (auto const nextId = idOf(next)) {
-            if (float const* probability = m_trigrams.find(corpusIdPair(context->second, *nextId))) return *probability;
+            if (float const* probability = findIn(m_trigramRows[context->second].byId, *nextId)) return *probability;
         }
     }
     return getTransitionProb(current, next);

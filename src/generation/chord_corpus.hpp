@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "generation/corpus_id_map.hpp"
-
 namespace tonquill {
 
 // A token and its probability; lists of them are ordered highest probability first.
@@ -60,9 +58,10 @@ private:
     using RankedIds = std::vector<std::pair<TokenId, float>>;
 
     struct Row {
-        RankedIds entries;    // highest probability first once listed
+        RankedIds byId;        // entries sorted by token id, for lookups
+        RankedIds ranked;      // the follower list, highest probability first
         bool present = false;  // bigram rows only: the token has a row, possibly empty
-        bool listed = false;   // entries are complete and sorted: they are the follower list
+        bool listed = false;   // the follower list has been built
     };
 
     // The trigram context "previous,current" as two pieces, so lookups need no joined string.
@@ -91,6 +90,8 @@ private:
     std::optional<TokenId> idOf(std::string_view token) const;
     Row& bigramRow(TokenId from);
     static void listRow(Row& row);
+    static float const* findIn(RankedIds const& byId, TokenId id);
+    void indexPredecessors();
     void clearTables();
     CorpusTransitionList firstN(RankedIds const& ranked, int n) const;
 
@@ -98,10 +99,9 @@ private:
     std::unordered_map<std::string, TokenId, TokenHash, std::equal_to<>> m_tokenIds;
     std::vector<Row> m_bigramRows;  // indexed by token id
     std::size_t m_bigramRowCount = 0;
-    CorpusIdMap<float> m_bigrams;   // (token, following token)
+    std::vector<RankedIds> m_predecessors;  // per token: (token before it, probability) by id, for bridges
     std::unordered_map<std::string, std::uint32_t, ContextHash, ContextEqual> m_contextIds;
     std::vector<Row> m_trigramRows;  // indexed by context id
-    CorpusIdMap<float> m_trigrams;   // (context, next token)
 
     std::uint32_t m_totalSongs = 0;
     std::uint32_t m_totalChords = 0;
