@@ -3,12 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "generation/chord_corpus.hpp"
 #include "generation/corpus_byte_writer.hpp"
+#include "generation/corpus_init.hpp"
 #include "generation/corpus_file_layout.hpp"
 #include "generation/corpus_scramble.hpp"
 #include "generation/local_progression_corpus.hpp"
@@ -143,5 +145,29 @@ void BM_LoadLocalCorpus(benchmark::State& state) {
     state.SetLabel(std::to_string(file.size()) + " bytes");
 }
 BENCHMARK(BM_LoadLocalCorpus)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The shipped files, when present: TONQUILL_CORPUS_DIR, else "resources" below the working folder.
+void BM_LoadShippedCorpora(benchmark::State& state) {
+    char const* dir = std::getenv("TONQUILL_CORPUS_DIR");
+    std::string const folder = dir ? dir : "resources";
+    std::vector<std::uint8_t> chords;
+    std::vector<std::uint8_t> progressions;
+    if (!tonquill::readWholeFile(folder + "/cc.bin", chords) || !tonquill::readWholeFile(folder + "/pc.bin", progressions)) {
+        state.SkipWithError("no corpus files");
+        return;
+    }
+    for (auto _ : state) {
+        tonquill::ChordCorpus c;
+        tonquill::LocalProgressionCorpus l;
+        benchmark::DoNotOptimize(c.loadFromBinary(chords.data(), chords.size()));
+        benchmark::DoNotOptimize(l.loadFromBinary(progressions.data(), progressions.size()));
+    }
+    state.SetLabel(std::to_string(chords.size()) + " + " + std::to_string(progressions.size()) + " bytes");
+}
+BENCHMARK(BM_LoadShippedCorpora)->Unit(benchmark::kMillisecond);
 
 }  // namespace

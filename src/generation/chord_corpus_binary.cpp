@@ -110,7 +110,12 @@ bool ChordCorpus::loadFromBinary(std::uint8_t const* data, std::size_t size) {
     std::uint32_t trigramCount = 0;
     if (!stopped && (!reader.u32(trigramCount) || trigramCount == 0)) stopped = true;
     if (!stopped) {
-        trigrams.reserve(std::min<std::size_t>(trigramCount, reader.remaining() / layout::kTrigramRecordSize));
+        std::size_t const records = std::min<std::size_t>(trigramCount, reader.remaining() / layout::kTrigramRecordSize);
+        trigrams.reserve(records);
+        // Contexts are at most one per record; most files have several records per context.
+        built.m_contextIds.reserve(records / 2);
+        built.m_trigramRows.reserve(records / 2);
+        contextOfPair.reserve(records / 2);
     }
     for (std::uint32_t i = 0; !stopped && i < trigramCount; ++i) {
         std::uint16_t previous = 0;
