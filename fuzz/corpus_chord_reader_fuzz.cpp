@@ -15,9 +15,10 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// Stored probabilities are finite; a bridge's product of two may overflow to infinity, never NaN.
 void checkRanked(tonquill::CorpusTransitionList const& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
-        check(std::isfinite(list[i].second));
+        check(!std::isnan(list[i].second));
         if (i > 0) check(list[i - 1].second >= list[i].second);
     }
 }
@@ -45,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     for (auto const& a : tokens) {
         auto const followers = corpus.getFollowing(a, 1000);
         checkRanked(followers);
-        for (auto const& [next, probability] : followers) check(corpus.getTransitionProb(a, next) == probability);
+        for (auto const& [next, probability] : followers) {
+            check(std::isfinite(probability));
+            check(corpus.getTransitionProb(a, next) == probability);
+        }
         for (auto const& b : tokens) {
             checkRanked(corpus.getBridge(a, b, 20));
             checkRanked(corpus.getFollowingWithContext(a, b, 20));
