@@ -20,13 +20,13 @@ bool load(LocalProgressionCorpus& corpus, std::vector<std::uint8_t> const& bytes
 
 LocalCandidateImage candidate(std::vector<std::string> romans, std::string modeFamily = "major",
                              std::string subcategory = "") {
-    LocalCandidateImage image;
-    image.romans = romans;
-    image.modeFamily = std::move(modeFamily);
-    image.subcategory = std::move(subcategory);
-    image.sourceLength = static_cast<std::uint8_t>(romans.size());
-    image.sourceRomans = std::move(romans);
-    return image;
+    LocalCandidateImage made;
+    made.romans = romans;
+    made.modeFamily = std::move(modeFamily);
+    made.subcategory = std::move(subcategory);
+    made.sourceLength = static_cast<std::uint8_t>(romans.size());
+    made.sourceRomans = std::move(romans);
+    return made;
 }
 
 LocalImage popImage(std::uint16_t version = 5) {
@@ -141,11 +141,11 @@ TEST(LocalCorpusBinary, OlderVersionsAreTheirOwnSource) {
 
 TEST(LocalCorpusBinary, VersionFourSourcesJoinTheVocabulary) {
     LocalImage image = popImage(4);
-    auto& image = image.genres[0].groups[0].candidates[0];
-    image.sourceRomans = {"I", "V", "bVII", "IV", "I"};
-    image.sourceIndex = 17;
-    image.sourceLength = 5;
-    image.caseClass = 9;  // read as 2
+    auto& written = image.genres[0].groups[0].candidates[0];
+    written.sourceRomans = {"I", "V", "bVII", "IV", "I"};
+    written.sourceIndex = 17;
+    written.sourceLength = 5;
+    written.caseClass = 9;  // read as 2
     LocalProgressionCorpus corpus;
     ASSERT_TRUE(load(corpus, image.file()));
     auto const& first = corpus.getPool("pop", 4)->front();
