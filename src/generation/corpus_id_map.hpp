@@ -1,5 +1,5 @@
 // Open-addressing hash map from a 64-bit pair of ids to a small value, for the corpus tables.
-// Used by the chord corpus: one allocation per table instead of one per entry.
+// Used by the chord corpus reader to find each trigram context once per index pair.
 #pragma once
 
 #include <cstddef>
@@ -40,13 +40,6 @@ public:
                 ++m_size;
                 return true;
             }
-        }
-    }
-
-    template <typename Visit>
-    void forEach(Visit&& visit) const {
-        for (Slot const& slot : m_slots) {
-            if (slot.key != kEmpty) visit(slot.key, slot.value);
         }
     }
 
