@@ -1,0 +1,24 @@
+// The build stage: cc.bin and pc.bin from the text files of data/corpus, validated before they
+// are written. Called by the corpus tool's "build" and by the test that compares the bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tonquill::corpus_tool {
+
+struct BuiltCorpus {
+    std::vector<std::uint8_t> chordCorpus;  // cc.bin, scrambled
+    std::vector<std::uint8_t> localCorpus;  // pc.bin, scrambled
+    std::string report;                     // counts and validation findings, one per line
+};
+
+// Deterministic: the same data gives the same bytes. Throws std::runtime_error when the data is
+// malformed or a token fails validation.
+BuiltCorpus buildCorpus(std::string const& dataDir);
+
+// buildCorpus, then writes resourcesDir/cc.bin and resourcesDir/pc.bin; returns the report.
+std::string buildCorpusFiles(std::string const& dataDir, std::string const& resourcesDir);
+
+}  // namespace tonquill::corpus_tool
