@@ -170,7 +170,17 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
                     std::to_string(pop.progressions.size()) + ", rock " + std::to_string(rock.progressions.size()) +
                     ", classical " + std::to_string(classicalGenre.progressions.size()) + ", jazz windows " +
                     std::to_string(jazzGenre.progressions.size()) + "\n";
-    for (auto const& genre : genres) built.report += groupReport(genre);
+    for (auto const& genre : genres) {
+        built.report += groupReport(genre);
+        for (auto const& [length, templates] : genre.byLength) {
+            for (auto const& t : templates) {
+                built.templates += genre.name + '\t' + std::to_string(length) + '\t' + modeName(t.mode) + '\t' +
+                                   t.subcategory + '\t';
+                for (auto const& token : t.romans) built.templates += token + ' ';
+                built.templates += '\n';
+            }
+        }
+    }
     return built;
 }
 

@@ -12,6 +12,7 @@ struct BuiltCorpus {
     std::vector<std::uint8_t> chordCorpus;  // cc.bin, scrambled
     std::vector<std::uint8_t> localCorpus;  // pc.bin, scrambled
     std::string report;                     // counts and validation findings, one per line
+    std::string templates;                  // every pc.bin template, one per line, for review
 };
 
 // Deterministic: the same data gives the same bytes. Throws std::runtime_error when the data is

@@ -74,6 +74,21 @@ std::string modalIdentityProblem(std::vector<std::string> const& tokens, ModalTe
     return {};
 }
 
+std::string probeModalTemplates(std::vector<ModalTemplateLine> const& lines) {
+    std::string out;
+    for (auto const& line : lines) {
+        try {
+            auto const one = tokenizeModalTemplates({line});
+            out += "ok\t";
+            for (auto const& token : one.front().tokens) out += token + " ";
+        } catch (std::runtime_error const& error) {
+            out += std::string("FAIL\t") + error.what();
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 std::vector<ModalTemplate> tokenizeModalTemplates(std::vector<ModalTemplateLine> const& lines) {
     std::vector<ModalTemplate> templates;
     for (auto const& line : lines) {
@@ -89,7 +104,9 @@ std::vector<ModalTemplate> tokenizeModalTemplates(std::vector<ModalTemplateLine>
             entry.tokens.push_back(std::move(token));
         }
         if (inferRomanModeDetailed(entry.tokens).mode != line.mode) {
-            throw std::runtime_error("modal template reads as the other mode: " + describe(line));
+            std::string tokens;
+            for (auto const& token : entry.tokens) tokens += " " + token;
+            throw std::runtime_error("modal template reads as the other mode:" + tokens + " from " + describe(line));
         }
         if (auto const problem = modalIdentityProblem(entry.tokens, line); !problem.empty()) {
             throw std::runtime_error("modal template " + problem + ": " + describe(line));
