@@ -1,0 +1,109 @@
+// The chord corpus: bigram and trigram statistics of corpus Roman tokens, read from "cc.bin".
+// Called by corpus initialisation, corpus-based suggestions, suggestion scoring and local generation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tonquill {
+
+// A token and its probability; lists of them are ordered highest probability first.
+using CorpusTransition = std::pair<std::string, float>;
+using CorpusTransitionList = std::vector<CorpusTransition>;
+
+class ChordCorpus {
+public:
+    // Replaces the tables from an image of "cc.bin" (still scrambled); false leaves the corpus
+    // as it was. Records with an index outside the string table or a non-finite probability are
+    // skipped; a file cut short keeps the complete records before the cut.
+    bool loadFromBinary(std::uint8_t const* data, std::size_t size);
+    // {"bigrams": {token: {next: p}}, "trigrams": {"prev,cur": {next: p}}, "metadata": {...}};
+    // true when the bigram table is non-empty afterwards.
+    bool loadFromJson(std::string const& text);
+
+    // The first n followers of a token; empty for an unknown token or n < 1.
+    CorpusTransitionList getFollowing(std::string const& token, int n) const;
+    // The best n tokens X with P(from, X) * P(X, to), products in single precision.
+    CorpusTransitionList getBridge(std::string const& from, std::string const& to, int n) const;
+    // Followers of the pair (previous, current) when the trigram table knows it, else of current.
+    CorpusTransitionList getFollowingWithContext(std::string const& previous, std::string const& current,
+                                                 int n) const;
+    float getTransitionProb(std::string const& from, std::string const& to) const;
+    // P(next | previous, current) when the trigram row holds next, else P(next | current).
+    float getTransitionProbWithContext(std::string const& previous, std::string const& current,
+                                       std::string const& next) const;
+
+    static CorpusTransitionList sortedTransitions(std::unordered_map<std::string, float> const& map, int n);
+
+    // Number of tokens with a bigram row; zero means the corpus is unusable.
+    std::size_t bigramRowCount() const { return m_bigramRowCount; }
+    std::size_t trigramRowCount() const { return m_trigramRows.size(); }
+
+    // Informational counters; no query reads them.
+    std::uint32_t totalSongs() const { return m_totalSongs; }
+    std::uint32_t totalChords() const { return m_totalChords; }
+    std::uint32_t distinctRomans() const { return m_distinctRomans; }
+    std::uint32_t bigramTransitions() const { return m_bigramTransitions; }
+    std::uint32_t trigramTransitions() const { return m_trigramTransitions; }
+
+private:
+    using TokenId = std::uint32_t;
+
+    struct Row {
+        std::unordered_map<TokenId, float> next;
+        CorpusTransitionList ranked;  // the follower list, built once the row is complete
+        bool present = false;         // bigram rows only: the token has a row, possibly empty
+        bool listed = false;          // the follower list has been built
+    };
+
+    // The trigram context "previous,current" as two pieces, so lookups need no joined string.
+    struct ContextKey {
+        std::string_view previous;
+        std::string_view current;
+    };
+    struct ContextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view joined) const;
+        std::size_t operator()(ContextKey key) const;
+    };
+    struct ContextEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+        bool operator()(ContextKey key, std::string_view joined) const;
+        bool operator()(std::string_view joined, ContextKey key) const { return (*this)(key, joined); }
+    };
+    struct TokenHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view token) const { return std::hash<std::string_view>{}(token); }
+    };
+
+    TokenId intern(std::string const& token);
+    std::optional<TokenId> idOf(std::string_view token) const;
+    Row& bigramRow(TokenId from);
+    void listRow(Row& row) const;
+    void clearTables();
+    static CorpusTransitionList firstN(CorpusTransitionList const& list, int n);
+
+    std::vector<std::string> m_tokens;
+    std::unordered_map<std::string, TokenId, TokenHash, std::equal_to<>> m_tokenIds;
+    std::vector<Row> m_bigramRows;  // indexed by token id
+    std::size_t m_bigramRowCount = 0;
+    std::unordered_map<std::string, Row, ContextHash, ContextEqual> m_trigramRows;
+
+    std::uint32_t m_totalSongs = 0;
+    std::uint32_t m_totalChords = 0;
+    std::uint32_t m_distinctRomans = 0;
+    std::uint32_t m_bigramTransitions = 0;
+    std::uint32_t m_trigramTransitions = 0;
+};
+
+// The process-wide corpus, filled once by corpus initialisation and only read afterwards.
+extern ChordCorpus g_chordCorpus;
+
+}  // namespace tonquill
