@@ -9,10 +9,12 @@
 #include "corpus/file_io.hpp"
 #include "corpus/genre_split.hpp"
 #include "corpus/local_corpus_builder.hpp"
+#include "corpus/lookup_coverage.hpp"
 #include "corpus/modal_templates.hpp"
 #include "corpus/template_selection.hpp"
 #include "corpus/token_validation.hpp"
 #include "generation/corpus_scramble.hpp"
+#include "generation/local_progression_corpus.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {
@@ -71,7 +73,7 @@ GenreTemplates modalGenre(std::string const& name, std::vector<ModalTemplate> co
     std::uint16_t index = 0;
     for (Mode mode : {Mode::Major, Mode::Minor}) {
         for (auto const& entry : modal) {
-            if (entry.line.genre != name || entry.line.mode != mode) continue;
+            if (normalizeCorpusNameKey(entry.line.genre) != name || entry.line.mode != mode) continue;
             ProgressionTemplate t;
             t.romans = entry.tokens;
             t.mode = mode;
@@ -158,6 +160,7 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
     checkTemplates(genres, tables);
 
     BuiltCorpus built;
+    built.lookupCoverage = lookupCoverage(tables);
     built.chordCorpus = chordCorpusImage(tables);
     built.localCorpus = localCorpusImage(genres);
     scrambleCorpusBytes(CorpusFile::Chord, built.chordCorpus);
@@ -188,6 +191,7 @@ std::string buildCorpusFiles(std::string const& dataDir, std::string const& reso
     auto built = buildCorpus(dataDir);
     writeFile(resourcesDir + "/cc.bin", built.chordCorpus);
     writeFile(resourcesDir + "/pc.bin", built.localCorpus);
+    writeFile(dataDir + "/lookup-coverage.txt", built.lookupCoverage);
     return built.report;
 }
 

@@ -4,6 +4,7 @@
 
 #include "corpus/token_validation.hpp"
 #include "generation/corpus_roman.hpp"
+#include "generation/local_progression_corpus.hpp"
 #include "theory/chord.hpp"
 #include "theory/roman_mode_inference.hpp"
 
@@ -33,16 +34,6 @@ std::string canonicalHead(std::string const& token) {
     return out;
 }
 
-std::string lowered(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-    }
-    return out;
-}
-
 std::string describe(ModalTemplateLine const& line) {
     std::string text = line.subcategory + " in " + line.keyRoot + ":";
     for (auto const& chord : line.chords) text += " " + chord;
@@ -52,9 +43,9 @@ std::string describe(ModalTemplateLine const& line) {
 }  // namespace
 
 std::string modalIdentityProblem(std::vector<std::string> const& tokens, ModalTemplateLine const& line) {
-    std::string const mf = lowered(line.modeFamily);
-    std::string const sc = lowered(line.subcategory);
-    bool const dark = line.genre == "modalcolorsdarkexotic";
+    std::string const mf = normalizeCorpusNameKey(line.modeFamily);
+    std::string const sc = normalizeCorpusNameKey(line.subcategory);
+    bool const dark = normalizeCorpusNameKey(line.genre) == "modalcolorsdarkexotic";
     bool const dominant = dark && (mf == "phrygiandominant" || sc == "phrygiandominant");
     bool const phrygian = dark && !dominant && (mf == "phrygian" || sc == "phrygian");
     bool const majorTonic = dark ? dominant : line.mode == Mode::Major;
