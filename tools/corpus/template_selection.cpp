@@ -62,13 +62,16 @@ std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> 
     std::size_t const minDistinct = length <= 4 ? 3 : 4;
     std::vector<std::pair<std::vector<std::string> const*, WindowStats const*>> ranked;
     for (auto const& [window, stats] : windows) {
-        if (std::set<std::string>(window.begin(), window.end()).size() < minDistinct) continue;
-        if (!hasClearTonalCentre(window, rule.mode)) continue;
-        ranked.emplace_back(&window, &stats);
+        if (std::set<std::string>(window.begin(), window.end()).size() >= minDistinct) ranked.emplace_back(&window, &stats);
     }
     // The map already orders windows by their tokens, so a stable sort by weight is deterministic.
     std::stable_sort(ranked.begin(), ranked.end(), [](auto const& a, auto const& b) { return a.second->weight > b.second->weight; });
-    if (ranked.size() > rule.wanted) ranked.resize(rule.wanted);
+    // Key detection is the costly test: run it in rank order only until enough windows pass.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ranked.size() && kept < rule.wanted; ++i) {
+        if (hasClearTonalCentre(*ranked[i].first, rule.mode)) ranked[kept++] = ranked[i];
+    }
+    ranked.resize(kept);
 
     std::vector<ProgressionTemplate> templates;
     for (auto const& [window, stats] : ranked) {
