@@ -166,9 +166,14 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
     scrambleCorpusBytes(CorpusFile::Chord, built.chordCorpus);
     scrambleCorpusBytes(CorpusFile::LocalProgression, built.localCorpus);
 
-    built.report += "cc.bin: " + std::to_string(tables.strings.size()) + " tokens, " + std::to_string(tables.bigrams.size()) +
-                    " bigrams, " + std::to_string(tables.trigrams.size()) + " trigrams, " +
-                    std::to_string(built.chordCorpus.size()) + " bytes\n";
+    std::set<std::uint16_t> bigramRows;
+    for (auto const& b : tables.bigrams) bigramRows.insert(b.from);
+    std::set<std::pair<std::uint16_t, std::uint16_t>> trigramRows;
+    for (auto const& t : tables.trigrams) trigramRows.insert({t.previous, t.current});
+    built.report += "cc.bin: " + std::to_string(tables.strings.size()) + " tokens, " + std::to_string(bigramRows.size()) +
+                    " bigram rows with " + std::to_string(tables.bigrams.size()) + " entries, " +
+                    std::to_string(trigramRows.size()) + " trigram rows with " + std::to_string(tables.trigrams.size()) +
+                    " entries, " + std::to_string(built.chordCorpus.size()) + " bytes\n";
     built.report += "pc.bin: " + std::to_string(built.localCorpus.size()) + " bytes; songs per genre: popedm " +
                     std::to_string(pop.progressions.size()) + ", rock " + std::to_string(rock.progressions.size()) +
                     ", classical " + std::to_string(classicalGenre.progressions.size()) + ", jazz windows " +
