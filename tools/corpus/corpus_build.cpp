@@ -31,14 +31,11 @@ struct GenreSource {
 };
 
 void requireUsable(std::string const& token, Mode mode, std::string const& where) {
-    Key const key{0, mode, MinorScaleType::Natural};
-    if (!isCorpusTokenUsable(token, key, "C")) throw std::runtime_error("unusable token " + token + " in " + where);
+    if (!isCorpusTokenUsable(token, mode)) throw std::runtime_error("unusable token " + token + " in " + where);
 }
 
 void requireUsableInSomeMode(std::string const& token, std::string const& where) {
-    Key const major{0, Mode::Major, MinorScaleType::Natural};
-    Key const minor{0, Mode::Minor, MinorScaleType::Natural};
-    if (!isCorpusTokenUsable(token, major, "C") && !isCorpusTokenUsable(token, minor, "C")) {
+    if (!isCorpusTokenUsable(token, Mode::Major) && !isCorpusTokenUsable(token, Mode::Minor)) {
         throw std::runtime_error("unusable token " + token + " in " + where);
     }
 }

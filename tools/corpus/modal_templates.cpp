@@ -89,7 +89,7 @@ std::vector<ModalTemplate> tokenizeModalTemplates(std::vector<ModalTemplateLine>
             auto const chord = Chord::parse(symbol);
             if (!chord) throw std::runtime_error("modal template chord does not parse: " + describe(line));
             std::string token = corpusRomanForChord(*chord, key, line.keyRoot);
-            if (!isCorpusTokenUsable(token, key, line.keyRoot)) {
+            if (!isCorpusTokenUsable(token, line.mode)) {
                 throw std::runtime_error("modal template token " + token + " is not usable: " + describe(line));
             }
             entry.tokens.push_back(std::move(token));

@@ -31,7 +31,7 @@ std::vector<TokenRun> songTokenRuns(SourceSong const& song, std::size_t& chordsD
                 token.clear();
             }
         }
-        if (token.empty() || !isCorpusTokenUsable(token, key, song.keyRoot)) {
+        if (token.empty() || !isCorpusTokenUsable(token, song.mode)) {
             ++chordsDropped;
             closeRun();
             continue;

@@ -92,13 +92,13 @@ bool roundTripsInMode(std::string const& token, Mode mode) {
     return true;
 }
 
-bool isCorpusTokenUsable(std::string const& token, Key const& songKey, std::string const&) {
+bool isCorpusTokenUsable(std::string const& token, Mode mode) {
     // Import reads tens of thousands of chords over a few thousand distinct tokens.
     static std::map<std::pair<std::string, Mode>, bool> cache;
-    auto const found = cache.find({token, songKey.mode});
+    auto const found = cache.find({token, mode});
     if (found != cache.end()) return found->second;
-    bool const usable = hasCorpusTokenShape(token) && parsesAndRendersEverywhere(token) && roundTripsInMode(token, songKey.mode);
-    cache.emplace(std::pair{token, songKey.mode}, usable);
+    bool const usable = hasCorpusTokenShape(token) && parsesAndRendersEverywhere(token) && roundTripsInMode(token, mode);
+    cache.emplace(std::pair{token, mode}, usable);
     return usable;
 }
 

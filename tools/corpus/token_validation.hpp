@@ -37,7 +37,7 @@ std::optional<std::string> chordSymbolOfToken(std::string const& token, SpelledK
 // roundTripKeys(mode).
 bool roundTripsInMode(std::string const& token, Mode mode);
 
-// All of the above, for a token found in a song of the given key (its mode is used).
-bool isCorpusTokenUsable(std::string const& token, Key const& songKey, std::string const& songRoot);
+// All of the above, for a token found in a song of the given mode.
+bool isCorpusTokenUsable(std::string const& token, Mode mode);
 
 }  // namespace tonquill::corpus_tool
