@@ -98,12 +98,15 @@ std::string groupReport(GenreTemplates const& genre) {
 void checkTemplates(std::vector<GenreTemplates> const& genres, ChordCorpusTables const& tables) {
     std::set<std::string> withFollowers;
     for (auto const& b : tables.bigrams) withFollowers.insert(tables.strings[b.from]);
+    std::set<std::pair<std::string, Mode>> readsBack;
     for (auto const& genre : genres) {
         for (auto const& [length, templates] : genre.byLength) {
             for (auto const& t : templates) {
                 for (auto const& token : t.romans) {
                     if (!withFollowers.contains(token)) throw std::runtime_error("template token without followers: " + token);
+                    if (readsBack.contains({token, t.mode})) continue;
                     if (!roundTripsInMode(token, t.mode)) throw std::runtime_error("template token does not read back: " + token);
+                    readsBack.insert({token, t.mode});
                 }
             }
         }

@@ -117,11 +117,14 @@ NgramCounts readNgramCounts(std::string_view text) {
     NgramCounts counts;
     for (auto line : dataLines(text)) {
         auto const parts = splitOn(line, '\t');
+        // The file is sorted, so each entry goes in at the end.
         if (parts.size() == 3) {
-            counts.bigrams[{std::string(parts[0]), std::string(parts[1])}] += readCount(parts[2], line);
+            auto const at = counts.bigrams.try_emplace(counts.bigrams.end(), {std::string(parts[0]), std::string(parts[1])}, 0);
+            at->second += readCount(parts[2], line);
         } else if (parts.size() == 4) {
-            counts.trigrams[{std::string(parts[0]), std::string(parts[1]), std::string(parts[2])}] +=
-                readCount(parts[3], line);
+            auto const at = counts.trigrams.try_emplace(
+                counts.trigrams.end(), {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])}, 0);
+            at->second += readCount(parts[3], line);
         } else {
             malformed(line);
         }

@@ -1,17 +1,20 @@
 #include "corpus/file_io.hpp"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace tonquill::corpus_tool {
 
 std::string readTextFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto const size = in.tellg();
+    if (size < 0) throw std::runtime_error("cannot read " + path);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(text.data(), size);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return text;
 }
 
 void writeFile(std::string const& path, std::string const& bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "corpus/corpus_import.hpp"
 #include "theory/roman_mode_inference.hpp"
@@ -38,15 +39,16 @@ bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode) {
 
 std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> const& sources, SelectionRule const& rule) {
     auto const length = static_cast<std::size_t>(rule.length);
-    std::map<std::vector<std::string>, WindowStats> windows;
+    // Views into the sources: windows overlap heavily, so copying their tokens would dominate.
+    std::map<std::vector<std::string_view>, WindowStats> windows;
     for (std::size_t si = 0; si < sources.size(); ++si) {
         auto const& source = sources[si];
         if (source.mode != rule.mode) continue;
         for (std::size_t start = 0; start + length <= source.tokens.size(); ++start) {
             if (rule.windowsAtStartOnly && start > 0) break;
             if (!isTonicToken(source.tokens[start], rule.mode == Mode::Minor)) continue;
-            std::vector<std::string> window(source.tokens.begin() + static_cast<std::ptrdiff_t>(start),
-                                            source.tokens.begin() + static_cast<std::ptrdiff_t>(start + length));
+            std::vector<std::string_view> window(source.tokens.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 source.tokens.begin() + static_cast<std::ptrdiff_t>(start + length));
             auto [it, fresh] = windows.try_emplace(std::move(window));
             if (fresh) {
                 it->second.firstSource = si;
@@ -60,16 +62,17 @@ std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> 
     }
 
     std::size_t const minDistinct = length <= 4 ? 3 : 4;
-    std::vector<std::pair<std::vector<std::string> const*, WindowStats const*>> ranked;
+    std::vector<std::pair<std::vector<std::string_view> const*, WindowStats const*>> ranked;
     for (auto const& [window, stats] : windows) {
-        if (std::set<std::string>(window.begin(), window.end()).size() >= minDistinct) ranked.emplace_back(&window, &stats);
+        if (std::set<std::string_view>(window.begin(), window.end()).size() >= minDistinct) ranked.emplace_back(&window, &stats);
     }
     // The map already orders windows by their tokens, so a stable sort by weight is deterministic.
     std::stable_sort(ranked.begin(), ranked.end(), [](auto const& a, auto const& b) { return a.second->weight > b.second->weight; });
     // Key detection is the costly test: run it in rank order only until enough windows pass.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < ranked.size() && kept < rule.wanted; ++i) {
-        if (hasClearTonalCentre(*ranked[i].first, rule.mode)) ranked[kept++] = ranked[i];
+        std::vector<std::string> const window(ranked[i].first->begin(), ranked[i].first->end());
+        if (hasClearTonalCentre(window, rule.mode)) ranked[kept++] = ranked[i];
     }
     ranked.resize(kept);
 
@@ -79,7 +82,7 @@ std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> 
         std::size_t const from = stats->firstStart > kSourceContextBefore ? stats->firstStart - kSourceContextBefore : 0;
         std::size_t const to = std::min(source.size(), from + kSourceWindow);
         ProgressionTemplate t;
-        t.romans = *window;
+        t.romans.assign(window->begin(), window->end());
         t.mode = rule.mode;
         t.sourceIndex = static_cast<std::uint16_t>(stats->firstSource);
         t.sourceRomans.assign(source.begin() + static_cast<std::ptrdiff_t>(from), source.begin() + static_cast<std::ptrdiff_t>(to));

@@ -1,5 +1,7 @@
 #include "corpus/token_validation.hpp"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -94,12 +96,16 @@ bool roundTripsInMode(std::string const& token, Mode mode) {
 
 bool isCorpusTokenUsable(std::string const& token, Mode mode) {
     // Import reads tens of thousands of chords over a few thousand distinct tokens.
-    static std::map<std::pair<std::string, Mode>, bool> cache;
-    auto const found = cache.find({token, mode});
-    if (found != cache.end()) return found->second;
-    bool const usable = hasCorpusTokenShape(token) && parsesAndRendersEverywhere(token) && roundTripsInMode(token, mode);
-    cache.emplace(std::pair{token, mode}, usable);
-    return usable;
+    // Per token: 0 unknown, 1 usable, 2 unusable, for major and minor.
+    static std::map<std::string, std::array<std::uint8_t, 2>, std::less<>> cache;
+    auto found = cache.find(token);
+    if (found == cache.end()) found = cache.emplace(token, std::array<std::uint8_t, 2>{0, 0}).first;
+    auto& verdict = found->second[mode == Mode::Major ? 0 : 1];
+    if (verdict == 0) {
+        bool const usable = hasCorpusTokenShape(token) && parsesAndRendersEverywhere(token) && roundTripsInMode(token, mode);
+        verdict = usable ? 1 : 2;
+    }
+    return verdict == 1;
 }
 
 }  // namespace tonquill::corpus_tool
