@@ -58,6 +58,12 @@ ChordCorpus::TokenId ChordCorpus::intern(std::string const& token) {
     return it->second;
 }
 
+std::uint32_t ChordCorpus::internContext(std::string const& contextKey) {
+    auto const [it, inserted] = m_contextIds.try_emplace(contextKey, static_cast<std::uint32_t>(m_trigramRows.size()));
+    if (inserted) m_trigramRows.emplace_back();
+    return it->second;
+}
+
 std::optional<ChordCorpus::TokenId> ChordCorpus::idOf(std::string_view token) const {
     auto const it = m_tokenIds.find(token);
     if (it == m_tokenIds.end()) return std::nullopt;
@@ -73,12 +79,24 @@ ChordCorpus::Row& ChordCorpus::bigramRow(TokenId from) {
     return row;
 }
 
-void ChordCorpus::listRow(Row& row) const {
-    row.ranked.clear();
-    row.ranked.reserve(row.next.size());
-    for (auto const& [id, probability] : row.next) row.ranked.emplace_back(m_tokens[id], probability);
-    sortByProbability(row.ranked);
+void ChordCorpus::listRow(Row& row) {
+    row.ranked = row.byId;
+    std::sort(row.ranked.begin(), row.ranked.end(),
+              [](auto const& a, auto const& b) { return ranksBefore(a.second, b.second); });
     row.listed = true;
+}
+
+float const* ChordCorpus::findIn(RankedIds const& byId, TokenId id) {
+    auto const it = std::lower_bound(byId.begin(), byId.end(), id,
+                                     [](auto const& entry, TokenId wanted) { return entry.first < wanted; });
+    return it != byId.end() && it->first == id ? &it->second : nullptr;
+}
+
+void ChordCorpus::indexPredecessors() {
+    m_predecessors.assign(m_tokens.size(), {});
+    for (TokenId from = 0; from < m_bigramRows.size(); ++from) {
+        for (auto const& [to, probability] : m_bigramRows[from].byId) m_predecessors[to].emplace_back(from, probability);
+    }
 }
 
 void ChordCorpus::clearTables() {
@@ -86,13 +104,18 @@ void ChordCorpus::clearTables() {
     m_tokenIds.clear();
     m_bigramRows.clear();
     m_bigramRowCount = 0;
+    m_predecessors.clear();
+    m_contextIds.clear();
     m_trigramRows.clear();
 }
 
-CorpusTransitionList ChordCorpus::firstN(CorpusTransitionList const& list, int n) {
+CorpusTransitionList ChordCorpus::firstN(RankedIds const& ranked, int n) const {
     if (n < 1) return {};
-    auto const count = std::min(list.size(), static_cast<std::size_t>(n));
-    return CorpusTransitionList(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count));
+    auto const count = std::min(ranked.size(), static_cast<std::size_t>(n));
+    CorpusTransitionList list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) list.emplace_back(m_tokens[ranked[i].first], ranked[i].second);
+    return list;
 }
 
 CorpusTransitionList ChordCorpus::getFollowing(std::string const& token, int n) const {
@@ -108,26 +131,29 @@ CorpusTransitionList ChordCorpus::getBridge(std::string const& from, std::string
     auto const toId = idOf(to);
     if (!fromId || !toId || !m_bigramRows[*fromId].present) return {};
 
-    std::vector<std::pair<TokenId, float>> found;
-    for (auto const& [middle, p1] : m_bigramRows[*fromId].next) {
-        Row const& middleRow = m_bigramRows[middle];
-        if (middleRow.next.empty()) continue;
-        auto const it = middleRow.next.find(*toId);
-        if (it != middleRow.next.end()) found.emplace_back(middle, it->second * p1);
+    // Tokens after `from` meet tokens before `to`: both lists are sorted by id.
+    RankedIds const& after = m_bigramRows[*fromId].byId;
+    RankedIds const& before = m_predecessors[*toId];
+    RankedIds found;
+    for (auto a = after.begin(), b = before.begin(); a != after.end() && b != before.end();) {
+        if (a->first < b->first) {
+            ++a;
+        } else if (b->first < a->first) {
+            ++b;
+        } else {
+            found.emplace_back(a->first, b->second * a->second);
+            ++a;
+            ++b;
+        }
     }
     std::sort(found.begin(), found.end(), [](auto const& a, auto const& b) { return ranksBefore(a.second, b.second); });
-    if (n < 1) return {};
-    auto const count = std::min(found.size(), static_cast<std::size_t>(n));
-    CorpusTransitionList result;
-    result.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) result.emplace_back(m_tokens[found[i].first], found[i].second);
-    return result;
+    return firstN(found, n);
 }
 
 CorpusTransitionList ChordCorpus::getFollowingWithContext(std::string const& previous, std::string const& current,
                                                           int n) const {
-    auto const it = m_trigramRows.find(ContextKey{previous, current});
-    if (it != m_trigramRows.end() && it->second.listed) return firstN(it->second.ranked, n);
+    auto const it = m_contextIds.find(ContextKey{previous, current});
+    if (it != m_contextIds.end() && m_trigramRows[it->second].listed) return firstN(m_trigramRows[it->second].ranked, n);
     return getFollowing(current, n);
 }
 
@@ -136,18 +162,16 @@ float ChordCorpus::getTransitionProb(std::string const& from, std::string const&
     if (!fromId) return 0.0f;
     auto const toId = idOf(to);
     if (!toId) return 0.0f;
-    auto const& next = m_bigramRows[*fromId].next;
-    auto const it = next.find(*toId);
-    return it == next.end() ? 0.0f : it->second;
+    float const* probability = findIn(m_bigramRows[*fromId].byId, *toId);
+    return probability ? *probability : 0.0f;
 }
 
 float ChordCorpus::getTransitionProbWithContext(std::string const& previous, std::string const& current,
                                                 std::string const& next) const {
-    auto const row = m_trigramRows.find(ContextKey{previous, current});
-    if (row != m_trigramRows.end()) {
+    auto const context = m_contextIds.find(ContextKey{previous, current});
+    if (context != m_contextIds.end()) {
         if (auto const nextId = idOf(next)) {
-            auto const it = row->second.next.find(*nextId);
-            if (it != row->second.next.end()) return it->second;
+            if (float const* probability = findIn(m_trigramRows[context->second].byId, *nextId)) return *probability;
         }
     }
     return getTransitionProb(current, next);

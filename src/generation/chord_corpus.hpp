@@ -55,11 +55,13 @@ public:
 private:
     using TokenId = std::uint32_t;
 
+    using RankedIds = std::vector<std::pair<TokenId, float>>;
+
     struct Row {
-        std::unordered_map<TokenId, float> next;
-        CorpusTransitionList ranked;  // the follower list, built once the row is complete
-        bool present = false;         // bigram rows only: the token has a row, possibly empty
-        bool listed = false;          // the follower list has been built
+        RankedIds byId;        // entries sorted by token id, for lookups
+        RankedIds ranked;      // the follower list, highest probability first
+        bool present = false;  // bigram rows only: the token has a row, possibly empty
+        bool listed = false;   // the follower list has been built
     };
 
     // The trigram context "previous,current" as two pieces, so lookups need no joined string.
@@ -84,17 +86,22 @@ private:
     };
 
     TokenId intern(std::string const& token);
+    std::uint32_t internContext(std::string const& contextKey);
     std::optional<TokenId> idOf(std::string_view token) const;
     Row& bigramRow(TokenId from);
-    void listRow(Row& row) const;
+    static void listRow(Row& row);
+    static float const* findIn(RankedIds const& byId, TokenId id);
+    void indexPredecessors();
     void clearTables();
-    static CorpusTransitionList firstN(CorpusTransitionList const& list, int n);
+    CorpusTransitionList firstN(RankedIds const& ranked, int n) const;
 
     std::vector<std::string> m_tokens;
     std::unordered_map<std::string, TokenId, TokenHash, std::equal_to<>> m_tokenIds;
     std::vector<Row> m_bigramRows;  // indexed by token id
     std::size_t m_bigramRowCount = 0;
-    std::unordered_map<std::string, Row, ContextHash, ContextEqual> m_trigramRows;
+    std::vector<RankedIds> m_predecessors;  // per token: (token before it, probability) by id, for bridges
+    std::unordered_map<std::string, std::uint32_t, ContextHash, ContextEqual> m_contextIds;
+    std::vector<Row> m_trigramRows;  // indexed by context id
 
     std::uint32_t m_totalSongs = 0;
     std::uint32_t m_totalChords = 0;

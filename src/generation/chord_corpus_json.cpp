@@ -1,4 +1,5 @@
 // Reading the JSON form of the chord corpus.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,6 +34,12 @@ std::uint32_t counterOf(nlohmann::json const& value) {
     return value.get<std::uint32_t>();
 }
 
+// Keys of a JSON object are unique, so a row only needs putting into id order.
+template <typename List>
+void sortById(List& byId) {
+    std::sort(byId.begin(), byId.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+}
+
 }  // namespace
 
 bool ChordCorpus::loadFromJson(std::string const& text) {
@@ -53,19 +60,23 @@ bool ChordCorpus::loadFromJson(std::string const& text) {
                 for (auto const& [following, value] : followers.get_ref<nlohmann::json::object_t const&>()) {
                     auto const probability = probabilityOf(value);
                     TokenId const to = intern(following);
-                    if (probability) m_bigramRows[from].next.insert_or_assign(to, *probability);
+                    if (probability) m_bigramRows[from].byId.emplace_back(to, *probability);
                 }
+                sortById(m_bigramRows[from].byId);
                 listRow(m_bigramRows[from]);
             }
         }
         if (auto const trigrams = document.find("trigrams"); trigrams != document.end()) {
             for (auto const& [contextKey, followers] : trigrams->get_ref<nlohmann::json::object_t const&>()) {
-                Row& row = m_trigramRows[contextKey];
+                std::uint32_t const context = internContext(contextKey);
                 for (auto const& [following, value] : followers.get_ref<nlohmann::json::object_t const&>()) {
                     auto const probability = probabilityOf(value);
-                    if (probability) row.next.insert_or_assign(intern(following), *probability);
+                    if (!probability) continue;
+                    TokenId const next = intern(following);
+                    m_trigramRows[context].byId.emplace_back(next, *probability);
                 }
-                listRow(row);
+                sortById(m_trigramRows[context].byId);
+                listRow(m_trigramRows[context]);
             }
         }
         if (auto const metadata = document.find("metadata"); metadata != document.end() && metadata->is_object()) {
@@ -81,8 +92,13 @@ bool ChordCorpus::loadFromJson(std::string const& text) {
             }
         }
     } catch (nlohmann::json::exception const&) {
+        // The row being read when the error struck keeps its entries, searchable but unlisted.
+        for (Row& row : m_bigramRows) sortById(row.byId);
+        for (Row& row : m_trigramRows) sortById(row.byId);
+        indexPredecessors();
         return false;
     }
+    indexPredecessors();
     return m_bigramRowCount > 0;
 }
 

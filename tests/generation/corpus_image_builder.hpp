@@ -57,7 +57,7 @@ struct ChordImage {
     }
 };
 
-struct LocalCandidateSpec {
+struct LocalCandidateImage {
     std::vector<std::string> romans;
     std::uint8_t caseClass = 0;
     std::uint8_t accidentals = 0;
@@ -70,25 +70,25 @@ struct LocalCandidateSpec {
     std::vector<std::string> sourceRomans;
 };
 
-struct LocalGroupSpec {
-    LocalGroupSpec() = default;
-    LocalGroupSpec(std::uint8_t groupLength, std::vector<LocalCandidateSpec> groupCandidates)
+struct LocalGroupImage {
+    LocalGroupImage() = default;
+    LocalGroupImage(std::uint8_t groupLength, std::vector<LocalCandidateImage> groupCandidates)
         : length(groupLength), candidates(std::move(groupCandidates)) {}
 
     std::uint8_t length = 0;
-    std::vector<LocalCandidateSpec> candidates;
+    std::vector<LocalCandidateImage> candidates;
     std::optional<std::uint16_t> candidateCount;  // written in place of the true count
 };
 
-struct LocalGenreSpec {
+struct LocalGenreImage {
     std::string name;
-    std::vector<LocalGroupSpec> groups;
+    std::vector<LocalGroupImage> groups;
 };
 
 struct LocalImage {
     std::string magic{local_corpus_layout::kMagic};
     std::uint16_t version = local_corpus_layout::kCurrentVersion;
-    std::vector<LocalGenreSpec> genres;
+    std::vector<LocalGenreImage> genres;
 
     std::vector<std::uint8_t> plain() const {
         namespace layout = local_corpus_layout;

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> chordFile() {
 
 std::vector<std::uint8_t> localFile() {
     LocalImage image;
-    testing::LocalCandidateSpec candidate;
+    testing::LocalCandidateImage candidate;
     candidate.romans = {"I", "V"};
     image.genres = {{"pop", {{2, {candidate}}}}};
     return image.file();

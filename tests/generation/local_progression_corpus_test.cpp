@@ -9,24 +9,24 @@
 namespace tonquill {
 namespace {
 
-using testing::LocalCandidateSpec;
-using testing::LocalGenreSpec;
-using testing::LocalGroupSpec;
+using testing::LocalCandidateImage;
+using testing::LocalGenreImage;
+using testing::LocalGroupImage;
 using testing::LocalImage;
 
 bool load(LocalProgressionCorpus& corpus, std::vector<std::uint8_t> const& bytes) {
     return corpus.loadFromBinary(bytes.data(), bytes.size());
 }
 
-LocalCandidateSpec candidate(std::vector<std::string> romans, std::string modeFamily = "major",
+LocalCandidateImage candidate(std::vector<std::string> romans, std::string modeFamily = "major",
                              std::string subcategory = "") {
-    LocalCandidateSpec spec;
-    spec.romans = romans;
-    spec.modeFamily = std::move(modeFamily);
-    spec.subcategory = std::move(subcategory);
-    spec.sourceLength = static_cast<std::uint8_t>(romans.size());
-    spec.sourceRomans = std::move(romans);
-    return spec;
+    LocalCandidateImage made;
+    made.romans = romans;
+    made.modeFamily = std::move(modeFamily);
+    made.subcategory = std::move(subcategory);
+    made.sourceLength = static_cast<std::uint8_t>(romans.size());
+    made.sourceRomans = std::move(romans);
+    return made;
 }
 
 LocalImage popImage(std::uint16_t version = 5) {
@@ -141,11 +141,11 @@ TEST(LocalCorpusBinary, OlderVersionsAreTheirOwnSource) {
 
 TEST(LocalCorpusBinary, VersionFourSourcesJoinTheVocabulary) {
     LocalImage image = popImage(4);
-    auto& spec = image.genres[0].groups[0].candidates[0];
-    spec.sourceRomans = {"I", "V", "bVII", "IV", "I"};
-    spec.sourceIndex = 17;
-    spec.sourceLength = 5;
-    spec.caseClass = 9;  // read as 2
+    auto& written = image.genres[0].groups[0].candidates[0];
+    written.sourceRomans = {"I", "V", "bVII", "IV", "I"};
+    written.sourceIndex = 17;
+    written.sourceLength = 5;
+    written.caseClass = 9;  // read as 2
     LocalProgressionCorpus corpus;
     ASSERT_TRUE(load(corpus, image.file()));
     auto const& first = corpus.getPool("pop", 4)->front();
