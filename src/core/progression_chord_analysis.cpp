@@ -33,10 +33,12 @@ nlohmann::json chordAnalysisToJson(Chord const& chord, Key const& key, std::stri
         symbol += bass;
     }
 
-    nlohmann::json analysis = {{"root", root},
-                               {"quality", chord.quality.symbol},
-                               {"original", chord.text},
-                               {"category", chordVariantFamily(chord.quality)}};
+    // Members are set one by one: an initializer list would build and copy a pair per member.
+    nlohmann::json analysis = nlohmann::json::object();
+    analysis["root"] = root;
+    analysis["quality"] = chord.quality.symbol;
+    analysis["original"] = chord.text;
+    analysis["category"] = chordVariantFamily(chord.quality);
     if (chord.bass) analysis["bass"] = bass;
     if (includeIntervals) analysis["intervals"] = chord.quality.intervals;
     analysis["roman"] = deriveRomanNumeralForSymbol(symbol, RomanAnalysisKey{key, keyRootToken});

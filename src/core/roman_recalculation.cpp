@@ -67,7 +67,9 @@ ChordOutcome recalculateChord(RomanRecalculationSettings const& settings, json c
     }
     if (displayRoot.empty()) return fail("Could not derive display spelling for chord at index " + std::to_string(i));
 
-    json output = {{"root", displayRoot}, {"quality", quality}};
+    json output = json::object();
+    output["root"] = displayRoot;
+    output["quality"] = quality;
     std::string outSymbol = displayRoot + quality;
     std::string displayBass;
     if (bass) {

@@ -42,23 +42,26 @@ nlohmann::json transposedChordToJson(TransformChordEntry const& entry, Key const
     if (!startsWithNoteLetter(sourceRootToken)) {
         throw std::runtime_error("Transpose requires a valid source key root spelling token");
     }
-    std::string const sourceNumeral =
-        deriveRomanNumeralForSymbol(entry.symbol, RomanAnalysisKey{sourceKey, sourceRootToken});
+    // The entry's chord is the parse of its symbol, so this is the symbol's numeral without a
+    // second parse.
+    auto const sourceNumeral = deriveRomanNumeralForChord(chord, RomanAnalysisKey{sourceKey, sourceRootToken});
+    if (!sourceNumeral) throw std::runtime_error("Could not derive Roman numeral from chord symbol and key");
 
     RomanAnalysisKey const target{targetKey, targetRootName};
     auto const rendered =
         renderDerivedChordForKey(ChordLike{newRoot, chord.quality.symbol, newBass}, target, simplifyAccidentals,
-                                 numeralFlatPreference(sourceNumeral), std::nullopt);
+                                 numeralFlatPreference(*sourceNumeral), std::nullopt);
     if (!rendered) throw std::runtime_error("Could not derive transpose display spelling");
     auto const display = Chord::parse(rendered->displaySymbol);
     if (!display) throw std::runtime_error("Transpose display spelling produced an invalid chord");
 
-    nlohmann::json item = {{"symbol", rendered->displaySymbol},
-                           {"roman", deriveRomanNumeralForSymbol(rendered->spelledSymbol, target)},
-                           {"degree", targetKey.scaleDegree(newRoot)},
-                           {"root", extractRootSpellingToken(rendered->displaySymbol)},
-                           {"quality", chord.quality.symbol},
-                           {"category", chordVariantFamily(display->quality)}};
+    nlohmann::json item = nlohmann::json::object();
+    item["symbol"] = rendered->displaySymbol;
+    item["roman"] = deriveRomanNumeralForSymbol(rendered->spelledSymbol, target);
+    item["degree"] = targetKey.scaleDegree(newRoot);
+    item["root"] = extractRootSpellingToken(rendered->displaySymbol);
+    item["quality"] = chord.quality.symbol;
+    item["category"] = chordVariantFamily(display->quality);
     if (display->bass) item["bass"] = extractSlashBassSpellingToken(rendered->displaySymbol);
     return item;
 }
