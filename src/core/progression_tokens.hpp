@@ -32,8 +32,9 @@ struct ParsedProgressionTokens {
 
 // Each repeat copies its chord (text included) into the items, the chord list and the reply,
 // so the chord text that repeats may copy in one parse is capped: a tiny request must not
-// expand into gigabytes. 4 MiB is the size of the largest request the bridge accepts.
-inline constexpr std::size_t kMaxRepeatedChordTextBytes = std::size_t{4} * 1024 * 1024;
+// expand into gigabytes. 16 MiB is four times the largest request the bridge accepts, room for
+// every repeat of a largest request to copy a 64-byte chord.
+inline constexpr std::size_t kMaxRepeatedChordTextBytes = std::size_t{16} * 1024 * 1024;
 
 // Never throws for any JSON input.
 //   [{"type":"chord","symbol":"C"},{"type":"rest"},{"type":"repeat"}] -> items C, rest, C

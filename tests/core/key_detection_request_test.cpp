@@ -95,8 +95,8 @@ TEST(KeyDetectionRequest, RepeatsCountAsFurtherChordsWithinTheRepeatBound) {
     EXPECT_EQ(detect(tokens)["root"], "A");
 
     json huge = chords({"C" + std::string(1 << 20, 'b')});
-    for (int i = 0; i < 5; ++i) huge.push_back(json{{"type", "repeat"}});
-    EXPECT_EQ(detect(huge), (json{{"error", "Progression repeats expand beyond 4194304 bytes at index 4"},
+    for (int i = 0; i < 20; ++i) huge.push_back(json{{"type", "repeat"}});
+    EXPECT_EQ(detect(huge), (json{{"error", "Progression repeats expand beyond 16777216 bytes at index 16"},
                                   {"errors", json::array()}}));
 }
 

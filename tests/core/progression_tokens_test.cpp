@@ -64,14 +64,14 @@ TEST(ProgressionTokens, RepeatsCopyTheLastChordAcrossRests) {
 }
 
 // A megabyte chord symbol ("C" and a million flats reads as a major triad) repeated a hundred
-// thousand times would copy 100 GB; the parse stops once repeats have copied 4 MiB.
-TEST(ProgressionTokens, RepeatsMayCopyAtMostFourMebibytesOfChordText) {
+// thousand times would copy 100 GB; the parse stops once repeats have copied 16 MiB.
+TEST(ProgressionTokens, RepeatsMayCopyAtMostSixteenMebibytesOfChordText) {
     json tokens = json::array({chord("C" + std::string(1 << 20, 'b'))});
     for (int i = 0; i < 100000; ++i) tokens.push_back(repeat());
     ParsedProgressionTokens const parsed = parseProgressionTokens(tokens);
-    // Each copy is 1 MiB + 1 byte, so the fourth repeat (token 4) crosses the line.
-    EXPECT_EQ(parsed.error, "Progression repeats expand beyond 4194304 bytes at index 4");
-    EXPECT_EQ(parsed.chords.size(), 4u);
+    // Each copy is 1 MiB + 1 byte, so the sixteenth repeat (token 16) crosses the line.
+    EXPECT_EQ(parsed.error, "Progression repeats expand beyond 16777216 bytes at index 16");
+    EXPECT_EQ(parsed.chords.size(), 16u);
 
     json small = json::array({chord("Cmaj7")});
     for (int i = 0; i < 100000; ++i) small.push_back(repeat());
