@@ -111,7 +111,10 @@ void PresetLibrary::commit(json const& library) {
     if (m_definition.normalizeLibrary(library) != library) {
         throw std::runtime_error(noun + " library mutation was not canonical");
     }
-    auto const verify = [this, &library, &noun](std::string const& bytes) {
+    std::string const text = library.dump();
+    auto const verify = [this, &library, &noun, &text](std::string const& bytes) {
+        // The written text parses back to `library`, which is canonical (checked above).
+        if (bytes == text) return;
         if (m_definition.normalizeLibrary(parseJson(bytes)) != library) {
             throw std::runtime_error(noun + " library readback mismatch");
         }
@@ -121,7 +124,7 @@ void PresetLibrary::commit(json const& library) {
         noun + " write failed and the new library could not be removed",
         noun + " rollback readback mismatch",
     };
-    replaceFileVerified(*m_files, m_path, library.dump(), verify, messages);
+    replaceFileVerified(*m_files, m_path, text, verify, messages);
 }
 
 std::size_t PresetLibrary::findEditableEntry(json const& library, std::string const& presetId,
