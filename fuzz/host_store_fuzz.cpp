@@ -57,7 +57,8 @@ void fuzzLibrary(PresetLibraryDefinition const& definition, std::string const& b
     check(definition.normalizeLibrary(stored) == stored);
     check(definition.normalizeLibrary(json::parse(files->files.at(path))) == stored);
     auto const created = library.create("fuzz", "Fuzzed", payload);
-    check(created.ok || created.message == definition.noun + " library is full");
+    check(created.ok || created.message == definition.noun + " library is full" ||
+          created.message == "Preset library exceeds the 2 MiB limit");
 }
 
 }  // namespace
