@@ -29,6 +29,15 @@ json checkedGesture(json const& payload) {
     return gesture;
 }
 
+json entryOf(std::string const& id, std::string const& name, std::string revision, json gesture) {
+    json entry = json::object();
+    entry["id"] = id;
+    entry["name"] = name;
+    entry["revision"] = std::move(revision);
+    entry["gesture"] = std::move(gesture);
+    return entry;
+}
+
 }  // namespace
 
 PresetLibraryDefinition const& gesturePresetLibraryDefinition() {
@@ -68,20 +77,23 @@ json normalizeGesturePresetLibrary(json const& library) {
         if (!ids.insert(id).second) fail("Gesture preset library contains duplicate IDs");
         auto const& name = entry.at("name").get_ref<std::string const&>();
         if (canonicalPresetName(name, kNoun) != name) fail("Gesture preset name is not canonical");
-        json const gesture = checkedGesture(entry.at("gesture"));
+        json gesture = checkedGesture(entry.at("gesture"));
         auto const& revision = entry.at("revision").get_ref<std::string const&>();
         if (!isValidPresetRevision(revision) || presetRevision(name, gesture) != revision) {
             fail("Gesture preset revision does not match its contents");
         }
-        presets.push_back({{"id", id}, {"name", name}, {"revision", revision}, {"gesture", gesture}});
+        presets.push_back(entryOf(id, name, revision, std::move(gesture)));
     }
-    return {{"schemaVersion", kSchemaVersion}, {"presets", std::move(presets)}};
+    json canonical = json::object();
+    canonical["schemaVersion"] = kSchemaVersion;
+    canonical["presets"] = std::move(presets);
+    return canonical;
 }
 
 json makeGesturePresetEntry(std::string const& id, std::string const& name, json const& payload) {
     json gesture = checkedGesture(payload);
     std::string revision = presetRevision(name, gesture);
-    return {{"id", id}, {"name", name}, {"revision", std::move(revision)}, {"gesture", std::move(gesture)}};
+    return entryOf(id, name, std::move(revision), std::move(gesture));
 }
 
 json renameGesturePresetEntry(json const& entry, std::string const& name) {

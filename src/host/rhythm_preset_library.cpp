@@ -50,9 +50,22 @@ void requireCanonicalName(std::string const& name) {
     if (canonicalPresetName(name, kNoun) != name) fail("Rhythm preset name is not canonical");
 }
 
-json makeEntry(std::string const& id, std::string const& name, std::int32_t lengthSteps, json const& events,
-               std::string const& revision) {
-    return {{"id", id}, {"name", name}, {"revision", revision}, {"lengthSteps", lengthSteps}, {"events", events}};
+json makeEntry(std::string const& id, std::string const& name, std::int32_t lengthSteps, json events,
+               std::string revision) {
+    json entry = json::object();
+    entry["id"] = id;
+    entry["name"] = name;
+    entry["revision"] = std::move(revision);
+    entry["lengthSteps"] = lengthSteps;
+    entry["events"] = std::move(events);
+    return entry;
+}
+
+json libraryOf(json presets) {
+    json library = json::object();
+    library["schemaVersion"] = kSchemaVersion;
+    library["presets"] = std::move(presets);
+    return library;
 }
 
 bool hasTextMembers(json const& entry) {
@@ -73,17 +86,17 @@ json migrateLegacyRhythmPresetLibrary(json const& library, std::int32_t version)
         if (!ids.insert(id).second) fail("Rhythm preset library contains duplicate IDs");
         auto const& name = entry.at("name").get_ref<std::string const&>();
         requireCanonicalName(name);
-        json const events = normalizeRhythmPresetEvents(entry.at("events"), kLegacyLengthSteps);
+        json events = normalizeRhythmPresetEvents(entry.at("events"), kLegacyLengthSteps);
         auto const& revision = entry.at("revision").get_ref<std::string const&>();
         std::string const expected =
             version == 1 ? legacyRhythmPresetRevision(events) : legacyNamedRhythmPresetRevision(name, events);
         if (!isValidPresetRevision(revision) || revision != expected) {
             fail("Rhythm preset legacy revision does not match its contents");
         }
-        presets.push_back(makeEntry(id, name, kLegacyLengthSteps, events,
-                                    rhythmPresetRevision(name, kLegacyLengthSteps, events)));
+        std::string newRevision = rhythmPresetRevision(name, kLegacyLengthSteps, events);
+        presets.push_back(makeEntry(id, name, kLegacyLengthSteps, std::move(events), std::move(newRevision)));
     }
-    return {{"schemaVersion", kSchemaVersion}, {"presets", std::move(presets)}};
+    return libraryOf(std::move(presets));
 }
 
 template <typename Operation>
@@ -142,22 +155,23 @@ json normalizeRhythmPresetLibrary(json const& library) {
         auto const& name = entry.at("name").get_ref<std::string const&>();
         requireCanonicalName(name);
         std::int32_t const lengthSteps = requireRhythmPresetLength(entry.at("lengthSteps"));
-        json const events = normalizeRhythmPresetEvents(entry.at("events"), lengthSteps);
+        json events = normalizeRhythmPresetEvents(entry.at("events"), lengthSteps);
         auto const& revision = entry.at("revision").get_ref<std::string const&>();
         if (!isValidPresetRevision(revision)) fail("Rhythm preset library contains an invalid revision");
         if (rhythmPresetRevision(name, lengthSteps, events) != revision) {
             fail("Rhythm preset revision does not match its contents");
         }
-        presets.push_back(makeEntry(id, name, lengthSteps, events, revision));
+        presets.push_back(makeEntry(id, name, lengthSteps, std::move(events), revision));
     }
-    return {{"schemaVersion", kSchemaVersion}, {"presets", std::move(presets)}};
+    return libraryOf(std::move(presets));
 }
 
 json makeRhythmPresetEntry(std::string const& id, std::string const& name, json const& payload) {
     if (!jsonHasExactKeys(payload, {"lengthSteps", "events"})) fail("Rhythm preset payload is invalid");
     std::int32_t const lengthSteps = requireRhythmPresetLength(payload.at("lengthSteps"));
-    json const events = normalizeRhythmPresetEvents(payload.at("events"), lengthSteps);
-    return makeEntry(id, name, lengthSteps, events, rhythmPresetRevision(name, lengthSteps, events));
+    json events = normalizeRhythmPresetEvents(payload.at("events"), lengthSteps);
+    std::string revision = rhythmPresetRevision(name, lengthSteps, events);
+    return makeEntry(id, name, lengthSteps, std::move(events), std::move(revision));
 }
 
 json renameRhythmPresetEntry(json const& entry, std::string const& name) {
