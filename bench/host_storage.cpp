@@ -21,15 +21,23 @@ namespace {
 
 using nlohmann::json;
 
-// A fresh folder used as HOME for the whole run.
+// A fresh folder used as HOME for the whole run, removed at exit.
+struct BenchHome {
+    BenchHome() {
+        path = (std::filesystem::temp_directory_path() / "tonquill-bench-XXXXXX").string();
+        if (::mkdtemp(path.data()) == nullptr) std::abort();
+        ::setenv("HOME", path.c_str(), 1);
+    }
+    ~BenchHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 std::string const& benchHome() {
-    static std::string const home = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tonquill-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        ::setenv("HOME", pattern.c_str(), 1);
-        return pattern;
-    }();
-    return home;
+    static BenchHome const home;
+    return home.path;
 }
 
 json sixteenStepEvents() {
