@@ -1,0 +1,40 @@
+// The file-system and lock port of the host storage, and the path helper both stores share.
+// The preset libraries and the user-settings store call it; tests plug in scripted ports.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tonquill::host {
+
+// A held exclusive lock; destroying it releases the lock.
+class PresetFileLock {
+public:
+    virtual ~PresetFileLock() = default;
+};
+
+// Every disk step of the storage. Failures throw std::runtime_error with the port's messages.
+class PresetFileSystem {
+public:
+    virtual ~PresetFileSystem() = default;
+
+    virtual bool isRegularFile(std::string const& path) = 0;
+    // Makes the folder and its missing ancestors (mode 0700); an empty path does nothing.
+    virtual void createDirectories(std::string const& path) = 0;
+    // Unlinks the path; a missing file is no error.
+    virtual void remove(std::string const& path) = 0;
+    virtual std::string read(std::string const& path) = 0;
+    // Writes and flushes a fresh temporary file; never follows a link planted at the path.
+    virtual void writeTemporary(std::string const& path, std::string const& contents) = 0;
+    // Replaces `to` by `from` in one step.
+    virtual void rename(std::string const& from, std::string const& to) = 0;
+    // Flushes a folder's entries, so a rename inside it survives a power cut.
+    virtual void syncDirectory(std::string const& path) = 0;
+    // Blocks until the exclusive lock on the lock file is held; creates the file and its folder.
+    virtual std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) = 0;
+};
+
+// The text before the last '/' or '\', the separator excluded; empty without a separator.
+std::string parentPath(std::string const& path);
+
+}  // namespace tonquill::host

@@ -1,0 +1,188 @@
+#include "host/native_file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tonquill::host {
+
+namespace {
+
+// What each family says when a step fails.
+struct NativeFileMessages {
+    std::string createDirectory;
+    bool createDirectoryNamesFolder;
+    std::string open;
+    bool openNamesPath;
+    std::string tooLarge;
+    std::optional<std::size_t> writeLimit;
+    std::string createTemporary;
+    std::string writeTemporary;
+    std::string flushTemporary;
+    std::string install;
+    std::string flushDirectory;
+    std::string lock;
+};
+
+NativeFileMessages const& presetMessages() {
+    static NativeFileMessages const messages{
+        "Could not create preset directory", false,
+        "Could not open preset library", false,
+        "Preset library exceeds the 2 MiB limit", kMaximumStoredFileSize,
+        "Could not create temporary preset file",
+        "Could not write temporary preset file",
+        "Could not flush temporary preset file",
+        "Could not install preset library",
+        "Could not flush preset directory",
+        "Could not acquire preset library lock",
+    };
+    return messages;
+}
+
+NativeFileMessages const& userSettingsMessages() {
+    static NativeFileMessages const messages{
+        "Could not create user settings directory: ", true,
+        "Could not open user settings file: ", true,
+        "User settings file exceeds the 2 MiB limit", std::nullopt,
+        "Could not create temporary user settings file",
+        "Could not write temporary user settings file",
+        "Could not flush temporary user settings file",
+        "Could not install user settings file",
+        "Could not flush user settings directory",
+        "Could not acquire user settings lock",
+    };
+    return messages;
+}
+
+class NativePresetFileLock final : public PresetFileLock {
+public:
+    explicit NativePresetFileLock(int fd) noexcept : m_fd(fd) {}
+    NativePresetFileLock(NativePresetFileLock const&) = delete;
+    NativePresetFileLock& operator=(NativePresetFileLock const&) = delete;
+    ~NativePresetFileLock() override {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+class NativePresetFileSystem final : public PresetFileSystem {
+public:
+    explicit NativePresetFileSystem(NativeFileMessages const& messages) : m_messages(messages) {}
+
+    bool isRegularFile(std::string const& path) override {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    void createDirectories(std::string const& path) override {
+        if (path.empty()) return;
+        std::string const parent = parentPath(path);
+        if (!parent.empty() && parent != path) createDirectories(parent);
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw std::runtime_error(m_messages.createDirectory +
+                                     (m_messages.createDirectoryNamesFolder ? path : std::string()));
+        }
+    }
+
+    void remove(std::string const& path) override { ::unlink(path.c_str()); }
+
+    std::string read(std::string const& path) override {
+        int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail(m_messages.open + (m_messages.openNamesPath ? path : std::string()));
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) closeAndFail(fd, m_messages.open + (m_messages.openNamesPath ? path : ""));
+        if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > kMaximumStoredFileSize) {
+            closeAndFail(fd, m_messages.tooLarge);
+        }
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t filled = 0;
+        for (;;) {
+            // A file that grows while being read is still held to the limit.
+            if (filled == bytes.size()) {
+                if (bytes.size() > kMaximumStoredFileSize) closeAndFail(fd, m_messages.tooLarge);
+                bytes.resize(bytes.size() + 4096);
+            }
+            ssize_t const count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) closeAndFail(fd, m_messages.open + (m_messages.openNamesPath ? path : ""));
+            if (count == 0) break;
+            filled += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        if (filled > kMaximumStoredFileSize) fail(m_messages.tooLarge);
+        bytes.resize(filled);
+        return bytes;
+    }
+
+    void writeTemporary(std::string const& path, std::string const& contents) override {
+        if (m_messages.writeLimit && contents.size() > *m_messages.writeLimit) fail(m_messages.tooLarge);
+        // O_NOFOLLOW: a link planted at the temporary path must never redirect the write. A
+        // stale temporary file left by a crash is simply truncated.
+        int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) fail(m_messages.createTemporary);
+        std::size_t written = 0;
+        while (written < contents.size()) {
+            ssize_t const count = ::write(fd, contents.data() + written, contents.size() - written);
+            if (count <= 0) closeAndFail(fd, m_messages.writeTemporary);
+            written += static_cast<std::size_t>(count);
+        }
+        if (::fsync(fd) != 0) closeAndFail(fd, m_messages.flushTemporary);
+        ::close(fd);
+    }
+
+    void rename(std::string const& from, std::string const& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) fail(m_messages.install);
+    }
+
+    void syncDirectory(std::string const& path) override {
+        int const fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fail(m_messages.flushDirectory);
+        if (::fsync(fd) != 0) closeAndFail(fd, m_messages.flushDirectory);
+        ::close(fd);
+    }
+
+    std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) override {
+        createDirectories(parentPath(lockPath));
+        int const fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) fail(m_messages.lock);
+        int result = 0;
+        do {
+            result = ::flock(fd, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) closeAndFail(fd, m_messages.lock);
+        return std::make_unique<NativePresetFileLock>(fd);
+    }
+
+private:
+    [[noreturn]] static void fail(std::string const& message) { throw std::runtime_error(message); }
+    [[noreturn]] static void closeAndFail(int fd, std::string const& message) {
+        ::close(fd);
+        fail(message);
+    }
+
+    NativeFileMessages const& m_messages;
+};
+
+}  // namespace
+
+std::shared_ptr<PresetFileSystem> makeNativePresetFileSystem() {
+    return std::make_shared<NativePresetFileSystem>(presetMessages());
+}
+
+std::shared_ptr<PresetFileSystem> makeNativeUserSettingsFileSystem() {
+    return std::make_shared<NativePresetFileSystem>(userSettingsMessages());
+}
+
+}  // namespace tonquill::host

@@ -1,0 +1,45 @@
+// The user-settings file: where it lives, loading it (with migration of older contents and
+// defaults) and changing one setting, each under the file's lock with a verified atomic write.
+// Called by the host object for the page's settings requests and by the pop-out window.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/file_system.hpp"
+
+namespace tonquill::host {
+
+struct UserSettingsPaths {
+    std::string path;        // HOME/Library/Application Support/Tonquill.user_settings.json
+    std::string legacyPath;  // HOME/Library/Application Support/Tonquill/user_settings.json
+};
+
+struct UserSettingsResult {
+    bool ok = false;
+    std::string settingsJson;  // the complete validated settings, compact; empty on failure
+    std::string message;       // empty on success
+    std::string code;          // empty on success
+    bool rewritten = false;    // a load wrote the file
+};
+
+// Throws std::runtime_error "HOME is unavailable" when HOME is unset or empty.
+UserSettingsPaths userSettingsPaths();
+
+// Loads (and, when anything had to change, rewrites) the settings. Standard exceptions come
+// back as code "user_settings_load_error". The overload without a port uses the disk.
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths);
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files);
+
+// Sets one key to the JSON text `valueJson` in a file that a load has written. Standard
+// exceptions come back as code "user_settings_error".
+UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson);
+UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                                  PresetFileSystem& files);
+
+// Writes validated settings atomically, reads them back and rolls back on a mismatch; throws
+// on failure. Callers hold the settings lock.
+void installUserSettings(std::string const& path, nlohmann::json const& settings, PresetFileSystem& files);
+
+}  // namespace tonquill::host

@@ -1,0 +1,31 @@
+// Validation of user settings against the settings contract, and the rule that keeps the
+// gesture keyswitch notes clear of the trigger notes and learned note commands. Used by the
+// settings store; every failure is a std::runtime_error naming the first broken rule.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tonquill::host {
+
+// Throws on the first contract rule `value` breaks for `key` ("Invalid value for theme", ...).
+void validateUserSetting(std::string const& key, nlohmann::json const& value);
+
+// The validated settings: every contract key, no other. Missing keys take their default when
+// fillMissing is set and fail otherwise; unknown keys fail before any value is looked at.
+nlohmann::json validateUserSettings(nlohmann::json const& settings, bool fillMissing);
+
+// The base MIDI note (12 * n + 24) of an octave text "-2" to "8".
+std::int32_t parseOctaveSetting(nlohmann::json const& value, std::string const& settingName);
+
+// True when the keyswitch octave's 8 notes overlap the 17 trigger notes of the settings'
+// "previewOctave" or a learned "note" mapping.
+bool hasKeyswitchConflict(nlohmann::json const& settings, nlohmann::json const& keyswitchOctave);
+
+// The first octave of the search order ("6", "5", "7", "4", ...) without a conflict; throws
+// "No non-conflicting Gesture keyswitch octave is available" when none is free.
+std::string findFreeKeyswitchOctave(nlohmann::json const& settings);
+
+}  // namespace tonquill::host
