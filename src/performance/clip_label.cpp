@@ -1,5 +1,11 @@
 #include "performance/clip_label.hpp"
 
+#include <array>
+#include <stdexcept>
+
+#include "performance/row_bass_note.hpp"
+#include "performance/trigger_row.hpp"
+
 namespace tonquill {
 
 namespace {
@@ -18,6 +24,18 @@ std::size_t utf8SafeCut(std::string_view text, std::size_t length) {
     std::size_t start = length;
     while (start > 0 && length - start < 3 && isContinuationByte(text[start])) --start;
     return isLeadByte(text[start]) ? start : length;
+}
+
+using NameTable = std::array<char const*, 12>;
+
+constexpr NameTable kSharpNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr NameTable kFifthsNames = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+constexpr NameTable kFlatNames = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+
+NameTable const& bassNameTable(std::string const& spellingPreference) {
+    if (spellingPreference == "sharps") return kSharpNames;
+    if (spellingPreference == "fifths") return kFifthsNames;
+    return kFlatNames;
 }
 
 }  // namespace
@@ -48,6 +66,27 @@ std::string makeMainClipLabel(ProjectDocument const& document) {
         }
     }
     return finishClipLabel("TQ", body);
+}
+
+std::string makeBassClipLabel(ProjectDocument const& document, TriggerRow const* rows, std::size_t rowCount,
+                              UserSettingsSection const& settings) {
+    NameTable const& names = bassNameTable(settings.spellingPreference);
+    std::string body;
+    if (document.progression) {
+        auto const& slots = document.progression->slots;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!body.empty()) body += ' ';
+            if (slots[i].isRest) {
+                body += "Rest";
+                continue;
+            }
+            if (rows == nullptr || i >= rowCount || rows[i].pageCount == 0) {
+                throw std::runtime_error("Bass clip label is missing a resolved row");
+            }
+            body += names[rowBassPitch(rows[i]) % 12];
+        }
+    }
+    return finishClipLabel("TQ Bass", body);
 }
 
 }  // namespace tonquill
