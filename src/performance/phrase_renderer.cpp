@@ -1,6 +1,7 @@
 // PerformancePlanCompiler::renderPhrase and renderPhrasePreview: the main and bass note lists of
 // a whole phrase, expanded from the plan's rows, tied at slot boundaries and sorted.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +129,7 @@ RenderedPerformancePhrase renderResolvedPhrase(ResolvedPerformancePlan const& pl
     std::vector<RenderedPerformanceNote> mainNotes;
     std::vector<RenderedPerformanceNote> bassNotes;
     auto const [noteBound, hitBound] = reserveBounds(rows, overrides);
+    if (!(hitBound <= kMaxRenderedPhraseHits)) throw std::runtime_error("Performance phrase exceeds the note limit");
     mainNotes.reserve(reserveCount(noteBound));
     if (disposition != BassDisposition::none) bassNotes.reserve(reserveCount(hitBound));
     RenderContext context{rows.data(), rows.size(), disposition, &mainNotes, &bassNotes, false};
