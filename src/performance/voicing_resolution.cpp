@@ -32,24 +32,6 @@ json requestSlot(DocumentSlot const& slot, VoicingSection const& voicing) {
     return request;
 }
 
-json voicingRequest(ProjectDocument const& document, UserSettingsSection const& settings, json slots) {
-    KeySection const& key = *document.key;
-    VoicingSection const& voicing = *document.voicing;
-    json request = {
-        {"slots", std::move(slots)},
-        {"key", {{"root", key.root}, {"mode", key.mode}, {"minorScaleType", key.minorScaleType}}},
-        {"spellingPreference", settings.spellingPreference},
-        {"simplifyAccidentals", settings.simplifyAccidentals},
-        {"semitone_transpose", key.transposeOffset},
-        {"source", "performance-plan"},
-    };
-    if (voicing.autoVoiceLeading) {
-        request["auto_voice_lead"] = true;
-        request["allow_bass_changes"] = voicing.allowBassChanges;
-    }
-    return request;
-}
-
 ResolvedVoicingEntry readEntry(json const& voicings, json const& inversions, json const& slashBasses,
                                json const& labels, std::size_t index) {
     json const& voicing = voicings.at(index);
@@ -75,6 +57,28 @@ std::string performanceVoicingErrorMessage(json const& payload) {
     return "Performance voicing compilation failed";
 }
 
+json performanceVoicingRequest(ProjectDocument const& document, UserSettingsSection const& settings) {
+    KeySection const& key = *document.key;
+    VoicingSection const& voicing = *document.voicing;
+    json slots = json::array();
+    for (DocumentSlot const& slot : document.progression->slots) {
+        if (!slot.isRest) slots.push_back(requestSlot(slot, voicing));
+    }
+    json request = {
+        {"slots", std::move(slots)},
+        {"key", {{"root", key.root}, {"mode", key.mode}, {"minorScaleType", key.minorScaleType}}},
+        {"spellingPreference", settings.spellingPreference},
+        {"simplifyAccidentals", settings.simplifyAccidentals},
+        {"semitone_transpose", key.transposeOffset},
+        {"source", "performance-plan"},
+    };
+    if (voicing.autoVoiceLeading) {
+        request["auto_voice_lead"] = true;
+        request["allow_bass_changes"] = voicing.allowBassChanges;
+    }
+    return request;
+}
+
 ResolvedVoicings PerformancePlanCompiler::resolveVoicings(ProjectDocument const& document,
                                                           UserSettingsSection const& settings,
                                                           VoicerPortSessionState* state) const {
@@ -86,14 +90,11 @@ ResolvedVoicings PerformancePlanCompiler::resolveVoicings(ProjectDocument const&
         throw std::runtime_error("Performance plan exceeds the row limit");
     }
 
-    json slots = json::array();
-    for (DocumentSlot const& slot : progression.slots) {
-        if (!slot.isRest) slots.push_back(requestSlot(slot, *document.voicing));
-    }
     ResolvedVoicings resolved;
-    if (slots.empty()) return resolved;
+    json const request = performanceVoicingRequest(document, settings);
+    if (request.at("slots").empty()) return resolved;  // rests only: nothing to voice
 
-    CoreReply const reply = compileProgressionVoicings(voicingRequest(document, settings, std::move(slots)), state);
+    CoreReply const reply = compileProgressionVoicings(request, state);
     if (reply.type != "progression_voicings") {
         throw std::runtime_error(performanceVoicingErrorMessage(reply.payload));
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "performance_test_support.hpp"
+#include "trigger_row_builders.hpp"
 
 namespace tonquill {
 namespace {

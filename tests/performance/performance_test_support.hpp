@@ -1,99 +1,97 @@
-// Small builders shared by the performance tests: documents of chord/rest slots and plan rows
-// made by hand, so renderer and player tests do not depend on row compilation.
+// Builders for the performance tests: documents with chosen slots and rhythm, advanced attacks,
+// voicings given directly, and a visitor that collects note spans.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/project_document.hpp"
-#include "performance/trigger_row.hpp"
+#include "document/user_settings_section.hpp"
+#include "performance/performance_hit.hpp"
+#include "performance/resolved_voicings.hpp"
 
 namespace tonquill::testing {
 
-// A slot text of "" is a chord with an empty text; "-" is a rest.
-inline ProjectDocument documentOfSlots(std::vector<std::string> const& texts) {
+inline DocumentSlot chordSlot(std::string symbol, double duration = 4.0) {
+    DocumentSlot slot;
+    slot.type = "chord";
+    slot.chord.original = std::move(symbol);
+    slot.duration = duration;
+    slot.attackOrders.assign(8, AttackOrderPage{});
+    return slot;
+}
+
+inline DocumentSlot restSlot(double duration = 4.0) {
+    DocumentSlot slot;
+    slot.type = "rest";
+    slot.isRest = true;
+    slot.duration = duration;
+    return slot;
+}
+
+// An advanced attack with every page "up", a fixed 1/16 spread and plain curves.
+inline AttackSpec advancedAttack(std::uint64_t pages = 1) {
+    AttackSpec attack;
+    attack.fullForm = true;
+    attack.mode = "advanced";
+    attack.orderKinds.assign(8, "up");
+    attack.roundRobinLength = pages;
+    attack.spread = "1/16";
+    return attack;
+}
+
+inline ProjectDocument documentWith(std::vector<DocumentSlot> slots, RhythmSection rhythm = {},
+                                    std::string input = "") {
+    ProjectDocument document = makeInitialProjectDocument();
     auto progression = std::make_shared<ProgressionSection>();
-    for (auto const& text : texts) {
-        DocumentSlot slot;
-        if (text == "-") {
-            slot.isRest = true;
-            slot.type = "rest";
-        } else {
-            slot.chord.original = text;
-        }
-        progression->slots.push_back(slot);
-    }
-    ProjectDocument document;
-    document.schemaVersion = 15;
-    document.progression = progression;
+    progression->input = std::move(input);
+    progression->slots = std::move(slots);
+    document.progression = std::move(progression);
+    document.rhythm = std::make_shared<RhythmSection const>(std::move(rhythm));
     return document;
 }
 
-inline TriggerGesturePage gesturePage(std::initializer_list<std::uint8_t> pitches,
-                                      std::initializer_list<double> offsets = {}) {
-    TriggerGesturePage page;
-    std::size_t i = 0;
-    for (auto pitch : pitches) {
-        page.pitch[i] = pitch;
-        page.velocityMultiplier[i] = 1.0;
-        ++i;
+inline RhythmSection customRhythm(std::int32_t lengthSteps, std::vector<RhythmEvent> events) {
+    RhythmSection rhythm;
+    rhythm.pattern = "custom";
+    rhythm.customPattern = CustomRhythmPattern{lengthSteps, std::move(events)};
+    return rhythm;
+}
+
+inline ResolvedVoicings voicingsOf(std::vector<std::vector<std::int32_t>> const& notes) {
+    ResolvedVoicings voicings;
+    for (auto const& chord : notes) voicings.entries.push_back({chord, 0, std::nullopt, {}});
+    return voicings;
+}
+
+inline UserSettingsSection defaultSettings() { return {"fifths", true, true}; }
+
+// Collects every visited span; refuses once `limit` spans are held.
+struct SpanCollector {
+    std::vector<PerformanceNoteSpan> spans;
+    std::size_t limit = 1 << 20;
+
+    static bool visit(void* context, PerformanceNoteSpan const& span) noexcept {
+        auto& self = *static_cast<SpanCollector*>(context);
+        if (self.spans.size() >= self.limit) return false;
+        self.spans.push_back(span);
+        return true;
     }
-    page.noteCount = static_cast<std::uint8_t>(pitches.size());
-    i = 0;
-    for (double offset : offsets) page.offsetMultiplier[i++] = offset;
-    return page;
-}
+};
 
-// A plain chord row: every page holds the same pitches, no spread.
-inline TriggerRow chordRow(std::initializer_list<std::uint8_t> pitches, double duration = 4.0,
-                           std::uint8_t pageCount = 1, std::uint8_t velocity = 100) {
-    TriggerRow row;
-    row.chord = 1;
-    row.pageCount = pageCount;
-    for (std::size_t p = 0; p < pageCount; ++p) row.pages[p] = gesturePage(pitches);
-    row.slotDurationBeats = duration;
-    row.velocity = velocity;
-    return row;
-}
-
-inline TriggerRow restRow(double duration = 4.0) {
-    TriggerRow row;
-    row.slotDurationBeats = duration;
-    return row;
-}
-
-// One rhythm step of `pitches`, each note `length` beats at full velocity scale.
-inline TriggerRhythmStep rhythmStep(double beat, std::initializer_list<std::uint8_t> pitches, double length,
-                                    std::uint8_t pageCount = 1) {
-    TriggerRhythmStep step;
-    step.beat = beat;
-    std::size_t i = 0;
-    for (auto pitch : pitches) {
-        step.pitch[i] = pitch;
-        step.duration[i] = length;
-        step.velocityScale[i] = 1.0;
-        ++i;
+// The message of the std::runtime_error a call throws, or "ok".
+template <typename Call>
+std::string messageOf(Call&& call) {
+    try {
+        call();
+        return "ok";
+    } catch (std::runtime_error const& e) {
+        return e.what();
     }
-    step.noteCount = static_cast<std::uint8_t>(pitches.size());
-    step.pageCount = pageCount;
-    for (std::size_t p = 0; p < pageCount; ++p) step.pages[p] = gesturePage(pitches);
-    return step;
-}
-
-// A rhythm row whose cycle holds `steps` evenly spaced steps of one `pitches` chord.
-inline TriggerRow rhythmRow(std::initializer_list<std::uint8_t> pitches, std::size_t steps, double cycle,
-                            double duration, double noteLength) {
-    TriggerRow row = chordRow(pitches, duration);
-    row.rhythmic = 1;
-    row.rhythmCycleBeats = cycle;
-    row.stepCount = static_cast<std::uint8_t>(steps);
-    for (std::size_t k = 0; k < steps; ++k) {
-        row.steps[k] = rhythmStep(cycle * static_cast<double>(k) / static_cast<double>(steps), pitches, noteLength);
-    }
-    return row;
 }
 
 }  // namespace tonquill::testing

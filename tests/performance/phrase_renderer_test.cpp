@@ -7,7 +7,7 @@
 #include "document/perf_log.hpp"
 #include "performance/performance_plan_compiler.hpp"
 #include "performance/rendered_phrase.hpp"
-#include "performance_test_support.hpp"
+#include "trigger_row_builders.hpp"
 
 namespace tonquill {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "performance_test_support.hpp"
+#include "trigger_row_builders.hpp"
 
 namespace tonquill {
 namespace {

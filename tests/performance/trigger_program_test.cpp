@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "performance/performance_plan_compiler.hpp"
-#include "performance_test_support.hpp"
+#include "trigger_row_builders.hpp"
 
 namespace tonquill {
 namespace {
