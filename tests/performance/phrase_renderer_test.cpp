@@ -190,6 +190,16 @@ TEST(PhraseRender, RhythmRowsRepeatTheirCycleOverTheSlot) {
               (std::vector<NoteView>{{60, 0, 0.5}, {64, 0, 0.5}, {60, 1, 0.5}, {64, 1, 0.5}, {60, 2, 0.5}, {64, 2, 0.5}}));
 }
 
+TEST(PhraseRender, HugeSlotsStayBounded) {
+    // A 1e7-beat plain chord is one hit; a 1e7-beat rhythm slot is refused before any walk.
+    auto const plain = PerformancePlanCompiler{}.renderPhrase(documentOfSlots({"C"}), kSettings,
+                                                              planOf({chordRow({60, 64}, 1e7)}), BassDisposition::none);
+    EXPECT_EQ(view(plain.mainNotes), (std::vector<NoteView>{{60, 0, 1e7}, {64, 0, 1e7}}));
+    auto const rhythm = planOf({rhythmRow({60, 64, 67}, 16, 4.0, 1e7, 0.25)});
+    EXPECT_EQ(renderFailure(documentOfSlots({"C"}), rhythm, BassDisposition::none),
+              "Performance phrase exceeds the note limit");
+}
+
 TEST(PhraseRender, PerformanceLogLine) {
     setTonquillPerfLogEnabled(true);
     consumeTonquillPerfLog();

@@ -229,7 +229,16 @@ TEST_F(TriggerProgramPlayerTest, TemplateLimits) {
     ASSERT_EQ(start(1), kTriggerStartStarted);
     EXPECT_EQ(player->rhythmTemplateCount(), 2048u);
 
+    // A 1e7-beat slot with retrigger would repeat its cycle 2.5 million times; without retrigger
+    // the phrase is one cycle and plays.
+    program->rows[2] = rhythmRow({60}, 4, 4.0, 1e7, 0.5);
+    EXPECT_EQ(start(2), kTriggerStartInvalid);
+    program->retriggerOnBlock = false;
+    EXPECT_EQ(start(2), kTriggerStartStarted);
+    EXPECT_EQ(player->rhythmTemplateCount(), 4u);
+
     // A hand-made cycle of 0.0002 beat would make millions of silent hit visits.
+    program->retriggerOnBlock = true;
     program->rows[2] = rhythmRow({60}, 16, 0.0002, 16.0, 0.00001);
     EXPECT_EQ(start(2), kTriggerStartInvalid);
 }

@@ -10,6 +10,11 @@
 
 #include "performance/trigger_program_player.hpp"
 
+// The replacements pair malloc with free on purpose; GCC cannot see that once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 std::atomic<bool> g_counting{false};
