@@ -12,9 +12,10 @@ inline constexpr std::size_t kMaxTriggerSteps = 16;   // distinct hit times of a
 inline constexpr std::size_t kMaxTriggerNotes = 16;   // notes of a page, a step and a hit
 inline constexpr double kBeatEpsilon = 0.0001;        // tolerance of every beat comparison
 
-// Longest phrase (sum of slot durations) a plan may hold and a phrase walk accepts: 1024 bars
-// of 4/4. A rhythm hit lands at most every sixteenth, so this keeps a rendered phrase within
-// 4096 x 4 hits x 16 notes whatever durations a document carries.
-inline constexpr double kMaxPhraseLengthBeats = 4096.0;
+// Longest phrase (sum of slot durations) a phrase walk accepts: 128 slots of the longest slot an
+// edit may set (4096 beats). It only bounds the loop over cycles; what a walk may emit is bounded
+// before it starts (the renderer's hit limit, the player's template limit). Plans themselves
+// hold any duration a stored document carries, so every saved project still opens.
+inline constexpr double kMaxPhraseLengthBeats = 128.0 * 4096.0;
 
 }  // namespace tonquill

@@ -208,10 +208,6 @@ ResolvedPerformancePlan PerformancePlanCompiler::compileRows(ProjectDocument con
     std::size_t chordIndex = 0;
     for (DocumentSlot const& slot : slots) {
         plan.phraseLengthBeats += slot.duration;
-        // Renderers and players walk the phrase hit by hit; no musician means a longer one.
-        if (!(plan.phraseLengthBeats <= kMaxPhraseLengthBeats)) {
-            throw std::runtime_error("Performance phrase exceeds the length limit");
-        }
         if (slot.isRest) {
             *row = TriggerRow{};
             row->slotDurationBeats = slot.duration;

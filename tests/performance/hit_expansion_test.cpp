@@ -386,7 +386,7 @@ TEST(RhythmicPhrase, RejectsInvalidArgumentsAndUnboundedWalks) {
     Phrase nanPhrase = valid;
     nanPhrase.length = kNaN;
     Phrase hugePhrase = valid;
-    hugePhrase.length = 4096.5;
+    hugePhrase.length = kMaxPhraseLengthBeats + 0.5;
     Phrase loud = valid;
     loud.velocity = 128;
     Phrase lowPage = valid;

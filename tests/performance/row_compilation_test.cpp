@@ -374,28 +374,20 @@ TEST(RowCompilation, PatternShorterThanOneStepHasNoPlayableRhythm) {
     }
 }
 
-TEST(RowCompilation, PhraseLengthIsBounded) {
-    struct Case {
-        std::vector<double> durations;
-        char const* message;
-    };
-    Case const cases[] = {
-        {std::vector<double>(128, 32.0), "ok"},  // exactly the bound
-        {{1e7}, "Performance phrase exceeds the length limit"},
-        {{4096.0, 0.5}, "Performance phrase exceeds the length limit"},
-        {{std::numeric_limits<double>::infinity()}, "Performance phrase exceeds the length limit"},
-    };
-    for (Case const& c : cases) {
+TEST(RowCompilation, LongPhrasesStillCompile) {
+    // A stored project must open whatever its durations; renderers bound their own walks.
+    std::vector<std::vector<double>> const phrases = {
+        std::vector<double>(128, 32.0), {1e7}, {4096.0, 0.5}, std::vector<double>(128, 4096.0)};
+    for (std::vector<double> const& durations : phrases) {
         std::vector<DocumentSlot> slots;
         std::vector<std::vector<std::int32_t>> notes;
-        for (double duration : c.durations) {
+        for (double duration : durations) {
             slots.push_back(chordSlot("C", duration));
             notes.push_back({60});
         }
-        EXPECT_EQ(messageOf([&] { compile(documentWith(slots), voicingsOf(notes)); }), c.message);
+        EXPECT_EQ(messageOf([&] { compile(documentWith(slots), voicingsOf(notes)); }), "ok");
     }
-    EXPECT_EQ(messageOf([&] { compile(documentWith({restSlot(1e7)}), {}); }),
-              "Performance phrase exceeds the length limit");
+    EXPECT_EQ(messageOf([&] { compile(documentWith({restSlot(1e7)}), {}); }), "ok");
 }
 
 TEST(RowCompilation, SlotVelocitySaturatesIntoMidiRange) {
