@@ -221,68 +221,72 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
     }
 }
 
-// Unary scores of one chord's candidates into `unary`. Lists over 500 are cut to the best 500
-// (descending score, ties by list order) and the cut list is returned; otherwise null. Roughness is
-// the costly term and only ever lowers a score, so a candidate whose score without it cannot reach
-// the 500th best is dropped without computing it; the kept list and scores are the same as when
-// scoring everything.
-VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings const& list,
-                                        VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
-                                        std::vector<double>& unary) {
-    unary.clear();
-    if (list.size() <= kVoicerPortMaxCandidates || !scorer.roughnessIsPenalty()) {
-        unary.reserve(list.size());
-        for (auto const& voicing : list) unary.push_back(scorer.unary(voicing, traits, caches));
-        if (list.size() <= kVoicerPortMaxCandidates) return nullptr;
-        auto const kept = bestIndexes(unary, kVoicerPortMaxCandidates);
-        auto pruned = std::make_shared<Voicings>();
-        std::vector<double> prunedUnary;
-        pruned->reserve(kept.size());
-        prunedUnary.reserve(kept.size());
-        for (std::int32_t index : kept) {
-            pruned->push_back(list[static_cast<std::size_t>(index)]);
-            prunedUnary.push_back(unary[static_cast<std::size_t>(index)]);
+// The kept candidates of one chord, chosen while its voicings stream in: every voicing while there
+// are no more than 500 (then the list keeps its enumeration order), else the best 500 by unary score,
+// descending, ties by enumeration order. Roughness is the costly term and only ever lowers a score,
+// so once 500 are held a voicing whose score without it cannot beat the weakest is dropped without
+// computing it; the choice is the same as scoring everything.
+class KeptSelection final : public VoicerPortCandidateSink {
+public:
+    KeptSelection(VoicerPortScorer const& scorer, VoicerPortChordTraits const& traits, VoicerPortCacheState& caches)
+        : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()) {}
+
+    void accept(VoicerPortVoicing const& voicing) override {
+        std::size_t const index = m_seen++;
+        if (m_kept.size() < kVoicerPortMaxCandidates) {
+            m_kept.push_back({m_scorer.unary(voicing, m_traits, m_caches), index, voicing});
+            return;
         }
-        unary = std::move(prunedUnary);
-        return pruned;
+        if (!m_heaped) {
+            std::make_heap(m_kept.begin(), m_kept.end(), weaker);
+            m_heaped = true;
+        }
+        Entry const& weakest = m_kept.front();
+        if (m_ceilingUsable &&
+            !ranksBefore(m_scorer.unaryWithoutRoughness(voicing, m_traits), index, weakest.score, weakest.index)) {
+            return;
+        }
+        double const score = m_scorer.unary(voicing, m_traits, m_caches);
+        if (!ranksBefore(score, index, weakest.score, weakest.index)) return;
+        std::pop_heap(m_kept.begin(), m_kept.end(), weaker);
+        m_kept.back().score = score;
+        m_kept.back().index = index;
+        m_kept.back().voicing.assign(voicing.begin(), voicing.end());
+        std::push_heap(m_kept.begin(), m_kept.end(), weaker);
     }
 
-    std::vector<double> ceilings;
-    ceilings.reserve(list.size());
-    for (auto const& voicing : list) ceilings.push_back(scorer.unaryWithoutRoughness(voicing, traits));
-    auto const byCeiling = bestIndexes(ceilings, list.size());
+    std::size_t seen() const { return m_seen; }
 
-    // Exact scores in ceiling order; `chosen` holds the best so far as a heap whose front is the
-    // weakest member.
-    std::vector<std::pair<double, std::int32_t>> chosen;
-    chosen.reserve(kVoicerPortMaxCandidates + 1);
-    auto const weaker = [](std::pair<double, std::int32_t> const& a, std::pair<double, std::int32_t> const& b) {
-        return ranksBefore(a.first, static_cast<std::size_t>(a.second), b.first, static_cast<std::size_t>(b.second));
+    // The kept list and its unary row. `whole` is the complete list when the caller has it; it is
+    // shared instead of copied when nothing was cut.
+    VoicerPortCandidateList finish(VoicerPortCandidateList const& whole, std::vector<double>& unary) {
+        if (m_heaped) std::sort(m_kept.begin(), m_kept.end(), weaker);
+        unary.clear();
+        unary.reserve(m_kept.size());
+        for (auto const& entry : m_kept) unary.push_back(entry.score);
+        if (!m_heaped && whole && whole->size() == m_kept.size()) return whole;
+        auto kept = std::make_shared<Voicings>();
+        kept->reserve(m_kept.size());
+        for (auto& entry : m_kept) kept->push_back(std::move(entry.voicing));
+        return kept;
+    }
+
+private:
+    struct Entry {
+        double score;
+        std::size_t index;
+        VoicerPortVoicing voicing;
     };
-    for (std::int32_t index : byCeiling) {
-        double const ceiling = ceilings[static_cast<std::size_t>(index)];
-        if (chosen.size() == kVoicerPortMaxCandidates && ceiling < chosen.front().first) break;
-        std::pair<double, std::int32_t> const entry{scorer.unary(list[static_cast<std::size_t>(index)], traits, caches),
-                                                    index};
-        if (chosen.size() < kVoicerPortMaxCandidates) {
-            chosen.push_back(entry);
-            std::push_heap(chosen.begin(), chosen.end(), weaker);
-        } else if (weaker(entry, chosen.front())) {
-            std::pop_heap(chosen.begin(), chosen.end(), weaker);
-            chosen.back() = entry;
-            std::push_heap(chosen.begin(), chosen.end(), weaker);
-        }
-    }
-    std::sort(chosen.begin(), chosen.end(), weaker);
-    auto pruned = std::make_shared<Voicings>();
-    pruned->reserve(chosen.size());
-    unary.reserve(chosen.size());
-    for (auto const& [score, index] : chosen) {
-        pruned->push_back(list[static_cast<std::size_t>(index)]);
-        unary.push_back(score);
-    }
-    return pruned;
-}
+    static bool weaker(Entry const& a, Entry const& b) { return ranksBefore(a.score, a.index, b.score, b.index); }
+
+    VoicerPortScorer const& m_scorer;
+    VoicerPortChordTraits const& m_traits;
+    VoicerPortCacheState& m_caches;
+    bool m_ceilingUsable;
+    bool m_heaped = false;
+    std::size_t m_seen = 0;
+    std::vector<Entry> m_kept;
+};
 
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
                            std::size_t candidateCount, char const* suffix) {
@@ -292,44 +296,33 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
            " max=" + std::to_string(setup.maxNotes) + " raw=" + std::to_string(candidateCount) + suffix;
 }
 
-// Unary rows of newly generated chords, each scored as soon as it is generated so that its raw list
-// (up to tens of thousands of voicings) is released before the next chord is enumerated; only the
-// kept lists stay. A chord that recurs in the run with the very same raw list and traits takes the
-// row and cut list of its first occurrence. Raw lists are only watched, never held: an entry whose
-// list has gone is dropped, so a new list at a reused address never matches it (and a list made
-// afresh for an evicted one scores the same).
-class ChordScoring {
+// Kept lists of the chords generated in one solve. Within a solve the options are fixed, so two
+// chords with the same enumeration inputs and scoring traits get the same kept list and unary row:
+// a repeat takes those of the first occurrence instead of enumerating again.
+class KeptListMemo {
 public:
-    ChordScoring(VoicerPortScorer const& scorer, VoicerPortCacheState& caches) : m_scorer(scorer), m_caches(caches) {}
+    struct Entry {
+        VoicerPortChordSetup setup;
+        VoicerPortChordTraits traits;
+        std::size_t chord = 0;  // the first chord with this list
+        std::size_t rawCount = 0;
+        VoicerPortCandidateList kept;
+    };
 
-    // The kept list of chord t (the raw list itself when it has no more than 500 voicings) and its
-    // unary row in `unary[t]`; rows of earlier chords are read for repeats.
-    VoicerPortCandidateList keep(Chord const& chord, std::size_t t, VoicerPortCandidateList raw,
-                                 std::vector<std::vector<double>>& unary) {
-        auto const traits = voicerPortChordTraits(chord);
-        auto& seen = m_scored[raw.get()];
-        std::erase_if(seen, [](Scored const& e) { return e.source.expired(); });
-        auto const same = std::find_if(seen.begin(), seen.end(), [&](Scored const& e) { return e.traits == traits; });
-        if (same != seen.end()) {
-            unary[t] = unary[same->chord];
-            return same->kept;
+    Entry const* find(VoicerPortChordSetup const& setup, VoicerPortChordTraits const& traits) const {
+        for (auto const& entry : m_entries) {
+            if (entry.traits == traits && entry.setup.pitchClasses == setup.pitchClasses &&
+                entry.setup.bassFixed == setup.bassFixed && entry.setup.requiredBassMask == setup.requiredBassMask &&
+                entry.setup.minNotes == setup.minNotes && entry.setup.maxNotes == setup.maxNotes) {
+                return &entry;
+            }
         }
-        auto kept = scoreCandidates(m_scorer, *raw, traits, m_caches, unary[t]);
-        if (!kept) kept = raw;
-        seen.push_back({raw, traits, kept, t});
-        return kept;
+        return nullptr;
     }
+    void add(Entry entry) { m_entries.push_back(std::move(entry)); }
 
 private:
-    struct Scored {
-        std::weak_ptr<Voicings const> source;
-        VoicerPortChordTraits traits;
-        VoicerPortCandidateList kept;
-        std::size_t chord = 0;
-    };
-    VoicerPortScorer const& m_scorer;
-    VoicerPortCacheState& m_caches;
-    std::unordered_map<Voicings const*, std::vector<Scored>> m_scored;
+    std::vector<Entry> m_entries;
 };
 
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
@@ -399,24 +392,38 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     VoicerPortScorer scorer(options);
     bool const debug = voicerPortDebugEnabled();
 
-    // Candidate lists: retained from the session, or generated and at once cut to their kept part.
+    // Candidate lists: retained from the session, or generated and streamed into their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
     std::vector<std::vector<double>> unary(count);
-    ChordScoring scoring(scorer, caches);
-    static std::optional<std::vector<int>> const kFree;
+    KeptListMemo memo;
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
             lists[i] = session->candidates[i];
             if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), " cache=retained"));
             continue;
         }
-        auto generated = generateChordCandidates(chords[i], options, caches, fixedChords.empty() ? kFree : fixedChords[i]);
-        if (!generated.list || generated.list->empty()) throw std::runtime_error("no legal revoicings found");
+        bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
+        VoicerPortChordTraits const traits = voicerPortChordTraits(chords[i]);
+        std::optional<VoicerPortChordSetup> setup;
+        if (!fixed) {
+            setup = voicerPortChordSetup(chords[i], options);
+            if (auto const* repeat = memo.find(*setup, traits)) {
+                if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, repeat->rawCount, " cache=hit"));
+                lists[i] = repeat->kept;
+                unary[i] = unary[repeat->chord];
+                continue;
+            }
+        }
+        KeptSelection selection(scorer, traits, caches);
+        auto generated = generateChordCandidates(chords[i], options, caches, fixed ? fixedChords[i] : std::nullopt,
+                                                 &selection);
+        if (generated.count == 0) throw std::runtime_error("no legal revoicings found");
         if (debug) {
-            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.list->size(),
+            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
                                                     generated.cacheHit ? " cache=hit" : " cache=miss"));
         }
-        lists[i] = scoring.keep(chords[i], i, std::move(generated.list), unary);
+        lists[i] = selection.finish(generated.list, unary[i]);
+        if (setup) memo.add({std::move(*setup), traits, i, generated.count, lists[i]});
     }
     auto const generated = Clock::now();
 
