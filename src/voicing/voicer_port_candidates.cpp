@@ -124,8 +124,8 @@ public:
     }
 
     void placeFree(std::vector<int> const& list, std::uint16_t requiredBassMask) {
-        detail::PlacementWindow const window{m_floor, m_ceiling, m_options.minSpan, m_options.maxSpan, std::nullopt,
-                                             requiredBassMask};
+        detail::PlacementWindow const window{m_floor,       m_ceiling,        m_options.minSpan, m_options.maxSpan,
+                                             std::nullopt,  requiredBassMask, bound()};
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& voicing) {
             if (voicing.empty() || (requiredBassMask & (1u << pitchClassOf(voicing.front()))) == 0) return true;
             return keep(voicing);
@@ -141,7 +141,7 @@ public:
         // notes reach more than maxSpan above it or never reach minSpan, so they are cut off early.
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
         detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
-                                             bass, 0x0FFF};
+                                             bass, 0x0FFF, bound()};
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
             std::int64_t const span = upper.back() - bass;
             if (span < m_options.minSpan || span > m_options.maxSpan) return true;
@@ -166,9 +166,13 @@ public:
     bool stopped() const { return m_budget.exhausted || (m_probe && m_count > 0); }
     std::vector<VoicerPortVoicing>& result() { return m_result; }
     std::size_t count() const { return m_count; }
-    bool stored() const { return m_count <= m_storeLimit; }
+    // Complete and short enough to keep.
+    bool stored() const { return m_count <= m_storeLimit && !m_placer.pruned(); }
+    bool pruned() const { return m_placer.pruned(); }
 
 private:
+    detail::PlacementBound const* bound() const { return m_sink ? m_sink->placementBound() : nullptr; }
+
     bool keep(std::vector<int> const& voicing) {
         ++m_count;
         if (m_sink) m_sink->accept(voicing);
@@ -248,7 +252,7 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
                                           std::int32_t maxNotes, VoicerPortCacheState& caches, bool bassFixed,
                                           int firstPitchClass, std::int32_t floor, std::int32_t ceiling,
                                           bool probeOnly, bool& cacheHit, VoicerPortCandidateSink* sink,
-                                          std::size_t& count) {
+                                          std::size_t& count, bool& pruned) {
     VoicerPortCandidateKey key{pitchClasses,          requiredBassMask,         options.lowestOctave,
                                options.highestOctave, ceiling,                  floor,
                                options.minSpan,       options.maxSpan,          options.allowBassChanges,
@@ -256,12 +260,14 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     if (VoicerPortCandidateList const* cached = caches.candidates.get(key)) {
         cacheHit = true;
         count = (*cached)->size();
+        pruned = false;
         if (sink && !probeOnly) {
             for (auto const& voicing : **cached) sink->accept(voicing);
         }
         return *cached;
     }
     count = 0;
+    pruned = false;
 
     if (pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
     std::vector<int> set = pitchClasses;
@@ -322,6 +328,8 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     }
 
     count = run.count();
+    pruned = run.pruned();
+    if (!run.stored()) run.result().clear();
     auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(run.result()));
     if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
         caches.candidates.put(key, list);
@@ -338,8 +346,9 @@ VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& p
                                                        bool bassFixed, int firstPitchClass, std::int32_t floor,
                                                        std::int32_t ceiling, bool& cacheHit) {
     std::size_t count = 0;
+    bool pruned = false;
     return enumerateVoicings(pitchClasses, requiredBassMask, options, minNotes, maxNotes, caches, bassFixed,
-                             firstPitchClass, floor, ceiling, false, cacheHit, nullptr, count);
+                             firstPitchClass, floor, ceiling, false, cacheHit, nullptr, count, pruned);
 }
 
 VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
@@ -349,7 +358,7 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
     if (fixedVoicing) {
         auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing);
         if (sink) sink->accept(list->front());
-        return {std::move(list), 1, false};
+        return {std::move(list), 1, false, false};
     }
     VoicerPortChordSetup const setup = voicerPortChordSetup(chord, options);
     if (setup.maxNotes < static_cast<std::int64_t>(setup.pitchClasses.size())) {
@@ -358,11 +367,12 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
 
     bool hit = false;
     std::size_t count = 0;
+    bool pruned = false;
     auto enumerate = [&](std::int64_t floor, std::int64_t ceiling, bool probeOnly) {
         bool probeHit = false;
         auto list = enumerateVoicings(setup.pitchClasses, setup.requiredBassMask, options, setup.minNotes,
                                       setup.maxNotes, caches, setup.bassFixed, setup.pitchClasses.front(),
-                                      toInt32(floor), toInt32(ceiling), probeOnly, probeHit, sink, count);
+                                      toInt32(floor), toInt32(ceiling), probeOnly, probeHit, sink, count, pruned);
         hit = hit || probeHit;
         return list;
     };
@@ -373,7 +383,7 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
     std::int64_t const ceiling = options.top;
 
     VoicerPortCandidateList list = enumerate(floor, ceiling, false);
-    if (count != 0) return {list, count, hit};
+    if (count != 0) return {list, count, hit, pruned};
 
     // Highest floor that yields voicings.
     std::int64_t floorUsed = floor;
@@ -392,7 +402,7 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
         }
         if (found) {
             auto answer = enumerate(*found, ceiling, false);
-            return {std::move(answer), count, hit};
+            return {std::move(answer), count, hit, pruned};
         }
         floorUsed = lowestFloor;
     }
@@ -414,10 +424,10 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
         }
         if (found) {
             auto answer = enumerate(floorUsed, *found, false);
-            return {std::move(answer), count, hit};
+            return {std::move(answer), count, hit, pruned};
         }
     }
-    return {emptyList(), 0, hit};
+    return {emptyList(), 0, hit, false};
 }
 
 std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,

@@ -9,6 +9,7 @@
 #include "theory/chord.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_options.hpp"
+#include "voicing/voicer_port_placement.hpp"
 
 namespace tonquill {
 
@@ -43,6 +44,9 @@ VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions 
 class VoicerPortCandidateSink {
 public:
     virtual void accept(VoicerPortVoicing const& voicing) = 0;
+    // A bound that lets enumeration skip voicings the sink would drop anyway; such a run is
+    // neither kept in full nor cached, and its count covers only the voicings passed on.
+    virtual detail::PlacementBound const* placementBound() const { return nullptr; }
 
 protected:
     ~VoicerPortCandidateSink() = default;
@@ -52,6 +56,7 @@ struct VoicerPortChordCandidates {
     VoicerPortCandidateList list;  // never null; empty when nothing fits or when streamed past the limit
     std::size_t count = 0;         // voicings of the answer (all of them, also when not kept in `list`)
     bool cacheHit = false;         // some enumeration of this chord was answered from the cache
+    bool pruned = false;           // the sink's bound cut voicings off (`count` leaves them out)
 };
 
 // One chord's candidates. A fixed voicing is the only candidate, as given. With a sink every voicing

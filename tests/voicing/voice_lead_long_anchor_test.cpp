@@ -61,14 +61,22 @@ TEST_F(VoiceLeadLongAnchor, EnumerationIsExhaustive) {
     std::vector<VoiceLeadSlot> const slots = {slotOf("Abmaj7", {43, 47, 50, 58, 67, 74, 78, 83}, 3),
                                               slotOf("Dbdim7", {}, 3), slotOf("Emaj9", {}, 3),
                                               slotOf("Cm11", {}, 3), slotOf("Fm7", {}, 3)};
-    auto const results = optimizeVoiceLeading(slots, AutoVoicingMode::Auto, true, nullptr);
-    std::vector<Midi> midi;
-    for (auto const& result : results) midi.push_back(result.voicing.toMidi());
-    EXPECT_EQ(midi, (std::vector<Midi>{{43, 47, 50, 58, 67, 74, 78, 83},
-                                       {49, 58, 61, 64, 67, 76, 79, 82},
-                                       {40, 56, 59, 64, 71, 75, 78, 83},
-                                       {48, 55, 60, 65, 74, 75, 77, 82},
-                                       {41, 48, 53, 60, 65, 75, 77, 80}}));
+    std::vector<Midi> const expected = {{43, 47, 50, 58, 67, 74, 78, 83},
+                                        {49, 58, 61, 64, 67, 76, 79, 82},
+                                        {40, 56, 59, 64, 71, 75, 78, 83},
+                                        {48, 55, 60, 65, 74, 75, 77, 82},
+                                        {41, 48, 53, 60, 65, 75, 77, 80}};
+    // Without the debug log the enumeration may skip voicings that cannot be kept; with it every
+    // voicing is counted. Both choose the same.
+    for (bool const debug : {false, true}) {
+        clearVoicerPortCaches();
+        setVoicerPortDebugEnabled(debug);
+        std::vector<Midi> midi;
+        for (auto const& result : optimizeVoiceLeading(slots, AutoVoicingMode::Auto, true, nullptr)) {
+            midi.push_back(result.voicing.toMidi());
+        }
+        EXPECT_EQ(midi, expected) << "debug " << debug;
+    }
 
     std::regex const chordLine("AVL chord\\[([0-9]+)\\] \\S+ .* raw=([0-9]+) .*");
     std::vector<std::string> raw(slots.size());
