@@ -223,13 +223,13 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
 
 // Voicings held by a pool before their exact scores are taken; far more than the kept 500, so the
 // pool nearly always holds every voicing that can be kept.
-constexpr std::size_t kCeilingPoolSize = 2048;
+constexpr std::size_t kCeilingPoolSize = 16384;
 
 // The kept candidates of one chord, chosen while its voicings stream in: every voicing when there
 // are no more than 500 (the list then keeps its enumeration order), else the best 500 by unary
 // score, descending, ties by enumeration order.
 //
-// Roughness is the costly term and only ever lowers a score. So the pool keeps the 2048 voicings with
+// Roughness is the costly term and only ever lowers a score. So the pool keeps the 16384 voicings with
 // the best scores without it (ceilings), and exact scores are taken in ceiling order until no
 // ceiling can beat the weakest of the best 500 (the pool's weakest ceiling bounds every voicing it
 // let go, and every branch the enumeration cut off against it). When the pool cannot show that,
