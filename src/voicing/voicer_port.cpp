@@ -221,6 +221,69 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
     }
 }
 
+// Unary scores of one chord's candidates into `unary`. Lists over 500 are cut to the best 500
+// (descending score, ties by list order) and the cut list is returned; otherwise null. Roughness is
+// the costly term and only ever lowers a score, so a candidate whose score without it cannot reach
+// the 500th best is dropped without computing it; the kept list and scores are the same as when
+// scoring everything.
+VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings const& list,
+                                        VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
+                                        std::vector<double>& unary) {
+    unary.clear();
+    if (list.size() <= kVoicerPortMaxCandidates || !scorer.roughnessIsPenalty()) {
+        unary.reserve(list.size());
+        for (auto const& voicing : list) unary.push_back(scorer.unary(voicing, traits, caches));
+        if (list.size() <= kVoicerPortMaxCandidates) return nullptr;
+        auto const kept = bestIndexes(unary, kVoicerPortMaxCandidates);
+        auto pruned = std::make_shared<Voicings>();
+        std::vector<double> prunedUnary;
+        pruned->reserve(kept.size());
+        prunedUnary.reserve(kept.size());
+        for (std::int32_t index : kept) {
+            pruned->push_back(list[static_cast<std::size_t>(index)]);
+            prunedUnary.push_back(unary[static_cast<std::size_t>(index)]);
+        }
+        unary = std::move(prunedUnary);
+        return pruned;
+    }
+
+    std::vector<double> ceilings;
+    ceilings.reserve(list.size());
+    for (auto const& voicing : list) ceilings.push_back(scorer.unaryWithoutRoughness(voicing, traits));
+    auto const byCeiling = bestIndexes(ceilings, list.size());
+
+    // Exact scores in ceiling order; `chosen` holds the best so far as a heap whose front is the
+    // weakest member.
+    std::vector<std::pair<double, std::int32_t>> chosen;
+    chosen.reserve(kVoicerPortMaxCandidates + 1);
+    auto const weaker = [](std::pair<double, std::int32_t> const& a, std::pair<double, std::int32_t> const& b) {
+        return ranksBefore(a.first, static_cast<std::size_t>(a.second), b.first, static_cast<std::size_t>(b.second));
+    };
+    for (std::int32_t index : byCeiling) {
+        double const ceiling = ceilings[static_cast<std::size_t>(index)];
+        if (chosen.size() == kVoicerPortMaxCandidates && ceiling < chosen.front().first) break;
+        std::pair<double, std::int32_t> const entry{scorer.unary(list[static_cast<std::size_t>(index)], traits, caches),
+                                                    index};
+        if (chosen.size() < kVoicerPortMaxCandidates) {
+            chosen.push_back(entry);
+            std::push_heap(chosen.begin(), chosen.end(), weaker);
+        } else if (weaker(entry, chosen.front())) {
+            std::pop_heap(chosen.begin(), chosen.end(), weaker);
+            chosen.back() = entry;
+            std::push_heap(chosen.begin(), chosen.end(), weaker);
+        }
+    }
+    std::sort(chosen.begin(), chosen.end(), weaker);
+    auto pruned = std::make_shared<Voicings>();
+    pruned->reserve(chosen.size());
+    unary.reserve(chosen.size());
+    for (auto const& [score, index] : chosen) {
+        pruned->push_back(list[static_cast<std::size_t>(index)]);
+        unary.push_back(score);
+    }
+    return pruned;
+}
+
 // Voicings held by a pool before their exact scores are taken; far more than the kept 500, so the
 // pool nearly always holds every voicing that can be kept.
 constexpr std::size_t kCeilingPoolSize = 16384;
@@ -268,6 +331,9 @@ public:
             score(voicing, index);
         }
     }
+
+    // Voicings streamed in so far (none when the enumeration kept its whole list).
+    std::size_t seen() const { return m_seen; }
 
     // Whether enumeration skipped voicings against the pool.
     void notePruned(bool pruned) { m_prunedAny = m_prunedAny || pruned; }
@@ -529,12 +595,18 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
                                                     generated.cacheHit ? " cache=hit" : " cache=miss"));
         }
-        selection.notePruned(generated.pruned);
-        lists[i] = selection.finish(generated.list, unary[i]);
-        if (!lists[i]) {
-            KeptSelection everything(scorer, traits, caches, options, false, true);
-            generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &everything);
-            lists[i] = everything.finish(generated.list, unary[i]);
+        if (selection.seen() == 0) {
+            // The whole list came back: score it in place.
+            VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, unary[i]);
+            lists[i] = kept ? std::move(kept) : generated.list;
+        } else {
+            selection.notePruned(generated.pruned);
+            lists[i] = selection.finish(nullptr, unary[i]);
+            if (!lists[i]) {
+                KeptSelection everything(scorer, traits, caches, options, false, true);
+                generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &everything);
+                lists[i] = everything.finish(nullptr, unary[i]);
+            }
         }
         if (setup) memo.add({std::move(*setup), traits, i, generated.count, lists[i]});
     }

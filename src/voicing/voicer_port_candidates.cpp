@@ -171,16 +171,24 @@ public:
     bool pruned() const { return m_placer.pruned(); }
 
 private:
-    detail::PlacementBound const* bound() const { return m_sink ? m_sink->placementBound() : nullptr; }
+    detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
 
+    // Voicings are kept in the list until it passes the store limit; from then on they go to the
+    // sink, the ones kept so far first, and the list is dropped.
     bool keep(std::vector<int> const& voicing) {
         ++m_count;
-        if (m_sink) m_sink->accept(voicing);
-        if (m_count <= m_storeLimit) {
-            m_result.push_back(voicing);
-        } else if (!m_result.empty()) {
+        if (!m_streaming) {
+            if (m_count <= m_storeLimit) {
+                m_result.push_back(voicing);
+                return !(m_probe && m_count > 0);
+            }
+            m_streaming = true;
+            if (m_sink) {
+                for (auto const& earlier : m_result) m_sink->accept(earlier);
+            }
             std::vector<VoicerPortVoicing>().swap(m_result);
         }
+        if (m_sink) m_sink->accept(voicing);
         return !(m_probe && m_count > 0);
     }
 
@@ -192,6 +200,7 @@ private:
     VoicerPortCandidateSink* m_sink;
     std::size_t m_storeLimit;
     std::size_t m_count = 0;
+    bool m_streaming = false;
     std::vector<std::int64_t> m_bases;
     std::vector<std::int64_t> m_room;
     std::int64_t m_availableNotes = 0;
@@ -261,9 +270,6 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         cacheHit = true;
         count = (*cached)->size();
         pruned = false;
-        if (sink && !probeOnly) {
-            for (auto const& voicing : **cached) sink->accept(voicing);
-        }
         return *cached;
     }
     count = 0;
@@ -356,9 +362,7 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
                                                   std::optional<std::vector<int>> const& fixedVoicing,
                                                   VoicerPortCandidateSink* sink) {
     if (fixedVoicing) {
-        auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing);
-        if (sink) sink->accept(list->front());
-        return {std::move(list), 1, false, false};
+        return {std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing), 1, false, false};
     }
     VoicerPortChordSetup const setup = voicerPortChordSetup(chord, options);
     if (setup.maxNotes < static_cast<std::int64_t>(setup.pitchClasses.size())) {

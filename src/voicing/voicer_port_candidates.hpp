@@ -19,8 +19,8 @@ namespace tonquill {
 // more over a chord of seven or more pitch classes, reach it, and then the voicings found so far
 // are the answer.
 inline constexpr std::uint64_t kVoicerPortMaxPlacementSteps = 400'000'000;
-// A streamed enumeration (one with a sink) keeps its list, and caches it, only up to this many
-// voicings; a longer one only passes through the sink, so memory stays bounded.
+// An enumeration with a sink keeps its list, and caches it, only up to this many voicings; a longer
+// one passes every voicing through the sink instead, so memory stays bounded.
 inline constexpr std::size_t kVoicerPortStoredListLimit = 16384;
 // The grid never reaches past these octaves (notes -12 to 143), whatever the options ask.
 inline constexpr int kVoicerPortGridLowestOctave = -6;
@@ -40,7 +40,8 @@ struct VoicerPortChordSetup {
 
 VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options);
 
-// Takes the voicings of a chord's answering enumeration one by one, in enumeration order.
+// Takes the voicings of a chord's answering enumeration one by one, in enumeration order, when
+// there are too many to keep in a list.
 class VoicerPortCandidateSink {
 public:
     virtual void accept(VoicerPortVoicing const& voicing) = 0;
@@ -59,8 +60,8 @@ struct VoicerPortChordCandidates {
     bool pruned = false;           // the sink's bound cut voicings off (`count` leaves them out)
 };
 
-// One chord's candidates. A fixed voicing is the only candidate, as given. With a sink every voicing
-// of the answer also goes to it in order, and `list` holds them only up to kVoicerPortStoredListLimit. Throws std::runtime_error
+// One chord's candidates. A fixed voicing is the only candidate, as given. With a sink, an answer of
+// more than kVoicerPortStoredListLimit voicings goes to the sink in order and `list` stays empty. Throws std::runtime_error
 // "cannot voice this chord with requested maxNotes without omitting pitch classes" and the errors of
 // enumeratePitchClassSetVoicings. An empty list means nothing fits even after relaxing floor and ceiling.
 VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,

@@ -533,9 +533,16 @@ TEST(VoicerPortCandidatesTest, HostileOptionsStayBounded) {
             errorOf([&] { result = generateChordCandidates(c.chord, options, caches, std::nullopt, &sink); });
         if (!error.empty()) continue;
         ASSERT_NE(result.list, nullptr);
-        EXPECT_EQ(sink.count, result.count);
+        // A list past the store limit goes through the sink instead of being kept.
+        if (sink.count == 0) {
+            EXPECT_EQ(result.list->size(), result.count);
+            for (auto const& v : *result.list) sink.accept(v);
+        } else {
+            EXPECT_EQ(sink.count, result.count);
+            EXPECT_GT(sink.count, kVoicerPortStoredListLimit);
+            EXPECT_TRUE(result.list->empty());
+        }
         EXPECT_FALSE(sink.malformed);
-        EXPECT_LE(result.list->size(), kVoicerPortStoredListLimit);
         EXPECT_LE(caches.candidates.weight(), kVoicerPortCandidateCacheByteBudget);
     }
 }
