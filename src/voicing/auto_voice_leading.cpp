@@ -175,11 +175,13 @@ std::vector<VoiceLeadResult> optimizeVoiceLeading(std::vector<VoiceLeadSlot> con
         results[index].fromManualMidi = manual;
     }
 
+    VoicerPortKeptLists keptLists;  // segments with equal options share their chords' kept lists
     for (AutoVoiceLeadSegment const& segment : buildSegments(slots, anchors, memo, allowBassChanges)) {
         if (voicerPortDebugEnabled()) {
             appendVoicerPortDebugLog(detail::autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));
         }
-        auto const solved = voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session);
+        auto const solved =
+            voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session, &keptLists);
         auto const count = std::min<std::size_t>(solved.size(), segment.end - segment.start + 1);
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t const index = segment.start + k;

@@ -468,35 +468,6 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
            " max=" + std::to_string(setup.maxNotes) + " raw=" + std::to_string(candidateCount) + suffix;
 }
 
-// Kept lists of the chords generated in one solve. Within a solve the options are fixed, so two
-// chords with the same enumeration inputs and scoring traits get the same kept list and unary row:
-// a repeat takes those of the first occurrence instead of enumerating again.
-class KeptListMemo {
-public:
-    struct Entry {
-        VoicerPortChordSetup setup;
-        VoicerPortChordTraits traits;
-        std::size_t chord = 0;  // the first chord with this list
-        std::size_t rawCount = 0;
-        VoicerPortCandidateList kept;
-    };
-
-    Entry const* find(VoicerPortChordSetup const& setup, VoicerPortChordTraits const& traits) const {
-        for (auto const& entry : m_entries) {
-            if (entry.traits == traits && entry.setup.pitchClasses == setup.pitchClasses &&
-                entry.setup.bassFixed == setup.bassFixed && entry.setup.requiredBassMask == setup.requiredBassMask &&
-                entry.setup.minNotes == setup.minNotes && entry.setup.maxNotes == setup.maxNotes) {
-                return &entry;
-            }
-        }
-        return nullptr;
-    }
-    void add(Entry entry) { m_entries.push_back(std::move(entry)); }
-
-private:
-    std::vector<Entry> m_entries;
-};
-
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
 void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
                  std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
@@ -550,7 +521,7 @@ std::vector<std::vector<int>> backtrack(std::vector<VoicerPortCandidateList> con
 
 std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
                                                   VoicerPortFixedVoicings const& fixedChords,
-                                                  VoicerPortSessionState* session) {
+                                                  VoicerPortSessionState* session, VoicerPortKeptLists* keptLists) {
     auto const start = Clock::now();
     if (chords.empty()) return {};
     if (!fixedChords.empty() && fixedChords.size() != chords.size()) {
@@ -567,7 +538,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
     std::vector<std::vector<double>> unary(count);
-    KeptListMemo memo;
+    VoicerPortKeptLists ownMemo;
+    VoicerPortKeptLists& memo = keptLists ? *keptLists : ownMemo;
     static std::optional<std::vector<int>> const kFree;
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
@@ -580,10 +552,10 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         std::optional<VoicerPortChordSetup> setup;
         if (!fixed) {
             setup = voicerPortChordSetup(chords[i], options);
-            if (auto const* repeat = memo.find(*setup, traits)) {
+            if (auto const* repeat = memo.find(options, *setup, traits)) {
                 if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, repeat->rawCount, " cache=hit"));
                 lists[i] = repeat->kept;
-                unary[i] = unary[repeat->chord];
+                unary[i] = repeat->unary;
                 continue;
             }
         }
@@ -608,7 +580,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
                 lists[i] = everything.finish(nullptr, unary[i]);
             }
         }
-        if (setup) memo.add({std::move(*setup), traits, i, generated.count, lists[i]});
+        if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
     auto const generated = Clock::now();
 
@@ -654,5 +626,21 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     return result;
 }
+
+VoicerPortKeptLists::Entry const* VoicerPortKeptLists::find(VoicerPortOptions const& options,
+                                                          VoicerPortChordSetup const& setup,
+                                                          VoicerPortChordTraits const& traits) const {
+    for (auto const& entry : m_entries) {
+        if (entry.traits == traits && entry.setup.pitchClasses == setup.pitchClasses &&
+            entry.setup.bassFixed == setup.bassFixed && entry.setup.requiredBassMask == setup.requiredBassMask &&
+            entry.setup.minNotes == setup.minNotes && entry.setup.maxNotes == setup.maxNotes &&
+            entry.options == options) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void VoicerPortKeptLists::add(Entry entry) { m_entries.push_back(std::move(entry)); }
 
 }  // namespace tonquill
