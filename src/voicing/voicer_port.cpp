@@ -284,29 +284,19 @@ VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings
     return pruned;
 }
 
-// Voicings held by a pool before their exact scores are taken; far more than the kept 500, so the
-// pool nearly always holds every voicing that can be kept.
-constexpr std::size_t kCeilingPoolSize = 16384;
-
-// The kept candidates of one chord, chosen while its voicings stream in: every voicing when there
-// are no more than 500 (the list then keeps its enumeration order), else the best 500 by unary
-// score, descending, ties by enumeration order.
-//
-// Roughness is the costly term and only ever lowers a score. So the pool keeps the 16384 voicings with
-// the best scores without it (ceilings), and exact scores are taken in ceiling order until no
-// ceiling can beat the weakest of the best 500 (the pool's weakest ceiling bounds every voicing it
-// let go, and every branch the enumeration cut off against it). When the pool cannot show that,
-// `finish` says so and the caller streams the voicings again through `scoreAll`, which scores
-// each voicing that could still get in. Either way the choice is the one scoring everything gives.
+// The kept candidates of a chord whose voicings are too many to hold: they stream in, and the best
+// 500 by unary score are kept, descending, ties by enumeration order. Roughness is the costly term
+// and only ever lowers a score, so once 500 are held a voicing whose score without it cannot beat
+// the weakest is dropped without computing it, and the enumeration may cut off branches whose
+// register alone keeps them below it. The choice is the one scoring every voicing gives.
 class KeptSelection final : public VoicerPortCandidateSink {
 public:
-    // With `prune` the enumeration may skip voicings whose register alone keeps them out (their
-    // number is then not counted). `scoreAll` scores as the voicings come, without a pool.
+    // With `prune` the enumeration may skip voicings that cannot be kept (the debug line's count
+    // then misses them, so the solver prunes only without the debug log).
     KeptSelection(VoicerPortScorer const& scorer, VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
-                  VoicerPortOptions const& options, bool prune, bool scoreAll)
-        : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()),
-          m_pooled(m_ceilingUsable && !scoreAll) {
-        if (m_pooled && prune && scorer.unaryOnlyPenalises()) {
+                  VoicerPortOptions const& options, bool prune)
+        : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()) {
+        if (prune && scorer.unaryOnlyPenalises()) {
             auto const& c = scorer.coefficients();
             m_bound.threshold = &m_threshold;
             m_bound.targetNotes = options.targetNotes;
@@ -325,32 +315,44 @@ public:
 
     void accept(VoicerPortVoicing const& voicing) override {
         std::size_t const index = m_seen++;
-        if (m_pooled) {
-            pool(voicing, index);
-        } else {
-            score(voicing, index);
+        if (m_kept.size() < kVoicerPortMaxCandidates) {
+            m_kept.push_back({m_scorer.unary(voicing, m_traits, m_caches), index, voicing});
+            return;
         }
+        if (!m_heaped) {
+            std::make_heap(m_kept.begin(), m_kept.end(), weaker);
+            m_heaped = true;
+            m_threshold = keptThreshold();
+        }
+        Entry const& weakest = m_kept.front();
+        if (m_ceilingUsable &&
+            !ranksBefore(m_scorer.unaryWithoutRoughness(voicing, m_traits), index, weakest.score, weakest.index)) {
+            return;
+        }
+        double const score = m_scorer.unary(voicing, m_traits, m_caches);
+        if (!ranksBefore(score, index, weakest.score, weakest.index)) return;
+        std::pop_heap(m_kept.begin(), m_kept.end(), weaker);
+        m_kept.back().score = score;
+        m_kept.back().index = index;
+        m_kept.back().voicing.assign(voicing.begin(), voicing.end());
+        std::push_heap(m_kept.begin(), m_kept.end(), weaker);
+        m_threshold = keptThreshold();
     }
 
     // Voicings streamed in so far (none when the enumeration kept its whole list).
     std::size_t seen() const { return m_seen; }
 
-    // Whether enumeration skipped voicings against the pool.
-    void notePruned(bool pruned) { m_prunedAny = m_prunedAny || pruned; }
-
-    // The kept list and its unary row, or null when the pool could not settle the choice (then
-    // stream the voicings again into a selection made with `scoreAll`). `whole` is the complete
-    // list when the caller has it; it is shared instead of copied when nothing was cut.
-    VoicerPortCandidateList finish(VoicerPortCandidateList const& whole, std::vector<double>& unary) {
-        if (m_pooled && !settleFromPool()) return nullptr;
-        if (m_heaped) std::sort(m_kept.begin(), m_kept.end(), weaker);
+    // The kept list, best first, and its unary row.
+    VoicerPortCandidateList finish(std::vector<double>& unary) {
+        std::sort(m_kept.begin(), m_kept.end(), weaker);
         unary.clear();
         unary.reserve(m_kept.size());
-        for (auto const& entry : m_kept) unary.push_back(entry.score);
-        if (!m_heaped && whole && whole->size() == m_kept.size()) return whole;
         auto kept = std::make_shared<Voicings>();
         kept->reserve(m_kept.size());
-        for (auto& entry : m_kept) kept->push_back(std::move(entry.voicing));
+        for (auto& entry : m_kept) {
+            unary.push_back(entry.score);
+            kept->push_back(std::move(entry.voicing));
+        }
         return kept;
     }
 
@@ -362,102 +364,22 @@ private:
     };
     static bool weaker(Entry const& a, Entry const& b) { return ranksBefore(a.score, a.index, b.score, b.index); }
 
-    void pool(VoicerPortVoicing const& voicing, std::size_t index) {
-        double const ceiling = m_scorer.unaryWithoutRoughness(voicing, m_traits);
-        if (m_pool.size() < kCeilingPoolSize) {
-            m_pool.push_back({ceiling, index, voicing});
-            if (m_pool.size() == kCeilingPoolSize) {
-                std::make_heap(m_pool.begin(), m_pool.end(), weaker);
-                m_threshold = poolThreshold();
-            }
-            return;
-        }
-        Entry const& weakest = m_pool.front();
-        if (!ranksBefore(ceiling, index, weakest.score, weakest.index)) {
-            letGo(ceiling);
-            return;
-        }
-        std::pop_heap(m_pool.begin(), m_pool.end(), weaker);
-        letGo(m_pool.back().score);
-        m_pool.back().score = ceiling;
-        m_pool.back().index = index;
-        m_pool.back().voicing.assign(voicing.begin(), voicing.end());
-        std::push_heap(m_pool.begin(), m_pool.end(), weaker);
-        m_threshold = poolThreshold();
-    }
-
-    // The bound handed to the enumeration: the pool's weakest ceiling (NaN gives no bound).
-    double poolThreshold() const {
-        double const weakest = m_pool.front().score;
+    // The bound handed to the enumeration: the weakest kept score (NaN gives no bound).
+    double keptThreshold() const {
+        double const weakest = m_kept.front().score;
         return std::isnan(weakest) ? kNegativeInfinity : weakest;
-    }
-
-    void letGo(double ceiling) {
-        m_droppedAny = true;
-        if (std::isnan(ceiling) || std::isnan(m_bestDropped) || ceiling > m_bestDropped) m_bestDropped = ceiling;
-    }
-
-    // Exact scores of the pool in ceiling order, as far as a ceiling can still beat the weakest kept.
-    bool settleFromPool() {
-        if (m_seen <= kVoicerPortMaxCandidates) {
-            // Everything is kept, in enumeration order.
-            std::sort(m_pool.begin(), m_pool.end(), [](Entry const& a, Entry const& b) { return a.index < b.index; });
-            for (auto& entry : m_pool) score(std::move(entry.voicing), entry.index);
-            return true;
-        }
-        std::sort(m_pool.begin(), m_pool.end(), weaker);
-        for (auto& entry : m_pool) {
-            if (m_kept.size() == kVoicerPortMaxCandidates && entry.score < m_kept.front().score) break;
-            score(std::move(entry.voicing), entry.index);
-        }
-        if (m_kept.size() < kVoicerPortMaxCandidates) return false;
-        if (!m_droppedAny && !m_prunedAny) return true;
-        // A voicing let go or cut off had a ceiling no higher than the pool's weakest one.
-        double bound = m_droppedAny ? m_bestDropped : kNegativeInfinity;
-        if (m_prunedAny) {
-            double const poolWeakest = m_pool.back().score;
-            if (std::isnan(poolWeakest) || poolWeakest > bound) bound = poolWeakest;
-        }
-        double const weakestKept = m_kept.front().score;
-        return !std::isnan(bound) && !std::isnan(weakestKept) && bound < weakestKept;
-    }
-
-    void score(VoicerPortVoicing voicing, std::size_t index) {
-        if (m_kept.size() < kVoicerPortMaxCandidates) {
-            m_kept.push_back({m_scorer.unary(voicing, m_traits, m_caches), index, std::move(voicing)});
-            return;
-        }
-        if (!m_heaped) {
-            std::make_heap(m_kept.begin(), m_kept.end(), weaker);
-            m_heaped = true;
-        }
-        Entry const& weakest = m_kept.front();
-        if (m_ceilingUsable &&
-            !ranksBefore(m_scorer.unaryWithoutRoughness(voicing, m_traits), index, weakest.score, weakest.index)) {
-            return;
-        }
-        double const exact = m_scorer.unary(voicing, m_traits, m_caches);
-        if (!ranksBefore(exact, index, weakest.score, weakest.index)) return;
-        std::pop_heap(m_kept.begin(), m_kept.end(), weaker);
-        m_kept.back() = {exact, index, std::move(voicing)};
-        std::push_heap(m_kept.begin(), m_kept.end(), weaker);
     }
 
     VoicerPortScorer const& m_scorer;
     VoicerPortChordTraits const& m_traits;
     VoicerPortCacheState& m_caches;
     bool m_ceilingUsable;
-    bool m_pooled;
     bool m_boundUsable = false;
     detail::PlacementBound m_bound;
-    double m_threshold = kNegativeInfinity;  // the pool's weakest ceiling once it is full
+    double m_threshold = kNegativeInfinity;  // the weakest kept score once 500 are held
     bool m_heaped = false;
-    bool m_droppedAny = false;
-    bool m_prunedAny = false;
-    double m_bestDropped = kNegativeInfinity;
     std::size_t m_seen = 0;
-    std::vector<Entry> m_pool;  // ceilings; a heap with the weakest in front once full
-    std::vector<Entry> m_kept;  // exact scores; a heap with the weakest in front once past 500
+    std::vector<Entry> m_kept;  // a heap with the weakest in front once past 500
 };
 
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
@@ -560,8 +482,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             }
         }
         std::optional<std::vector<int>> const& fixedVoicing = fixed ? fixedChords[i] : kFree;
-        KeptSelection selection(scorer, traits, caches, options, !debug, false);
-        auto generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
+        KeptSelection selection(scorer, traits, caches, options, !debug);
+        auto const generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
         if (generated.count == 0) throw std::runtime_error("no legal revoicings found");
         if (debug) {
             appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
@@ -572,13 +494,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, unary[i]);
             lists[i] = kept ? std::move(kept) : generated.list;
         } else {
-            selection.notePruned(generated.pruned);
-            lists[i] = selection.finish(nullptr, unary[i]);
-            if (!lists[i]) {
-                KeptSelection everything(scorer, traits, caches, options, false, true);
-                generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &everything);
-                lists[i] = everything.finish(nullptr, unary[i]);
-            }
+            lists[i] = selection.finish(unary[i]);
         }
         if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
