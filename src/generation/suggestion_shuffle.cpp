@@ -1,6 +1,10 @@
 #include "generation/suggestion_shuffle.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+
+#include "generation/suggestion_list_passes.hpp"
 
 namespace tonquill {
 
@@ -29,6 +33,36 @@ void shuffleSuggestions(std::vector<ChordSuggestion>& list, std::mt19937& engine
         auto const j = drawBelow(engine, static_cast<std::uint32_t>(n - k));
         if (j != 0) std::swap(list[k], list[k + j]);
     }
+}
+
+void shuffleSmartSuggestions(std::vector<ChordSuggestion>& list, std::mt19937& engine, bool mergeVariants) {
+    constexpr std::size_t kListCap = 30;
+    constexpr std::size_t kDiatonicFloor = 8;
+    removeWeakSmartSuggestions(list);
+    std::size_t const boundary = partitionSmartFirst(list);
+
+    std::vector<ChordSuggestion> diatonic;
+    std::vector<ChordSuggestion> chromatic;
+    std::vector<ChordSuggestion> rest;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto& part = i >= boundary ? rest : list[i].isDiatonic ? diatonic : chromatic;
+        part.push_back(std::move(list[i]));
+    }
+    shuffleSuggestions(diatonic, engine);
+    shuffleSuggestions(chromatic, engine);
+    if (mergeVariants) {
+        mergeSuggestionVariants(diatonic);
+        mergeSuggestionVariants(chromatic);
+        mergeSuggestionVariants(rest);
+    }
+    std::size_t const room = chromatic.size() > kListCap ? 0 : kListCap - chromatic.size();
+    std::size_t const keepDiatonic = std::min(std::max(room, kDiatonicFloor), diatonic.size());
+    diatonic.resize(keepDiatonic);
+    chromatic.resize(std::min(kListCap - keepDiatonic, chromatic.size()));
+
+    list.clear();
+    list.reserve(diatonic.size() + chromatic.size() + rest.size());
+    for (auto* part : {&diatonic, &chromatic, &rest}) std::move(part->begin(), part->end(), std::back_inserter(list));
 }
 
 }  // namespace tonquill

@@ -17,5 +17,9 @@ std::uint32_t suggestionSeedHash(std::string_view text);
 std::uint32_t drawBelow(std::mt19937& engine, std::uint32_t m);
 // From the front: position k swaps with k + j for j drawn below the number of elements left.
 void shuffleSuggestions(std::vector<ChordSuggestion>& list, std::mt19937& engine);
+// The shuffled order of a score-sorted list: weak smart suggestions dropped, smart ones first with
+// the diatonic and the other smart ones each shuffled (and merged when asked), those two parts
+// capped to 30 together with at least 8 diatonic ones kept when there are, the rest unshuffled.
+void shuffleSmartSuggestions(std::vector<ChordSuggestion>& list, std::mt19937& engine, bool mergeVariants);
 
 }  // namespace tonquill

@@ -27,9 +27,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::size_t kShuffleListCap = 30;
-constexpr std::size_t kShuffleDiatonicFloor = 8;
-
 // A member read with a default: absent gives the default, another JSON type throws the library's
 // type error.
 bool memberBool(json const& request, char const* key, bool fallback) {
@@ -81,40 +78,7 @@ std::uint32_t shuffleSeedOf(json const& request) {
     return device();
 }
 
-// Smart suggestions first, each half shuffled, capped to 30 with at least 8 diatonic ones kept.
-void shuffleAndCap(std::vector<ChordSuggestion>& list, json const& request, bool mergeVariants) {
-    std::mt19937 engine(shuffleSeedOf(request));
-    removeWeakSmartSuggestions(list);
-    std::size_t const boundary = partitionSmartFirst(list);
-
-    std::vector<ChordSuggestion> diatonic;
-    std::vector<ChordSuggestion> chromatic;
-    std::vector<ChordSuggestion> rest;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        auto& target = i >= boundary ? rest : list[i].isDiatonic ? diatonic : chromatic;
-        target.push_back(std::move(list[i]));
-    }
-    shuffleSuggestions(diatonic, engine);
-    shuffleSuggestions(chromatic, engine);
-    if (mergeVariants) {
-        mergeSuggestionVariants(diatonic);
-        mergeSuggestionVariants(chromatic);
-        mergeSuggestionVariants(rest);
-    }
-    std::size_t const roomForDiatonic = chromatic.size() > kShuffleListCap ? 0 : kShuffleListCap - chromatic.size();
-    std::size_t const keepDiatonic = std::min(std::max(roomForDiatonic, kShuffleDiatonicFloor), diatonic.size());
-    std::size_t const keepChromatic = std::min(kShuffleListCap - keepDiatonic, chromatic.size());
-    diatonic.resize(keepDiatonic);
-    chromatic.resize(keepChromatic);
-
-    list.clear();
-    list.reserve(diatonic.size() + chromatic.size() + rest.size());
-    for (auto* part : {&diatonic, &chromatic, &rest}) {
-        std::move(part->begin(), part->end(), std::back_inserter(list));
-    }
-}
-
-std::vector<ChordSuggestion> generateAll(SuggestionContextCache const& cache) {
+std::vector<ChordSuggestion> generateAll(SuggestionContextCache const& cache, ChordCorpus const& corpus) {
     auto const& context = cache.context();
     std::vector<ChordSuggestion> list;
     auto const append = [&list](std::vector<ChordSuggestion> more) {
@@ -125,7 +89,7 @@ std::vector<ChordSuggestion> generateAll(SuggestionContextCache const& cache) {
     append(generateTritoneSubs(context));
     append(generateDiminishedApproach(context));
     append(generateChromaticMediants(context));
-    append(generateCorpusBased(cache, g_chordCorpus));
+    append(generateCorpusBased(cache, corpus));
     return list;
 }
 
@@ -154,9 +118,11 @@ std::string readSuggestionPosition(json const& request) {
 
 bool readMergeVariants(json const& request, bool fallback) { return memberBool(request, "mergeVariants", fallback); }
 
-CoreReply handleGetSuggestions(json const& request) {
+CoreReply handleGetSuggestions(json const& request) { return handleGetSuggestions(request, g_chordCorpus); }
+
+CoreReply handleGetSuggestions(json const& request, ChordCorpus const& corpus) {
     std::string const requestId = requestIdOf(request);
-    if (g_chordCorpus.bigramRowCount() == 0) {
+    if (corpus.bigramRowCount() == 0) {
         return errorReply(requestId, {{"error", "The chord suggestion corpus failed to initialize"},
                                       {"code", "corpus_unavailable"}});
     }
@@ -218,8 +184,8 @@ CoreReply handleGetSuggestions(json const& request) {
     }
 
     SuggestionContextCache const cache(context);
-    std::vector<ChordSuggestion> list = generateAll(cache);
-    for (auto& suggestion : list) suggestion.score = scoreSuggestion(suggestion, cache, &g_chordCorpus);
+    std::vector<ChordSuggestion> list = generateAll(cache, corpus);
+    for (auto& suggestion : list) suggestion.score = scoreSuggestion(suggestion, cache, &corpus);
     dedupeDiminishedApproach(list, context);
     applyContextSubsumption(list, cache.averageToneCount());
 
@@ -228,7 +194,10 @@ CoreReply handleGetSuggestions(json const& request) {
         removeCurrentChordSuggestions(list, last);
         if (context.shuffleMode) {
             sortSuggestionsByScore(list);
-            shuffleAndCap(list, request, mergeVariants);
+            {
+                std::mt19937 engine(shuffleSeedOf(request));
+                shuffleSmartSuggestions(list, engine, mergeVariants);
+            }
         } else {
             removeCurrentVariantFamily(list, last, chordVariantFamily(last.quality));
             sortSuggestionsByScore(list);
@@ -236,7 +205,10 @@ CoreReply handleGetSuggestions(json const& request) {
         }
     } else {
         sortSuggestionsByScore(list);
-        if (context.shuffleMode) shuffleAndCap(list, request, mergeVariants);
+        if (context.shuffleMode) {
+                std::mt19937 engine(shuffleSeedOf(request));
+                shuffleSmartSuggestions(list, engine, mergeVariants);
+            }
         else if (mergeVariants) mergeSuggestionVariants(list);
     }
     normalizeScoresPerCategory(list);

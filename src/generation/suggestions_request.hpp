@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "document/core_reply.hpp"
+#include "generation/chord_corpus.hpp"
 #include "theory/chord.hpp"
 
 namespace tonquill {
@@ -18,6 +19,8 @@ namespace tonquill {
 //
 //   handleGetSuggestions({{"root", "C"}, {"prevChords", {"C", "Am", "F"}}}).payload["suggestions"][0]["symbol"]
 CoreReply handleGetSuggestions(nlohmann::json const& request);
+// The same against the given corpus instead of the process-wide one.
+CoreReply handleGetSuggestions(nlohmann::json const& request, ChordCorpus const& corpus);
 
 // Appends every parsable chord of an array of symbols or {"symbol": ...} objects; skips the rest.
 void readSuggestionChordList(nlohmann::json const& value, std::vector<Chord>& out);
