@@ -20,14 +20,15 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// resources/cc.bin beside this file's folder.
+// The shipped file: TONQUILL_CORPUS_DIR, else "resources" below the working folder (the
+// repository root, where the test script runs the fuzz targets).
 tonquill::ChordCorpus const& shippedCorpus() {
     static tonquill::ChordCorpus const corpus = [] {
-        std::string const here = __FILE__;
-        std::string const root = here.substr(0, here.rfind('/')) + "/..";
+        char const* dir = std::getenv("TONQUILL_CORPUS_DIR");
+        std::string const folder = dir ? dir : "resources";
         tonquill::ChordCorpus loaded;
         std::vector<std::uint8_t> bytes;
-        check(tonquill::readWholeFile(root + "/resources/cc.bin", bytes));
+        check(tonquill::readWholeFile(folder + "/cc.bin", bytes));
         check(loaded.loadFromBinary(bytes.data(), bytes.size()));
         return loaded;
     }();
