@@ -1,6 +1,4 @@
-// What every suggestion's score needs from the request context, worked out once per request:
-// average chord sizes, the best root motion from the previous chords per root, the chords already
-// played, and the corpus tokens of the last previous and the next chord (derived on first use).
+// Per-request aggregates of the suggestion context (sizes, root motions, chords played) and its corpus tokens.
 // Built by the suggestions request; read by the corpus generator and the scorer.
 #pragma once
 

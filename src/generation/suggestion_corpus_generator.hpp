@@ -1,6 +1,5 @@
-// Corpus-based ("smart") suggestions: the tokens that most often follow the last chord in the
-// chord corpus, widened for rare tokens, plus bridges toward the next chord. Called by the
-// suggestions request.
+// Corpus-based ("smart") suggestions: the corpus followers of the last chord, widened, plus bridges.
+// Called by the suggestions request.
 #pragma once
 
 #include <vector>

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "generation/suggestion_building.hpp"
-#include "theory/diatonic_chords.hpp"
 #include "generation/suggestion_generators.hpp"
 #include "generation/suggestion_targets.hpp"
 

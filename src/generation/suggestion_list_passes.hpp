@@ -1,6 +1,5 @@
-// The passes the suggestions request runs over its candidate list: duplicate removal, removal of
-// the chord just played, sorting, variant merging, partitioning, per-category normalisation and caps.
-// Each works in place and moves elements; only the sort and the partition reorder survivors.
+// In-place passes over the suggestion list: dedupe, removals, sort, merge, partition, normalise, caps.
+// Called by the suggestions request; only the sort and the partition reorder survivors.
 #pragma once
 
 #include <cstddef>

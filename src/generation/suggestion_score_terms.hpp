@@ -1,5 +1,4 @@
-// The small pitch-class measures suggestion scores are summed from: root motion, voice leading,
-// tone motion, proximity, common tones, quality classes and colour tones.
+// The pitch-class measures suggestion scores are summed from (root motion, voice leading, colours, ...).
 // Called by the suggestion scorer and the per-request context cache.
 #pragma once
 
