@@ -130,11 +130,11 @@ void mergeBridges(CorpusTransitionList& followers, ChordCorpus const& corpus, st
         bridges.emplace_back(std::move(token), p * kBridgeFactor);
         if (bridges.size() >= kBridgeLimit) break;
     }
-    for (auto& [token, p] : bridges) {
+    for (auto& bridge : bridges) {
         auto const existing = std::find_if(followers.begin(), followers.end(),
-                                           [&token](CorpusTransition const& f) { return f.first == token; });
-        if (existing == followers.end()) followers.emplace_back(std::move(token), p);
-        else if (p > existing->second) existing->second = p;
+                                           [&bridge](CorpusTransition const& f) { return f.first == bridge.first; });
+        if (existing == followers.end()) followers.push_back(std::move(bridge));
+        else if (bridge.second > existing->second) existing->second = bridge.second;
     }
 }
 
