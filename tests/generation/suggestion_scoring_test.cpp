@@ -128,6 +128,18 @@ TEST(SuggestionScoring, DiminishedSizeFollowsTheContext) {
     EXPECT_NEAR((triad - vlTriad) - (seventh - vlSeventh), 0.035 + 0.025, kTolerance);
 }
 
+TEST(SuggestionScoring, ApproachFromASemitoneBelowGainsItsStep) {
+    // Bdim toward the next chord C: as an approach from below the target is a semitone above its
+    // root (+0.014, scaled by min(3.5 / 3, 1)); read as an approach from above it is not.
+    auto const context = contextIn(0, Mode::Major, "C", {}, "C");
+    auto below = suggestionOf("Bdim", SuggestionCategory::DiminishedApproach, 0.0, 0);
+    below.relationKind = 3;
+    auto above = below;
+    above.relationKind = 4;
+    EXPECT_NEAR(scoreSuggestion(below, context, nullptr) - scoreSuggestion(above, context, nullptr), 0.014,
+                kTolerance);
+}
+
 TEST(ContextSubsumption, KeepsTheSizeNearestTheContext) {
     auto const pair = [] {
         return std::vector<ChordSuggestion>{suggestionOf("C", SuggestionCategory::Diatonic),
