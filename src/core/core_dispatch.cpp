@@ -6,6 +6,7 @@
 #include "core/parse_chord_request.hpp"
 #include "core/request_error_reply.hpp"
 #include "core/voicing_request.hpp"
+#include "generation/suggestions_request.hpp"
 #include "voicing/progression_voicing.hpp"
 
 namespace tonquill {
@@ -57,7 +58,7 @@ std::optional<CoreReply> dispatchCoreRequest(RouteInfo const& route, nlohmann::j
         case route_kind::kApplyModifiers:
             return handleApplyModifiers(request);
         case route_kind::kGetSuggestions:
-            return notYetHandled(route, request);
+            return handleGetSuggestions(request);
         case route_kind::kGetVersion:
             return CoreReply{"version", withEchoedRequestId({{"version", version}}, request)};
         case route_kind::kReady:

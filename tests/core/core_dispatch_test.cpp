@@ -65,7 +65,7 @@ TEST(DispatchCoreRequest, HostRoutesAndUnknownKindsGiveNoReply) {
 }
 
 TEST(DispatchCoreRequest, RoutesNotBuiltYetAnswerTheUnhandledTypeError) {
-    for (char const* type : {"generate_local_progression", "get_suggestions"}) {
+    for (char const* type : {"generate_local_progression"}) {
         std::optional<CoreReply> const reply = dispatch(type, request(R"({"request_id": "q1", "genre": "pop"})"));
         ASSERT_TRUE(reply) << type;
         EXPECT_EQ(reply->type, "error");
@@ -94,6 +94,7 @@ TEST(DispatchCoreRequest, EachCoreKindReachesItsHandler) {
         {"get_supported_qualities", R"({})", "supported_qualities"},
         {"get_available_modifiers", R"({"chord": "C"})", "available_modifiers"},
         {"apply_modifiers", R"({"chord": "C"})", "modified_chord"},
+        {"get_suggestions", R"({"root": "C"})", "suggestions_result"},
     };
     for (Case const& c : cases) {
         std::optional<CoreReply> const reply = dispatch(c.type, request(c.request));
