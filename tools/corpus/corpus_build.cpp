@@ -1,0 +1,203 @@
+#include "corpus/corpus_build.hpp"
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "corpus/chord_corpus_builder.hpp"
+#include "corpus/corpus_data_files.hpp"
+#include "corpus/file_io.hpp"
+#include "corpus/genre_split.hpp"
+#include "corpus/local_corpus_builder.hpp"
+#include "corpus/lookup_coverage.hpp"
+#include "corpus/modal_templates.hpp"
+#include "corpus/template_selection.hpp"
+#include "corpus/token_validation.hpp"
+#include "generation/corpus_scramble.hpp"
+#include "generation/local_progression_corpus.hpp"
+
+namespace tonquill::corpus_tool {
+namespace {
+
+constexpr std::uint64_t kMinTrigramContext = 3;
+constexpr double kModalWeight = 0.1;  // enough to give every modal token followers, not to own rows
+constexpr std::array<int, 3> kLengths{4, 6, 8};
+
+struct GenreSource {
+    std::string name;
+    std::vector<SourceProgression> progressions;
+    std::size_t wanted = 32;
+    bool windowsAtStartOnly = false;
+};
+
+void requireUsable(std::string const& token, Mode mode, std::string const& where) {
+    if (!isCorpusTokenUsable(token, mode)) throw std::runtime_error("unusable token " + token + " in " + where);
+}
+
+void requireUsableInSomeMode(std::string const& token, std::string const& where) {
+    if (!isCorpusTokenUsable(token, Mode::Major) && !isCorpusTokenUsable(token, Mode::Minor)) {
+        throw std::runtime_error("unusable token " + token + " in " + where);
+    }
+}
+
+std::vector<std::vector<std::string>> tokenLists(std::vector<TokenSong> const& songs) {
+    std::vector<std::vector<std::string>> lists;
+    for (auto const& song : songs) lists.push_back(song.tokens);
+    return lists;
+}
+
+std::vector<SourceProgression> progressions(std::vector<TokenSong> const& songs) {
+    std::vector<SourceProgression> out;
+    for (auto const& song : songs) out.push_back({song.tokens, song.mode, 1});
+    return out;
+}
+
+GenreTemplates sourcedGenre(GenreSource const& source) {
+    if (source.progressions.size() > 0xFFFF) throw std::runtime_error("too many source progressions for " + source.name);
+    GenreTemplates genre{source.name, {}};
+    for (int length : kLengths) {
+        auto& group = genre.byLength[length];
+        for (Mode mode : {Mode::Major, Mode::Minor}) {
+            auto chosen = selectTemplates(source.progressions, {length, mode, source.wanted, source.windowsAtStartOnly});
+            group.insert(group.end(), chosen.begin(), chosen.end());
+        }
+    }
+    return genre;
+}
+
+GenreTemplates modalGenre(std::string const& name, std::vector<ModalTemplate> const& modal) {
+    GenreTemplates genre{name, {}};
+    std::uint16_t index = 0;
+    for (Mode mode : {Mode::Major, Mode::Minor}) {
+        for (auto const& entry : modal) {
+            if (normalizeCorpusNameKey(entry.line.genre) != name || entry.line.mode != mode) continue;
+            ProgressionTemplate t;
+            t.romans = entry.tokens;
+            t.mode = mode;
+            t.modeFamily = entry.line.modeFamily;
+            t.subcategory = entry.line.subcategory;
+            t.sourceIndex = index++;
+            t.sourceRomans = entry.tokens;
+            genre.byLength[static_cast<int>(entry.tokens.size())].push_back(std::move(t));
+        }
+    }
+    return genre;
+}
+
+std::string groupReport(GenreTemplates const& genre) {
+    std::string line = genre.name + ":";
+    for (auto const& [length, templates] : genre.byLength) {
+        std::size_t major = 0;
+        for (auto const& t : templates) major += t.mode == Mode::Major ? 1 : 0;
+        line += " " + std::to_string(length) + "=" + std::to_string(major) + "/" + std::to_string(templates.size() - major);
+    }
+    return line + " (length=major/minor)\n";
+}
+
+// Every template token must have followers in the chord corpus and read back to itself.
+void checkTemplates(std::vector<GenreTemplates> const& genres, ChordCorpusTables const& tables) {
+    std::set<std::string> withFollowers;
+    for (auto const& b : tables.bigrams) withFollowers.insert(tables.strings[b.from]);
+    std::set<std::pair<std::string, Mode>> readsBack;
+    for (auto const& genre : genres) {
+        for (auto const& [length, templates] : genre.byLength) {
+            for (auto const& t : templates) {
+                for (auto const& token : t.romans) {
+                    if (!withFollowers.contains(token)) throw std::runtime_error("template token without followers: " + token);
+                    if (readsBack.contains({token, t.mode})) continue;
+                    if (!roundTripsInMode(token, t.mode)) throw std::runtime_error("template token does not read back: " + token);
+                    readsBack.insert({token, t.mode});
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+BuiltCorpus buildCorpus(std::string const& dataDir) {
+    auto const billboard = readTokenSongs(readTextFile(dataDir + "/billboard.txt"));
+    auto const classical = readTokenSongs(readTextFile(dataDir + "/classical.txt"));
+    auto const jazzCounts = readNgramCounts(readTextFile(dataDir + "/jazz-ngrams.txt"));
+    auto const jazzWindows = readTokenWindows(readTextFile(dataDir + "/jazz-windows.txt"));
+    auto const modal = tokenizeModalTemplates(readModalTemplates(readTextFile(dataDir + "/modal-templates.txt")));
+
+    for (auto const* songs : {&billboard, &classical}) {
+        for (auto const& song : *songs) {
+            for (auto const& token : song.tokens) requireUsable(token, song.mode, song.id);
+        }
+    }
+    for (auto const& [pair, count] : jazzCounts.bigrams) {
+        requireUsableInSomeMode(pair.first, "jazz-ngrams.txt");
+        requireUsableInSomeMode(pair.second, "jazz-ngrams.txt");
+    }
+    for (auto const& window : jazzWindows) {
+        for (auto const& token : window.tokens) requireUsable(token, window.mode, "jazz-windows.txt");
+    }
+
+    std::vector<std::vector<std::string>> modalLists;
+    for (auto const& entry : modal) modalLists.push_back(entry.tokens);
+    std::vector<WeightedCounts> sources{
+        {"billboard", 1.0, countTokenLists(tokenLists(billboard), false)},
+        {"classical", 1.0, countTokenLists(tokenLists(classical), false)},
+        {"jazz", 1.0, jazzCounts},
+        {"modal", kModalWeight, countTokenLists(modalLists, true)},
+    };
+    auto const tables = combineCounts(sources, kMinTrigramContext);
+
+    GenreSource pop{"popedm", {}, 48, false};
+    GenreSource rock{"rock", {}, 32, false};
+    for (auto const& song : billboard) {
+        (isRockSong(song.tokens, song.mode) ? rock : pop).progressions.push_back({song.tokens, song.mode, 1});
+    }
+    GenreSource classicalGenre{"classical", progressions(classical), 32, false};
+    GenreSource jazzGenre{"jazzneosoul", {}, 32, true};
+    for (auto const& window : jazzWindows) jazzGenre.progressions.push_back({window.tokens, window.mode, window.count});
+
+    std::vector<GenreTemplates> genres{sourcedGenre(pop), sourcedGenre(rock), sourcedGenre(classicalGenre),
+                                       sourcedGenre(jazzGenre), modalGenre("modalcolorsdarkexotic", modal),
+                                       modalGenre("modalcolorslightdreamy", modal)};
+    checkTemplates(genres, tables);
+
+    BuiltCorpus built;
+    built.lookupCoverage = lookupCoverage(tables);
+    built.chordCorpus = chordCorpusImage(tables);
+    built.localCorpus = localCorpusImage(genres);
+    scrambleCorpusBytes(CorpusFile::Chord, built.chordCorpus);
+    scrambleCorpusBytes(CorpusFile::LocalProgression, built.localCorpus);
+
+    std::set<std::uint16_t> bigramRows;
+    for (auto const& b : tables.bigrams) bigramRows.insert(b.from);
+    std::set<std::pair<std::uint16_t, std::uint16_t>> trigramRows;
+    for (auto const& t : tables.trigrams) trigramRows.insert({t.previous, t.current});
+    built.report += "cc.bin: " + std::to_string(tables.strings.size()) + " tokens, " + std::to_string(bigramRows.size()) +
+                    " bigram rows with " + std::to_string(tables.bigrams.size()) + " entries, " +
+                    std::to_string(trigramRows.size()) + " trigram rows with " + std::to_string(tables.trigrams.size()) +
+                    " entries, " + std::to_string(built.chordCorpus.size()) + " bytes\n";
+    built.report += "pc.bin: " + std::to_string(built.localCorpus.size()) + " bytes; songs per genre: popedm " +
+                    std::to_string(pop.progressions.size()) + ", rock " + std::to_string(rock.progressions.size()) +
+                    ", classical " + std::to_string(classicalGenre.progressions.size()) + ", jazz windows " +
+                    std::to_string(jazzGenre.progressions.size()) + "\n";
+    for (auto const& genre : genres) {
+        built.report += groupReport(genre);
+        for (auto const& [length, templates] : genre.byLength) {
+            for (auto const& t : templates) {
+                built.templates += genre.name + '\t' + std::to_string(length) + '\t' + modeName(t.mode) + '\t' +
+                                   t.subcategory + '\t';
+                for (auto const& token : t.romans) built.templates += token + ' ';
+                built.templates += '\n';
+            }
+        }
+    }
+    return built;
+}
+
+std::string buildCorpusFiles(std::string const& dataDir, std::string const& resourcesDir) {
+    auto built = buildCorpus(dataDir);
+    writeFile(resourcesDir + "/cc.bin", built.chordCorpus);
+    writeFile(resourcesDir + "/pc.bin", built.localCorpus);
+    writeFile(dataDir + "/lookup-coverage.txt", built.lookupCoverage);
+    return built.report;
+}
+
+}  // namespace tonquill::corpus_tool
