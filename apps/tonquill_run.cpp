@@ -12,6 +12,7 @@
 
 #include "core/core_dispatch.hpp"
 #include "core/request_line.hpp"
+#include "generation/corpus_init.hpp"
 
 namespace {
 
@@ -47,9 +48,9 @@ int main(int argc, char** argv) {
         return argc > 2 ? 2 : 0;
     }
 
-    // Corpus start-up belongs here, before the first request: once the generation layer reads its
-    // corpus files ("cc.bin", "pc.bin"), load them once from the resources folder, as the host
-    // object does at construction; local generation and suggestions need them.
+    // The corpora load once, before the first request, as the host object does at construction; a
+    // failed load is not reported here: local generation and suggestions answer "corpus_unavailable".
+    tonquill::initializeCorpusDataFromResourceDirOnce(TONQUILL_RESOURCE_DIR);
 
     if (argc == 1 || std::strcmp(argv[1], "-") == 0) return answerAll(std::cin, isatty(STDIN_FILENO) != 0);
     std::ifstream file(argv[1], std::ios::binary);

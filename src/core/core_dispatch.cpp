@@ -6,6 +6,7 @@
 #include "core/parse_chord_request.hpp"
 #include "core/request_error_reply.hpp"
 #include "core/voicing_request.hpp"
+#include "generation/local_generation_request.hpp"
 #include "voicing/progression_voicing.hpp"
 
 namespace tonquill {
@@ -37,7 +38,7 @@ std::optional<CoreReply> dispatchCoreRequest(RouteInfo const& route, nlohmann::j
         case route_kind::kGenerateProgression:
             return handleProgressionRequest(request);
         case route_kind::kGenerateLocalProgression:
-            return notYetHandled(route, request);
+            return handleGenerateLocalProgression(request);
         case route_kind::kParseChord:
             return handleParseRequest(request);
         case route_kind::kGetDiatonicChords:
