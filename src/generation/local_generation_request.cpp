@@ -188,9 +188,11 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
     static CorpusRandomGenerator const generator;
     LocalProgressionRequest const generation = generatorRequest(members, *config, requestId);
     LocalProgressionResult result;
+    TemplateModeMemo modeMemo;
     bool accepted = false;
     for (int attempt = 1; attempt <= kLocalGenerationAttempts && !accepted; ++attempt) {
-        result = generator.generateFrom(generation, sources.chordCorpus, sources.templates, members.temperature);
+        result = generator.generateFrom(generation, sources.chordCorpus, sources.templates, members.temperature,
+                                        &modeMemo);
         if (result.stoppedOnInvalidToken) {
             std::string const message = result.invalidTokenMessage.empty()
                                             ? std::string("Malformed local progression corpus candidate")

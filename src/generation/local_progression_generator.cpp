@@ -150,6 +150,15 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
     }
 }
 
+std::vector<Mode> const& templateModes(LocalProgressionCorpus::CandidateList const& pool, TemplateModeMemo& memo) {
+    if (memo.pool == &pool && memo.modes.size() == pool.size()) return memo.modes;
+    memo.pool = &pool;
+    memo.modes.clear();
+    memo.modes.reserve(pool.size());
+    for (auto const& candidate : pool) memo.modes.push_back(inferRomanModeDetailed(candidate.romans).mode);
+    return memo.modes;
+}
+
 std::string displayRoman(std::string const& token) {
     auto const slash = token.find('/');
     if (slash == std::string::npos) return formatRomanForDisplay(token);
@@ -202,7 +211,7 @@ LocalProgressionResult CorpusRandomGenerator::generate(LocalProgressionRequest c
 LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionRequest const& request,
                                                            ChordCorpus const& chordCorpus,
                                                            LocalProgressionCorpus const& templates,
-                                                           float temperature) const {
+                                                           float temperature, TemplateModeMemo* memo) const {
     LocalProgressionResult result;
     if (templates.pools().empty()) return result;
     std::string const genreKey = normalizeNameKey(request.genre);
@@ -211,12 +220,15 @@ LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionReque
 
     std::mt19937 engine = seededEngine(request);
 
+    TemplateModeMemo ownMemo;
+    std::vector<Mode> const* modes = request.autoKey ? nullptr : &templateModes(*pool, memo ? *memo : ownMemo);
     std::vector<Candidate const*> eligible;
     eligible.reserve(pool->size());
-    for (auto const& candidate : *pool) {
+    for (std::size_t i = 0; i < pool->size(); ++i) {
+        Candidate const& candidate = (*pool)[i];
         if (!namesMatchNormalized(request.modeFamily, candidate.modeFamily)) continue;
         if (!namesMatchNormalized(request.subcategory, candidate.subcategory)) continue;
-        if (!request.autoKey && inferRomanModeDetailed(candidate.romans).mode != request.key.mode) continue;
+        if (modes != nullptr && (*modes)[i] != request.key.mode) continue;
         eligible.push_back(&candidate);
     }
     if (eligible.empty()) return result;

@@ -60,6 +60,13 @@ struct LocalProgressionResult {
     std::string invalidTokenMessage;
 };
 
+// The modes the templates of one pool read in, kept by a caller that generates several times from the
+// same pool within one request (the corpora do not change meanwhile).
+struct TemplateModeMemo {
+    LocalProgressionCorpus::CandidateList const* pool = nullptr;
+    std::vector<Mode> modes;
+};
+
 class IProgressionGenerator {
 public:
     virtual ~IProgressionGenerator() = default;
@@ -74,9 +81,11 @@ public:
     // sequential debug mode so that the same request gives the same progression.
     LocalProgressionResult generate(LocalProgressionRequest const& request, ChordCorpus const& chordCorpus,
                                     float temperature) const override;
-    // The same over an explicit template corpus.
+    // The same over an explicit template corpus; a memo (optional) saves reading the templates' modes
+    // again on the next attempt.
     LocalProgressionResult generateFrom(LocalProgressionRequest const& request, ChordCorpus const& chordCorpus,
-                                        LocalProgressionCorpus const& templates, float temperature) const;
+                                        LocalProgressionCorpus const& templates, float temperature,
+                                        TemplateModeMemo* memo = nullptr) const;
 };
 
 // True for an empty filter; false for an empty value; else equal normalised names.
