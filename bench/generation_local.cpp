@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,7 +43,14 @@ Shipped const& shipped() {
 char const* const kGenres[] = {"Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul", "Modal Colors: Dark & Exotic",
                                "Modal Colors: Light & Dreamy"};
 
-// Times every request on its own and reports the median and the slowest one.
+double threadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Times every request on its own and reports the median and the slowest one, in wall time and in
+// this thread's CPU time (which a busy machine's preemptions do not inflate).
 template <typename Request>
 void timeRequests(benchmark::State& state, RecentLocalResults& recent, Request&& next) {
     if (!shipped().ok()) {
@@ -51,11 +59,14 @@ void timeRequests(benchmark::State& state, RecentLocalResults& recent, Request&&
     }
     LocalGenerationSources const sources{shipped().chords, shipped().templates, recent};
     std::vector<double> micros;
+    double cpuMax = 0.0;
     for (auto _ : state) {
         json const request = next();
+        double const cpuStart = threadCpuMicros();
         auto const start = std::chrono::steady_clock::now();
         CoreReply reply = handleGenerateLocalProgression(request, sources);
         auto const stop = std::chrono::steady_clock::now();
+        cpuMax = std::max(cpuMax, threadCpuMicros() - cpuStart);
         benchmark::DoNotOptimize(reply);
         if (reply.type != "local_progression_result") state.SkipWithError(reply.payload.dump().c_str());
         micros.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
@@ -64,6 +75,7 @@ void timeRequests(benchmark::State& state, RecentLocalResults& recent, Request&&
     if (micros.empty()) return;
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["max_us"] = micros.back();
+    state.counters["cpu_max_us"] = cpuMax;
 }
 
 // A typical request: manual key in minor or major by turns, default temperature, shared memory.
@@ -136,16 +148,20 @@ void BM_LocalGenerationTwelveRandomAttempts(benchmark::State& state) {
     RecentLocalResults recent;
     LocalGenerationSources const sources{shipped().chords, oneTemplate(), recent};
     std::vector<double> micros;
+    double cpuMax = 0.0;
     for (auto _ : state) {
+        double const cpuStart = threadCpuMicros();
         auto const start = std::chrono::steady_clock::now();
         CoreReply reply = handleGenerateLocalProgression(request, sources);
         auto const stop = std::chrono::steady_clock::now();
+        cpuMax = std::max(cpuMax, threadCpuMicros() - cpuStart);
         benchmark::DoNotOptimize(reply);
         micros.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
     }
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["max_us"] = micros.back();
+    state.counters["cpu_max_us"] = cpuMax;
 }
 BENCHMARK(BM_LocalGenerationTwelveRandomAttempts)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
