@@ -124,6 +124,7 @@ TEST(CorpusFiles, EveryGenreHasEveryLengthInBothModes) {
 
 TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
     auto const& c = corpora();
+    std::set<std::string> const known(c.strings.begin(), c.strings.end());
     for (auto genre : kGenres) {
         for (int length : {4, 6, 8}) {
             for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
@@ -143,6 +144,8 @@ TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
                     EXPECT_FALSE(c.chords.getFollowing(token, 1).empty()) << token;
                     EXPECT_TRUE(roundTripsInMode(token, mode)) << token;
                 }
+                // Source tokens are checked with the rest of the string table.
+                for (auto const& token : candidate.sourceRomans) EXPECT_TRUE(known.contains(token)) << token;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "corpus/template_selection.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string_view>
@@ -20,6 +21,7 @@ struct WindowStats {
     std::size_t firstSource = 0;
     std::size_t firstStart = 0;
     std::size_t lastSource = static_cast<std::size_t>(-1);
+    double commonness = 0.0;  // sum of the logarithms of the window's token counts in the mode
 };
 
 }  // namespace
@@ -62,12 +64,24 @@ std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> 
     }
 
     std::size_t const minDistinct = length <= 4 ? 3 : 4;
-    std::vector<std::pair<std::vector<std::string_view> const*, WindowStats const*>> ranked;
-    for (auto const& [window, stats] : windows) {
-        if (std::set<std::string_view>(window.begin(), window.end()).size() >= minDistinct) ranked.emplace_back(&window, &stats);
+    // Among windows shared by as many songs, those made of the mode's common chords come first.
+    std::map<std::string_view, std::uint64_t> tokenCounts;
+    for (auto const& source : sources) {
+        if (source.mode != rule.mode) continue;
+        for (auto const& token : source.tokens) tokenCounts[token] += source.weight;
     }
-    // The map already orders windows by their tokens, so a stable sort by weight is deterministic.
-    std::stable_sort(ranked.begin(), ranked.end(), [](auto const& a, auto const& b) { return a.second->weight > b.second->weight; });
+    std::vector<std::pair<std::vector<std::string_view> const*, WindowStats*>> ranked;
+    for (auto& [window, stats] : windows) {
+        if (std::set<std::string_view>(window.begin(), window.end()).size() < minDistinct) continue;
+        stats.commonness = 0.0;
+        for (auto token : window) stats.commonness += std::log(static_cast<double>(tokenCounts[token]));
+        ranked.emplace_back(&window, &stats);
+    }
+    // The map already orders windows by their tokens, so a stable sort is deterministic.
+    std::stable_sort(ranked.begin(), ranked.end(), [](auto const& a, auto const& b) {
+        if (a.second->weight != b.second->weight) return a.second->weight > b.second->weight;
+        return a.second->commonness > b.second->commonness;
+    });
     // Key detection is the costly test: run it in rank order only until enough windows pass.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < ranked.size() && kept < rule.wanted; ++i) {

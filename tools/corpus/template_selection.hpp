@@ -27,8 +27,9 @@ struct SelectionRule {
 // that mode finds C and that mode.
 bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode);
 
-// The most widespread windows of the rule's length and mode (by the summed weight of the
-// sources that contain them, then by their tokens in byte order), each from a source of that mode,
+// The most widespread windows of the rule's length and mode (by the summed weight of the sources
+// that contain them, then by how common their chords are in that mode, then by their tokens in
+// byte order), each from a source of that mode,
 // starting on the tonic chord, with at least 3 (length 4) or 4 (longer) distinct tokens and a clear
 // tonal centre. Source fields: the source's index and up to 32 of its tokens around the window.
 std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> const& sources, SelectionRule const& rule);
