@@ -32,7 +32,8 @@ public:
     ResolvedPerformancePlan compileRows(ProjectDocument const& document, UserSettingsSection const& settings,
                                         ResolvedVoicings const& voicings, bool rhythmEnabled) const;
 
-    // How one trigger of a stand-alone gesture sounds: {"events": [...]}.
+    // How one trigger of a stand-alone gesture sounds: {"events": [...]}. Throws the "Performance
+    // preview ..." errors, and the JSON library's type error for a note that is not a number.
     nlohmann::json renderPreview(nlohmann::json const& preview) const;
 
     // The fixed-size trigger program image of a plan.

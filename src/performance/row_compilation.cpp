@@ -97,6 +97,22 @@ void checkHitGroup(RhythmHitGroup const& group) {
     }
 }
 
+// Pages depend only on the note list, the chord and the attack, and steps of a pattern mostly
+// repeat a few note lists: reuse the pages already built for the same list.
+TriggerGesturePage const* samePagesBuilt(TriggerRow const& row, std::size_t stepIndex, Notes const& stepNotes,
+                                         Notes const& voicing) {
+    if (stepNotes == voicing) return row.pages.data();
+    for (std::size_t j = 0; j < stepIndex; ++j) {
+        TriggerRhythmStep const& earlier = row.steps[j];
+        if (earlier.noteCount == stepNotes.size() &&
+            std::equal(stepNotes.begin(), stepNotes.end(), earlier.pitch.begin(),
+                       [](std::int32_t a, std::uint8_t b) { return a == static_cast<std::int32_t>(b); })) {
+            return earlier.pages.data();
+        }
+    }
+    return nullptr;
+}
+
 void compileSteps(TriggerRow& row, std::vector<RhythmHitGroup>& groups, ResolvedPattern const& pattern,
                   RhythmSection const& rhythm, Notes const& voicing, DocumentSlot const& slot) {
     groups.clear();
@@ -125,6 +141,10 @@ void compileSteps(TriggerRow& row, std::vector<RhythmHitGroup>& groups, Resolved
             step.duration[i] = note.duration;
             step.velocityScale[i] = note.velocityScale;
             stepNotes.push_back(static_cast<std::int32_t>(note.pitch));
+        }
+        if (TriggerGesturePage const* pages = samePagesBuilt(row, k, stepNotes, voicing)) {
+            std::copy(pages, pages + row.pageCount, step.pages.begin());
+            continue;
         }
         for (std::uint8_t p = 0; p < row.pageCount; ++p) {
             buildTriggerGesturePage(step.pages[p],

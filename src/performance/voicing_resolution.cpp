@@ -79,6 +79,23 @@ json performanceVoicingRequest(ProjectDocument const& document, UserSettingsSect
     return request;
 }
 
+ResolvedVoicings resolvedVoicingsFromPayload(json const& payload) {
+    json const& voicings = payload.at("voicings");
+    json const& inversions = payload.at("max_manual_inversions");
+    json const& slashBasses = payload.at("voicing_slash_basses");
+    json const& labels = payload.at("voicing_note_labels");
+    if (inversions.size() != voicings.size() || slashBasses.size() != voicings.size() ||
+        labels.size() != voicings.size()) {
+        throw std::runtime_error("Resolved voicing metadata count does not match voicings");
+    }
+    ResolvedVoicings resolved;
+    resolved.entries.reserve(voicings.size());
+    for (std::size_t index = 0; index < voicings.size(); ++index) {
+        resolved.entries.push_back(readEntry(voicings, inversions, slashBasses, labels, index));
+    }
+    return resolved;
+}
+
 ResolvedVoicings PerformancePlanCompiler::resolveVoicings(ProjectDocument const& document,
                                                           UserSettingsSection const& settings,
                                                           VoicerPortSessionState* state) const {
@@ -90,27 +107,14 @@ ResolvedVoicings PerformancePlanCompiler::resolveVoicings(ProjectDocument const&
         throw std::runtime_error("Performance plan exceeds the row limit");
     }
 
-    ResolvedVoicings resolved;
     json const request = performanceVoicingRequest(document, settings);
-    if (request.at("slots").empty()) return resolved;  // rests only: nothing to voice
+    if (request.at("slots").empty()) return {};  // rests only: nothing to voice
 
     CoreReply const reply = compileProgressionVoicings(request, state);
     if (reply.type != "progression_voicings") {
         throw std::runtime_error(performanceVoicingErrorMessage(reply.payload));
     }
-    json const& voicings = reply.payload.at("voicings");
-    json const& inversions = reply.payload.at("max_manual_inversions");
-    json const& slashBasses = reply.payload.at("voicing_slash_basses");
-    json const& labels = reply.payload.at("voicing_note_labels");
-    if (inversions.size() != voicings.size() || slashBasses.size() != voicings.size() ||
-        labels.size() != voicings.size()) {
-        throw std::runtime_error("Resolved voicing metadata count does not match voicings");
-    }
-    resolved.entries.reserve(voicings.size());
-    for (std::size_t index = 0; index < voicings.size(); ++index) {
-        resolved.entries.push_back(readEntry(voicings, inversions, slashBasses, labels, index));
-    }
-    return resolved;
+    return resolvedVoicingsFromPayload(reply.payload);
 }
 
 }  // namespace tonquill

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/rhythm_pattern.hpp"
+#include "performance/attack_layout.hpp"
 #include "performance/performance_plan_compiler.hpp"
 #include "performance/rhythm_hit_group.hpp"
 #include "performance_test_support.hpp"
@@ -263,17 +264,38 @@ TEST(RowCompilation, StepPagesRankNotesInTheWholeChord) {
     EXPECT_DOUBLE_EQ(top.velocityMultiplier[0], row.pages[0].velocityMultiplier[3]);  // rank 3 of the chord
 }
 
+bool samePage(TriggerGesturePage const& a, TriggerGesturePage const& b) {
+    return a.noteCount == b.noteCount && a.pitch == b.pitch && a.offsetMultiplier == b.offsetMultiplier &&
+           a.velocityMultiplier == b.velocityMultiplier;
+}
+
 TEST(RowCompilation, EveryBuiltInPatternKeepsTheStepInvariants) {
+    DocumentSlot slot = chordSlot("C");
+    slot.attack = advancedAttack(3);
+    slot.attack.orderKinds = {"custom", "down", "up", "up", "up", "up", "up", "up"};
+    slot.attack.velocityRange = {40, 160};
+    slot.attack.includeBass = false;
+    slot.attackOrders[0].order = {3, 1};
+    for (std::uint32_t p = 0; p < 8; ++p) slot.attackOrders[p].velocitySeed = 17 + p;
+    std::vector<std::int32_t> const voicing{55, 48, 72, 64, 67};
     for (RhythmPattern const& pattern : rhythmPatterns()) {
         RhythmSection rhythm;
         rhythm.pattern = pattern.id;
         rhythm.swing = {"swing16", 60};
-        TriggerRow const row = compileOneChord(rhythm, {48, 55, 64, 67, 72}).rows[0];
+        TriggerRow const row = compile(documentWith({slot}, rhythm), voicingsOf({voicing})).rows[0];
         EXPECT_EQ(row.rhythmic, 1) << pattern.id;
         EXPECT_GT(row.stepCount, 0) << pattern.id;
         EXPECT_EQ(row.rhythmCycleBeats, 4.0) << pattern.id;
         for (std::size_t k = 0; k < row.stepCount; ++k) {
             EXPECT_GE(row.steps[k].noteCount, 1) << pattern.id;
+            std::vector<std::int32_t> const notes(row.steps[k].pitch.begin(),
+                                                  row.steps[k].pitch.begin() + row.steps[k].noteCount);
+            for (std::uint64_t p = 0; p < 3; ++p) {
+                TriggerGesturePage expected;
+                buildTriggerGesturePage(expected, notes,
+                                        resolveAttackPageLayout(notes, voicing, slot.attack, slot.attackOrders, p));
+                EXPECT_TRUE(samePage(row.steps[k].pages[p], expected)) << pattern.id << " step " << k;
+            }
             if (k > 0) {
                 EXPECT_GT(row.steps[k].beat, row.steps[k - 1].beat + kBeatEpsilon) << pattern.id;
             }
