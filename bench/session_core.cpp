@@ -136,9 +136,14 @@ void chordEditBench(benchmark::State& state, bool last) {
     int const slots = static_cast<int>(state.range(0));
     EditRun run(slots, {"closed", true, false});
     std::string const id = "s" + std::to_string(last ? slots - 1 : 0);
+    // 48 different chords in turn, so the solver's memory cannot simply replay two states.
+    static char const* const kRoots[] = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+    static char const* const kQualities[] = {"maj7", "m7", "7", "m7b5"};
     int i = 0;
     for (auto _ : state) {
-        auto result = run.edit(SetSlotChordEdit{id, ++i % 2 ? "Fmaj7" : "Cmaj7"});
+        ++i;
+        std::string const symbol = std::string(kRoots[(i * 5) % 12]) + kQualities[(i / 12) % 4];
+        auto result = run.edit(SetSlotChordEdit{id, symbol});
         if (!result.ok()) state.SkipWithError(result.message.c_str());
     }
 }
