@@ -94,14 +94,19 @@ void run(Handler handler, json const& request) {
             }
             return;
         case Handler::Transpose:
-        case Handler::Recalculate:
             try {
-                bool const transpose = handler == Handler::Transpose;
-                CoreReply const reply = transpose ? tonquill::handleTransposeProgression(request)
-                                                  : tonquill::handleRecalculateRomans(request);
-                std::string_view const type = transpose ? "transpose_result" : "recalculate_romans_result";
-                checkReply(request, reply, type, type);
+                checkReply(request, tonquill::handleTransposeProgression(request), "transpose_result",
+                           "transpose_result");
             } catch (json::type_error const&) {
+                // A mistyped "keyLinked", "semitones", "targetRoot" or scale type, by design.
+            } catch (std::runtime_error const& error) {
+                require(isDocumentedRuntimeError(error.what()), "only documented runtime errors escape");
+            }
+            return;
+        case Handler::Recalculate:  // checks every member's type itself; only the numeral may throw
+            try {
+                checkReply(request, tonquill::handleRecalculateRomans(request), "recalculate_romans_result",
+                           "recalculate_romans_result");
             } catch (std::runtime_error const& error) {
                 require(isDocumentedRuntimeError(error.what()), "only documented runtime errors escape");
             }

@@ -16,7 +16,7 @@ namespace tonquill {
 // runtime error.
 //
 //   handleGetDiatonicChords({{"root", "C"}, {"mode", "major"}, {"diatonicExtension", 3}})
-//   -> chords C (I), Dm (ii), Em (iii), F (IV), G (V), Am (vi), Bdim (vii°)
+//   -> chords Cmaj (I), Dm (ii), Em (iii), Fmaj (IV), Gmaj (V), Am (vi), Bdim (vii°)
 CoreReply handleGetDiatonicChords(nlohmann::json const& request);
 
 }  // namespace tonquill

@@ -17,7 +17,7 @@ CoreReply handleGetAvailableModifiers(nlohmann::json const& request);
 // "modified_chord" {chord, notes when "style" names a style}, or the same type with "error".
 // "request_id" is echoed except on "Missing chord" and "Invalid chord: ". Catches nothing.
 //
-//   handleApplyModifiers({{"chord", "C"}, {"modifiers", {"seventh-7"}}}).payload == {{"chord", "C7"}}
+//   handleApplyModifiers({{"chord", "C"}, {"modifiers", {"seventh-flat7"}}}).payload == {{"chord", "C7"}}
 CoreReply handleApplyModifiers(nlohmann::json const& request);
 
 }  // namespace tonquill

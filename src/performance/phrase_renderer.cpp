@@ -70,17 +70,18 @@ bool soundsRhythm(TriggerRow const& row) {
 }
 
 // Upper bounds of the notes and hits the rows can yield, for one reservation of each list.
-// A cycle more than the slot holds covers cycles that run on from the phrase start.
-std::pair<double, double> reserveBounds(std::vector<TriggerRow> const& rows, double const* durations) {
+// Without retrigger a slot may also catch the start of a cycle that runs on from the phrase start.
+std::pair<double, double> reserveBounds(std::vector<TriggerRow> const& rows, double const* durations,
+                                        bool retriggerOnBlock) {
     double notes = 0.0;
     double hits = 0.0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         TriggerRow const& row = rows[i];
-        if (row.chord != 1 || row.pageCount == 0) continue;
+        if (row.chord == 0 || row.pageCount == 0) continue;
         double const duration = durations ? durations[i] : row.slotDurationBeats;
         if (!isValidDuration(duration)) continue;
         if (soundsRhythm(row)) {
-            double const cycles = std::ceil(duration / row.rhythmCycleBeats) + 1.0;
+            double const cycles = std::ceil(duration / row.rhythmCycleBeats) + (retriggerOnBlock ? 0.0 : 1.0);
             std::size_t stepNotes = 0;
             std::size_t const stepCount = std::min<std::size_t>(row.stepCount, kMaxTriggerSteps);
             for (std::size_t k = 0; k < stepCount; ++k) stepNotes += row.steps[k].noteCount;
@@ -128,7 +129,7 @@ RenderedPerformancePhrase renderResolvedPhrase(ResolvedPerformancePlan const& pl
 
     std::vector<RenderedPerformanceNote> mainNotes;
     std::vector<RenderedPerformanceNote> bassNotes;
-    auto const [noteBound, hitBound] = reserveBounds(rows, overrides);
+    auto const [noteBound, hitBound] = reserveBounds(rows, overrides, plan.retriggerOnBlock);
     if (!(hitBound <= kMaxRenderedPhraseHits)) throw std::runtime_error("Performance phrase exceeds the note limit");
     mainNotes.reserve(reserveCount(noteBound));
     if (disposition != BassDisposition::none) bassNotes.reserve(reserveCount(hitBound));
@@ -146,7 +147,7 @@ RenderedPerformancePhrase renderResolvedPhrase(ResolvedPerformancePlan const& pl
         double const duration = overrides ? overrides[i] : row.slotDurationBeats;
         if (!isValidDuration(duration)) throw std::runtime_error("Performance slot duration is invalid");
         if (i + 1 < slotCount) boundaries.push_back(slotStart + duration);
-        if (row.chord == 1 && row.rhythmic == 0) {
+        if (row.chord != 0 && row.rhythmic == 0) {
             durations.fill(duration);
             PerformanceHitSpec spec;
             spec.row = &row;
