@@ -1,0 +1,70 @@
+#include "core/core_dispatch.hpp"
+
+#include "core/catalogue_requests.hpp"
+#include "core/diatonic_chords_request.hpp"
+#include "core/modifier_requests.hpp"
+#include "core/parse_chord_request.hpp"
+#include "core/request_error_reply.hpp"
+#include "core/voicing_request.hpp"
+#include "voicing/progression_voicing.hpp"
+
+namespace tonquill {
+
+namespace {
+
+// get_version and ready echo "request_id" as sent, whatever its JSON type.
+nlohmann::json withEchoedRequestId(nlohmann::json payload, nlohmann::json const& request) {
+    if (request.is_object()) {
+        auto const id = request.find("request_id");
+        if (id != request.end()) payload["request_id"] = *id;
+    }
+    return payload;
+}
+
+// A core route whose handler is not built yet: the request-level "unhandled_type" error,
+// never a made-up success reply.
+CoreReply notYetHandled(RouteInfo const& route, nlohmann::json const& request) {
+    return unhandledTypeReply(route.name, request);
+}
+
+}  // namespace
+
+std::optional<CoreReply> dispatchCoreRequest(RouteInfo const& route, nlohmann::json const& request,
+                                             std::string const& version) {
+    switch (route.kind) {
+        case route_kind::kGenerateVoicing:
+            return handleVoicingRequest(request);
+        case route_kind::kGenerateProgression:
+            return handleProgressionRequest(request);
+        case route_kind::kGenerateLocalProgression:
+            return notYetHandled(route, request);
+        case route_kind::kParseChord:
+            return handleParseRequest(request);
+        case route_kind::kGetDiatonicChords:
+            return handleGetDiatonicChords(request);
+        case route_kind::kGetVoicingStyles:
+            return handleGetVoicingStyles(request);
+        case route_kind::kGetRelevantVoicings:
+            return handleGetRelevantVoicings(request);
+        case route_kind::kGetRangePresets:
+            return handleGetRangePresets(request);
+        case route_kind::kGetRhythmPatterns:
+            return handleGetRhythmPatterns(request);
+        case route_kind::kGetSupportedQualities:
+            return handleGetSupportedQualities(request);
+        case route_kind::kGetAvailableModifiers:
+            return handleGetAvailableModifiers(request);
+        case route_kind::kApplyModifiers:
+            return handleApplyModifiers(request);
+        case route_kind::kGetSuggestions:
+            return notYetHandled(route, request);
+        case route_kind::kGetVersion:
+            return CoreReply{"version", withEchoedRequestId({{"version", version}}, request)};
+        case route_kind::kReady:
+            return CoreReply{"ready_ack", withEchoedRequestId(nlohmann::json::object(), request)};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace tonquill

@@ -1,0 +1,31 @@
+// One line of the request runner: a JSON request message in, the compact JSON reply line out.
+// Called by the tonquill-run program and the request-line fuzz target.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document/core_reply.hpp"
+
+namespace tonquill {
+
+// Nesting deeper than this is refused before any handler sees the request: copying and writing
+// JSON recurse, and no request nests beyond a few levels.
+inline constexpr int kMaxRequestNesting = 512;
+
+// The reply line to one request line: {"payload": ..., "type": ...} as compact JSON with non-ASCII
+// characters escaped; none for a blank line. Answers as the host bridge answers the same bare JSON
+// message: "JSON parse error: " with the parser's text for text that does not parse (or nests too
+// deep), the untyped-message errors, the core reply or the request-level errors. Throws nothing of
+// its own (only allocation failure).
+//
+//   answerRequestLine(R"({"type": "parse_chord", "chord": "Dm7"})", kCoreVersionText)
+//   == R"({"payload":{"category":"minor","quality":"m7","root":"D","symbol":"Dm7"},"type":"parse_result"})"
+std::optional<std::string> answerRequestLine(std::string_view line, std::string const& version);
+
+// The reply as one compact line, non-ASCII escaped; throws the library's type error 316 when a
+// text holds invalid UTF-8.
+std::string replyLineText(CoreReply const& reply);
+
+}  // namespace tonquill

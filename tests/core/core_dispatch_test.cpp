@@ -1,0 +1,111 @@
+#include "core/core_dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_request_test_support.hpp"
+
+namespace tonquill {
+namespace {
+
+using nlohmann::json;
+using testing::expectTypeError;
+using testing::request;
+
+std::optional<CoreReply> dispatch(char const* type, json const& payload) {
+    RouteInfo const* route = findRouteInfo(type);
+    EXPECT_NE(route, nullptr) << type;
+    return dispatchCoreRequest(*route, payload, kCoreVersionText);
+}
+
+TEST(DispatchCoreRequest, VersionAndReadyCopyTheRequestIdUnchanged) {
+    struct Case {
+        char const* type;
+        char const* request;
+        char const* replyType;
+        char const* payload;
+    };
+    Case const cases[] = {
+        {"get_version", R"({"request_id": 7})", "version", R"({"request_id": 7, "version": "1.3.1"})"},
+        {"get_version", R"({"request_id": ""})", "version", R"({"request_id": "", "version": "1.3.1"})"},
+        {"get_version", R"({"request_id": {"a": [1]}})", "version", R"({"request_id": {"a": [1]}, "version": "1.3.1"})"},
+        {"get_version", R"({})", "version", R"({"version": "1.3.1"})"},
+        {"get_version", R"([1, 2])", "version", R"({"version": "1.3.1"})"},
+        {"ready", R"("text")", "ready_ack", R"({})"},
+        {"ready", R"({"request_id": null})", "ready_ack", R"({"request_id": null})"},
+        {"ready", R"({"request_id": "r1", "x": 1})", "ready_ack", R"({"request_id": "r1"})"},
+    };
+    for (Case const& c : cases) {
+        std::optional<CoreReply> const reply = dispatch(c.type, request(c.request));
+        ASSERT_TRUE(reply) << c.request;
+        EXPECT_EQ(reply->type, c.replyType);
+        EXPECT_EQ(reply->payload, request(c.payload)) << c.request;
+    }
+}
+
+TEST(DispatchCoreRequest, VersionTextComesFromTheCaller) {
+    std::optional<CoreReply> const reply = dispatchCoreRequest(*findRouteInfo("get_version"), json::object(), "9.9");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->payload, request(R"({"version": "9.9"})"));
+}
+
+TEST(DispatchCoreRequest, HostRoutesAndUnknownKindsGiveNoReply) {
+    char const* const hostRoutes[] = {"read_clipboard",        "write_clipboard",        "get_user_settings",
+                                      "set_user_setting",      "rhythm_preset_request",  "gesture_preset_request",
+                                      "render_performance",    "document_command"};
+    for (char const* type : hostRoutes) {
+        EXPECT_FALSE(dispatch(type, request(R"({"request_id": "r", "chord": "C"})"))) << type;
+        EXPECT_FALSE(dispatch(type, json())) << type;
+    }
+    for (RouteKind kind : {14u, 17u, 25u, 4000000000u}) {
+        RouteInfo const row{"invented", kind, false, nullptr};
+        EXPECT_FALSE(dispatchCoreRequest(row, json::object(), kCoreVersionText)) << kind;
+    }
+}
+
+TEST(DispatchCoreRequest, RoutesNotBuiltYetAnswerTheUnhandledTypeError) {
+    for (char const* type : {"generate_local_progression", "get_suggestions"}) {
+        std::optional<CoreReply> const reply = dispatch(type, request(R"({"request_id": "q1", "genre": "pop"})"));
+        ASSERT_TRUE(reply) << type;
+        EXPECT_EQ(reply->type, "error");
+        json const expected = {{"message", "Unhandled request type"}, {"error", "Unhandled request type"},
+                               {"code", "unhandled_type"},          {"requested_type", type},
+                               {"request_id", "q1"}};
+        EXPECT_EQ(reply->payload, expected) << type;
+    }
+}
+
+TEST(DispatchCoreRequest, EachCoreKindReachesItsHandler) {
+    struct Case {
+        char const* type;
+        char const* request;
+        char const* replyType;
+    };
+    Case const cases[] = {
+        {"generate_voicing", R"({"chord": "C", "style": "closed"})", "voicing_result"},
+        {"generate_progression", R"({"key": {"root": "C"}, "slots": [{"chord": "C", "style": "closed"}]})", "progression_voicings"},
+        {"parse_chord", R"({"chord": "C"})", "parse_result"},
+        {"get_diatonic_chords", R"({"root": "C", "mode": "major"})", "diatonic_chords"},
+        {"get_voicing_styles", R"({})", "voicing_styles"},
+        {"get_relevant_voicings", R"({})", "relevant_voicings"},
+        {"get_range_presets", R"({})", "range_presets"},
+        {"get_rhythm_patterns", R"({})", "rhythm_patterns"},
+        {"get_supported_qualities", R"({})", "supported_qualities"},
+        {"get_available_modifiers", R"({"chord": "C"})", "available_modifiers"},
+        {"apply_modifiers", R"({"chord": "C"})", "modified_chord"},
+    };
+    for (Case const& c : cases) {
+        std::optional<CoreReply> const reply = dispatch(c.type, request(c.request));
+        ASSERT_TRUE(reply) << c.type;
+        EXPECT_EQ(reply->type, c.replyType) << c.type;
+    }
+}
+
+TEST(DispatchCoreRequest, HandlerTypeErrorsLeaveTheDispatcher) {
+    expectTypeError([] { dispatch("generate_voicing", request(R"({"chord": "C", "style": "closed", "octave": "4"})")); },
+                    "type must be number, but is string");
+}
+
+}  // namespace
+}  // namespace tonquill
