@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -186,6 +187,10 @@ private:
     DocumentMutationResult replaceDocument(ResolvedRevisionPtr const& base, ProjectDocument document,
                                            UserSettingsSection const& settings, std::string const& transactionId,
                                            ChangeImpact impact);
+    // The frame of the section setters without a step of their own.
+    DocumentMutationResult replaceSections(UserSettingsSection const& settings, std::uint64_t baseRevision,
+                                           std::string const& transactionId, ChangeImpact impact,
+                                           std::function<void(ProjectDocument&)> const& place);
     DocumentMutationResult restoreAt(nlohmann::json const& documentState, UserSettingsSection const& settings,
                                      std::optional<std::uint64_t> revision, std::string const& transactionId);
 
