@@ -1,6 +1,7 @@
 #include "external/outlet_framing.hpp"
 
 #include <atomic>
+#include <string_view>
 
 #include "external/reply_envelope.hpp"
 
@@ -11,6 +12,45 @@ namespace {
 // Process-wide: ids stay unique across every instance in the process.
 std::atomic<std::uint64_t> jwebChunkCounter{0};
 std::atomic<std::uint64_t> bridgeChunkCounter{0};
+
+// The frame {"chunk", "id", "index", "total", "type"} as the library would write it; the piece
+// is ASCII JSON text, so only quotes, backslashes and control characters need escaping.
+std::string frameText(std::string_view piece, std::string const& idText, std::size_t index, std::size_t total,
+                      std::string const& typeText) {
+    std::string text;
+    text.reserve(piece.size() + piece.size() / 4 + idText.size() + typeText.size() + 64);
+    text += "{\"chunk\":\"";
+    for (char const c : piece) {
+        switch (c) {
+            case '"': text += "\\\""; break;
+            case '\\': text += "\\\\"; break;
+            case '\b': text += "\\b"; break;
+            case '\f': text += "\\f"; break;
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            case '\t': text += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    text += "\\u00";
+                    text += kHex[(c >> 4) & 0xf];
+                    text += kHex[c & 0xf];
+                } else {
+                    text += c;
+                }
+        }
+    }
+    text += "\",\"id\":";
+    text += idText;
+    text += ",\"index\":";
+    text += std::to_string(index);
+    text += ",\"total\":";
+    text += std::to_string(total);
+    text += ",\"type\":";
+    text += typeText;
+    text += '}';
+    return text;
+}
 
 }  // namespace
 
@@ -26,16 +66,18 @@ void sendFramedText(host::Outlet& outlet, OutgoingChannel channel, std::string c
     std::size_t const pieceBytes = page ? kPageChunkBytes : kBridgeChunkBytes;
     std::size_t const total = (text.size() + pieceBytes - 1) / pieceBytes;
     host::Atom const frameSelector = host::Atom::symbol(page ? "__tq_chunk" : "__tq_native_to_bridge_chunk");
-    nlohmann::json frame = {{"id", id}, {"type", type}, {"index", 0}, {"total", total}, {"chunk", ""}};
+    // Written before the first frame leaves: a type that cannot be written throws with nothing sent.
+    std::string const idText = outgoingJsonText(id);
+    std::string const typeText = outgoingJsonText(type);
+    std::string_view const whole(text);
     for (std::size_t index = 0; index < total; ++index) {
-        frame["index"] = index;
-        frame["chunk"] = text.substr(index * pieceBytes, pieceBytes);
-        outlet.send(selector, {frameSelector, host::Atom::symbol(outgoingJsonText(frame))});
+        std::string frame = frameText(whole.substr(index * pieceBytes, pieceBytes), idText, index, total, typeText);
+        outlet.send(selector, {frameSelector, host::Atom::symbol(std::move(frame))});
     }
 }
 
 void sendToJweb(host::Outlet& outlet, std::string const& type, nlohmann::json const& payload) {
-    std::string const text = outgoingJsonText(makeBridgeEnvelope(type, payload));
+    std::string const text = bridgeEnvelopeText(type, payload);
     sendFramedText(outlet, OutgoingChannel::page, type, text);
 }
 

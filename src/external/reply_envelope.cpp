@@ -31,4 +31,40 @@ std::string outgoingJsonText(nlohmann::json const& value) {
     return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::strict);
 }
 
+std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& payload) {
+    if (!payload.is_object()) return outgoingJsonText(makeBridgeEnvelope(type, payload));
+    auto const success = payload.find("success");
+    auto const error = payload.find("error");
+    bool const failedPayload =
+        (success != payload.end() && success->is_boolean() && !success->get<bool>()) || error != payload.end();
+    auto const id = payload.find("request_id");
+    bool const movesId = id != payload.end() && id->is_string();
+    // Members in sorted key order, as the library writes an object: error, ok, payload, request_id, type.
+    std::string text = "{";
+    if (error != payload.end()) {
+        text += "\"error\":";
+        text += outgoingJsonText(*error);
+        text += ',';
+    }
+    text += isFailureReplyType(type) || failedPayload ? "\"ok\":false,\"payload\":{" : "\"ok\":true,\"payload\":{";
+    bool first = true;
+    for (auto member = payload.begin(); member != payload.end(); ++member) {
+        if (movesId && member == id) continue;
+        if (!first) text += ',';
+        first = false;
+        text += outgoingJsonText(member.key());
+        text += ':';
+        text += outgoingJsonText(member.value());
+    }
+    text += '}';
+    if (movesId) {
+        text += ",\"request_id\":";
+        text += outgoingJsonText(*id);
+    }
+    text += ",\"type\":";
+    text += outgoingJsonText(type);
+    text += '}';
+    return text;
+}
+
 }  // namespace tonquill

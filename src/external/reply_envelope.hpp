@@ -18,6 +18,9 @@ nlohmann::json makeBridgeEnvelope(std::string const& type, nlohmann::json payloa
 // True for "error" and for types longer than six characters ending in "_error".
 bool isFailureReplyType(std::string const& type) noexcept;
 
+// outgoingJsonText of makeBridgeEnvelope(type, payload), written without copying the payload.
+std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& payload);
+
 // Compact, keys sorted, every non-ASCII character escaped; throws the library's type error 316
 // when a text holds invalid UTF-8.
 std::string outgoingJsonText(nlohmann::json const& value);

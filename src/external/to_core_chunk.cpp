@@ -1,6 +1,8 @@
 #include "external/to_core_chunk.hpp"
 
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace tonquill::host {
 
@@ -35,7 +37,10 @@ std::optional<std::uint64_t> readUnsignedField(nlohmann::json const& value) noex
 
 void resetToCoreChunkAssembly(std::optional<ToCoreChunkAssembly>& assembly) noexcept { assembly.reset(); }
 
-ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame) {
+namespace {
+
+template <class Frame>
+ToCoreChunkResult acceptFrame(std::optional<ToCoreChunkAssembly>& assembly, Frame& frame) {
     if (!frame.is_object()) return failure(ToCoreChunkFailure::invalidFrame);
     auto const id = frame.find("id");
     auto const type = frame.find("type");
@@ -46,9 +51,9 @@ ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly
         chunk == frame.end() || !id->is_string() || !type->is_string() || !chunk->is_string()) {
         return failure(ToCoreChunkFailure::invalidFrame);
     }
-    auto const& idText = id->get_ref<std::string const&>();
-    auto const& typeText = type->get_ref<std::string const&>();
-    auto const& piece = chunk->get_ref<std::string const&>();
+    auto const& idText = id->template get_ref<std::string const&>();
+    auto const& typeText = type->template get_ref<std::string const&>();
+    auto& piece = chunk->template get_ref<std::string const&>();
     if (!lengthWithin(idText, kMaxToCoreIdBytes)) return failure(ToCoreChunkFailure::invalidId);
     if (!lengthWithin(typeText, kMaxToCoreIdBytes) || typeText == kToCoreChunkSelector) {
         return failure(ToCoreChunkFailure::invalidType);
@@ -76,8 +81,12 @@ ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly
     if (*index != assembly->chunks.size()) return failure(ToCoreChunkFailure::mismatch);
     if (assembly->bytes + piece.size() > kMaxToCoreMessageBytes) return failure(ToCoreChunkFailure::tooLarge);
 
-    assembly->chunks.push_back(piece);
     assembly->bytes += piece.size();
+    if constexpr (std::is_const_v<Frame>) {
+        assembly->chunks.push_back(piece);
+    } else {
+        assembly->chunks.push_back(std::move(chunk->template get_ref<std::string&>()));
+    }
 
     ToCoreChunkResult result;
     if (wasPending) {
@@ -94,6 +103,16 @@ ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly
     assembly.reset();
     result.complete = true;
     return result;
+}
+
+}  // namespace
+
+ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame) {
+    return acceptFrame(assembly, frame);
+}
+
+ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json& frame) {
+    return acceptFrame(assembly, frame);
 }
 
 nlohmann::json toCoreChunkFailureReport(ToCoreChunkFailure code, nlohmann::json const& frame) {

@@ -51,6 +51,8 @@ struct ToCoreChunkResult {
 // message (code 6 reports the one it replaced); a foreign id, type or total is refused with
 // code 7 and keepPending. Never throws except for allocation failure.
 ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame);
+// The same, but a kept piece is moved out of the frame's "chunk" member instead of copied.
+ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json& frame);
 
 // Discards the message in progress, if any.
 void resetToCoreChunkAssembly(std::optional<ToCoreChunkAssembly>& assembly) noexcept;

@@ -34,7 +34,10 @@ void tonquill_ext::dispatchBridgeRequest(std::string const& type, json const& re
         sendToJweb(kErrorReplyType, unknownTypeReply(type, request).payload);
         return;
     }
-    json const payload = requestPayloadOf(type, request);
+    // Only an envelope needs a new value; a plain request is its own payload (4 MiB are not copied).
+    bool const enveloped = request.is_object() && request.contains("payload");
+    json const unwrapped = enveloped ? requestPayloadOf(type, request) : json();
+    json const& payload = enveloped ? unwrapped : request;
     if (auto reply = dispatchCoreRequest(*route, payload, kCoreVersionText)) {
         sendToJweb(reply->type, reply->payload);
         return;

@@ -32,7 +32,10 @@ TEST(ReplyEnvelope, OkRequestIdAndErrorFollowTheRules) {
         {"_error", json::object(), {{"type", "_error"}, {"ok", true}, {"payload", json::object()}}},
         {"ready_ack", json::object(), {{"type", "ready_ack"}, {"ok", true}, {"payload", json::object()}}},
     };
-    for (auto const& c : cases) EXPECT_EQ(makeBridgeEnvelope(c.type, c.payload), c.envelope) << c.payload.dump();
+    for (auto const& c : cases) {
+        EXPECT_EQ(makeBridgeEnvelope(c.type, c.payload), c.envelope) << c.payload.dump();
+        EXPECT_EQ(bridgeEnvelopeText(c.type, c.payload), outgoingJsonText(c.envelope)) << c.payload.dump();
+    }
     EXPECT_EQ(outgoingJsonText({{"symbol", "B\u266d"}}), R"({"symbol":"B\u266d"})");
 }
 
@@ -78,6 +81,18 @@ TEST(OutletFraming, TextsAbove12000BytesAreChunkedPerChannel) {
     std::uint64_t const n = std::stoull(first["id"].get<std::string>().substr(9));
     sendToJweb(outlet, "t", payloadOfLength(20000));
     EXPECT_EQ(outlet.messages[2].body()["id"], "tq_chunk_" + std::to_string(n + 1));
+}
+
+TEST(OutletFraming, FramesAreWrittenAsTheLibraryWritesThem) {
+    RecordingOutlet outlet;
+    std::string text(12001, 'a');
+    text.replace(0, 9, "\"\\\b\f\n\r\t\x01\x7f");
+    sendFramedText(outlet, OutgoingChannel::page, "t\"y", text);
+    ASSERT_EQ(outlet.messages.size(), 2u);
+    json const first = outlet.messages[0].body();
+    EXPECT_EQ(outlet.messages[0].text, outgoingJsonText(first));
+    EXPECT_EQ(first["chunk"], text.substr(0, 12000));
+    EXPECT_EQ(first["type"], "t\"y");
 }
 
 TEST(OutletFraming, InvalidUtf8ThrowsBeforeAnythingIsSent) {
