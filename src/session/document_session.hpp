@@ -125,7 +125,7 @@ public:
                                                   std::shared_ptr<GestureSection const> gesture,
                                                   UserSettingsSection const& settings, std::uint64_t baseRevision,
                                                   std::string const& transactionId);
-    // Items: a chord text, or none for a rest.
+    // Items: a chord text, or none for a rest. A null key keeps the current one (also below).
     DocumentMutationResult applyGeneratedProgression(std::vector<std::optional<std::string>> const& items,
                                                      std::shared_ptr<KeySection const> key,
                                                      UserSettingsSection const& settings,
@@ -136,7 +136,7 @@ public:
                                                        UserSettingsSection const& settings,
                                                        std::uint64_t baseRevision, std::string const& transactionId);
 
-    // Section updates.
+    // Section updates; every given section pointer must be non-null.
     DocumentMutationResult setKey(std::shared_ptr<KeySection const> key, UserSettingsSection const& settings,
                                   std::uint64_t baseRevision, std::string const& transactionId);
     DocumentMutationResult setVoicingPolicy(std::shared_ptr<VoicingSection const> voicing,

@@ -229,6 +229,7 @@ DocumentMutationResult DocumentSession::applyGeneratedProgression(std::vector<st
     if (auto opened = beginMutation(baseRevision, transactionId, base); !opened.ok()) return opened;
     if (items.empty()) return {nullptr, "invalid_generated_progression", "Generated progression contains no items"};
     ProjectDocument document = *base->document;
+    if (!key) key = document.key;
     try {
         auto const& old = document.progression->slots;
         GeneratedBuild build{*this, document, *key, collectSlotIds(old), false, {}};
@@ -282,6 +283,7 @@ DocumentMutationResult DocumentSession::applyTransformedProgression(std::vector<
     ResolvedRevisionPtr base;
     if (auto opened = beginMutation(baseRevision, transactionId, base); !opened.ok()) return opened;
     ProjectDocument document = *base->document;
+    if (!key) key = document.key;
     auto progression = std::make_shared<ProgressionSection>(*document.progression);
     std::size_t chordSlots = 0;
     for (auto const& slot : progression->slots) chordSlots += slot.isRest ? 0 : 1;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "session/progression_spelling.hpp"
 #include "session/slot_edit_batch.hpp"
@@ -13,9 +15,22 @@ namespace {
 
 [[noreturn]] void fail(char const* message) { throw std::runtime_error(message); }
 
-bool listed(std::vector<std::string> const& ids, DocumentSlot const& slot) {
-    return slot.id && std::find(ids.begin(), ids.end(), *slot.id) != ids.end();
-}
+// Whether a slot is listed: a scan of a short id list, a hash lookup in a long one.
+class ListedIds {
+public:
+    explicit ListedIds(std::vector<std::string> const& ids) : m_ids(ids) {
+        if (ids.size() > 16) m_set.insert(ids.begin(), ids.end());
+    }
+    bool contains(DocumentSlot const& slot) const {
+        if (!slot.id) return false;
+        if (!m_set.empty()) return m_set.contains(*slot.id);
+        return std::find(m_ids.begin(), m_ids.end(), *slot.id) != m_ids.end();
+    }
+
+private:
+    std::vector<std::string> const& m_ids;
+    std::unordered_set<std::string_view> m_set;
+};
 
 void requireIds(std::vector<std::string> const& ids) {
     if (ids.empty()) fail("Slot edit requires at least one slot ID");
@@ -29,9 +44,10 @@ void requireMatched(std::size_t matched, std::vector<std::string> const& ids) {
 template <typename Apply>
 void forListedSlots(SlotEditBatch& batch, std::vector<std::string> const& ids, char const* restMessage, Apply apply) {
     requireIds(ids);
+    ListedIds const listed(ids);
     std::size_t matched = 0;
     for (auto& slot : batch.progression.slots) {
-        if (!listed(ids, slot)) continue;
+        if (!listed.contains(slot)) continue;
         if (restMessage && slot.isRest) fail(restMessage);
         apply(slot);
         ++matched;
@@ -69,7 +85,8 @@ void applyRemoveSlotsEdit(SlotEditBatch& batch, RemoveSlotsEdit const& edit) {
     markStructure(batch);
     auto& slots = batch.progression.slots;
     std::size_t const before = slots.size();
-    std::erase_if(slots, [&](DocumentSlot const& slot) { return listed(edit.slotIds, slot); });
+    ListedIds const listed(edit.slotIds);
+    std::erase_if(slots, [&](DocumentSlot const& slot) { return listed.contains(slot); });
     if (before - slots.size() != edit.slotIds.size()) fail("Slot removal references an unknown slot ID");
 }
 

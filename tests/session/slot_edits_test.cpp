@@ -142,6 +142,24 @@ TEST(SlotEdits, FlippingAutoVoiceLeadingAppliesTheRule) {
     EXPECT_EQ(slots[3].isAutoVoiced, true);
 }
 
+TEST(SlotEdits, LongIdListsMatchLikeShortOnes) {
+    std::vector<DocumentSlot> slots;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 24; ++i) {
+        slots.push_back(chordSlot(i % 2 ? "G" : "C", "id" + std::to_string(i)));
+        ids.push_back("id" + std::to_string(i));
+    }
+    SessionFixture f(std::move(slots));
+    ASSERT_TRUE(f.edit({SetSlotVelocityEdit{ids, 50}}).ok());
+    EXPECT_EQ(f.slots()[23].velocity, 50);
+    ids.back() = "unknown";
+    EXPECT_EQ(f.edit({SetSlotVelocityEdit{ids, 51}}).message, "Slot edit references an unknown slot ID");
+    EXPECT_EQ(f.edit({RemoveSlotsEdit{ids}}).message, "Slot removal references an unknown slot ID");
+    ids.pop_back();
+    ASSERT_TRUE(f.edit({RemoveSlotsEdit{ids}}).ok());
+    EXPECT_EQ(idsOf(f.slots()), (std::vector<std::string>{"id23"}));
+}
+
 TEST(SlotEdits, SaturatedVoicingValuesResolveSafely) {
     SessionFixture f(chordSlots({"C", "G"}));
     SetSlotVoicingEdit edit;
