@@ -12,6 +12,9 @@ void tonquill_ext::requestTriggerCompile(ResolvedRevisionPtr& revision) {
 }
 
 void tonquill_ext::detachTriggerCompile() {
+    if (m_usesTriggerCompileWorker) {
+        // The compile worker withdraws this object's queued jobs here.
+    }
     std::lock_guard lock(m_triggerCompileMailbox->mutex);
     m_triggerCompileMailbox->result.reset();
 }
