@@ -77,9 +77,13 @@ void VoicerPortRoughnessCache::put(std::span<int const> key, double value) {
         }
         return;
     }
+    // The bucket array grows with the entries (at most half full), so a short-lived table stays small.
+    std::size_t const fullBuckets = std::bit_ceil(std::max<std::size_t>(2 * m_capacity, 16));
     if (m_buckets.empty()) {
-        m_buckets.assign(std::bit_ceil(std::max<std::size_t>(2 * m_capacity, 16)), kNone);
-        m_entries.reserve(std::min<std::size_t>(m_capacity, 256));
+        m_buckets.assign(std::min<std::size_t>(fullBuckets, 256), kNone);
+        m_entries.reserve(std::min<std::size_t>(m_capacity, 128));
+    } else if (2 * (m_entries.size() + 1) > m_buckets.size() && m_buckets.size() < fullBuckets) {
+        rehash(m_buckets.size() * 2);
     }
     if (m_entries.size() == m_capacity) {
         index = m_tail;  // reuse the least recently used slot
@@ -98,6 +102,15 @@ void VoicerPortRoughnessCache::put(std::span<int const> key, double value) {
     e.chain = bucket;
     bucket = index;
     linkFront(index);
+}
+
+void VoicerPortRoughnessCache::rehash(std::size_t buckets) {
+    m_buckets.assign(buckets, kNone);
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+        std::uint32_t& bucket = m_buckets[m_entries[i].hash & (buckets - 1)];
+        m_entries[i].chain = bucket;
+        bucket = i;
+    }
 }
 
 std::vector<std::vector<int>> VoicerPortRoughnessCache::order() const {

@@ -51,6 +51,7 @@ private:
     void unlinkOrder(std::uint32_t index);
     void linkFront(std::uint32_t index);
     void unlinkChain(std::uint32_t index);
+    void rehash(std::size_t buckets);
 
     std::size_t m_capacity;
     std::vector<Entry> m_entries;
