@@ -111,6 +111,8 @@ private:
     std::int64_t m_sum = 0;                      // notes placed so far, the note below included
     bool m_pruned = false;
     std::vector<std::int64_t> m_chosen;
+    bool m_direct = false;             // notes index the used flags directly (offset from the table's low end)
+    std::uint64_t m_chosenBits[4] = {};  // the chosen notes by that offset, when direct
     std::vector<std::int64_t> m_sorted;
     std::vector<int> m_voicing;
     bool m_stopped = false;
