@@ -30,7 +30,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
             std::int64_t const note = base + pitchClasses[i];
             if (note < m_window.low || note > m_window.high) continue;
             if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
-            m_options[i * m_stride + m_optionCount[i]++] = {0, note};
+            m_options[i * m_stride + m_optionCount[i]++] = {0, note, lowestAllowed(note)};
         }
         if (m_optionCount[i] == 0) return false;
         for (std::size_t j = i; j-- > 0;) {
@@ -81,6 +81,12 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
     }
     m_chosen.assign(m_count, 0);
+    if (m_window.bound) {
+        PlacementBound const& b = *m_window.bound;
+        auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
+        m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
+                      b.countCoefficient;
+    }
     return true;
 }
 
@@ -89,8 +95,7 @@ bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int
     double const threshold = *b.threshold;
     if (!(threshold > -std::numeric_limits<double>::infinity())) return false;
     auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
-    double const countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
-                             b.countCoefficient;
+    double const countTerm = m_countTerm;
     double const topTerm = static_cast<double>(std::max<std::int64_t>(high - b.top, 0)) * b.topCoefficient;
     double const bottomTerm = static_cast<double>(std::max<std::int64_t>(b.bottom - low, 0)) * b.bottomCoefficient;
     // The final mean lies between these sums over the note count; its least distance from middle.
@@ -157,7 +162,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         std::int64_t const reachHigh = std::max(newHigh, m_suffixHigh[position + 1]);
         if (reachHigh - reachLow < m_window.minSpan) continue;
         // Nothing left to place can go below newLow: the lowest note is settled.
-        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
+        if (reachLow == newLow && (newLow == note ? !option.lowestAllowed : !lowestAllowed(newLow))) continue;
         if (m_window.bound && hopeless(position + 1, newLow, newHigh, m_sum + note)) {
             m_pruned = true;
             continue;

@@ -86,12 +86,14 @@ private:
     struct Option {
         std::size_t used;  // index into the used flags
         std::int64_t note;
+        bool lowestAllowed;  // its pitch class may be the lowest note's
     };
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
     void descend(std::size_t position, std::int64_t low, std::int64_t high);
     bool lowestAllowed(std::int64_t note) const;
     bool hopeless(std::size_t position, std::int64_t low, std::int64_t high, std::int64_t sum) const;
+    double m_countTerm = 0.0;  // the bound's count term, fixed for one placement
     void finish();
 
     PlacementWindow m_window;
