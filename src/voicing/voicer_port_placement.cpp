@@ -30,7 +30,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
             std::int64_t const note = base + pitchClasses[i];
             if (note < m_window.low || note > m_window.high) continue;
             if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
-            m_options[i * m_stride + m_optionCount[i]++] = {0, note, lowestAllowed(note)};
+            m_options[i * m_stride + m_optionCount[i]++] = {0, note};
         }
         if (m_optionCount[i] == 0) return false;
         for (std::size_t j = i; j-- > 0;) {
@@ -162,7 +162,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         std::int64_t const reachHigh = std::max(newHigh, m_suffixHigh[position + 1]);
         if (reachHigh - reachLow < m_window.minSpan) continue;
         // Nothing left to place can go below newLow: the lowest note is settled.
-        if (reachLow == newLow && (newLow == note ? !option.lowestAllowed : !lowestAllowed(newLow))) continue;
+        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
         if (m_window.bound && hopeless(position + 1, newLow, newHigh, m_sum + note)) {
             m_pruned = true;
             continue;

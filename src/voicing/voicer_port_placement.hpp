@@ -86,7 +86,6 @@ private:
     struct Option {
         std::size_t used;  // index into the used flags
         std::int64_t note;
-        bool lowestAllowed;  // its pitch class may be the lowest note's
     };
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
