@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 #include "voicing/harmonic_partial_table.hpp"
@@ -36,7 +37,94 @@ bool allTabled(std::vector<int> const& voicing) {
     return std::all_of(voicing.begin(), voicing.end(), [](int m) { return m >= 0 && m < kHarmonicTableNotes; });
 }
 
+// The roughness sums split by note: with A_i the summed amplitude at distinct frequency i, the
+// numerator sum_{i<j} w_ij A_i A_j and the energy sum_i A_i^2 are sums over pairs of partials, so
+// they add up from each note with itself and each pair of notes.
+struct NoteRoughnessTables {
+    double selfNumerator[kHarmonicTableNotes] = {};
+    double selfEnergy[kHarmonicTableNotes] = {};
+    double crossNumerator[kHarmonicTableNotes][kHarmonicTableNotes] = {};  // a note with itself: twice its own
+    double crossEnergy[kHarmonicTableNotes][kHarmonicTableNotes] = {};     // counted twice in the energy
+};
+
+constinit NoteRoughnessTables gNoteTables;
+std::once_flag gNoteTablesOnce;
+
+double pairWeight(HarmonicPartialTables const& table, std::size_t i, std::size_t j) {
+    if (i == j) return 0.0;
+    if (i > j) std::swap(i, j);
+    std::size_t const offset = j - i;
+    if (offset > table.reach(i)) return 0.0;
+    return table.pairWeights[table.pairStart[i] + offset - 1];
+}
+
+void buildNoteTables() {
+    HarmonicPartialTables const& table = harmonicPartialTables();
+    auto& t = gNoteTables;
+    auto const amplitude = [](int k) { return 1.0 / static_cast<double>(k + 1); };
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        double numerator = 0.0;
+        double energy = 0.0;
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            energy += amplitude(k) * amplitude(k);
+            for (int l = k + 1; l < kHarmonicPartialCount; ++l) {
+                numerator += pairWeight(table, table.distinctIndex[m][k], table.distinctIndex[m][l]) * amplitude(k) *
+                             amplitude(l);
+            }
+        }
+        t.selfNumerator[m] = numerator;
+        t.selfEnergy[m] = energy;
+    }
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        for (int n = 0; n < kHarmonicTableNotes; ++n) {
+            double numerator = 0.0;
+            double energy = 0.0;
+            for (int k = 0; k < kHarmonicPartialCount; ++k) {
+                for (int l = 0; l < kHarmonicPartialCount; ++l) {
+                    std::size_t const i = table.distinctIndex[m][k];
+                    std::size_t const j = table.distinctIndex[n][l];
+                    if (i == j) {
+                        energy += amplitude(k) * amplitude(l);
+                    } else {
+                        numerator += pairWeight(table, i, j) * amplitude(k) * amplitude(l);
+                    }
+                }
+            }
+            t.crossNumerator[m][n] = numerator;
+            t.crossEnergy[m][n] = energy;
+        }
+    }
+}
+
+NoteRoughnessTables const& noteTables() {
+    std::call_once(gNoteTablesOnce, buildNoteTables);
+    return gNoteTables;
+}
+
 }  // namespace
+
+double voicingRoughnessFloor(std::vector<int> const& voicing) {
+    if (voicing.size() < 2 || !harmonicPartialTables().pairTableUsable || !allTabled(voicing)) return 0.0;
+    NoteRoughnessTables const& t = noteTables();
+    double numerator = 0.0;
+    double energy = 0.0;
+    for (std::size_t a = 0; a < voicing.size(); ++a) {
+        auto const m = static_cast<std::size_t>(voicing[a]);
+        numerator += t.selfNumerator[m];
+        energy += t.selfEnergy[m];
+        double const* const crossNumerator = t.crossNumerator[m];
+        double const* const crossEnergy = t.crossEnergy[m];
+        for (std::size_t b = a + 1; b < voicing.size(); ++b) {
+            auto const n = static_cast<std::size_t>(voicing[b]);
+            numerator += crossNumerator[n];
+            energy += 2.0 * crossEnergy[n];
+        }
+    }
+    if (!(energy > 0.0)) return 0.0;
+    // Sums of a few hundred non-negative terms agree to about 1e-13 relative in any order.
+    double const floor = numerator / energy * (1.0 - 1e-9);
+    return floor > 0.0 ? floor : 0.0;
+}
 
 namespace detail {
 

@@ -13,6 +13,11 @@ namespace tonquill {
 // Notes outside 0-127 are priced from the same pitch formula, never from outside the table.
 double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& caches);
 
+// A value never above voicingRoughness(voicing), from per-note and note-pair sums built once: the
+// same quantity summed in another order, less a margin far beyond that rounding. 0 when the notes
+// leave 0-127 (or the pair table is unusable). Cheap: one table read per pair of notes.
+double voicingRoughnessFloor(std::vector<int> const& voicing);
+
 namespace detail {
 
 // Uncached evaluations; a negative result means "0, not worth caching" (too few partials).

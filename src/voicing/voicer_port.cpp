@@ -262,6 +262,10 @@ VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings
     for (std::int32_t index : byCeiling) {
         double const ceiling = ceilings[static_cast<std::size_t>(index)];
         if (chosen.size() == kVoicerPortMaxCandidates && ceiling < chosen.front().first) break;
+        if (chosen.size() == kVoicerPortMaxCandidates &&
+            scorer.certainlyBelowWithRoughnessFloor(ceiling, list[static_cast<std::size_t>(index)], chosen.front().first)) {
+            continue;
+        }
         std::pair<double, std::int32_t> const entry{scorer.unary(list[static_cast<std::size_t>(index)], traits, caches),
                                                     index};
         if (chosen.size() < kVoicerPortMaxCandidates) {
@@ -325,9 +329,11 @@ public:
             m_threshold = keptThreshold();
         }
         Entry const& weakest = m_kept.front();
-        if (m_ceilingUsable &&
-            !ranksBefore(m_scorer.unaryWithoutRoughness(voicing, m_traits), index, weakest.score, weakest.index)) {
-            return;
+        if (m_ceilingUsable) {
+            double const ceiling = m_scorer.unaryWithoutRoughness(voicing, m_traits);
+            if (!ranksBefore(ceiling, index, weakest.score, weakest.index)) return;
+            // Later voicings never win a tie, so one certainly below the weakest is dropped.
+            if (m_scorer.certainlyBelowWithRoughnessFloor(ceiling, voicing, weakest.score)) return;
         }
         double const score = m_scorer.unary(voicing, m_traits, m_caches);
         if (!ranksBefore(score, index, weakest.score, weakest.index)) return;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "voicing/voicer_port_roughness_cache.hpp"
+
 namespace tonquill {
 
 inline constexpr std::size_t kVoicerPortCandidateCacheCapacity = 256;
@@ -148,7 +150,7 @@ struct VoicerPortCacheState {
     VoicerPortLruCache<VoicerPortCandidateKey, VoicerPortCandidateList, VoicerPortCandidateKeyHash,
                        VoicerPortListWeight>
         candidates;
-    VoicerPortLruCache<VoicerPortVoicing, double, VoicerPortVoicingHash> roughness;
+    VoicerPortRoughnessCache roughness;
 };
 
 // The calling thread's cache state, made on first use and destroyed with the thread.

@@ -97,6 +97,19 @@ private:
     std::vector<std::int64_t> m_taken;
 };
 
+// Work buffers of the thread's enumerations, reused so that enumerating allocates little more
+// than the voicings it keeps. One enumeration runs at a time on a thread (the sink never enumerates).
+struct EnumerationScratch {
+    detail::PitchClassPlacer placer;
+    std::vector<int> list;
+    std::vector<int> set;
+};
+
+EnumerationScratch& threadScratch() {
+    thread_local EnumerationScratch scratch;
+    return scratch;
+}
+
 class Enumeration {
 public:
     // A probe stops at the first voicing. With a sink every voicing goes to it and the list keeps
@@ -104,7 +117,8 @@ public:
     Enumeration(std::vector<int> set, VoicerPortOptions const& options, std::int64_t floor, std::int64_t ceiling,
                 bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit)
         : m_set(std::move(set)), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
-          m_sink(sink), m_storeLimit(storeLimit), m_bases(gridBases(options)) {
+          m_sink(sink), m_storeLimit(storeLimit), m_bases(gridBases(options)), m_placer(threadScratch().placer) {
+        m_placer.resetPruned();
         m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
             std::int64_t count = 0;
@@ -207,7 +221,7 @@ private:
     detail::PlacementBudget m_budget;
     std::vector<VoicerPortVoicing> m_result;
     std::vector<int> m_scratch;
-    detail::PitchClassPlacer m_placer;
+    detail::PitchClassPlacer& m_placer;
 };
 
 VoicerPortCandidateList emptyList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
@@ -302,7 +316,8 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         } else {
             for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
                 walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                    std::vector<int> list = set;
+                    std::vector<int>& list = threadScratch().list;
+                    list.assign(set.begin(), set.end());
                     list.insert(list.end(), extra.begin(), extra.end());
                     run.placeFree(list, requiredBassMask);
                     return !run.stopped();
@@ -325,7 +340,8 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         } else {
             for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
                 walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                    std::vector<int> list = upper;
+                    std::vector<int>& list = threadScratch().list;
+                    list.assign(upper.begin(), upper.end());
                     list.insert(list.end(), extra.begin(), extra.end());
                     return placeOverEveryBass(list);
                 });

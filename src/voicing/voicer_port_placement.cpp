@@ -1,6 +1,8 @@
 #include "voicing/voicer_port_placement.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -38,8 +40,10 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
             }
         }
     }
+    m_direct = direct;
     if (direct) {
         m_used.assign(kDirectSize, 0);
+        std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
         for (std::size_t i = 0; i < m_count; ++i) {
             for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
                 auto& option = m_options[i * m_stride + k];
@@ -77,6 +81,12 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
     }
     m_chosen.assign(m_count, 0);
+    if (m_window.bound) {
+        PlacementBound const& b = *m_window.bound;
+        auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
+        m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
+                      b.countCoefficient;
+    }
     return true;
 }
 
@@ -85,8 +95,7 @@ bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int
     double const threshold = *b.threshold;
     if (!(threshold > -std::numeric_limits<double>::infinity())) return false;
     auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
-    double const countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
-                             b.countCoefficient;
+    double const countTerm = m_countTerm;
     double const topTerm = static_cast<double>(std::max<std::int64_t>(high - b.top, 0)) * b.topCoefficient;
     double const bottomTerm = static_cast<double>(std::max<std::int64_t>(b.bottom - low, 0)) * b.bottomCoefficient;
     // The final mean lies between these sums over the note count; its least distance from middle.
@@ -160,10 +169,12 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         }
         m_chosen[position] = note;
         m_used[option.used] = 1;
+        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         m_sum += note;
         descend(position + 1, newLow, newHigh);
         m_sum -= note;
         m_used[option.used] = 0;
+        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
         if (m_stopped) return;
     }
 }
@@ -174,6 +185,21 @@ bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
 }
 
 void PitchClassPlacer::finish() {
+    if (m_direct) {
+        // The chosen notes are distinct and flagged by offset: reading the flags sorts them.
+        m_voicing.clear();
+        for (std::size_t word = 0; word < std::size(m_chosenBits); ++word) {
+            for (std::uint64_t w = m_chosenBits[word]; w != 0; w &= w - 1) {
+                auto const offset = static_cast<std::int64_t>(word * 64) + std::countr_zero(w);
+                m_voicing.push_back(static_cast<int>(offset + kDirectLow));
+            }
+        }
+        std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, m_voicing.front()) : m_voicing.front();
+        std::int64_t const span = m_voicing.back() - lowest;
+        if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
+        if (!(*m_emit)(m_voicing)) m_stopped = true;
+        return;
+    }
     m_sorted.assign(m_chosen.begin(), m_chosen.end());
     std::sort(m_sorted.begin(), m_sorted.end());
     std::int64_t const lowest = m_window.below ? std::min(*m_window.below, m_sorted.front()) : m_sorted.front();

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace tonquill::detail {
@@ -48,7 +49,23 @@ struct PlacementWindow {
     PlacementBound const* bound = nullptr;
 };
 
-using PlacementSink = std::function<bool(std::vector<int> const&)>;
+// A borrowed callable taking each placement (no allocation, unlike std::function); it must outlive
+// the call it is passed to.
+class PlacementSink {
+public:
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, PlacementSink>)
+    PlacementSink(F&& f)  // NOLINT: converts like std::function
+        : m_object(const_cast<void*>(static_cast<void const*>(std::addressof(f)))),
+          m_call([](void* object, std::vector<int> const& voicing) {
+              return static_cast<bool>((*static_cast<std::remove_reference_t<F>*>(object))(voicing));
+          }) {}
+    bool operator()(std::vector<int> const& voicing) const { return m_call(m_object, voicing); }
+
+private:
+    void* m_object;
+    bool (*m_call)(void*, std::vector<int> const&);
+};
 
 // Tries, for each entry of the pitch-class list in turn, every base (ascending); a note is taken when
 // it lies in the window, is not used yet and keeps the span so far within maxSpan. Complete
@@ -61,8 +78,9 @@ class PitchClassPlacer {
 public:
     void place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
                PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit);
-    // Whether the bound cut off any branch since the placer was made.
+    // Whether the bound cut off any branch since the placer was made or last reset.
     bool pruned() const { return m_pruned; }
+    void resetPruned() { m_pruned = false; }
 
 private:
     struct Option {
@@ -74,6 +92,7 @@ private:
     void descend(std::size_t position, std::int64_t low, std::int64_t high);
     bool lowestAllowed(std::int64_t note) const;
     bool hopeless(std::size_t position, std::int64_t low, std::int64_t high, std::int64_t sum) const;
+    double m_countTerm = 0.0;  // the bound's count term, fixed for one placement
     void finish();
 
     PlacementWindow m_window;
@@ -93,6 +112,8 @@ private:
     std::int64_t m_sum = 0;                      // notes placed so far, the note below included
     bool m_pruned = false;
     std::vector<std::int64_t> m_chosen;
+    bool m_direct = false;             // notes index the used flags directly (offset from the table's low end)
+    std::uint64_t m_chosenBits[4] = {};  // the chosen notes by that offset, when direct
     std::vector<std::int64_t> m_sorted;
     std::vector<int> m_voicing;
     bool m_stopped = false;

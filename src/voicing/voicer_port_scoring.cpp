@@ -242,6 +242,16 @@ double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, Voicer
     return parts.registerTerms + parts.rules;
 }
 
+bool VoicerPortScorer::certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing,
+                                                        double score) const {
+    if (voicing.size() < 2 || !roughnessIsPenalty()) return false;
+    // The roughness term is at most the floor times the (non-positive) coefficient; the margin
+    // covers the rounding of both sums.
+    double const term = voicingRoughnessFloor(voicing) * m_coefficients[7];
+    double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
+    return (ceiling + term) + margin < score;
+}
+
 VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,
                                                                   std::vector<int> const& to) {
     VoicerPortTransitionFeatures f;

@@ -92,6 +92,9 @@ public:
     // penalty (the usual case), and cheap, since roughness is the costly part.
     double unaryWithoutRoughness(std::vector<int> const& voicing, VoicerPortChordTraits const& chord) const;
     bool roughnessIsPenalty() const { return m_coefficients[7] <= 0.0; }
+    // With roughness a penalty: true when the unary score of `voicing`, whose score without
+    // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
+    bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const;
     // True when no unary term can raise a score: roughness, register and every active rule are
     // penalties. Then the register terms a voicing's notes force bound its unary score from above.
     bool unaryOnlyPenalises() const;

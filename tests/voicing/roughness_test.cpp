@@ -110,6 +110,34 @@ TEST(RoughnessTest, PairTableAgreesWithDirectEvaluation) {
     EXPECT_EQ(detail::roughnessFromPairTable({70, 200}), detail::roughnessFromPartials({70, 200}));
 }
 
+// The floor lets the solver skip exact roughness; above the exact value it would change results.
+TEST(RoughnessTest, FloorNeverExceedsTheValueAndStaysClose) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> note(0, 127);
+    std::uniform_int_distribution<int> size(2, 14);
+    VoicerPortCacheState caches;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<int> voicing(static_cast<std::size_t>(size(random)));
+        for (int& m : voicing) m = note(random);
+        if (round % 3 == 0) voicing.push_back(voicing.front());  // a repeated note, as fixed voicings may have
+        double const exact = voicingRoughness(voicing, caches);
+        double const floor = voicingRoughnessFloor(voicing);
+        ASSERT_LE(floor, exact) << ::testing::PrintToString(voicing);
+        ASSERT_GE(floor, exact * (1.0 - 1e-8)) << ::testing::PrintToString(voicing);
+    }
+    EXPECT_EQ(voicingRoughnessFloor({60}), 0.0);
+    EXPECT_EQ(voicingRoughnessFloor({60, 200}), 0.0);  // outside the table: no floor
+}
+
+TEST(RoughnessTest, VoicingsTooLongForTheTableAreComputedEveryTime) {
+    VoicerPortCacheState caches;
+    std::vector<int> const wide{36, 40, 43, 47, 50, 54, 57, 61, 64, 68, 71, 75, 78};
+    double const first = voicingRoughness(wide, caches);
+    EXPECT_EQ(caches.roughness.size(), 0u);
+    EXPECT_EQ(voicingRoughness(wide, caches), first);
+    EXPECT_EQ(first, detail::roughnessFromPairTable(wide));
+}
+
 TEST(HarmonicPartialTableTest, PairTableCoversExactlyTheClosePairs) {
     HarmonicPartialTables const& table = harmonicPartialTables();
     ASSERT_TRUE(table.pairTableUsable);
