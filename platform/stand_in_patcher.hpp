@@ -173,9 +173,9 @@ public:
 
     // Internal: a view's notification to its clients.
     void notifyClients(HostObject& server, std::string const& message, HostObject* data);
-    void forgetView(StandInView& view);
 
 private:
+    friend class StandInView;
     std::function<void(HostObject&, Atoms const&)> m_notify;
     std::unique_ptr<StandInPatcher> m_device;
     std::set<HostObject*> m_placed;
