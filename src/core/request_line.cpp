@@ -6,6 +6,7 @@
 
 #include "core/request_answer.hpp"
 #include "core/request_error_reply.hpp"
+#include "core/request_json.hpp"
 #include "core/request_routes.hpp"
 
 namespace tonquill {
@@ -31,40 +32,13 @@ std::string lineText(CoreReply const& reply, json::error_handler_t onInvalidUtf8
 // A parser's message may quote the bytes it stopped at, which need not be valid UTF-8.
 std::string lenientLineText(CoreReply const& reply) { return lineText(reply, json::error_handler_t::replace); }
 
-struct ParsedLine {
-    json message;
-    std::optional<std::string> failure;  // the parser's text, when the line is no usable JSON
-};
-
-ParsedLine parseLine(std::string_view line) {
-    bool tooDeep = false;
-    // Containers past the limit are discarded while the parser reads on without recursing.
-    json::parser_callback_t const limitNesting = [&tooDeep](int depth, json::parse_event_t event, json&) {
-        bool const opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-        if (opens && depth >= kMaxRequestNesting) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    ParsedLine parsed;
-    try {
-        parsed.message = json::parse(line.begin(), line.end(), limitNesting, true, false);
-    } catch (std::exception const& e) {
-        parsed.failure = e.what();
-        return parsed;
-    }
-    if (tooDeep) parsed.failure = "nesting deeper than " + std::to_string(kMaxRequestNesting) + " levels";
-    return parsed;
-}
-
 }  // namespace
 
 std::string replyLineText(CoreReply const& reply) { return lineText(reply, json::error_handler_t::strict); }
 
 std::optional<std::string> answerRequestLine(std::string_view line, std::string const& version) {
     if (isBlank(line)) return std::nullopt;
-    ParsedLine const parsed = parseLine(line);
+    ParsedRequestJson const parsed = parseRequestJson(line);
     if (parsed.failure) return lenientLineText(jsonParseErrorReply(*parsed.failure));
 
     CoreReply const reply = answerRequestMessage(parsed.message, version);

@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/request_json.hpp"
 #include "document/core_reply.hpp"
 
 namespace tonquill {
 
-// Nesting deeper than this is refused before any handler sees the request: copying and writing
-// JSON recurse, and no request nests beyond a few levels.
-inline constexpr int kMaxRequestNesting = 512;
 
 // The reply line to one request line: {"payload": ..., "type": ...} as compact JSON with non-ASCII
 // characters escaped; none for a blank line. Answers as the host bridge answers the same bare JSON

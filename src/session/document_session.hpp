@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,7 +125,7 @@ public:
                                                   std::shared_ptr<GestureSection const> gesture,
                                                   UserSettingsSection const& settings, std::uint64_t baseRevision,
                                                   std::string const& transactionId);
-    // Items: a chord text, or none for a rest.
+    // Items: a chord text, or none for a rest. A null key keeps the current one (also below).
     DocumentMutationResult applyGeneratedProgression(std::vector<std::optional<std::string>> const& items,
                                                      std::shared_ptr<KeySection const> key,
                                                      UserSettingsSection const& settings,
@@ -135,7 +136,7 @@ public:
                                                        UserSettingsSection const& settings,
                                                        std::uint64_t baseRevision, std::string const& transactionId);
 
-    // Section updates.
+    // Section updates; every given section pointer must be non-null.
     DocumentMutationResult setKey(std::shared_ptr<KeySection const> key, UserSettingsSection const& settings,
                                   std::uint64_t baseRevision, std::string const& transactionId);
     DocumentMutationResult setVoicingPolicy(std::shared_ptr<VoicingSection const> voicing,
@@ -186,6 +187,10 @@ private:
     DocumentMutationResult replaceDocument(ResolvedRevisionPtr const& base, ProjectDocument document,
                                            UserSettingsSection const& settings, std::string const& transactionId,
                                            ChangeImpact impact);
+    // The frame of the section setters without a step of their own.
+    DocumentMutationResult replaceSections(UserSettingsSection const& settings, std::uint64_t baseRevision,
+                                           std::string const& transactionId, ChangeImpact impact,
+                                           std::function<void(ProjectDocument&)> const& place);
     DocumentMutationResult restoreAt(nlohmann::json const& documentState, UserSettingsSection const& settings,
                                      std::optional<std::uint64_t> revision, std::string const& transactionId);
 

@@ -80,6 +80,8 @@ inline UserSettingsSection protocolSettings() { return {"fifths", true, true}; }
 
 // A session and the settings its commands run under, with helpers that send commands.
 struct ProtocolSession {
+    explicit ProtocolSession(std::shared_ptr<RevisionCompiler> compiler = nullptr) : session(std::move(compiler)) {}
+
     DocumentSession session;
     UserSettingsSection settings = protocolSettings();
     int nextId = 0;

@@ -1,0 +1,114 @@
+// Feeds arbitrary messages to the host object: named messages with any atom text, "fromJweb",
+// bare selectors, chunk frames, wakes and queue runs. Nothing may escape a message handler, and
+// everything the outlet sends must be ASCII JSON text.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "external/tonquill_ext.hpp"
+#include "platform/stand_in_host.hpp"
+
+namespace {
+
+using tonquill::host::Atom;
+
+void require(bool condition, char const* what) {
+    if (!condition) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+struct World {
+    World() {
+        std::string root = (std::filesystem::temp_directory_path() / "tonquill-fuzz-XXXXXX").string();
+        require(::mkdtemp(root.data()) != nullptr, "temporary folder");
+        ::setenv("HOME", root.c_str(), 1);
+        // Clipboard tools that succeed at once, so popen stays quick and quiet.
+        std::string const bin = root + "/bin";
+        std::filesystem::create_directories(bin);
+        for (auto const& [name, body] : {std::pair{"pbpaste", "printf 'C'"}, std::pair{"pbcopy", "cat >/dev/null"}}) {
+            std::ofstream(bin + "/" + name) << "#!/bin/sh\n" << body << "\n";
+            ::chmod((bin + "/" + name).c_str(), 0755);
+        }
+        ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+        host = std::make_unique<tonquill::host::StandInHost>();
+        require(tonquill::ext_main(*host).status == tonquill::host::ClassRegistrationStatus::registered, "registered");
+        box = host->createObject(tonquill::kTonquillClassName);
+        require(box != nullptr, "box");
+        messages = host->registeredMessages(tonquill::kTonquillClassName);
+    }
+    std::unique_ptr<tonquill::host::StandInHost> host;
+    tonquill::host::HostObject* box = nullptr;
+    std::vector<std::string> messages;
+};
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string_view::npos; start = at + 1) {
+        parts.push_back(text.substr(start, at - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    static World world;
+    auto& host = *world.host;
+    std::string_view const input(reinterpret_cast<char const*>(data), size);
+    // Messages are separated by newlines: a mode byte, a selector byte, then "\x1f"-separated atoms.
+    for (std::string_view const message : split(input, '\n')) {
+        if (message.size() < 2) continue;
+        unsigned const mode = static_cast<unsigned char>(message[0]) % 6;
+        std::string selector = world.messages[static_cast<unsigned char>(message[1]) % world.messages.size()];
+        tonquill::host::Atoms atoms;
+        for (std::string_view const part : split(message.substr(2), '\x1f')) atoms.push_back(Atom::symbol(std::string(part)));
+        switch (mode) {
+            case 0:  // a named message with text atoms
+                host.send(*world.box, selector, atoms);
+                break;
+            case 1:  // any selector: the first atom becomes the selector
+                selector = atoms.front().symbolName();
+                atoms.erase(atoms.begin());
+                host.send(*world.box, selector.empty() ? "anything" : selector, atoms);
+                break;
+            case 2:  // a chunk frame
+                host.send(*world.box, "__tq_to_core_chunk", atoms);
+                break;
+            case 3:  // numbers as atoms
+                host.send(*world.box, selector, {Atom::integer(static_cast<std::int64_t>(message.size())), Atom::real(0.5)});
+                break;
+            case 4:  // a wake
+                host.deliverPowerMessage(tonquill::host::powerMessageSystemHasPoweredOn);
+                host.advance(500.0);
+                break;
+            default:
+                host.runMainThread();
+                break;
+        }
+    }
+    host.runMainThread();
+    for (auto const& sent : host.outletMessages()) {
+        require(sent.selector == "toJweb" || sent.selector == "toBridge", "outlet selector");
+        require(sent.atoms.size() == 2, "type and text");
+        std::string const& text = sent.atoms[1].symbolName();
+        for (unsigned char c : text) require(c < 0x80, "outgoing text is ASCII");
+        require(nlohmann::json::accept(text), "outgoing text is JSON");
+    }
+    host.clearOutletMessages();
+    return 0;
+}

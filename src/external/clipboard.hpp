@@ -1,0 +1,27 @@
+// The system clipboard through the platform's command-line tools ("pbpaste", "pbcopy"), found
+// on PATH. Used by the bridge's "read_clipboard" and "write_clipboard" requests.
+#pragma once
+
+#include <string>
+
+namespace tonquill::host {
+
+struct ClipboardReadResult {
+    bool ok = false;
+    std::string text;   // trimmed of spaces, tabs, newlines and carriage returns at both ends
+    std::string error;  // why the read failed
+};
+
+// Runs "pbpaste" and reads its whole output. A command that cannot start, is killed or exits
+// non-zero is a failure, never an empty clipboard.
+ClipboardReadResult readClipboardText();
+
+// Runs "pbcopy" and writes the text's bytes. SIGPIPE is blocked around the write (and a signal
+// it raised is consumed), so a tool that exits early cannot kill the process. True when the
+// tool took everything and exited 0.
+bool writeClipboardText(std::string const& text);
+
+// Spaces, tabs, newlines and carriage returns removed from both ends.
+std::string trimClipboardText(std::string const& text);
+
+}  // namespace tonquill::host

@@ -1,0 +1,99 @@
+// Preset requests through the bridge, and the clipboard through stand-in commands on PATH.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "external/clipboard.hpp"
+#include "external_test_support.hpp"
+
+namespace tonquill::testing {
+namespace {
+
+class PresetsAndClipboard : public ExternalTest {
+protected:
+    void SetUp() override {
+        ExternalTest::SetUp();
+        bin = root + "/bin";
+        std::filesystem::create_directories(bin);
+        char const* path = std::getenv("PATH");
+        m_previousPath = path ? path : "";
+        ::setenv("PATH", (bin + ":" + m_previousPath).c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", m_previousPath.c_str(), 1);
+        ExternalTest::TearDown();
+    }
+    void tool(std::string const& name, std::string const& script) {
+        std::string const file = bin + "/" + name;
+        std::ofstream(file) << "#!/bin/sh\n" << script << "\n";
+        ::chmod(file.c_str(), 0755);
+    }
+    json rhythm(json request) {
+        sendText("rhythm_preset_request", request.dump());
+        return onlyPageReply();
+    }
+
+    std::string bin;
+
+private:
+    std::string m_previousPath;
+};
+
+TEST_F(PresetsAndClipboard, PresetShapeChecksAndResults) {
+    EXPECT_EQ(rhythm({{"transactionId", "a"}, {"action", "list"}, {"name", "x"}})["payload"],
+              json::parse(R"({"code":"invalid_payload","error":"Unsupported rhythm preset action","success":false,"transactionId":"a"})"));
+    EXPECT_EQ(rhythm({{"transactionId", "b"}, {"action", "create"}, {"name", "x"}, {"lengthSteps", 16.0}, {"events", json::array()}})
+                  ["payload"]["error"],
+              "Rhythm preset create requires name, lengthSteps, and events");
+    EXPECT_EQ(rhythm({{"transactionId", ""}, {"action", "list"}})["payload"]["error"],
+              "Rhythm preset request requires a non-empty transactionId");
+
+    json const created = rhythm({{"transactionId", "c"}, {"action", "create"}, {"name", "Pulse"}, {"lengthSteps", 4},
+                                 {"events", {{{"offset", 0}, {"duration", 1}, {"part", "bass"}, {"velocity", 90}}}}});
+    ASSERT_TRUE(created["payload"]["success"].get<bool>()) << created.dump();
+    EXPECT_EQ(created["payload"]["preset"]["name"], "Pulse");
+    EXPECT_EQ(created["payload"]["catalog"]["presets"].size(), 1u);
+
+    // A length far outside int32 must not wrap into a valid one.
+    json const huge = rhythm({{"transactionId", "d"}, {"action", "create"}, {"name", "Wrap"},
+                              {"lengthSteps", (std::int64_t{1} << 32) + 4},
+                              {"events", {{{"offset", 0}, {"duration", 1}, {"part", "bass"}, {"velocity", 90}}}}});
+    EXPECT_FALSE(huge["payload"]["success"].get<bool>());
+
+    sendText("gesture_preset_request", R"({"transactionId": "g", "action": "delete", "id": 5, "expectedRevision": "r"})");
+    EXPECT_EQ(onlyPageReply()["payload"]["error"], "Gesture preset delete requires id and expectedRevision");
+    // A payload that is not an object fails the request as a whole.
+    sendText("gesture_preset_request", "[1]");
+    EXPECT_EQ(onlyPageReply()["payload"]["code"], "invalid_payload");
+}
+
+TEST_F(PresetsAndClipboard, ClipboardReadIsTrimmedAndFailuresAreErrors) {
+    tool("pbpaste", "printf '  Cmaj7\\n'");
+    send("fromJweb", {sym("read_clipboard"), sym("{}")});
+    EXPECT_EQ(onlyPageReply(), json::parse(R"({"ok":true,"payload":{"text":"Cmaj7"},"type":"clipboard_text"})"));
+    tool("pbpaste", "printf 'partial'; exit 3");
+    send("fromJweb", {sym("read_clipboard"), sym("{}")});
+    json const failed = onlyPageReply();
+    EXPECT_EQ(failed["type"], "host_error");
+    EXPECT_EQ(failed["payload"]["code"], "clipboard_read_failed");
+    EXPECT_FALSE(failed["ok"].get<bool>());
+}
+
+TEST_F(PresetsAndClipboard, ClipboardWriteSendsNothingAndSurvivesAToolThatQuits) {
+    std::string const out = root + "/clip.txt";
+    tool("pbcopy", "cat > '" + out + "'");
+    send("fromJweb", {sym("write_clipboard"), sym(R"({"text": "Dm7 G7"})")});
+    EXPECT_TRUE(sent().empty());
+    std::ifstream stream(out);
+    std::string written((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "Dm7 G7");
+
+    // The tool exits without reading: the write meets a closed pipe and the host lives on.
+    tool("pbcopy", "exit 0");
+    EXPECT_FALSE(host::writeClipboardText(std::string(4 << 20, 'x')));
+    send("fromJweb", {sym("write_clipboard"), sym(json{{"text", std::string(1 << 20, 'y')}}.dump())});
+    EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace
+}  // namespace tonquill::testing
