@@ -27,7 +27,13 @@ TriggerCompileClient::TriggerCompileClient(host::HostServices& host, TriggerProg
       m_player(player),
       m_hooks(std::move(hooks)),
       m_mailbox(std::make_shared<TriggerCompileMailbox>()),
-      m_resultQueue(host.makeQueue([this] { installResult(); })) {
+      m_resultQueue(host.makeQueue([this] {
+          try {
+              installResult();
+          } catch (...) {
+              // Nothing may leave a queue task into the host.
+          }
+      })) {
     if (!m_hooks.worker) {
         m_hooks.worker = &ensureTriggerCompileWorker;
     }

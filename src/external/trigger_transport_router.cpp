@@ -95,7 +95,13 @@ TriggerTransportRouter::TriggerTransportRouter(host::HostServices& host, Trigger
       m_player(player),
       m_sendToBridge(std::move(sendToBridge)),
       m_events(std::make_unique<std::array<TriggerBeatEvent, kTriggerEventCapacity>>()),
-      m_drainClock(host.makeClock(host::ClockThread::main, [this] { sendOneResponse(); })) {}
+      m_drainClock(host.makeClock(host::ClockThread::main, [this] {
+          try {
+              sendOneResponse();
+          } catch (...) {
+              // Nothing may leave a timer task into the host.
+          }
+      })) {}
 
 TriggerTransportRouter::~TriggerTransportRouter() { shutdown(); }
 
