@@ -1,9 +1,11 @@
 #include "external/trigger_transport_router.hpp"
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
+#include "document/json_number.hpp"
 #include "document/json_shape.hpp"
 #include "external/trigger_transport_events.hpp"
 
@@ -47,6 +49,22 @@ bool hasExactTransportKeys(json const& request, Operation operation) {
     return false;
 }
 
+// The library's conversions, minus the undefined float-to-integer casts: a non-number still
+// fails with the library's type error, a floating value out of range saturates.
+std::uint64_t readUnsigned64(json const& value) {
+    if (!value.is_number_float()) return value.get<std::uint64_t>();
+    double const number = value.get<double>();
+    if (std::isnan(number) || number <= -9.2e18) return 0;
+    if (number < 0.0) return static_cast<std::uint64_t>(static_cast<std::int64_t>(number));
+    if (number >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(number);
+}
+
+int readInt(json const& value) {
+    if (!value.is_number()) return value.get<int>();
+    return jsonNumberToInt32(value);
+}
+
 json idsPayload(std::uint64_t requestId, std::uint64_t generation, std::uint64_t playback) {
     return {{"transportSchemaVersion", kTriggerTransportSchemaVersion},
             {"requestId", requestId},
@@ -67,11 +85,11 @@ std::uint64_t idOr0(json const& payload, char const* key) {
     if (it == payload.end() || !it->is_number()) {
         return 0;
     }
-    return it->get<std::uint64_t>();
+    return readUnsigned64(*it);
 }
 
 int readPageOverride(json const& request) {
-    int const page = request.at("pageOverride").get<int>();
+    int const page = readInt(request.at("pageOverride"));
     if (page < -1 || page > 7) {
         throw std::runtime_error("Trigger page override is invalid");
     }
@@ -121,11 +139,11 @@ void TriggerTransportRouter::handle(std::string const& type, std::string const& 
         if (!request.is_object()) {
             throw std::runtime_error(envelopeError(operation));
         }
-        requestId = request.at("requestId").get<std::uint64_t>();
-        generation = request.at("generation").get<std::uint64_t>();
-        playback = request.at("playback").get<std::uint64_t>();
+        requestId = readUnsigned64(request.at("requestId"));
+        generation = readUnsigned64(request.at("generation"));
+        playback = readUnsigned64(request.at("playback"));
         if (!hasExactTransportKeys(request, operation) ||
-            request.at("transportSchemaVersion").get<int>() != kTriggerTransportSchemaVersion) {
+            readInt(request.at("transportSchemaVersion")) != kTriggerTransportSchemaVersion) {
             throw std::runtime_error(envelopeError(operation));
         }
         switch (operation) {
@@ -147,8 +165,8 @@ void TriggerTransportRouter::applyPageOverride(int page) {
 
 void TriggerTransportRouter::start(json const& request, std::uint64_t requestId, std::uint64_t generation,
                                    std::uint64_t playback) {
-    auto const row = request.at("row").get<std::size_t>();
-    int const velocity = request.at("velocity").get<int>();
+    auto const row = static_cast<std::size_t>(readUnsigned64(request.at("row")));
+    int const velocity = readInt(request.at("velocity"));
     int const page = readPageOverride(request);
     json payload = idsPayload(requestId, generation, playback);
     if (generation != m_program.generation) {

@@ -111,6 +111,8 @@ TEST_F(TriggerTransportTest, RhythmStartHorizonAndStop) {
 TEST_F(TriggerTransportTest, StartStatusesAndStaleness) {
     EXPECT_EQ(send("trigger_start", startRequest(7, 1, 5))[0].payload["status"], "ignored");
     EXPECT_EQ(send("trigger_start", startRequest(7, 1, 200))[0].payload["status"], "invalid");
+    // Out-of-range floating values saturate instead of casting out of range.
+    EXPECT_EQ(sendText("trigger_start", R"({"transportSchemaVersion":3.0,"requestId":1e300,"generation":7,"playback":-1e300,"row":1e300,"velocity":1e300,"pageOverride":-1})")[0].payload["status"], "invalid");
     auto stale = send("trigger_start", startRequest(6, 1, 0));
     EXPECT_EQ(stale[0].payload, (json{{"transportSchemaVersion", 3}, {"requestId", 11}, {"generation", 6},
                                       {"playback", 1}, {"status", "stale"}, {"events", json::array()}}));
