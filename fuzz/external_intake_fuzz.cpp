@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "external/flat_chunk_frame.hpp"
 #include "external/tonquill_ext.hpp"
 #include "platform/stand_in_host.hpp"
 
@@ -86,9 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
                 atoms.erase(atoms.begin());
                 host.send(*world.box, selector.empty() ? "anything" : selector, atoms);
                 break;
-            case 2:  // a chunk frame
+            case 2: {  // a chunk frame; the quick reader must agree with the library
+                std::string const& text = atoms.front().symbolName();
+                if (auto const flat = tonquill::host::readFlatChunkFrame(text)) {
+                    nlohmann::json const parsed = nlohmann::json::parse(text);
+                    require(*flat == parsed, "quick frame reader agrees with the parser");
+                    for (auto const& [key, value] : parsed.items()) require((*flat)[key].type() == value.type(), "same number types");
+                }
                 host.send(*world.box, "__tq_to_core_chunk", atoms);
                 break;
+            }
             case 3:  // numbers as atoms
                 host.send(*world.box, selector, {Atom::integer(static_cast<std::int64_t>(message.size())), Atom::real(0.5)});
                 break;

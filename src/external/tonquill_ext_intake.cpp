@@ -7,6 +7,7 @@
 #include "core/request_error_reply.hpp"
 #include "core/request_json.hpp"
 #include "core/request_routes.hpp"
+#include "external/flat_chunk_frame.hpp"
 #include "external/sendable_text.hpp"
 #include "external/tonquill_ext.hpp"
 #include "performance/performance_render_error.hpp"
@@ -91,7 +92,13 @@ void tonquill_ext::anything(host::Atoms const& atoms) {
         if (selector.empty()) return;
     }
     if (selector == host::kToCoreChunkSelector) {
-        if (atoms.size() >= 2) handleChunkFrame(host::atomTextAt(atoms, 1));
+        if (atoms.size() < 2) return;
+        // A symbol's text is read in place: frames are up to 12000 bytes each.
+        if (atoms[1].kind() == host::Atom::Kind::symbol) {
+            handleChunkFrame(atoms[1].symbolName());
+        } else {
+            handleChunkFrame(host::atomTextAt(atoms, 1));
+        }
         return;
     }
     if (selector.front() != '{') return;
@@ -114,7 +121,13 @@ void tonquill_ext::anything(host::Atoms const& atoms) {
 
 void tonquill_ext::handleChunkFrame(std::string const& frameText) {
     if (m_toCoreChunkResetRequested.exchange(false)) host::resetToCoreChunkAssembly(m_toCoreChunkAssembly);
-    ParsedRequestJson parsed = parseRequestJson(frameText);
+    // Frames are flat objects; the quick reader spares the general parser's per-character work.
+    ParsedRequestJson parsed;
+    if (auto flat = host::readFlatChunkFrame(frameText)) {
+        parsed.message = std::move(*flat);
+    } else {
+        parsed = parseRequestJson(frameText);
+    }
     if (parsed.failure) {
         host::resetToCoreChunkAssembly(m_toCoreChunkAssembly);
         sendToJweb("host_error", host::undecodableToCoreChunkReport());

@@ -1,0 +1,33 @@
+// The quick frame reader gives exactly what the JSON library parses, or leaves the text to it.
+#include "external/flat_chunk_frame.hpp"
+#include "external_test_support.hpp"
+
+namespace tonquill::testing {
+namespace {
+
+TEST(FlatChunkFrame, ReadsWhatTheLibraryReadsOrNothing) {
+    std::vector<std::string> const read = {
+        R"({"id":"m","type":"t","index":0,"total":3,"chunk":"{\"a\": [1, \"\\u00e9\"]}"})",
+        " {\n\t\"a\" : \"x\\/y\\b\\f\\n\\r\\t\" , \"b\" : -0 , \"c\" : 18446744073709551615 } ",
+        R"({"n":-9223372036854775808,"m":-1})",
+        "{}",
+    };
+    for (auto const& text : read) {
+        auto const flat = host::readFlatChunkFrame(text);
+        ASSERT_TRUE(flat.has_value()) << text;
+        json const parsed = json::parse(text);
+        EXPECT_EQ(*flat, parsed) << text;
+        for (auto const& [key, value] : parsed.items()) EXPECT_EQ((*flat)[key].type(), value.type()) << key;
+    }
+    std::vector<std::string> const left = {
+        R"({"a":"\u00e9"})",   R"({"a":"é"})",     R"({"a":1.0})",      R"({"a":1e3})",
+        R"({"a":01})",         R"({"a":18446744073709551616})",          R"({"a":-9223372036854775809})",
+        R"({"a":1,"a":2})",    R"({"a":[1]})",     R"({"a":true})",     R"({"a":null})",
+        R"({"a":"x)",          R"({"a":"x"} x)",   R"({"a":"x",})",     "[1]",
+        "{\"a\":\"\x01\"}",    R"({"a":"\q"})",    "",                  R"({"a":-})",
+    };
+    for (auto const& text : left) EXPECT_FALSE(host::readFlatChunkFrame(text).has_value()) << text;
+}
+
+}  // namespace
+}  // namespace tonquill::testing
