@@ -31,6 +31,7 @@ PatcherView* StandInPatcher::makeView() {
     }
     auto& view = addView({200.0, 150.0, 640.0, 480.0});
     view.m_visible = false;
+    view.setMaximumSize(m_world.m_newViewMaxWidth, m_world.m_newViewMaxHeight);
     return &view;
 }
 
@@ -209,7 +210,7 @@ void StandInView::userResize(double canvasWidth, double canvasHeight) {
 StandInPatcherWorld::StandInPatcherWorld(std::function<void(HostObject&, Atoms const&)> notify)
     : m_notify(std::move(notify)), m_device(std::make_unique<StandInPatcher>(*this, "device")) {}
 
-StandInPatcherWorld::~StandInPatcherWorld() = default;
+StandInPatcherWorld::~StandInPatcherWorld() { m_device.reset(); }  // its views unregister from this world
 
 Patcher* StandInPatcherWorld::patcherOf(HostObject& owner) {
     if (shouldFail(PatcherCall::patcherOf) || m_placed.count(&owner) == 0) {

@@ -168,6 +168,9 @@ public:
     int freedViews() const { return m_freedViews; }
     bool isLiveView(PatcherView const* view) const;
 
+    // Views made from now on clamp their rect to this size, as a small screen would.
+    void setNewViewMaximumSize(double width, double height) { m_newViewMaxWidth = width, m_newViewMaxHeight = height; }
+
     // The host frees a view on its own (the user closed its patcher): "free" to its clients.
     void hostFreesView(PatcherView& view) { freeView(view); }
 
@@ -176,6 +179,7 @@ public:
 
 private:
     friend class StandInView;
+    friend class StandInPatcher;
     std::function<void(HostObject&, Atoms const&)> m_notify;
     std::unique_ptr<StandInPatcher> m_device;
     std::set<HostObject*> m_placed;
@@ -184,6 +188,8 @@ private:
     std::map<PatcherCall, int> m_calls;
     std::set<PatcherView const*> m_liveViews;
     int m_freedViews = 0;
+    double m_newViewMaxWidth = 1e9;
+    double m_newViewMaxHeight = 1e9;
 };
 
 }  // namespace tonquill::host

@@ -187,6 +187,24 @@ TEST(StandInHost, SchedulerClocksRunOnTheSchedulerThread) {
     EXPECT_FALSE(onMain);
 }
 
+TEST(StandInHost, SchedulerTasksRunBesideTheMainThread) {
+    StandInHost host;
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+    auto clock = host.makeClock(ClockThread::scheduler, [&] {
+        while (!release) {
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    clock->delay(5);
+    host.advanceWithoutWaiting(5);  // returns while the task still waits for the main thread
+    EXPECT_FALSE(done);
+    release = true;
+    host.waitForScheduler();
+    EXPECT_TRUE(done);
+}
+
 TEST(StandInHost, UnsetWaitsForATaskRunningOnTheScheduler) {
     StandInHost host;
     std::atomic<bool> started{false};
