@@ -21,6 +21,9 @@ std::atomic<std::uint64_t> g_allocations{0};
 [[gnu::noinline]] void releaseBlock(void* p) noexcept { std::free(p); }
 }  // namespace
 
+// Read by the other voicing benchmarks of this executable.
+std::uint64_t voicingBenchAllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     tonquill::ProjectDocument document;
     try {
         document = tonquill::projectDocumentFromJson(input);
-    } catch (std::exception const&) {
-        return 0;  // the session answers every standard exception with an error reply
+    } catch (nlohmann::json::exception const&) {
+        return 0;  // a missing member or one of the wrong type: the library's own error
+    } catch (std::runtime_error const&) {
+        return 0;  // a value of the wrong shape: the codec's fixed-message errors
     }
     std::string const first = tonquill::projectDocumentToJson(document).dump();
     std::string const second =

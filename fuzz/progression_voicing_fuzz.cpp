@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <stdexcept>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -63,8 +63,11 @@ void run(json const& request, tonquill::VoicerPortSessionState* session) {
             require(reply.type == "progression_error", "only two reply types");
             require(reply.payload.contains("message"), "errors carry a message");
         }
-    } catch (std::exception const&) {
-        // Wrong member types and unvoiceable styles leave the call by design.
+    } catch (nlohmann::json::exception const&) {
+        // Members of the wrong JSON type leave the call as the library's errors, by design.
+    } catch (std::runtime_error const&) {
+        // So do the voicing builders' and option readers' fixed-message errors. Anything else
+        // (out_of_range, bad_alloc, logic errors) escapes and stops the fuzzer.
     }
     require(!tonquill::voicerPortDebugEnabled(), "debug logging is left off");
 }

@@ -4,8 +4,9 @@
 #include "core/diatonic_chords_request.hpp"
 #include "core/modifier_requests.hpp"
 #include "core/parse_chord_request.hpp"
-#include "core/request_error_reply.hpp"
 #include "core/voicing_request.hpp"
+#include "generation/local_generation_request.hpp"
+#include "generation/suggestions_request.hpp"
 #include "voicing/progression_voicing.hpp"
 
 namespace tonquill {
@@ -21,12 +22,6 @@ nlohmann::json withEchoedRequestId(nlohmann::json payload, nlohmann::json const&
     return payload;
 }
 
-// A core route whose handler is not built yet: the request-level "unhandled_type" error,
-// never a made-up success reply.
-CoreReply notYetHandled(RouteInfo const& route, nlohmann::json const& request) {
-    return unhandledTypeReply(route.name, request);
-}
-
 }  // namespace
 
 std::optional<CoreReply> dispatchCoreRequest(RouteInfo const& route, nlohmann::json const& request,
@@ -37,7 +32,7 @@ std::optional<CoreReply> dispatchCoreRequest(RouteInfo const& route, nlohmann::j
         case route_kind::kGenerateProgression:
             return handleProgressionRequest(request);
         case route_kind::kGenerateLocalProgression:
-            return notYetHandled(route, request);
+            return handleGenerateLocalProgression(request);
         case route_kind::kParseChord:
             return handleParseRequest(request);
         case route_kind::kGetDiatonicChords:
@@ -57,7 +52,7 @@ std::optional<CoreReply> dispatchCoreRequest(RouteInfo const& route, nlohmann::j
         case route_kind::kApplyModifiers:
             return handleApplyModifiers(request);
         case route_kind::kGetSuggestions:
-            return notYetHandled(route, request);
+            return handleGetSuggestions(request);
         case route_kind::kGetVersion:
             return CoreReply{"version", withEchoedRequestId({{"version", version}}, request)};
         case route_kind::kReady:

@@ -28,7 +28,12 @@ CoreReply handleGetDocumentRevisionCommand(DocumentCommandContext const& context
         !context.command["revision"].is_number_unsigned()) {
         return context.fieldsInvalid("get_document_revision");
     }
-    ResolvedRevisionPtr const found = context.session.find(context.command["revision"].get<std::uint64_t>());
+    ResolvedRevisionPtr found;
+    try {
+        found = context.session.find(context.command["revision"].get<std::uint64_t>());
+    } catch (ReleasedRevisionError const&) {
+        // Only its number is left: the snapshot can no longer be read.
+    }
     if (!found) return context.error("document_revision_unavailable", "Requested document revision is unavailable");
     json payload = revisionSnapshotProjection(*found);
     payload["transactionId"] = context.transactionId;

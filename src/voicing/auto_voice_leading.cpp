@@ -37,10 +37,21 @@ void appendJoined(std::string& out, std::vector<int> const& values) {
 
 }  // namespace
 
+std::vector<int> manualAnchorMidi(VoiceLeadSlot const& slot) {
+    std::vector<int> midi(slot.manualMidi.size());
+    std::transform(slot.manualMidi.begin(), slot.manualMidi.end(), midi.begin(), saturateToNoteRange);
+    std::sort(midi.begin(), midi.end());
+    return midi;
+}
+
 std::vector<int> anchorSlotMidi(VoiceLeadSlot const& slot) {
     if (!slot.manualMidi.empty()) {
+        // The solver works at octave 3: the notes move down by what rendering adds to solved slots.
+        std::int64_t const shift = 12 * std::int64_t{slot.octave} - 36;
         std::vector<int> midi(slot.manualMidi.size());
-        std::transform(slot.manualMidi.begin(), slot.manualMidi.end(), midi.begin(), saturateToNoteRange);
+        std::transform(slot.manualMidi.begin(), slot.manualMidi.end(), midi.begin(), [shift](int m) {
+            return static_cast<int>(std::clamp<std::int64_t>(m - shift, kVoiceLeadLowestMidi, kVoiceLeadHighestMidi));
+        });
         std::sort(midi.begin(), midi.end());
         return midi;
     }
@@ -158,22 +169,25 @@ std::vector<VoiceLeadResult> optimizeVoiceLeading(std::vector<VoiceLeadSlot> con
     AnchorMidiMemo memo(slots);
     std::vector<std::size_t> const anchors = anchorIndexes(slots);
     for (std::size_t const index : anchors) {
-        results[index] = detail::voiceLeadResultFromMidi(memo.at(index));
-        results[index].fromManualMidi = !slots[index].manualMidi.empty();
+        bool const manual = !slots[index].manualMidi.empty();
+        // A manual anchor keeps the notes as written; the solver sees them moved to its frame.
+        results[index] = detail::voiceLeadResultFromMidi(manual ? detail::manualAnchorMidi(slots[index]) : memo.at(index));
+        results[index].fromManualMidi = manual;
     }
 
+    VoicerPortKeptLists keptLists;  // segments with equal options share their chords' kept lists
     for (AutoVoiceLeadSegment const& segment : buildSegments(slots, anchors, memo, allowBassChanges)) {
         if (voicerPortDebugEnabled()) {
             appendVoicerPortDebugLog(detail::autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));
         }
-        auto const solved = voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session);
+        auto const solved =
+            voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session, &keptLists);
         auto const count = std::min<std::size_t>(solved.size(), segment.end - segment.start + 1);
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t const index = segment.start + k;
-            bool const keptManual = results[index].fromManualMidi;
+            // A manual anchor comes back as its list in the solver's frame; it keeps the notes as written.
+            if (results[index].fromManualMidi) continue;
             results[index] = detail::voiceLeadResultFromMidi(solved[k]);
-            // An inner anchor comes back as its fixed list; it stays the slot's own notes.
-            results[index].fromManualMidi = keptManual;
         }
     }
     return results;

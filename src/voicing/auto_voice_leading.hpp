@@ -21,7 +21,7 @@ struct VoiceLeadSlot {
     VoicingStyle style = VoicingStyle::Closed;
     std::int32_t octave = 0;                // rendering moves the octave-3 result by 12 * octave - 36
     VoicingOptions options;                 // octaveShift and inversion shape a generated anchor
-    std::vector<int> manualMidi;            // the user's own notes, absolute; empty when none
+    std::vector<int> manualMidi;            // the user's own notes as written at the slot's octave; empty when none
     bool autoVoiced = true;                 // false makes the slot an anchor (slot 0 is one anyway)
 };
 
@@ -69,7 +69,10 @@ namespace detail {
 inline constexpr int kVoiceLeadLowestMidi = -1524;  // pitch class 0, octave -128
 inline constexpr int kVoiceLeadHighestMidi = 1547;  // pitch class 11, octave 127
 
-// A non-empty manual list sorted (and saturated); else the generated anchor at octave 3.
+// The manual list as written, sorted (and saturated).
+std::vector<int> manualAnchorMidi(VoiceLeadSlot const& slot);
+// The anchor in the solver's octave-3 frame: a non-empty manual list sorted and moved down by
+// 12 x octave - 36 (what rendering adds to solved slots); else the generated anchor at octave 3.
 std::vector<int> anchorSlotMidi(VoiceLeadSlot const& slot);
 // Distinct pitch classes among the root, the slash bass and root + every interval.
 int distinctChordPitchClassCount(Chord const& chord);

@@ -2,6 +2,7 @@
 // automatic voice leading. Called by the "generate_progression" route and the performance renderer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,13 @@
 #include "voicing/voicer_port_options.hpp"
 
 namespace tonquill {
+
+// Automatic voice leading refuses requests past these sizes before doing any work, each with its
+// own "progression_error": more slots than this ("auto_voice_lead_too_many_slots") ...
+inline constexpr std::size_t kVoiceLeadMaxSlots = 256;
+// ... or a manual MIDI list that the solver reads (that of an anchor slot) with more notes than
+// this ("manual_midi_too_long", naming the slot by "index"). The plain way has no such bounds.
+inline constexpr std::size_t kVoiceLeadMaxManualNotes = 128;
 
 // Answers "progression_voicings" with four per-slot arrays ("voicings", "max_manual_inversions",
 // "voicing_slash_basses", "voicing_note_labels"), or "progression_error". session may be null; only

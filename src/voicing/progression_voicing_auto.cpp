@@ -12,6 +12,7 @@
 #include "document/json_read.hpp"
 #include "theory/chord.hpp"
 #include "voicing/auto_voice_leading.hpp"
+#include "voicing/progression_voicing.hpp"
 #include "voicing/progression_voicing_detail.hpp"
 #include "voicing/request_options.hpp"
 #include "voicing/slot_voicing.hpp"
@@ -37,20 +38,24 @@ struct VoiceLedSlots {
     std::vector<VoicingOptions> renderOptions;
 };
 
-// The first slot whose chord or style does not parse.
+// The first slot that stops the collection: its chord or style does not parse, or (tooManyNotes)
+// the manual list the solver would read is longer than the bound.
 struct UnparsedSlot {
     std::string chordText;
     std::string styleText;
+    bool tooManyNotes = false;
+    std::size_t index = 0;
 };
 
-// Manual notes from "manual_midi", else "notes"; empty when neither is an array.
-std::vector<int> readManualMidi(json const& slot) {
-    json const* list = nullptr;
-    if (auto const it = slot.find("manual_midi"); it != slot.end() && it->is_array()) {
-        list = &*it;
-    } else if (auto const notes = slot.find("notes"); notes != slot.end() && notes->is_array()) {
-        list = &*notes;
-    }
+// The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
+json const* manualMidiList(json const& slot) {
+    if (auto const it = slot.find("manual_midi"); it != slot.end() && it->is_array()) return &*it;
+    if (auto const notes = slot.find("notes"); notes != slot.end() && notes->is_array()) return &*notes;
+    return nullptr;
+}
+
+// Manual notes of the list; empty when there is none.
+std::vector<int> readManualMidi(json const* list) {
     std::vector<int> midi;
     if (list == nullptr) return midi;
     midi.reserve(list->size());
@@ -60,19 +65,29 @@ std::vector<int> readManualMidi(json const& slot) {
 
 // Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
+    std::size_t index = 0;
     for (json const& slot : slots) {
         auto chordText = slot.value("chord", std::string());
         auto styleText = slot.value("style", std::string());
         std::optional<Chord> chord = Chord::parse(chordText);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
-        if (!chord || !style) return UnparsedSlot{std::move(chordText), std::move(styleText)};
+        if (!chord || !style) return UnparsedSlot{std::move(chordText), std::move(styleText), false, index};
 
         int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
         int const inversion = readIntMember(slot, "inversion", 0);
         int const octaveShift = readOctaveShift(slot, 0);
         bool const dropBass = slot.value("drop_bass", false);
-        std::vector<int> manualMidi = readManualMidi(slot);
+        json const* const manualList = manualMidiList(slot);
         bool const autoVoiced = slot.value("auto_voiced", true);
+        // Only an anchor's list reaches the solver; a longer one is refused before it is read.
+        bool const anchor = index == 0 || !autoVoiced;
+        if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
+            return UnparsedSlot{std::move(chordText), std::move(styleText), true, index};
+        }
+        std::vector<int> manualMidi = readManualMidi(manualList);
+        // The solver ignores the list of a solved slot.
+        if (!anchor) manualMidi.clear();
+        ++index;
 
         VoiceLeadSlot solverSlot;
         solverSlot.chord = transposeChordDown(*chord, transpose);
@@ -110,8 +125,30 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
                                      VoicerPortSessionState* session) {
     AutoVoicingMode const mode = parseAutoVoicingMode(context.autoMode).value_or(AutoVoicingMode::Auto);
 
+    if (slots.size() > kVoiceLeadMaxSlots) {
+        std::string const message = "auto_voice_lead accepts at most " + std::to_string(kVoiceLeadMaxSlots) + " slots";
+        json payload = {{"error", "too many slots for auto_voice_lead"},
+                        {"message", message},
+                        {"code", "auto_voice_lead_too_many_slots"},
+                        {"voicings", json::array()}};
+        attachProgressionEchoes(payload, context);
+        return CoreReply{kProgressionErrorType, std::move(payload)};
+    }
+
     VoiceLedSlots collected;
     if (std::optional<UnparsedSlot> const failed = collectSlots(slots, context.transpose, collected)) {
+        if (failed->tooManyNotes) {
+            std::string const message = "Manual MIDI list of slot " + std::to_string(failed->index) +
+                                        " has more than " + std::to_string(kVoiceLeadMaxManualNotes) + " notes";
+            json payload = {{"error", "manual midi list too long"},
+                            {"message", message},
+                            {"code", "manual_midi_too_long"},
+                            {"index", failed->index},
+                            {"chord", failed->chordText},
+                            {"voicings", json::array()}};
+            attachProgressionEchoes(payload, context);
+            return CoreReply{kProgressionErrorType, std::move(payload)};
+        }
         json payload = {{"error", kParseFailed},
                         {"message", kParseFailed},
                         {"code", "auto_voice_lead_parse_failed"},

@@ -75,10 +75,9 @@ VoicerPortOptions voiceLeadSegmentOptions(std::vector<int> const& anchorMidi, st
     o.highestOctave = 1;
     o.allowBassChanges = allowBassChanges;
     o.allowDoubling = true;
-    std::int64_t const counted = std::min(n, kVoiceLeadAnchorNoteLimit);
-    std::int64_t const maxNotes = std::min<std::int64_t>(std::max(counted + p.extraNotes, d), p.maxNotesCap);
+    std::int64_t const maxNotes = std::min<std::int64_t>(std::max(n + p.extraNotes, d), p.maxNotesCap);
     o.maxNotes = saturate(maxNotes);
-    o.minNotes = saturate(std::min(std::max<std::int64_t>(counted, 1), maxNotes));
+    o.minNotes = saturate(std::min(std::max<std::int64_t>(n, 1), maxNotes));
     if (n >= p.spanNoteThreshold || span >= p.spanThreshold) {
         o.minSpan = saturate(std::max<std::int64_t>(span, p.spanMargin) - p.spanMargin);
         o.maxSpan = saturate(span + p.spanMargin);
@@ -90,7 +89,7 @@ VoicerPortOptions voiceLeadSegmentOptions(std::vector<int> const& anchorMidi, st
     o.top = anchorMidi.empty() ? 72 : saturate(last + p.topPadding);
     o.middle = anchorMidi.empty() ? 60 : saturate(roundedMean(anchorMidi));
     o.bottom = anchorMidi.empty() ? 48 : saturate(first - p.bottomPadding);
-    o.targetNotes = n >= 1 ? saturate(std::min(maxNotes, counted)) : 1;
+    o.targetNotes = n >= 1 ? saturate(std::min(maxNotes, n)) : 1;
     o.middleScale = p.middleScale;
     o.bottomScale = p.bottomScale;
     o.topScale = 1.0;

@@ -60,15 +60,8 @@ struct StyleProfile {
 // The profile of a style; a value outside the six styles gets no non-root-bass penalty.
 StyleProfile styleProfileFor(VoicingStyle style);
 
-// The most anchor notes the note counts of a segment follow: the largest anchor any style generates
-// (nine, a nine-pitch-class slash chord in anthem or closed style). A longer manual list still stands
-// as its slot's voicing, but every extra note it forced on the free chords would multiply their
-// candidates and the cost of each transition, so its counts are taken as this many notes.
-inline constexpr std::int64_t kVoiceLeadAnchorNoteLimit = 9;
-
 // The options of a segment whose first anchor has these notes (ascending) and style. Register
-// arithmetic is done wide and saturated, so any anchor notes give defined options; the note counts
-// follow at most kVoiceLeadAnchorNoteLimit of them.
+// arithmetic is done wide and saturated, so any anchor notes give defined options.
 //
 //   voiceLeadSegmentOptions({48, 52, 55}, {C, F, G}, VoicingStyle::Closed, false)
 //   -> minNotes 3, maxNotes 3, top 59, middle 52, bottom 43, minSpan 0, maxSpan 127

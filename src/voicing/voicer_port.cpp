@@ -284,6 +284,104 @@ VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings
     return pruned;
 }
 
+// The kept candidates of a chord whose voicings are too many to hold: they stream in, and the best
+// 500 by unary score are kept, descending, ties by enumeration order. Roughness is the costly term
+// and only ever lowers a score, so once 500 are held a voicing whose score without it cannot beat
+// the weakest is dropped without computing it, and the enumeration may cut off branches whose
+// register alone keeps them below it. The choice is the one scoring every voicing gives.
+class KeptSelection final : public VoicerPortCandidateSink {
+public:
+    // With `prune` the enumeration may skip voicings that cannot be kept (the debug line's count
+    // then misses them, so the solver prunes only without the debug log).
+    KeptSelection(VoicerPortScorer const& scorer, VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
+                  VoicerPortOptions const& options, bool prune)
+        : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()) {
+        if (prune && scorer.unaryOnlyPenalises()) {
+            auto const& c = scorer.coefficients();
+            m_bound.threshold = &m_threshold;
+            m_bound.targetNotes = options.targetNotes;
+            m_bound.countCoefficient = c[2];
+            m_bound.top = options.top;
+            m_bound.topCoefficient = c[3] * options.topScale;
+            m_bound.bottom = options.bottom;
+            m_bound.bottomCoefficient = c[4] * options.bottomScale;
+            m_bound.middle = options.middle;
+            m_bound.middleCoefficient = c[5] * options.middleScale;
+            m_boundUsable = true;
+        }
+    }
+
+    detail::PlacementBound const* placementBound() const override { return m_boundUsable ? &m_bound : nullptr; }
+
+    void accept(VoicerPortVoicing const& voicing) override {
+        std::size_t const index = m_seen++;
+        if (m_kept.size() < kVoicerPortMaxCandidates) {
+            m_kept.push_back({m_scorer.unary(voicing, m_traits, m_caches), index, voicing});
+            return;
+        }
+        if (!m_heaped) {
+            std::make_heap(m_kept.begin(), m_kept.end(), weaker);
+            m_heaped = true;
+            m_threshold = keptThreshold();
+        }
+        Entry const& weakest = m_kept.front();
+        if (m_ceilingUsable &&
+            !ranksBefore(m_scorer.unaryWithoutRoughness(voicing, m_traits), index, weakest.score, weakest.index)) {
+            return;
+        }
+        double const score = m_scorer.unary(voicing, m_traits, m_caches);
+        if (!ranksBefore(score, index, weakest.score, weakest.index)) return;
+        std::pop_heap(m_kept.begin(), m_kept.end(), weaker);
+        m_kept.back().score = score;
+        m_kept.back().index = index;
+        m_kept.back().voicing.assign(voicing.begin(), voicing.end());
+        std::push_heap(m_kept.begin(), m_kept.end(), weaker);
+        m_threshold = keptThreshold();
+    }
+
+    // Voicings streamed in so far (none when the enumeration kept its whole list).
+    std::size_t seen() const { return m_seen; }
+
+    // The kept list, best first, and its unary row.
+    VoicerPortCandidateList finish(std::vector<double>& unary) {
+        std::sort(m_kept.begin(), m_kept.end(), weaker);
+        unary.clear();
+        unary.reserve(m_kept.size());
+        auto kept = std::make_shared<Voicings>();
+        kept->reserve(m_kept.size());
+        for (auto& entry : m_kept) {
+            unary.push_back(entry.score);
+            kept->push_back(std::move(entry.voicing));
+        }
+        return kept;
+    }
+
+private:
+    struct Entry {
+        double score;
+        std::size_t index;
+        VoicerPortVoicing voicing;
+    };
+    static bool weaker(Entry const& a, Entry const& b) { return ranksBefore(a.score, a.index, b.score, b.index); }
+
+    // The bound handed to the enumeration: the weakest kept score (NaN gives no bound).
+    double keptThreshold() const {
+        double const weakest = m_kept.front().score;
+        return std::isnan(weakest) ? kNegativeInfinity : weakest;
+    }
+
+    VoicerPortScorer const& m_scorer;
+    VoicerPortChordTraits const& m_traits;
+    VoicerPortCacheState& m_caches;
+    bool m_ceilingUsable;
+    bool m_boundUsable = false;
+    detail::PlacementBound m_bound;
+    double m_threshold = kNegativeInfinity;  // the weakest kept score once 500 are held
+    bool m_heaped = false;
+    std::size_t m_seen = 0;
+    std::vector<Entry> m_kept;  // a heap with the weakest in front once past 500
+};
+
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
                            std::size_t candidateCount, char const* suffix) {
     auto const setup = voicerPortChordSetup(chord, options);
@@ -291,46 +389,6 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
            " unique=" + std::to_string(setup.pitchClasses.size()) + " min=" + std::to_string(setup.minNotes) +
            " max=" + std::to_string(setup.maxNotes) + " raw=" + std::to_string(candidateCount) + suffix;
 }
-
-// Unary rows of newly generated chords, each scored as soon as it is generated so that its raw list
-// (up to tens of thousands of voicings) is released before the next chord is enumerated; only the
-// kept lists stay. A chord that recurs in the run with the very same raw list and traits takes the
-// row and cut list of its first occurrence. Raw lists are only watched, never held: an entry whose
-// list has gone is dropped, so a new list at a reused address never matches it (and a list made
-// afresh for an evicted one scores the same).
-class ChordScoring {
-public:
-    ChordScoring(VoicerPortScorer const& scorer, VoicerPortCacheState& caches) : m_scorer(scorer), m_caches(caches) {}
-
-    // The kept list of chord t (the raw list itself when it has no more than 500 voicings) and its
-    // unary row in `unary[t]`; rows of earlier chords are read for repeats.
-    VoicerPortCandidateList keep(Chord const& chord, std::size_t t, VoicerPortCandidateList raw,
-                                 std::vector<std::vector<double>>& unary) {
-        auto const traits = voicerPortChordTraits(chord);
-        auto& seen = m_scored[raw.get()];
-        std::erase_if(seen, [](Scored const& e) { return e.source.expired(); });
-        auto const same = std::find_if(seen.begin(), seen.end(), [&](Scored const& e) { return e.traits == traits; });
-        if (same != seen.end()) {
-            unary[t] = unary[same->chord];
-            return same->kept;
-        }
-        auto kept = scoreCandidates(m_scorer, *raw, traits, m_caches, unary[t]);
-        if (!kept) kept = raw;
-        seen.push_back({raw, traits, kept, t});
-        return kept;
-    }
-
-private:
-    struct Scored {
-        std::weak_ptr<Voicings const> source;
-        VoicerPortChordTraits traits;
-        VoicerPortCandidateList kept;
-        std::size_t chord = 0;
-    };
-    VoicerPortScorer const& m_scorer;
-    VoicerPortCacheState& m_caches;
-    std::unordered_map<Voicings const*, std::vector<Scored>> m_scored;
-};
 
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
 void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
@@ -385,7 +443,7 @@ std::vector<std::vector<int>> backtrack(std::vector<VoicerPortCandidateList> con
 
 std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
                                                   VoicerPortFixedVoicings const& fixedChords,
-                                                  VoicerPortSessionState* session) {
+                                                  VoicerPortSessionState* session, VoicerPortKeptLists* keptLists) {
     auto const start = Clock::now();
     if (chords.empty()) return {};
     if (!fixedChords.empty() && fixedChords.size() != chords.size()) {
@@ -399,10 +457,11 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     VoicerPortScorer scorer(options);
     bool const debug = voicerPortDebugEnabled();
 
-    // Candidate lists: retained from the session, or generated and at once cut to their kept part.
+    // Candidate lists: retained from the session, or generated and streamed into their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
     std::vector<std::vector<double>> unary(count);
-    ChordScoring scoring(scorer, caches);
+    VoicerPortKeptLists ownMemo;
+    VoicerPortKeptLists& memo = keptLists ? *keptLists : ownMemo;
     static std::optional<std::vector<int>> const kFree;
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
@@ -410,13 +469,34 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), " cache=retained"));
             continue;
         }
-        auto generated = generateChordCandidates(chords[i], options, caches, fixedChords.empty() ? kFree : fixedChords[i]);
-        if (!generated.list || generated.list->empty()) throw std::runtime_error("no legal revoicings found");
+        bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
+        VoicerPortChordTraits const traits = voicerPortChordTraits(chords[i]);
+        std::optional<VoicerPortChordSetup> setup;
+        if (!fixed) {
+            setup = voicerPortChordSetup(chords[i], options);
+            if (auto const* repeat = memo.find(options, *setup, traits)) {
+                if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, repeat->rawCount, " cache=hit"));
+                lists[i] = repeat->kept;
+                unary[i] = repeat->unary;
+                continue;
+            }
+        }
+        std::optional<std::vector<int>> const& fixedVoicing = fixed ? fixedChords[i] : kFree;
+        KeptSelection selection(scorer, traits, caches, options, !debug);
+        auto const generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
+        if (generated.count == 0) throw std::runtime_error("no legal revoicings found");
         if (debug) {
-            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.list->size(),
+            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
                                                     generated.cacheHit ? " cache=hit" : " cache=miss"));
         }
-        lists[i] = scoring.keep(chords[i], i, std::move(generated.list), unary);
+        if (selection.seen() == 0) {
+            // The whole list came back: score it in place.
+            VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, unary[i]);
+            lists[i] = kept ? std::move(kept) : generated.list;
+        } else {
+            lists[i] = selection.finish(unary[i]);
+        }
+        if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
     auto const generated = Clock::now();
 
@@ -462,5 +542,21 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     return result;
 }
+
+VoicerPortKeptLists::Entry const* VoicerPortKeptLists::find(VoicerPortOptions const& options,
+                                                          VoicerPortChordSetup const& setup,
+                                                          VoicerPortChordTraits const& traits) const {
+    for (auto const& entry : m_entries) {
+        if (entry.traits == traits && entry.setup.pitchClasses == setup.pitchClasses &&
+            entry.setup.bassFixed == setup.bassFixed && entry.setup.requiredBassMask == setup.requiredBassMask &&
+            entry.setup.minNotes == setup.minNotes && entry.setup.maxNotes == setup.maxNotes &&
+            entry.options == options) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void VoicerPortKeptLists::add(Entry entry) { m_entries.push_back(std::move(entry)); }
 
 }  // namespace tonquill

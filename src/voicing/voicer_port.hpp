@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "theory/chord.hpp"
+#include "voicing/voicer_port_candidates.hpp"
 #include "voicing/voicer_port_options.hpp"
+#include "voicing/voicer_port_scoring.hpp"
 
 namespace tonquill {
 
@@ -14,14 +16,37 @@ namespace tonquill {
 inline constexpr std::size_t kVoicerPortMaxCandidates = 500;
 inline constexpr std::size_t kVoicerPortMaxPredecessors = 160;
 
+// Kept candidate lists of the chords solved so far by one caller (automatic voice leading, across
+// the segments of one call): a chord solved again under equal options, with the same enumeration
+// inputs and scoring traits, takes its kept list and unary row instead of enumerating again.
+class VoicerPortKeptLists {
+public:
+    struct Entry {
+        VoicerPortOptions options;
+        VoicerPortChordSetup setup;
+        VoicerPortChordTraits traits;
+        std::size_t rawCount = 0;
+        VoicerPortCandidateList kept;
+        std::vector<double> unary;
+    };
+    Entry const* find(VoicerPortOptions const& options, VoicerPortChordSetup const& setup,
+                      VoicerPortChordTraits const& traits) const;
+    void add(Entry entry);
+
+private:
+    std::vector<Entry> m_entries;
+};
+
 // One MIDI voicing per chord, in chord order. `fixedChords` is empty or has one entry per chord; a
 // set entry is that chord's only candidate, taken as given. With a session the solve reuses and then
 // replaces its memory and caches; without one it uses the calling thread's caches. Writes the thread's
 // debug log when enabled and one line to the performance log when that is on.
 // Throws std::runtime_error "fixedChords must be empty or match chords length", "no legal revoicings
 // found" and the candidate-generation errors; the session memory is then unchanged.
+// `keptLists` (may be null) carries kept lists between the solves of one caller.
 std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
                                                   VoicerPortFixedVoicings const& fixedChords,
-                                                  VoicerPortSessionState* session);
+                                                  VoicerPortSessionState* session,
+                                                  VoicerPortKeptLists* keptLists = nullptr);
 
 }  // namespace tonquill

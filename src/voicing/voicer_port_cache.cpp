@@ -32,6 +32,14 @@ std::size_t VoicerPortVoicingHash::operator()(VoicerPortVoicing const& voicing) 
     return static_cast<std::size_t>(seed);
 }
 
+std::size_t VoicerPortListWeight::operator()(VoicerPortCandidateList const& list) const noexcept {
+    if (!list) return 0;
+    constexpr std::size_t kBlockOverhead = 16;
+    std::size_t bytes = 64 + kBlockOverhead + list->capacity() * sizeof(VoicerPortVoicing) + kBlockOverhead;
+    for (auto const& voicing : *list) bytes += voicing.capacity() * sizeof(int) + kBlockOverhead;
+    return bytes;
+}
+
 namespace {
 
 struct DebugState {

@@ -16,9 +16,10 @@ namespace tonquill {
 
 inline constexpr std::size_t kVoicerPortCandidateCacheCapacity = 256;
 inline constexpr std::size_t kVoicerPortRoughnessCacheCapacity = 4096;
-// Voicings held by one candidate cache in all. Ordinary lists stay far below it; it only keeps 256
-// very large lists (rich chords over a wide window) from pinning hundreds of megabytes.
-inline constexpr std::size_t kVoicerPortCandidateCacheVoicingBudget = std::size_t{1} << 20;
+// Bytes of candidate lists one candidate cache holds in all (lists, voicings and their notes).
+// Ordinary lists take a few kilobytes; the budget keeps many large ones from pinning tens of
+// megabytes in a thread or a document's session long after the request.
+inline constexpr std::size_t kVoicerPortCandidateCacheByteBudget = std::size_t{8} << 20;
 
 // One voicing: MIDI notes (enumerated ones ascending without repeats; fixed ones as given).
 using VoicerPortVoicing = std::vector<int>;
@@ -64,9 +65,10 @@ struct VoicerPortNoWeight {
     }
 };
 
-// A candidate list weighs its number of voicings.
+// A candidate list weighs the heap bytes it holds: the shared block, the voicing array and each
+// voicing's notes, with a word of allocator overhead per block.
 struct VoicerPortListWeight {
-    std::size_t operator()(VoicerPortCandidateList const& list) const noexcept { return list ? list->size() : 0; }
+    std::size_t operator()(VoicerPortCandidateList const& list) const noexcept;
 };
 
 // Hash index plus a doubly linked recency list whose positions the index keeps: O(1) get, put, evict.
@@ -141,7 +143,7 @@ private:
 struct VoicerPortCacheState {
     explicit VoicerPortCacheState(std::size_t candidateCapacity = kVoicerPortCandidateCacheCapacity,
                          std::size_t roughnessCapacity = kVoicerPortRoughnessCacheCapacity)
-        : candidates(candidateCapacity, kVoicerPortCandidateCacheVoicingBudget), roughness(roughnessCapacity) {}
+        : candidates(candidateCapacity, kVoicerPortCandidateCacheByteBudget), roughness(roughnessCapacity) {}
 
     VoicerPortLruCache<VoicerPortCandidateKey, VoicerPortCandidateList, VoicerPortCandidateKeyHash,
                        VoicerPortListWeight>

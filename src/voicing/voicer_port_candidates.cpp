@@ -20,6 +20,8 @@ constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kGridLowestOctave = kVoicerPortGridLowestOctave;
 constexpr std::int64_t kGridHighestOctave = kVoicerPortGridHighestOctave;
 
+thread_local std::uint64_t t_stepLimit = kVoicerPortMaxPlacementSteps;
+
 int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
 
 std::int32_t toInt32(std::int64_t value) { return static_cast<std::int32_t>(std::clamp(value, kInt32Min, kInt32Max)); }
@@ -97,11 +99,13 @@ private:
 
 class Enumeration {
 public:
+    // A probe stops at the first voicing. With a sink every voicing goes to it and the list keeps
+    // at most `storeLimit` of them (none once that is passed).
     Enumeration(std::vector<int> set, VoicerPortOptions const& options, std::int64_t floor, std::int64_t ceiling,
-                std::size_t limit)
-        : m_set(std::move(set)), m_options(options), m_floor(floor), m_ceiling(ceiling), m_limit(limit),
-          m_bases(gridBases(options)) {
-        m_budget.stepsLeft = kVoicerPortMaxPlacementSteps;
+                bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit)
+        : m_set(std::move(set)), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
+          m_sink(sink), m_storeLimit(storeLimit), m_bases(gridBases(options)) {
+        m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
             std::int64_t count = 0;
             for (std::int64_t base : m_bases) {
@@ -120,8 +124,8 @@ public:
     }
 
     void placeFree(std::vector<int> const& list, std::uint16_t requiredBassMask) {
-        detail::PlacementWindow const window{m_floor, m_ceiling, m_options.minSpan, m_options.maxSpan, std::nullopt,
-                                             requiredBassMask};
+        detail::PlacementWindow const window{m_floor,       m_ceiling,        m_options.minSpan, m_options.maxSpan,
+                                             std::nullopt,  requiredBassMask, bound()};
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& voicing) {
             if (voicing.empty() || (requiredBassMask & (1u << pitchClassOf(voicing.front()))) == 0) return true;
             return keep(voicing);
@@ -137,7 +141,7 @@ public:
         // notes reach more than maxSpan above it or never reach minSpan, so they are cut off early.
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
         detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
-                                             bass, 0x0FFF};
+                                             bass, 0x0FFF, bound()};
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
             std::int64_t const span = upper.back() - bass;
             if (span < m_options.minSpan || span > m_options.maxSpan) return true;
@@ -159,20 +163,44 @@ public:
 
     std::vector<std::int64_t> const& room() const { return m_room; }
     detail::PlacementBudget& budget() { return m_budget; }
-    bool stopped() const { return m_budget.exhausted || m_result.size() >= m_limit; }
+    bool stopped() const { return m_budget.exhausted || (m_probe && m_count > 0); }
     std::vector<VoicerPortVoicing>& result() { return m_result; }
+    std::size_t count() const { return m_count; }
+    // Complete and short enough to keep.
+    bool stored() const { return m_count <= m_storeLimit && !m_placer.pruned(); }
+    bool pruned() const { return m_placer.pruned(); }
 
 private:
+    detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
+
+    // Voicings are kept in the list until it passes the store limit; from then on they go to the
+    // sink, the ones kept so far first, and the list is dropped.
     bool keep(std::vector<int> const& voicing) {
-        m_result.push_back(voicing);
-        return m_result.size() < m_limit;
+        ++m_count;
+        if (!m_streaming) {
+            if (m_count <= m_storeLimit) {
+                m_result.push_back(voicing);
+                return !(m_probe && m_count > 0);
+            }
+            m_streaming = true;
+            if (m_sink) {
+                for (auto const& earlier : m_result) m_sink->accept(earlier);
+            }
+            std::vector<VoicerPortVoicing>().swap(m_result);
+        }
+        if (m_sink) m_sink->accept(voicing);
+        return !(m_probe && m_count > 0);
     }
 
     std::vector<int> m_set;
     VoicerPortOptions const& m_options;
     std::int64_t m_floor;
     std::int64_t m_ceiling;
-    std::size_t m_limit;
+    bool m_probe;
+    VoicerPortCandidateSink* m_sink;
+    std::size_t m_storeLimit;
+    std::size_t m_count = 0;
+    bool m_streaming = false;
     std::vector<std::int64_t> m_bases;
     std::vector<std::int64_t> m_room;
     std::int64_t m_availableNotes = 0;
@@ -232,15 +260,20 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
                                           VoicerPortOptions const& options, std::int32_t minNotes,
                                           std::int32_t maxNotes, VoicerPortCacheState& caches, bool bassFixed,
                                           int firstPitchClass, std::int32_t floor, std::int32_t ceiling,
-                                          bool probeOnly, bool& cacheHit) {
+                                          bool probeOnly, bool& cacheHit, VoicerPortCandidateSink* sink,
+                                          std::size_t& count, bool& pruned) {
     VoicerPortCandidateKey key{pitchClasses,          requiredBassMask,         options.lowestOctave,
                                options.highestOctave, ceiling,                  floor,
                                options.minSpan,       options.maxSpan,          options.allowBassChanges,
                                options.allowDoubling, minNotes,                 maxNotes};
     if (VoicerPortCandidateList const* cached = caches.candidates.get(key)) {
         cacheHit = true;
+        count = (*cached)->size();
+        pruned = false;
         return *cached;
     }
+    count = 0;
+    pruned = false;
 
     if (pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
     std::vector<int> set = pitchClasses;
@@ -257,7 +290,8 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     // No voicing is both wider than minSpan and narrower than maxSpan: nothing to search.
     if (options.minSpan > options.maxSpan) return emptyList();
 
-    Enumeration run(set, options, floor, ceiling, probeOnly ? 1 : kVoicerPortMaxEnumeratedVoicings);
+    Enumeration run(set, options, floor, ceiling, probeOnly, probeOnly ? nullptr : sink,
+                    sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1));
     std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
     std::int64_t const largest = run.sizeLimit(maxNotes);
     MultisetWalker walker(set, run.room(), run.budget());
@@ -299,8 +333,13 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         }
     }
 
+    count = run.count();
+    pruned = run.pruned();
+    if (!run.stored()) run.result().clear();
     auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(run.result()));
-    if (!probeOnly && !list->empty() && caches.candidates.capacity() != 0) caches.candidates.put(key, list);
+    if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
+        caches.candidates.put(key, list);
+    }
     return list;
 }
 
@@ -312,15 +351,18 @@ VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& p
                                                        std::int32_t maxNotes, VoicerPortCacheState& caches,
                                                        bool bassFixed, int firstPitchClass, std::int32_t floor,
                                                        std::int32_t ceiling, bool& cacheHit) {
+    std::size_t count = 0;
+    bool pruned = false;
     return enumerateVoicings(pitchClasses, requiredBassMask, options, minNotes, maxNotes, caches, bassFixed,
-                             firstPitchClass, floor, ceiling, false, cacheHit);
+                             firstPitchClass, floor, ceiling, false, cacheHit, nullptr, count, pruned);
 }
 
 VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
                                                   VoicerPortCacheState& caches,
-                                                  std::optional<std::vector<int>> const& fixedVoicing) {
+                                                  std::optional<std::vector<int>> const& fixedVoicing,
+                                                  VoicerPortCandidateSink* sink) {
     if (fixedVoicing) {
-        return {std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing), false};
+        return {std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing), 1, false, false};
     }
     VoicerPortChordSetup const setup = voicerPortChordSetup(chord, options);
     if (setup.maxNotes < static_cast<std::int64_t>(setup.pitchClasses.size())) {
@@ -328,11 +370,13 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
     }
 
     bool hit = false;
+    std::size_t count = 0;
+    bool pruned = false;
     auto enumerate = [&](std::int64_t floor, std::int64_t ceiling, bool probeOnly) {
         bool probeHit = false;
         auto list = enumerateVoicings(setup.pitchClasses, setup.requiredBassMask, options, setup.minNotes,
                                       setup.maxNotes, caches, setup.bassFixed, setup.pitchClasses.front(),
-                                      toInt32(floor), toInt32(ceiling), probeOnly, probeHit);
+                                      toInt32(floor), toInt32(ceiling), probeOnly, probeHit, sink, count, pruned);
         hit = hit || probeHit;
         return list;
     };
@@ -343,7 +387,7 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
     std::int64_t const ceiling = options.top;
 
     VoicerPortCandidateList list = enumerate(floor, ceiling, false);
-    if (!list->empty()) return {list, hit};
+    if (count != 0) return {list, count, hit, pruned};
 
     // Highest floor that yields voicings.
     std::int64_t floorUsed = floor;
@@ -360,7 +404,10 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
                 hi = mid - 1;
             }
         }
-        if (found) return {enumerate(*found, ceiling, false), hit};
+        if (found) {
+            auto answer = enumerate(*found, ceiling, false);
+            return {std::move(answer), count, hit, pruned};
+        }
         floorUsed = lowestFloor;
     }
 
@@ -379,9 +426,12 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
                 lo = mid + 1;
             }
         }
-        if (found) return {enumerate(floorUsed, *found, false), hit};
+        if (found) {
+            auto answer = enumerate(floorUsed, *found, false);
+            return {std::move(answer), count, hit, pruned};
+        }
     }
-    return {emptyList(), hit};
+    return {emptyList(), 0, hit, false};
 }
 
 std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,
@@ -402,5 +452,15 @@ std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::ve
     }
     return result;
 }
+
+namespace detail {
+
+VoicerPortStepLimitScope::VoicerPortStepLimitScope(std::uint64_t steps) : m_previous(t_stepLimit) {
+    t_stepLimit = steps;
+}
+
+VoicerPortStepLimitScope::~VoicerPortStepLimitScope() { t_stepLimit = m_previous; }
+
+}  // namespace detail
 
 }  // namespace tonquill

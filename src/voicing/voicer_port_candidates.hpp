@@ -9,15 +9,19 @@
 #include "theory/chord.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_options.hpp"
+#include "voicing/voicer_port_placement.hpp"
 
 namespace tonquill {
 
-// Upper bound on the voicings one enumeration keeps (the first ones in search order). Anchors of
-// ordinary chords stay far below it; it stops a many-note or very wide anchor over a rich chord from
-// forcing hundreds of thousands of voicings (millions with twelve notes).
-inline constexpr std::size_t kVoicerPortMaxEnumeratedVoicings = 65536;
 // Upper bound on placement steps of one enumeration, searches that find little or nothing included.
-inline constexpr std::uint64_t kVoicerPortMaxPlacementSteps = 3'000'000;
+// Far above what any anchor automatic voice leading derives can ask (at most twelve notes on a
+// four-octave grid); only options set by hand, or a twelve-note anchor spanning three octaves and
+// more over a chord of seven or more pitch classes, reach it, and then the voicings found so far
+// are the answer.
+inline constexpr std::uint64_t kVoicerPortMaxPlacementSteps = 400'000'000;
+// An enumeration with a sink keeps its list, and caches it, only up to this many voicings; a longer
+// one passes every voicing through the sink instead, so memory stays bounded.
+inline constexpr std::size_t kVoicerPortStoredListLimit = 16384;
 // The grid never reaches past these octaves (notes -12 to 143), whatever the options ask.
 inline constexpr int kVoicerPortGridLowestOctave = -6;
 inline constexpr int kVoicerPortGridHighestOctave = 6;
@@ -36,17 +40,34 @@ struct VoicerPortChordSetup {
 
 VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options);
 
-struct VoicerPortChordCandidates {
-    VoicerPortCandidateList list;  // never null; may be empty
-    bool cacheHit = false;         // some enumeration of this chord was answered from the cache
+// Takes the voicings of a chord's answering enumeration one by one, in enumeration order, when
+// there are too many to keep in a list.
+class VoicerPortCandidateSink {
+public:
+    virtual void accept(VoicerPortVoicing const& voicing) = 0;
+    // A bound that lets enumeration skip voicings the sink would drop anyway; such a run is
+    // neither kept in full nor cached, and its count covers only the voicings passed on.
+    virtual detail::PlacementBound const* placementBound() const { return nullptr; }
+
+protected:
+    ~VoicerPortCandidateSink() = default;
 };
 
-// One chord's candidates. A fixed voicing is the only candidate, as given. Throws std::runtime_error
+struct VoicerPortChordCandidates {
+    VoicerPortCandidateList list;  // never null; empty when nothing fits or when streamed past the limit
+    std::size_t count = 0;         // voicings of the answer (all of them, also when not kept in `list`)
+    bool cacheHit = false;         // some enumeration of this chord was answered from the cache
+    bool pruned = false;           // the sink's bound cut voicings off (`count` leaves them out)
+};
+
+// One chord's candidates. A fixed voicing is the only candidate, as given. With a sink, an answer of
+// more than kVoicerPortStoredListLimit voicings goes to the sink in order and `list` stays empty. Throws std::runtime_error
 // "cannot voice this chord with requested maxNotes without omitting pitch classes" and the errors of
 // enumeratePitchClassSetVoicings. An empty list means nothing fits even after relaxing floor and ceiling.
 VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
                                                   VoicerPortCacheState& caches,
-                                                  std::optional<std::vector<int>> const& fixedVoicing);
+                                                  std::optional<std::vector<int>> const& fixedVoicing,
+                                                  VoicerPortCandidateSink* sink = nullptr);
 
 // One enumeration for a floor and a ceiling; non-empty lists are cached, `cacheHit` is set on a hit.
 // Throws "empty pitch-class set not permitted", "cannot voice this pitch-class set with requested
@@ -63,5 +84,22 @@ VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& p
 std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,
                                                                          VoicerPortOptions const& options,
                                                                          VoicerPortFixedVoicings const& fixedChords);
+
+namespace detail {
+
+// While alive, enumerations on this thread stop after `steps` placement steps instead of the usual
+// bound, so tests can reach the bound's behaviour without spending its time.
+class VoicerPortStepLimitScope {
+public:
+    explicit VoicerPortStepLimitScope(std::uint64_t steps);
+    ~VoicerPortStepLimitScope();
+    VoicerPortStepLimitScope(VoicerPortStepLimitScope const&) = delete;
+    VoicerPortStepLimitScope& operator=(VoicerPortStepLimitScope const&) = delete;
+
+private:
+    std::uint64_t m_previous;
+};
+
+}  // namespace detail
 
 }  // namespace tonquill

@@ -1,6 +1,7 @@
 #include "voicing/voicer_port_placement.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tonquill::detail {
@@ -69,8 +70,35 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
         m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
     }
+    m_restLowestSum.assign(m_count + 1, 0);
+    m_restHighestSum.assign(m_count + 1, 0);
+    for (std::size_t i = m_count; i-- > 0;) {
+        m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
+        m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
+    }
     m_chosen.assign(m_count, 0);
     return true;
+}
+
+bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int64_t high, std::int64_t sum) const {
+    PlacementBound const& b = *m_window.bound;
+    double const threshold = *b.threshold;
+    if (!(threshold > -std::numeric_limits<double>::infinity())) return false;
+    auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
+    double const countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
+                             b.countCoefficient;
+    double const topTerm = static_cast<double>(std::max<std::int64_t>(high - b.top, 0)) * b.topCoefficient;
+    double const bottomTerm = static_cast<double>(std::max<std::int64_t>(b.bottom - low, 0)) * b.bottomCoefficient;
+    // The final mean lies between these sums over the note count; its least distance from middle.
+    std::int64_t const least = sum + m_restLowestSum[position];
+    std::int64_t const most = sum + m_restHighestSum[position];
+    std::int64_t const middleSum = b.middle * notes;
+    std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > most ? middleSum - most : 0;
+    double const middleTerm = static_cast<double>(gap) / static_cast<double>(notes) * b.middleCoefficient;
+    double const best = countTerm + topTerm + bottomTerm + middleTerm;
+    double const margin =
+        1e-9 * (1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm));
+    return best + margin < threshold;
 }
 
 void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
@@ -89,8 +117,10 @@ void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<s
     m_stopped = false;
     if (!prepare(pitchClasses, bases)) return;
     if (m_window.below) {
+        m_sum = *m_window.below;
         descend(0, *m_window.below, *m_window.below);
     } else {
+        m_sum = 0;
         descend(0, kNone, -kNone);
     }
 }
@@ -124,9 +154,15 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         if (reachHigh - reachLow < m_window.minSpan) continue;
         // Nothing left to place can go below newLow: the lowest note is settled.
         if (reachLow == newLow && !lowestAllowed(newLow)) continue;
+        if (m_window.bound && hopeless(position + 1, newLow, newHigh, m_sum + note)) {
+            m_pruned = true;
+            continue;
+        }
         m_chosen[position] = note;
         m_used[option.used] = 1;
+        m_sum += note;
         descend(position + 1, newLow, newHigh);
+        m_sum -= note;
         m_used[option.used] = 0;
         if (m_stopped) return;
     }

@@ -16,6 +16,23 @@ struct PlacementBudget {
     bool exhausted = false;
 };
 
+// A live upper bound of the score a placement can still reach, from its register alone: the caller
+// keeps `threshold` at the score a placement must beat (-infinity while anything goes). A branch
+// whose best possible score, count term plus the least above-top, below-bottom and centre
+// penalties its notes so far force, lies below the threshold is cut off. Every coefficient is a
+// penalty (not positive); `margin` covers rounding.
+struct PlacementBound {
+    double const* threshold = nullptr;
+    std::int64_t targetNotes = 0;
+    double countCoefficient = 0.0;   // times abs(notes - targetNotes)
+    std::int64_t top = 0;
+    double topCoefficient = 0.0;     // times semitones above top
+    std::int64_t bottom = 0;
+    double bottomCoefficient = 0.0;  // times semitones below bottom
+    std::int64_t middle = 0;
+    double middleCoefficient = 0.0;  // times the mean note's distance from middle
+};
+
 struct PlacementWindow {
     std::int64_t low = 0;  // notes within [low, high]
     std::int64_t high = 0;
@@ -27,6 +44,8 @@ struct PlacementWindow {
     // Pitch classes the lowest note may have (bit per class); placements whose lowest note is
     // settled on another class are cut off.
     std::uint16_t lowestMask = 0x0FFF;
+    // Cuts off branches that cannot score well enough; none when null.
+    PlacementBound const* bound = nullptr;
 };
 
 using PlacementSink = std::function<bool(std::vector<int> const&)>;
@@ -42,6 +61,8 @@ class PitchClassPlacer {
 public:
     void place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
                PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit);
+    // Whether the bound cut off any branch since the placer was made.
+    bool pruned() const { return m_pruned; }
 
 private:
     struct Option {
@@ -52,6 +73,7 @@ private:
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
     void descend(std::size_t position, std::int64_t low, std::int64_t high);
     bool lowestAllowed(std::int64_t note) const;
+    bool hopeless(std::size_t position, std::int64_t low, std::int64_t high, std::int64_t sum) const;
     void finish();
 
     PlacementWindow m_window;
@@ -66,6 +88,10 @@ private:
     std::vector<std::int64_t> m_notes;  // distinct candidate notes when they do not fit the direct table
     std::vector<std::int64_t> m_suffixLow;
     std::vector<std::int64_t> m_suffixHigh;
+    std::vector<std::int64_t> m_restLowestSum;   // per position: sum of the lowest options from it on
+    std::vector<std::int64_t> m_restHighestSum;  // the same with the highest options
+    std::int64_t m_sum = 0;                      // notes placed so far, the note below included
+    bool m_pruned = false;
     std::vector<std::int64_t> m_chosen;
     std::vector<std::int64_t> m_sorted;
     std::vector<int> m_voicing;

@@ -133,6 +133,27 @@ VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
     m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(m_ceilingSlack);
 }
 
+bool VoicerPortScorer::unaryOnlyPenalises() const {
+    auto const& c = m_coefficients;
+    auto const& o = m_options;
+    auto const penalty = [](double value) { return value <= 0.0; };  // false for NaN
+    auto const rulePenalises = [&](ActiveRule const& r) { return !r.active || penalty(r.weight); };
+    if (!penalty(c[7]) || !penalty(c[3] * o.topScale) || !penalty(c[4] * o.bottomScale) ||
+        !penalty(c[5] * o.middleScale) || !std::isfinite(c[2])) {
+        return false;
+    }
+    for (ActiveRule const* r : {&m_lowInterval, &m_splitFifth, &m_lowCluster, &m_lowTension, &m_nonRootBass,
+                                &m_highNonRootBass, &m_lowRootBass, &m_wideSpan, &m_topGap}) {
+        if (!rulePenalises(*r)) return false;
+    }
+    if (m_bassInterval.active) {
+        for (double factor : {o.bassFifthFactor, o.bassSeventhFactor, o.bassOtherFactor}) {
+            if (!penalty(factor * m_bassInterval.weight)) return false;
+        }
+    }
+    return true;
+}
+
 VoicerPortScorer::ActiveRule VoicerPortScorer::rule(VoicerPortRule const& r) const {
     return {voicerPortRuleActive(r, m_options.style), r.weight};
 }

@@ -92,6 +92,9 @@ public:
     // penalty (the usual case), and cheap, since roughness is the costly part.
     double unaryWithoutRoughness(std::vector<int> const& voicing, VoicerPortChordTraits const& chord) const;
     bool roughnessIsPenalty() const { return m_coefficients[7] <= 0.0; }
+    // True when no unary term can raise a score: roughness, register and every active rule are
+    // penalties. Then the register terms a voicing's notes force bound its unary score from above.
+    bool unaryOnlyPenalises() const;
     VoicerPortTransitionFeatures transitionFeatures(std::vector<int> const& from, std::vector<int> const& to);
     // The alignment behind the last transitionFeatures or transition call.
     VoicerPortAlignment const& alignment() const { return m_alignment; }

@@ -64,18 +64,6 @@ TEST(DispatchCoreRequest, HostRoutesAndUnknownKindsGiveNoReply) {
     }
 }
 
-TEST(DispatchCoreRequest, RoutesNotBuiltYetAnswerTheUnhandledTypeError) {
-    for (char const* type : {"generate_local_progression", "get_suggestions"}) {
-        std::optional<CoreReply> const reply = dispatch(type, request(R"({"request_id": "q1", "genre": "pop"})"));
-        ASSERT_TRUE(reply) << type;
-        EXPECT_EQ(reply->type, "error");
-        json const expected = {{"message", "Unhandled request type"}, {"error", "Unhandled request type"},
-                               {"code", "unhandled_type"},          {"requested_type", type},
-                               {"request_id", "q1"}};
-        EXPECT_EQ(reply->payload, expected) << type;
-    }
-}
-
 TEST(DispatchCoreRequest, EachCoreKindReachesItsHandler) {
     struct Case {
         char const* type;
@@ -85,6 +73,7 @@ TEST(DispatchCoreRequest, EachCoreKindReachesItsHandler) {
     Case const cases[] = {
         {"generate_voicing", R"({"chord": "C", "style": "closed"})", "voicing_result"},
         {"generate_progression", R"({"key": {"root": "C"}, "slots": [{"chord": "C", "style": "closed"}]})", "progression_voicings"},
+        {"generate_local_progression", R"({"genre": "Rock"})", "local_progression_error"},
         {"parse_chord", R"({"chord": "C"})", "parse_result"},
         {"get_diatonic_chords", R"({"root": "C", "mode": "major"})", "diatonic_chords"},
         {"get_voicing_styles", R"({})", "voicing_styles"},
@@ -94,6 +83,7 @@ TEST(DispatchCoreRequest, EachCoreKindReachesItsHandler) {
         {"get_supported_qualities", R"({})", "supported_qualities"},
         {"get_available_modifiers", R"({"chord": "C"})", "available_modifiers"},
         {"apply_modifiers", R"({"chord": "C"})", "modified_chord"},
+        {"get_suggestions", R"({"root": "C"})", "suggestions_result"},
     };
     for (Case const& c : cases) {
         std::optional<CoreReply> const reply = dispatch(c.type, request(c.request));

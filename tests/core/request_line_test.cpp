@@ -49,7 +49,6 @@ TEST(AnswerRequestLine, EveryBadLineGetsARequestLevelReply) {
         {R"({"type": "", "root": "C"})", "unknown_payload_shape", "Unknown JSON message format"},
         {R"({"type": "fly"})", "unknown_type", "Unknown request type"},
         {R"({"type": "write_clipboard", "text": "x"})", "unhandled_type", "Unhandled request type"},
-        {R"({"type": "get_suggestions"})", "unhandled_type", "Unhandled request type"},
         {R"({"type": "apply_modifiers", "chord": "C", "style": "closed", "octave": null})", "invalid_payload",
          "Request handling failed"},
         {std::string("{\"type\": \"ready\"}\xff"), "", "JSON parse error: "},

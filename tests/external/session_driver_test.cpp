@@ -60,6 +60,7 @@ TEST(SessionDriver, AnswersTheRequestTourWithEnvelopedPageReplies) {
         "version",          "ready_ack",        "parse_result",        "voicing_result", "voicing_result",
         "progression_voicings", "diatonic_chords", "available_modifiers", "modified_chord", "voicing_styles",
         "relevant_voicings", "range_presets",   "supported_qualities", "rhythm_patterns",
+        "local_progression_result", "suggestions_result",
     };
     int status = -1;
     std::vector<std::string> const lines = runLines(runner() + example("requests.jsonl"), status);

@@ -224,6 +224,16 @@ TEST(DocumentCommands, RollbackAnswersTheDurableRevisionAndCommitMovesIt) {
     EXPECT_EQ(other.payload["code"], "document_settlement_mismatch");
 }
 
+TEST(DocumentCommands, ARevisionReleasedUnderTheHistoryBudgetIsUnavailable) {
+    ProtocolSession s(nullptr, 1);
+    s.restore(testing::documentStateWith({"C", "G"}));
+    s.change(0, velocityEdit("s0", 90));
+    s.change(1, velocityEdit("s0", 80));
+    CoreReply const reply = s.send(testing::readEnvelope("r", {{"type", "get_document_revision"}, {"revision", 1}}));
+    EXPECT_EQ(reply.payload["code"], "document_revision_unavailable");
+    EXPECT_EQ(reply.payload["message"], "Requested document revision is unavailable");
+}
+
 TEST(DocumentCommands, AnIdIsAcceptedAgainAfter256NewerIds) {
     ProtocolSession s;
     s.restore(testing::documentStateWith({"C"}));

@@ -66,13 +66,12 @@ TEST(DocumentSessionRevisions, RestoreTakesTheCallersNumberButNeverGoesBack) {
 }
 
 TEST(DocumentSessionRevisions, RestoreDoesNotHoldStoredSlotsToTheEditBound) {
-    // Only the edit is bounded; a long stored slot reaches the plan compiler, whose own phrase
-    // limit is what refuses it today.
+    // Only the edit is bounded: a saved project with longer slots still opens.
     DocumentSession session;
-    auto const result = session.restoreProjectSnapshot(documentJson({chordSlot("C", "a", 5000.0)}), settings(), "r");
-    EXPECT_EQ(result.code, "document_restore_failed");
-    EXPECT_EQ(result.message, "Performance phrase exceeds the length limit");
-    EXPECT_TRUE(session.restoreProjectSnapshot(documentJson({chordSlot("C", "a", 4096.0)}), settings(), "r2").ok());
+    EXPECT_TRUE(session.restoreProjectSnapshot(documentJson({chordSlot("C", "a", 5000.0)}), settings(), "r").ok());
+    std::vector<DocumentSlot> longSlots;
+    for (int i = 0; i < 128; ++i) longSlots.push_back(chordSlot("C", "s" + std::to_string(i), 4096.0));
+    EXPECT_TRUE(session.restoreProjectSnapshot(documentJson(longSlots), settings(), "r2").ok());
 }
 
 TEST(DocumentSessionRevisions, TransactionIdsAreRememberedAndBounded) {

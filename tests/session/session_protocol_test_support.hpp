@@ -80,7 +80,9 @@ inline UserSettingsSection protocolSettings() { return {"fifths", true, true}; }
 
 // A session and the settings its commands run under, with helpers that send commands.
 struct ProtocolSession {
-    explicit ProtocolSession(std::shared_ptr<RevisionCompiler> compiler = nullptr) : session(std::move(compiler)) {}
+    explicit ProtocolSession(std::shared_ptr<RevisionCompiler> compiler = nullptr,
+                             std::size_t budget = kUnsettledHistoryBudgetBytes)
+        : session(std::move(compiler), budget) {}
 
     DocumentSession session;
     UserSettingsSection settings = protocolSettings();

@@ -96,7 +96,7 @@ TEST(VoiceLeadSegmentOptions, RegisterCountsAndSpansFromTheAnchor) {
         {"five notes spanning 5", {60, 61, 62, 63, 65}, triads, S::Closed, 5, 5, 5, 69, 62, 55, 0, 13},
         {"more pitch classes than notes", {48, 52}, {chordOf("C9")}, S::Closed, 2, 5, 2, 56, 50, 43, 0, 127},
         {"slash bass counts", {48, 52}, {chordOf("C/D")}, S::Closed, 2, 4, 2, 56, 50, 43, 0, 127},
-        {"long anchors count as nine notes", Midi(20, 60), triads, S::Shell, 9, 10, 9, 64, 60, 55, 0, 8},
+        {"long anchors ask at most twelve notes", Midi(20, 60), triads, S::Shell, 12, 12, 12, 64, 60, 55, 0, 8},
         {"halves round away from zero", {48, 49}, triads, S::Closed, 2, 3, 2, 53, 49, 43, 0, 127},
         {"negative halves too", {-3, -2}, triads, S::Closed, 2, 3, 2, 2, -3, -8, 0, 127},
         {"empty anchor", {}, triads, S::Closed, 1, 3, 1, 72, 60, 48, 0, 127},
@@ -178,10 +178,16 @@ TEST(VoiceLeadInternals, AnchorsAreManualNotesOrGeneratedAtOctaveThree) {
     EXPECT_EQ(detail::anchorSlotMidi(generated), (Midi{48, 52, 55}));  // slot octave and drop bass ignored
     generated.options = VoicingOptions{1, true, 1};
     EXPECT_EQ(detail::anchorSlotMidi(generated), (Midi{64, 67, 72}));
-    EXPECT_EQ(detail::anchorSlotMidi(slotOf("C", false, {67, 60, 64, 60})), (Midi{60, 60, 64, 67}));
+    // Manual notes move from the slot's octave to the solver's octave 3 (down 12 at octave 4).
+    EXPECT_EQ(detail::anchorSlotMidi(slotOf("C", false, {67, 60, 64, 60})), (Midi{48, 48, 52, 55}));
+    EXPECT_EQ(detail::anchorSlotMidi(slotOf("C", false, {67, 60, 64, 60}, S::Closed, 3)), (Midi{60, 60, 64, 67}));
+    EXPECT_EQ(detail::anchorSlotMidi(slotOf("C", false, {67, 60}, S::Closed, 1)), (Midi{84, 91}));
+    EXPECT_EQ(detail::manualAnchorMidi(slotOf("C", false, {67, 60, 64, 60})), (Midi{60, 60, 64, 67}));
     // Notes beyond what a Note can hold saturate rather than wrap their octave byte.
     EXPECT_EQ(detail::anchorSlotMidi(slotOf("C", false, {100000, INT_MIN, 60})),
-              (Midi{detail::kVoiceLeadLowestMidi, 60, detail::kVoiceLeadHighestMidi}));
+              (Midi{detail::kVoiceLeadLowestMidi, 48, detail::kVoiceLeadHighestMidi}));
+    VoiceLeadSlot far = slotOf("C", false, {60}, S::Closed, INT_MIN);
+    EXPECT_EQ(detail::anchorSlotMidi(far), (Midi{detail::kVoiceLeadHighestMidi}));
 }
 
 TEST(VoiceLeadInternals, ResultsAreSortedNotesThatKeepDuplicates) {
@@ -236,7 +242,7 @@ TEST(AutoVoiceLeadingSegments, OptionsComeFromTheStartAnchor) {
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].options,
               voiceLeadSegmentOptions(detail::anchorSlotMidi(slots[0]), segments[0].chords, S::KennyBarron, true));
-    EXPECT_EQ(segments[0].fixedVoicings.back(), (Midi{40, 50}));
+    EXPECT_EQ(segments[0].fixedVoicings.back(), (Midi{28, 38}));  // octave 4 seen from octave 3
 }
 
 // ---- solving ----
@@ -316,11 +322,12 @@ TEST_F(AutoVoiceLeading, SegmentDebugLineComesBeforeEachSolve) {
     slots[0].style = static_cast<S>(7);  // outside the styles: logged as closed
     slots[0].chord = chordOf("C");
     slots[0].manualMidi = {48, 52, 55};
+    slots[0].octave = 3;
     optimizeVoiceLeading(slots, AutoVoicingMode::Auto, false, nullptr);
     std::vector<std::string> const lines = consumeVoicerPortDebugLog();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(),
-              "AVL segment start=0 end=2 anchor_style=closed anchor_octave=4 anchor_midi=[48,52,55] top=59 "
+              "AVL segment start=0 end=2 anchor_style=closed anchor_octave=3 anchor_midi=[48,52,55] top=59 "
               "bottom=43 middle=52 minSpan=0 maxSpan=127 minNotes=3 maxNotes=4");
 
     setVoicerPortDebugEnabled(false);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,89 @@ TEST_F(ProgressionVoicingAutoTest, CollectionErrorsLeaveTheCallWithDebugOff) {
         EXPECT_THROW(compile(r), nlohmann::json::type_error) << r.dump();
         EXPECT_FALSE(voicerPortDebugEnabled());
     }
+}
+
+}  // namespace
+}  // namespace tonquill
+
+namespace tonquill {
+namespace {
+
+double centreOf(json const& notes) {
+    double sum = 0.0;
+    for (auto const& note : notes) sum += note.get<double>();
+    return sum / static_cast<double>(notes.size());
+}
+
+class ProgressionVoicingAutoBoundsTest : public ::testing::Test {
+protected:
+    void TearDown() override { setVoicerPortDebugEnabled(false); }
+};
+
+// A manual anchor and the slots solved around it sound in the same octave: the solver sees the
+// manual notes moved to its frame, and the anchor is rendered exactly as written.
+TEST_F(ProgressionVoicingAutoBoundsTest, ManualAnchorAndItsNeighbourShareTheOctave) {
+    for (int octave : {4, 5}) {
+        int const c = 12 * (octave + 1);
+        json const manual = {c, c + 4, c + 7, c + 12};
+        CoreReply const reply = compileProgressionVoicings(
+            voiceLed({slot("C", "anthem", {{"manual_midi", manual}, {"octave", octave}}),
+                      slot("F", "anthem", {{"octave", octave}})}),
+            nullptr);
+        ASSERT_EQ(reply.type, "progression_voicings") << reply.payload.dump();
+        EXPECT_EQ(notesOf(reply, 0), manual);
+        double const distance = centreOf(notesOf(reply, 1)) - centreOf(manual);
+        EXPECT_LE(std::abs(distance), 4.0) << "octave " << octave << ": " << notesOf(reply, 1).dump();
+    }
+}
+
+TEST_F(ProgressionVoicingAutoBoundsTest, LongManualListOfAnAnchorIsRefusedNamingItsSlot) {
+    json const tooLong = json(std::vector<int>(kVoiceLeadMaxManualNotes + 1, 60));
+    json const longest = json(std::vector<int>(kVoiceLeadMaxManualNotes, 60));
+    struct Case {
+        char const* name;
+        json slots;
+        std::optional<std::size_t> refused;  // the slot named, or none when the request is answered
+    };
+    std::vector<Case> const cases = {
+        {"first slot", {slot("C", "closed", {{"manual_midi", tooLong}}), slot("F", "closed")}, 0},
+        {"later anchor, from \"notes\"",
+         {slot("C", "closed"), slot("F", "closed"), slot("G", "closed", {{"notes", tooLong}, {"auto_voiced", false}})},
+         2},
+        {"a solved slot's list is ignored", {slot("C", "closed"), slot("F", "closed", {{"manual_midi", tooLong}})},
+         std::nullopt},
+        {"exactly the bound", {slot("C", "closed", {{"manual_midi", longest}}), slot("F", "closed")}, std::nullopt},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreReply const reply = compileProgressionVoicings(voiceLed(c.slots, kEchoes), nullptr);
+        if (!c.refused) {
+            EXPECT_EQ(reply.type, "progression_voicings") << reply.payload.dump().substr(0, 300);
+            continue;
+        }
+        ASSERT_EQ(reply.type, "progression_error");
+        EXPECT_EQ(reply.payload.at("code"), "manual_midi_too_long");
+        EXPECT_EQ(reply.payload.at("index"), *c.refused);
+        EXPECT_EQ(reply.payload.at("message"),
+                  "Manual MIDI list of slot " + std::to_string(*c.refused) + " has more than 128 notes");
+        EXPECT_EQ(reply.payload.at("request_id"), "r-2");
+        EXPECT_EQ(reply.payload.at("voicings"), json::array());
+    }
+}
+
+TEST_F(ProgressionVoicingAutoBoundsTest, MoreSlotsThanTheBoundAreRefusedOnlyWhenVoiceLed) {
+    json slots = json::array();
+    for (std::size_t i = 0; i <= kVoiceLeadMaxSlots; ++i) slots.push_back(slot("C", "closed"));
+    CoreReply const refused = compileProgressionVoicings(voiceLed(slots, kEchoes), nullptr);
+    ASSERT_EQ(refused.type, "progression_error");
+    EXPECT_EQ(refused.payload.at("code"), "auto_voice_lead_too_many_slots");
+    EXPECT_EQ(refused.payload.at("message"), "auto_voice_lead accepts at most 256 slots");
+    EXPECT_EQ(refused.payload.at("fingerprint"), "fp-2");
+
+    CoreReply const plain = compileProgressionVoicings(voiceLed(slots, {{"auto_voice_lead", false}}), nullptr);
+    EXPECT_EQ(plain.type, "progression_voicings");
+    slots.erase(slots.size() - 1);
+    EXPECT_EQ(compileProgressionVoicings(voiceLed(slots), nullptr).type, "progression_voicings");
 }
 
 }  // namespace

@@ -99,22 +99,24 @@ TEST_F(VoicerPortCacheTest, HitReturnsTheStoredListWithoutCopying) {
     EXPECT_EQ(caches.candidates.get(keyNumber(2)), nullptr);
 }
 
-TEST_F(VoicerPortCacheTest, CandidateCacheAlsoBoundsTheVoicingsItHolds) {
+TEST_F(VoicerPortCacheTest, CandidateCacheAlsoBoundsTheBytesItHolds) {
+    VoicerPortListWeight const weigh;
+    std::size_t const four = weigh(listOf(4));
+    EXPECT_GT(four, weigh(listOf(1)));
     VoicerPortLruCache<VoicerPortCandidateKey, VoicerPortCandidateList, VoicerPortCandidateKeyHash,
                        VoicerPortListWeight>
-        cache(256, 10);
+        cache(256, 2 * four + four / 2);
     cache.put(keyNumber(0), listOf(4));
     cache.put(keyNumber(1), listOf(4));
-    EXPECT_EQ(cache.weight(), 8u);
-    cache.put(keyNumber(2), listOf(4));  // 12 > 10: the oldest list goes
+    EXPECT_EQ(cache.weight(), 2 * four);
+    cache.put(keyNumber(2), listOf(4));  // over the budget: the oldest list goes
     EXPECT_EQ(cache.size(), 2u);
-    EXPECT_EQ(cache.weight(), 8u);
+    EXPECT_EQ(cache.weight(), 2 * four);
     EXPECT_FALSE(cache.contains(keyNumber(0)));
     cache.put(keyNumber(1), listOf(1));  // replacing re-weighs
-    EXPECT_EQ(cache.weight(), 5u);
+    EXPECT_EQ(cache.weight(), four + weigh(listOf(1)));
     cache.clear();
     EXPECT_EQ(cache.weight(), 0u);
-    EXPECT_EQ(kVoicerPortCandidateCacheVoicingBudget, std::size_t{1} << 20);
 }
 
 TEST_F(VoicerPortCacheTest, ClearingOneThreadLeavesOtherThreadsAndSessionCaches) {

@@ -489,6 +489,15 @@ TEST(VoicerPortCandidatesTest, HostileOptionsStayBounded) {
         Chord chord;
         std::function<void(VoicerPortOptions&)> change;
     };
+    // Streams the voicings and checks each: sorted, within the grid's notes.
+    struct WellFormed final : VoicerPortCandidateSink {
+        std::size_t count = 0;
+        bool malformed = false;
+        void accept(VoicerPortVoicing const& v) override {
+            ++count;
+            if (v.empty() || v.front() < -12 || v.back() > 143 || !std::is_sorted(v.begin(), v.end())) malformed = true;
+        }
+    };
     std::vector<int> everyInterval(12);
     for (int i = 0; i < 12; ++i) everyInterval[i] = i;
     Chord const chromatic = Chord::fromParts(0, ChordQuality{"", everyInterval}, std::nullopt, "");
@@ -511,23 +520,30 @@ TEST(VoicerPortCandidatesTest, HostileOptionsStayBounded) {
         {"every pitch class, any count, whole grid", chromatic, [&](auto& o) { wide(o); o.lowestOctave = -100; o.highestOctave = 100; o.bottom = -1000; o.top = 1000; o.minNotes = 12; o.maxNotes = kIntMax; }},
         {"every pitch class, fixed bass", chromatic, [&](auto& o) { o.lowestOctave = -100; o.highestOctave = 100; o.bottom = -1000; o.top = 1000; o.maxNotes = kIntMax; o.style = VoicingStyle::Split; }},
     };
+    // The bound's effect, not its time: a search this short already exhausts it on the huge cases.
+    detail::VoicerPortStepLimitScope const shortSearch(3'000'000);
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto options = anchorOptions();
         c.change(options);
         VoicerPortCacheState caches;
         VoicerPortChordCandidates result;
-        std::string const error = errorOf([&] { result = generateChordCandidates(c.chord, options, caches, std::nullopt); });
+        WellFormed sink;
+        std::string const error =
+            errorOf([&] { result = generateChordCandidates(c.chord, options, caches, std::nullopt, &sink); });
         if (!error.empty()) continue;
         ASSERT_NE(result.list, nullptr);
-        EXPECT_LE(result.list->size(), kVoicerPortMaxEnumeratedVoicings);
-        EXPECT_LE(caches.candidates.weight(), kVoicerPortCandidateCacheVoicingBudget);
-        for (auto const& v : *result.list) {
-            ASSERT_FALSE(v.empty());
-            EXPECT_GE(v.front(), -12);
-            EXPECT_LE(v.back(), 143);
-            EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+        // A list past the store limit goes through the sink instead of being kept.
+        if (sink.count == 0) {
+            EXPECT_EQ(result.list->size(), result.count);
+            for (auto const& v : *result.list) sink.accept(v);
+        } else {
+            EXPECT_EQ(sink.count, result.count);
+            EXPECT_GT(sink.count, kVoicerPortStoredListLimit);
+            EXPECT_TRUE(result.list->empty());
         }
+        EXPECT_FALSE(sink.malformed);
+        EXPECT_LE(caches.candidates.weight(), kVoicerPortCandidateCacheByteBudget);
     }
 }
 

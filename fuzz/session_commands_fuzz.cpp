@@ -1,0 +1,133 @@
+// Drives one document session with a sequence of document commands and render requests (one JSON
+// text per input line) and checks the session's revision invariants after every step.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "session/document_command_protocol.hpp"
+#include "session/document_session.hpp"
+#include "session/render_request.hpp"
+
+namespace {
+
+using nlohmann::json;
+using tonquill::ResolvedRevisionPtr;
+
+void require(bool condition, char const* what) {
+    if (!condition) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// Keeps runs fast: the voice-leading search stays off in every voicing section a line carries.
+void switchOffVoiceLeading(json& voicing) {
+    if (voicing.is_object() && voicing.contains("autoVoiceLeading")) voicing["autoVoiceLeading"] = false;
+}
+
+void prepare(json& request, tonquill::DocumentSession const& session) {
+    if (!request.is_object()) return;
+    // "current" lets inputs name the base revision without knowing its number.
+    if (auto const base = request.find("baseRevision"); base != request.end() && *base == "current") {
+        auto const current = session.current();
+        *base = current ? current->revision : 0U;
+    }
+    auto const command = request.find("command");
+    if (command == request.end() || !command->is_object()) return;
+    if (auto const voicing = command->find("voicing"); voicing != command->end()) switchOffVoiceLeading(*voicing);
+    if (auto const state = command->find("documentState"); state != command->end() && state->is_object()) {
+        if (auto const voicing = state->find("voicing"); voicing != state->end()) switchOffVoiceLeading(*voicing);
+    }
+}
+
+// find(number) without the released-revision exception: released entries count as present.
+bool kept(tonquill::DocumentSession const& session, std::uint64_t number, ResolvedRevisionPtr* found = nullptr) {
+    try {
+        ResolvedRevisionPtr revision = session.find(number);
+        if (found) *found = revision;
+        return revision != nullptr;
+    } catch (tonquill::ReleasedRevisionError const&) {
+        return true;
+    }
+}
+
+void checkInvariants(tonquill::DocumentSession const& session) {
+    ResolvedRevisionPtr const current = session.current();
+    ResolvedRevisionPtr const durable = session.durable();
+    require((current == nullptr) == (durable == nullptr), "current and durable exist together");
+    if (!current) return;
+    require(durable->revision <= current->revision, "durable is not newer than current");
+    ResolvedRevisionPtr found;
+    require(kept(session, current->revision, &found) && found == current, "current is in the history");
+    require(kept(session, durable->revision, &found) && found == durable, "durable is in the history");
+    // The history runs from durable to current without gaps, and nothing older than durable stays.
+    for (std::uint64_t r = durable->revision; r <= current->revision; ++r) {
+        require(kept(session, r), "every revision after durable is kept");
+    }
+    for (std::uint64_t r = durable->revision; r > 0 && r + 4 > durable->revision; --r) {
+        require(!kept(session, r - 1), "revisions older than durable are trimmed");
+    }
+}
+
+void checkReply(tonquill::CoreReply const& reply) {
+    std::string const& t = reply.type;
+    require(t == "document_view" || t == "document_revision" || t == "document_commit_result" ||
+                t == "document_rollback" || t == "document_error",
+            "a document reply type");
+    require(reply.payload.is_object(), "an object payload");
+    if (t == "document_error") {
+        require(reply.payload.size() == 4 && reply.payload["code"].is_string() &&
+                    !reply.payload["code"].get_ref<std::string const&>().empty() &&
+                    reply.payload["message"] == reply.payload["error"],
+                "a flat error payload");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    static tonquill::UserSettingsSection const settings{"fifths", true, true};
+    std::string_view input(reinterpret_cast<char const*>(data), size);
+    tonquill::DocumentSession session;
+    int lines = 0;
+    while (!input.empty() && lines++ < 64) {
+        std::size_t const end = input.find('\n');
+        std::string_view const line = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+        json request = json::parse(line, nullptr, false);
+        if (request.is_discarded()) continue;
+        prepare(request, session);
+
+        ResolvedRevisionPtr const before = session.current();
+        if (request.is_object() && request.contains("operation")) {
+            tonquill::CoreReply const reply = tonquill::handleRenderPerformanceRequest(request, session);
+            require(reply.type == "performance_rendered" || reply.type == "performance_render_error",
+                    "a render reply type");
+            require(session.current() == before, "renders change nothing");
+            continue;
+        }
+        tonquill::CoreReply const reply = tonquill::handleDocumentCommand(request, settings, session);
+        checkReply(reply);
+        checkInvariants(session);
+        ResolvedRevisionPtr const after = session.current();
+        if (reply.type == "document_error") {
+            require(after == before, "a failed command publishes nothing");
+        } else if (reply.type == "document_revision") {
+            std::uint64_t const expected = reply.payload["baseRevision"].is_null()
+                                               ? (before ? before->revision + 1 : 0)
+                                               : reply.payload["baseRevision"].get<std::uint64_t>() + 1;
+            require(after->revision == expected && reply.payload["revision"] == expected,
+                    "a change publishes the next revision number");
+        } else if (reply.type == "document_rollback") {
+            require(after == session.durable(), "a rollback returns to durable");
+        } else {
+            require(after == before, "reads and commits keep current");
+        }
+    }
+    return 0;
+}

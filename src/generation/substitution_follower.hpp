@@ -1,0 +1,36 @@
+// The rules that decide whether a chord-corpus follower may replace one inner chord of a template.
+// Called by the local generator once per follower of an attempted position.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "theory/pitch.hpp"
+
+namespace tonquill {
+
+// What the rules see of one position of the working progression.
+struct SubstitutionFollowerContext {
+    std::vector<std::string> const& working;   // the progression as it now stands
+    std::size_t position = 1;                  // an inner position: both neighbours exist
+    std::vector<std::string> const& baseline;  // the chosen template's tokens before substitution
+    Mode mode = Mode::Major;                   // of the generation key
+    bool popEdm = false;
+    bool classical = false;
+    bool jazzNeoSoul = false;
+    bool darkExotic = false;
+    // Dark & Exotic only: the template's vocabulary (may be null), mode family and subcategory.
+    std::unordered_set<std::string> const* vocabulary = nullptr;
+    std::string const* modeFamily = nullptr;
+    std::string const* subcategory = nullptr;
+};
+
+// True when the follower passes every rule. On rejection *reason (when given) holds the text of
+// the Dark & Exotic vocabulary or trial rule that refused it, and stays empty for the shared and
+// genre rules.
+bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollowerContext const& context,
+                                  std::string* reason);
+
+}  // namespace tonquill
