@@ -77,7 +77,6 @@ TEST(SessionDriver, AnswersTheRequestTourWithEnvelopedPageReplies) {
 }
 
 TEST(SessionDriver, PlaysTheExampleSession) {
-    // Suggestions and local generation answer "error" until their handlers are routed.
     std::vector<std::pair<std::string, std::set<std::string>>> const expected = {
         {"toJweb", {"ready_ack"}},
         {"toJweb", {"user_settings"}},
@@ -89,8 +88,8 @@ TEST(SessionDriver, PlaysTheExampleSession) {
         {"toBridge", {"trigger_program"}},
         {"toJweb", {"document_revision"}},       // voicing policy
         {"toBridge", {"trigger_program"}},
-        {"toJweb", {"suggestions_result", "error"}},
-        {"toJweb", {"local_progression_result", "local_progression_error", "error"}},
+        {"toJweb", {"suggestions_result"}},
+        {"toJweb", {"local_progression_result"}},
         {"toJweb", {"document_revision"}},       // generated progression
         {"toBridge", {"trigger_program"}},        // generation 5
         {"toBridge", {"performance_rendered"}},
