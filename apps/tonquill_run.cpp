@@ -1,62 +1,285 @@
-// tonquill-run: answers core requests, one JSON object per line, from a file or standard input,
-// with one compact JSON reply line each on standard output, as the host bridge answers them.
+// tonquill-run: plays a script through the host object "tonquill" on the in-process stand-in
+// host and prints every message the object's outlet sends, in order.
+//
+// Script format, one step per line (a file, or standard input without one or with "-"):
+//   # text              a comment; blank lines are skipped too
+//   {...}               a JSON object, sent as a bare JSON message, as the page sends it
+//   @advance MS         moves the host's virtual clock on by MS milliseconds (timers fire)
+//   @wake               the system reports power-on (the object answers 500 ms later)
+//   SELECTOR ARGS...    a named message ("document_command {...}", "fromJweb parse_chord {...}",
+//                       "get_version"); an argument starting with '{', '[' or '"' takes the rest
+//                       of the line as one symbol, whole numbers are integer atoms, any other
+//                       word is a symbol
+// After each step the main thread runs everything due and waits (up to 10 s) for requested
+// trigger compiles to be installed, so the output does not depend on the worker's timing.
+//
+// Output, one line per outlet message: SELECTOR TYPE TEXT ("toJweb version {...}"); chunk
+// frames are reassembled and printed as the one message they carry.
+//
+// Options: --home DIR uses DIR as HOME (settings and presets); without it HOME is a scratch
+// folder removed at exit. --resources DIR takes the corpus files from DIR.
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
-#include "core/core_dispatch.hpp"
-#include "core/request_line.hpp"
-#include "generation/corpus_init.hpp"
+#include <nlohmann/json.hpp>
+
+#include "external/tonquill_ext.hpp"
+#include "platform/power_notifications.hpp"
+#include "platform/stand_in_host.hpp"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: tonquill-run [REQUESTS.jsonl]\n"
-    "Reads one JSON request per line (standard input without a file, or with \"-\") and writes one\n"
-    "reply line {\"payload\": ..., \"type\": ...} per request. A line without \"type\" has its type\n"
-    "inferred from its members; blank lines are skipped.\n";
+using nlohmann::json;
+using tonquill::host::Atom;
+using tonquill::host::Atoms;
 
-int answerAll(std::istream& in, bool interactive) {
-    std::string const version = tonquill::kCoreVersionText;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::optional<std::string> const reply = tonquill::answerRequestLine(line, version);
-        if (!reply) continue;
-        std::cout << *reply << '\n';
-        if (interactive) std::cout.flush();
+constexpr char kUsage[] =
+    "usage: tonquill-run [--home DIR] [--resources DIR] [SCRIPT]\n"
+    "Plays SCRIPT (standard input without one, or with \"-\") through the tonquill object on the\n"
+    "stand-in host and prints each outlet message as: SELECTOR TYPE TEXT. Script lines: a JSON\n"
+    "object (sent bare, as the page does), SELECTOR ARGS..., @advance MS, @wake, # comment.\n";
+
+std::string trim(std::string const& text) {
+    auto const first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    auto const last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool isWholeNumber(std::string const& word) {
+    std::size_t i = (word.size() > 1 && word[0] == '-') ? 1 : 0;
+    if (i == word.size() || word.size() > 18) return false;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return false;
     }
-    std::cout.flush();
+    return true;
+}
+
+// The atoms of "ARGS...": words, with a JSON-looking argument taking the rest of the line.
+Atoms parseArguments(std::string const& rest) {
+    Atoms atoms;
+    std::size_t at = 0;
+    while (at < rest.size()) {
+        at = rest.find_first_not_of(" \t", at);
+        if (at == std::string::npos) break;
+        char const lead = rest[at];
+        if (lead == '{' || lead == '[' || lead == '"') {
+            atoms.push_back(Atom::symbol(trim(rest.substr(at))));
+            break;
+        }
+        std::size_t const end = std::min(rest.find_first_of(" \t", at), rest.size());
+        std::string const word = rest.substr(at, end - at);
+        atoms.push_back(isWholeNumber(word) ? Atom::integer(std::stoll(word)) : Atom::symbol(word));
+        at = end;
+    }
+    return atoms;
+}
+
+class Driver {
+public:
+    Driver(std::string const& scratch, std::string const& resources) {
+        m_host.setCodeFilePath(tonquill::host::makeStandInBundle(scratch + "/bundle", resources));
+        tonquill::host::ClassRegistrationResult const registered = tonquill::ext_main(m_host);
+        if (registered.status == tonquill::host::ClassRegistrationStatus::failed) {
+            throw std::runtime_error("the class could not be registered: " + registered.error);
+        }
+        m_box = m_host.createObject(tonquill::kTonquillClassName);
+        if (m_box == nullptr) throw std::runtime_error("the object could not be built");
+        flush();
+    }
+
+    ~Driver() {
+        if (m_box != nullptr) m_host.deleteObject(m_box);
+    }
+
+    // One script line; false when it is not understood (reported on standard error).
+    bool step(std::string const& rawLine) {
+        std::string const line = trim(rawLine);
+        if (line.empty() || line[0] == '#') return true;
+        if (line[0] == '{') {
+            m_host.send(*m_box, line);
+        } else if (line[0] == '@') {
+            if (!directive(line)) return false;
+        } else {
+            std::size_t const space = line.find_first_of(" \t");
+            std::string const selector = line.substr(0, space);
+            m_host.send(*m_box, selector, space == std::string::npos ? Atoms{} : parseArguments(line.substr(space)));
+        }
+        m_host.runMainThread();
+        settleTriggerCompiles();
+        flush();
+        return true;
+    }
+
+private:
+    bool directive(std::string const& line) {
+        std::size_t const space = line.find_first_of(" \t");
+        std::string const name = line.substr(0, space);
+        std::string const argument = space == std::string::npos ? "" : trim(line.substr(space));
+        if (name == "@advance") {
+            char* end = nullptr;
+            double const milliseconds = std::strtod(argument.c_str(), &end);
+            if (argument.empty() || *end != '\0' || !(milliseconds >= 0.0)) return false;
+            m_host.advance(milliseconds);
+            return true;
+        }
+        if (name == "@wake" && argument.empty()) {
+            m_host.deliverPowerMessage(tonquill::host::powerMessageSystemHasPoweredOn);
+            return true;
+        }
+        return false;
+    }
+
+    tonquill::tonquill_ext& object() { return dynamic_cast<tonquill::tonquill_ext&>(*m_host.instanceOf(*m_box)); }
+
+    // Waits for the worker until the newest requested program has been reported.
+    void settleTriggerCompiles() {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (collect(), m_reportedGeneration < object().triggerGeneration()) {
+            if (std::chrono::steady_clock::now() > deadline) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_host.runMainThread();
+        }
+    }
+
+    // Moves the outlet's messages into m_lines, reassembling chunk frames.
+    void collect() {
+        for (tonquill::host::OutletMessage const& message : m_host.outletMessages()) {
+            std::string const type = tonquill::host::atomTextAt(message.atoms, 0);
+            std::string text = tonquill::host::atomTextAt(message.atoms, 1);
+            if (type == "__tq_chunk" || type == "__tq_native_to_bridge_chunk") {
+                if (!reassemble(message.selector, text)) continue;
+            } else {
+                record(message.selector, type, text);
+            }
+        }
+        m_host.clearOutletMessages();
+    }
+
+    bool reassemble(std::string const& selector, std::string const& frameText) {
+        json const frame = json::parse(frameText, nullptr, false);
+        if (!frame.is_object() || !frame.contains("id") || !frame.contains("chunk") || !frame.contains("total")) {
+            record(selector, "__tq_chunk", frameText);  // shown as sent when it is not a frame
+            return false;
+        }
+        std::string const id = frame["id"].get<std::string>();
+        Assembly& assembly = m_assemblies[id];
+        assembly.type = frame.value("type", "");
+        assembly.text += frame["chunk"].get<std::string>();
+        if (++assembly.received < frame["total"].get<std::size_t>()) return false;
+        record(selector, assembly.type, assembly.text);
+        m_assemblies.erase(id);
+        return true;
+    }
+
+    void record(std::string const& selector, std::string const& type, std::string const& text) {
+        if (selector == "toBridge" && type == "trigger_program") {
+            json const status = json::parse(text, nullptr, false);
+            if (status.is_object() && status.contains("generation")) {
+                m_reportedGeneration = status["generation"].get<std::uint64_t>();
+            }
+        }
+        m_lines += selector + ' ' + type + ' ' + text + '\n';
+    }
+
+    void flush() {
+        collect();
+        std::cout << m_lines;
+        std::cout.flush();
+        m_lines.clear();
+    }
+
+    struct Assembly {
+        std::string type;
+        std::string text;
+        std::size_t received = 0;
+    };
+
+    tonquill::host::StandInHost m_host;
+    tonquill::host::HostObject* m_box = nullptr;
+    std::map<std::string, Assembly> m_assemblies;
+    std::uint64_t m_reportedGeneration = 0;
+    std::string m_lines;
+};
+
+int playAll(std::istream& in, std::string const& scratch, std::string const& resources) {
+    Driver driver(scratch, resources);
+    std::string line;
+    int status = 0;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (!driver.step(line)) {
+            std::cerr << "tonquill-run: line " << number << " not understood: " << line << '\n';
+            status = 1;
+        }
+    }
     if (in.bad()) {
         std::cerr << "tonquill-run: read error\n";
         return 1;
     }
-    return std::cout ? 0 : 1;
+    return std::cout ? status : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
-        std::cerr << kUsage;
-        return argc > 2 ? 2 : 0;
+    std::optional<std::string> home;
+    std::string resources = TONQUILL_RESOURCES_DIR;
+    std::optional<std::string> script;
+    for (int i = 1; i < argc; ++i) {
+        std::string const argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if ((argument == "--home" || argument == "--resources") && i + 1 < argc) {
+            (argument == "--home" ? home : resources) = argv[++i];
+        } else if (!script && (argument == "-" || argument.rfind("--", 0) != 0)) {
+            script = argument;
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
     }
 
-    // As the host object does at construction: a failed load is not reported here; the requests
-    // that need a corpus answer "corpus_unavailable".
-    tonquill::initializeCorpusDataFromResourceDirOnce(TONQUILL_RESOURCES_DIR);
-
-    if (argc == 1 || std::strcmp(argv[1], "-") == 0) return answerAll(std::cin, isatty(STDIN_FILENO) != 0);
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
-        std::cerr << "tonquill-run: cannot open " << argv[1] << ": " << std::strerror(errno) << '\n';
+    std::string pattern = (std::filesystem::temp_directory_path() / "tonquill-run-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::cerr << "tonquill-run: cannot make a scratch folder: " << std::strerror(errno) << '\n';
         return 2;
     }
-    return answerAll(file, false);
+    std::string const scratch = pattern;
+    std::string const homeDir = home.value_or(scratch + "/home");
+    std::filesystem::create_directories(homeDir);
+    ::setenv("HOME", homeDir.c_str(), 1);
+
+    int status = 2;
+    try {
+        if (!script || *script == "-") {
+            status = playAll(std::cin, scratch, resources);
+        } else {
+            std::ifstream file(*script, std::ios::binary);
+            if (file) {
+                status = playAll(file, scratch, resources);
+            } else {
+                std::cerr << "tonquill-run: cannot open " << *script << ": " << std::strerror(errno) << '\n';
+            }
+        }
+    } catch (std::exception const& error) {
+        std::cerr << "tonquill-run: " << error.what() << '\n';
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return status;
 }

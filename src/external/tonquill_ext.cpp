@@ -39,19 +39,15 @@ tonquill_ext::tonquill_ext(host::ObjectContext& context, Atoms const& /*argument
       m_rhythmPresetLibrary(host::makeRhythmPresetLibrary()),
       m_gesturePresetLibrary(host::makeGesturePresetLibrary()),
       m_session(std::make_shared<DocumentSession>()),
-      m_triggerCompileMailbox(std::make_shared<TriggerCompileMailbox>()),
-      m_triggerCompileResultQueue(m_host.makeQueue([this] { installTriggerCompileResult(); })),
-      m_triggerBridgeResponseTimer(m_host.makeClock(host::ClockThread::main, [this] { drainTriggerResponses(); })),
+      m_triggerCompile(m_host, m_triggerProgram, m_triggerPlayer, triggerCompileHooks()),
+      m_triggerTransport(m_host, m_triggerProgram, m_triggerPlayer,
+                         [this](std::string const& type, nlohmann::json const& payload) { sendToBridge(type, payload); }),
       m_documentBridgeResponseQueue(m_host.makeQueue([this] { drainDocumentResponses(); })),
       m_externalWindowResizeTimer(m_host.makeClock(host::ClockThread::main, [] {})),
       m_externalWindowGeometryPersistTimer(m_host.makeClock(host::ClockThread::main, [] {})) {
     registerMessages();
     host::initializeCorpusFromBundle(m_host);
     m_wakeNotifier.start(m_host, [this] { m_wakeTimer->delay(kWakeDelayMilliseconds); });
-    {
-        std::lock_guard lock(m_triggerCompileMailbox->mutex);
-        m_triggerCompileMailbox->notify = [queue = m_triggerCompileResultQueue.get()] { queue->set(); };
-    }
     setTonquillPerfLogEnabled(false);
 }
 
@@ -59,23 +55,16 @@ tonquill_ext::~tonquill_ext() {
     m_wakeNotifier.stop();
     // unset() waits for a task running on the scheduler, so nothing below races the wake timer.
     m_wakeTimer->unset();
-    m_triggerBridgeResponseTimer->unset();
+    m_triggerTransport.shutdown();  // cancels the reply drain and drops queued trigger replies
     m_documentBridgeResponseQueue->unset();
     m_externalWindowResizeTimer->unset();
     m_externalWindowGeometryPersistTimer->unset();
-    m_triggerResponseQueue.clear();
     m_documentResponseQueue.clear();
     m_triggerPlayer.stop();
     try {
-        detachTriggerCompile();
+        m_triggerCompile.shutdown();  // withdraws jobs, clears notify and result, cancels the queue
     } catch (...) {
     }
-    {
-        std::lock_guard lock(m_triggerCompileMailbox->mutex);
-        m_triggerCompileMailbox->notify = nullptr;
-        m_triggerCompileMailbox->result.reset();
-    }
-    m_triggerCompileResultQueue->unset();
     m_externalWindowResizeTimer->unset();
     try {
         persistExternalWindowGeometry(false);

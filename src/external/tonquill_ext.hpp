@@ -15,7 +15,8 @@
 #include "external/bridge_response_queue.hpp"
 #include "external/pending_transaction_guard.hpp"
 #include "external/to_core_chunk.hpp"
-#include "external/trigger_compile_mailbox.hpp"
+#include "external/trigger_compile_client.hpp"
+#include "external/trigger_transport_router.hpp"
 #include "external/wake_notifier.hpp"
 #include "host/preset_library.hpp"
 #include "host/user_settings_store.hpp"
@@ -75,7 +76,7 @@ public:
     void handleTriggerTransport(std::string const& type, std::string const& payloadText);
 
     // --- read access for tests and tools
-    std::uint64_t triggerGeneration() const noexcept { return m_triggerGeneration; }
+    std::uint64_t triggerGeneration() const noexcept { return m_triggerCompile.generation(); }
     bool chunkMessagePending() const noexcept;
     std::size_t queuedBridgeResponses() const noexcept { return m_documentResponseQueue.size(); }
     DocumentSession& session() noexcept { return *m_session; }
@@ -83,14 +84,13 @@ public:
     std::optional<nlohmann::json> const& cachedUserSettings() const noexcept { return m_userSettingsJson; }
 
 private:
+    TriggerCompileHooks triggerCompileHooks();
     void registerMessages();
     void onWakeTimer();
     void handleChunkFrame(std::string const& frameText);
     void anything(host::Atoms const& atoms);
     void answerRequestFailure(std::string const& type, nlohmann::json const& request);
     void drainDocumentResponses();
-    void drainTriggerResponses();
-    void installTriggerCompileResult();
     void readClipboard();
     void writeClipboard(nlohmann::json const& payload);
     void getUserSettings();
@@ -127,12 +127,11 @@ private:
     // Set by the wake timer on the scheduler thread; the main thread discards the chunk
     // assembly before it next touches it, so the assembly itself is never shared.
     std::atomic<bool> m_toCoreChunkResetRequested{false};
-    std::uint64_t m_triggerGeneration = 0;                                       // 15
-    std::shared_ptr<TriggerCompileMailbox> m_triggerCompileMailbox;              // 16
-    bool m_usesTriggerCompileWorker = false;                                     // 17
-    std::unique_ptr<host::HostQueue> m_triggerCompileResultQueue;                // 18
-    BridgeResponseQueue m_triggerResponseQueue;                                  // 19
-    std::unique_ptr<host::HostClock> m_triggerBridgeResponseTimer;               // 20, main thread
+    // 15-18: the trigger generation, the compile mailbox, whether this object started the
+    // worker, and the result queue that installs programs on the main thread.
+    TriggerCompileClient m_triggerCompile;                                       // 15-18
+    // 19-20: the trigger reply slots and their zero-delay main-thread drain.
+    TriggerTransportRouter m_triggerTransport;                                   // 19-20
     BridgeResponseQueue m_documentResponseQueue;                                 // 21
     std::unique_ptr<host::HostQueue> m_documentBridgeResponseQueue;              // 22
     std::unique_ptr<host::HostClock> m_externalWindowResizeTimer;                // 23, main thread

@@ -56,15 +56,4 @@ void tonquill_ext::drainDocumentResponses() {
     }
 }
 
-void tonquill_ext::drainTriggerResponses() {
-    try {
-        auto entry = m_triggerResponseQueue.popFront();
-        if (!entry) return;
-        if (m_triggerResponseQueue.size() > 0) m_triggerBridgeResponseTimer->delay(0.0);
-        sendToBridge(entry->type, entry->envelope);
-    } catch (...) {
-        // A timer task must not throw into the host.
-    }
-}
-
 }  // namespace tonquill

@@ -1,7 +1,8 @@
-// The per-object mailbox in which the trigger compile worker leaves a finished program for the
-// object's main thread. Owned by the host object; written by the worker under its mutex.
+// TriggerCompileMailbox: where the compile worker leaves an object's finished trigger program.
+// Filled by TriggerCompileWorker on its thread; emptied by TriggerCompileClient on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -10,10 +11,20 @@
 
 namespace tonquill {
 
+// A finished compile. The generation travels beside the program so that a stale result is
+// recognised even when lowering produced no program at all.
+struct TriggerCompileResult {
+    std::uint64_t generation = 0;
+    LoweredTriggerProgram lowered;
+};
+
+// One per object, shared with queued jobs through weak pointers. `notify` is called by the
+// worker, with `mutex` held, right after it stored a result; an empty notify means the owner
+// is going away and results are dropped.
 struct TriggerCompileMailbox {
-    std::mutex mutex;                              // guards result and notify
-    std::optional<LoweredTriggerProgram> result;   // newest finished compile not yet installed
-    std::function<void()> notify;                  // asks the main thread to install; empty once the object goes
+    std::mutex mutex;
+    std::optional<TriggerCompileResult> result;
+    std::function<void()> notify;
 };
 
 }  // namespace tonquill
