@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "document/json_number.hpp"
+#include "document/json_read.hpp"
 #include "document/json_shape.hpp"
 #include "external/trigger_transport_events.hpp"
 
@@ -60,11 +60,6 @@ std::uint64_t readUnsigned64(json const& value) {
     return static_cast<std::uint64_t>(number);
 }
 
-int readInt(json const& value) {
-    if (!value.is_number()) return value.get<int>();
-    return jsonNumberToInt32(value);
-}
-
 json idsPayload(std::uint64_t requestId, std::uint64_t generation, std::uint64_t playback) {
     return {{"transportSchemaVersion", kTriggerTransportSchemaVersion},
             {"requestId", requestId},
@@ -89,7 +84,7 @@ std::uint64_t idOr0(json const& payload, char const* key) {
 }
 
 int readPageOverride(json const& request) {
-    int const page = readInt(request.at("pageOverride"));
+    int const page = readJsonInt32(request.at("pageOverride"));
     if (page < -1 || page > 7) {
         throw std::runtime_error("Trigger page override is invalid");
     }
@@ -143,7 +138,7 @@ void TriggerTransportRouter::handle(std::string const& type, std::string const& 
         generation = readUnsigned64(request.at("generation"));
         playback = readUnsigned64(request.at("playback"));
         if (!hasExactTransportKeys(request, operation) ||
-            readInt(request.at("transportSchemaVersion")) != kTriggerTransportSchemaVersion) {
+            readJsonInt32(request.at("transportSchemaVersion")) != kTriggerTransportSchemaVersion) {
             throw std::runtime_error(envelopeError(operation));
         }
         switch (operation) {
@@ -166,7 +161,7 @@ void TriggerTransportRouter::applyPageOverride(int page) {
 void TriggerTransportRouter::start(json const& request, std::uint64_t requestId, std::uint64_t generation,
                                    std::uint64_t playback) {
     auto const row = static_cast<std::size_t>(readUnsigned64(request.at("row")));
-    int const velocity = readInt(request.at("velocity"));
+    int const velocity = readJsonInt32(request.at("velocity"));
     int const page = readPageOverride(request);
     json payload = idsPayload(requestId, generation, playback);
     if (generation != m_program.generation) {
