@@ -94,14 +94,14 @@ TEST_F(GesturePresets, RefusedLibraries) {
     Case const cases[] = {
         {stored(json::array(), 2), "Gesture preset library has an unsupported schema"},
         {stored(json::array(), 1.0), "Gesture preset library has an unsupported schema"},
-        {stored({entry("A", revision, gesture), entry("A", revision, gesture)}),
+        {stored(json::array({entry("A", revision, gesture), entry("A", revision, gesture)})),
          "Gesture preset library contains duplicate IDs"},
-        {stored({extraMember}), "Gesture preset library contains an invalid entry"},
-        {stored({entry(1, revision, gesture)}), "Gesture preset library contains an invalid entry"},
-        {stored({entry("A ", revision, gesture)}), "Gesture preset name is not canonical"},
-        {stored({entry("A", revision, off)}), "Gesture presets must use Advanced mode"},
-        {stored({entry("A", upper, gesture)}), "Gesture preset revision does not match its contents"},
-        {stored({entry("A", presetRevision("B", gesture), gesture)}),
+        {stored(json::array({extraMember})), "Gesture preset library contains an invalid entry"},
+        {stored(json::array({entry(1, revision, gesture)})), "Gesture preset library contains an invalid entry"},
+        {stored(json::array({entry("A ", revision, gesture)})), "Gesture preset name is not canonical"},
+        {stored(json::array({entry("A", revision, off)})), "Gesture presets must use Advanced mode"},
+        {stored(json::array({entry("A", upper, gesture)})), "Gesture preset revision does not match its contents"},
+        {stored(json::array({entry("A", presetRevision("B", gesture), gesture)})),
          "Gesture preset revision does not match its contents"},
     };
     for (auto const& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(GesturePresets, RefusedLibraries) {
         }
         EXPECT_EQ(fileBytes(library->path()), c.file.dump());
     }
-    writeFile(library->path(), stored({entry("A", revision, gesture)}).dump());
+    writeFile(library->path(), stored(json::array({entry("A", revision, gesture)})).dump());
     EXPECT_TRUE(library->load().ok);
 }
 

@@ -107,7 +107,7 @@ TEST_F(RhythmPresets, RefusesBadPayloads) {
 
 TEST_F(RhythmPresets, MigratesSchemasOneAndTwo) {
     json const v1{{"schemaVersion", 1},
-                  {"presets", {legacyEntry(kId1, "Old", unorderedEvents(), legacyRhythmPresetRevision(orderedEvents()))}}};
+                  {"presets", json::array({legacyEntry(kId1, "Old", unorderedEvents(), legacyRhythmPresetRevision(orderedEvents()))})}};
     writeFile(library->path(), v1.dump());
     auto const loaded = library->load();
     ASSERT_TRUE(loaded.ok) << loaded.message;
@@ -156,27 +156,27 @@ TEST_F(RhythmPresets, RefusedLibraries) {
               "Rhythm preset library has an unsupported schema");
     EXPECT_NE(failure(json{{"schemaVersion", "3"}, {"presets", json::array()}}).find("type must be number"),
               std::string::npos);
-    EXPECT_EQ(failure(library3({with("extra", 1)})), "Rhythm preset library contains an invalid entry");
-    EXPECT_EQ(failure(library3({with("id", "not-an-id")})), "Rhythm preset library contains an invalid entry");
-    EXPECT_EQ(failure(library3({with("name", 5)})), "Rhythm preset library contains an invalid entry");
-    EXPECT_EQ(failure(library3({good, good})), "Rhythm preset library contains duplicate IDs");
-    EXPECT_EQ(failure(library3({with("name", " A")})), "Rhythm preset name is not canonical");
-    EXPECT_EQ(failure(library3({with("name", "\x01")})), "Preset name cannot contain control characters");
-    EXPECT_EQ(failure(library3({with("lengthSteps", 17)})), "Rhythm preset length is invalid");
-    EXPECT_EQ(failure(library3({with("revision", upper)})), "Rhythm preset library contains an invalid revision");
-    EXPECT_EQ(failure(library3({with("revision", std::string(64, 'a'))})),
+    EXPECT_EQ(failure(library3(json::array({with("extra", 1)}))), "Rhythm preset library contains an invalid entry");
+    EXPECT_EQ(failure(library3(json::array({with("id", "not-an-id")}))), "Rhythm preset library contains an invalid entry");
+    EXPECT_EQ(failure(library3(json::array({with("name", 5)}))), "Rhythm preset library contains an invalid entry");
+    EXPECT_EQ(failure(library3(json::array({good, good}))), "Rhythm preset library contains duplicate IDs");
+    EXPECT_EQ(failure(library3(json::array({with("name", " A")}))), "Rhythm preset name is not canonical");
+    EXPECT_EQ(failure(library3(json::array({with("name", "\x01")}))), "Preset name cannot contain control characters");
+    EXPECT_EQ(failure(library3(json::array({with("lengthSteps", 17)}))), "Rhythm preset length is invalid");
+    EXPECT_EQ(failure(library3(json::array({with("revision", upper)}))), "Rhythm preset library contains an invalid revision");
+    EXPECT_EQ(failure(library3(json::array({with("revision", std::string(64, 'a'))}))),
               "Rhythm preset revision does not match its contents");
-    writeFile(library->path(), library3({good}).dump());
+    writeFile(library->path(), library3(json::array({good})).dump());
     EXPECT_TRUE(library->load().ok);
 
     json const wrongV1{{"schemaVersion", 1},
-                       {"presets", {legacyEntry(kId1, "Old", orderedEvents(), std::string(64, 'a'))}}};
+                       {"presets", json::array({legacyEntry(kId1, "Old", orderedEvents(), std::string(64, 'a'))})}};
     EXPECT_EQ(failure(wrongV1), "Rhythm preset legacy revision does not match its contents");
     // Schema 2 revisions cover the name too; a schema 1 revision does not pass there.
     json const wrongV2{{"schemaVersion", 2},
-                       {"presets", {legacyEntry(kId1, "Old", orderedEvents(), legacyRhythmPresetRevision(orderedEvents()))}}};
+                       {"presets", json::array({legacyEntry(kId1, "Old", orderedEvents(), legacyRhythmPresetRevision(orderedEvents()))})}};
     EXPECT_EQ(failure(wrongV2), "Rhythm preset legacy revision does not match its contents");
-    json const badLegacy{{"schemaVersion", 2}, {"presets", {good}}};
+    json const badLegacy{{"schemaVersion", 2}, {"presets", json::array({good})}};
     EXPECT_EQ(failure(badLegacy), "Rhythm preset library contains an invalid legacy entry");
 }
 

@@ -58,8 +58,8 @@ protected:
 
 TEST_F(ProgressionVoicingAutoTest, ManualAnchorMovesByTheTranspositionOnly) {
     json const request =
-        voiceLed({slot("D", "closed", {{"manual_midi", {60, 64, 67}}, {"auto_voiced", false}, {"drop_bass", true},
-                                        {"octave", 6}})},
+        voiceLed(json::array({slot("D", "closed", {{"manual_midi", {60, 64, 67}}, {"auto_voiced", false}, {"drop_bass", true},
+                                        {"octave", 6}})}),
                  {{"semitone_transpose", 2}});
     CoreReply const reply = compile(request);
     ASSERT_EQ(reply.type, "progression_voicings");
@@ -70,7 +70,7 @@ TEST_F(ProgressionVoicingAutoTest, ManualAnchorMovesByTheTranspositionOnly) {
 }
 
 TEST_F(ProgressionVoicingAutoTest, NotesAreReadWhenManualMidiIsNotAnArray) {
-    CoreReply const reply = compile(voiceLed({slot("C", "closed", {{"manual_midi", "x"}, {"notes", {60, 64}}})}));
+    CoreReply const reply = compile(voiceLed(json::array({slot("C", "closed", {{"manual_midi", "x"}, {"notes", {60, 64}}})})));
     ASSERT_EQ(reply.type, "progression_voicings");
     EXPECT_EQ(notesOf(reply, 0), json({60, 64}));
     EXPECT_EQ(reply.payload["voicing_note_labels"][0], json::array({"C", "E"}));
@@ -101,7 +101,7 @@ TEST_F(ProgressionVoicingAutoTest, AnchorsRenderLikeThePlainWay) {
 }
 
 TEST_F(ProgressionVoicingAutoTest, FirstSlotIsAnAnchorEvenWhenAutoVoiced) {
-    CoreReply const reply = compile(voiceLed({slot("C", "closed"), slot("F", "closed"), slot("G", "closed")}));
+    CoreReply const reply = compile(voiceLed(json::array({slot("C", "closed"), slot("F", "closed"), slot("G", "closed")})));
     ASSERT_EQ(reply.type, "progression_voicings");
     EXPECT_EQ(notesOf(reply, 0), json({60, 64, 67}));
     EXPECT_EQ(reply.payload["max_manual_inversions"], json({3, 3, 3}));
@@ -142,7 +142,7 @@ TEST_F(ProgressionVoicingAutoTest, DropBassLowersTheSolvedLowestNote) {
 }
 
 TEST_F(ProgressionVoicingAutoTest, AutoModeTextDoesNotMatter) {
-    json const request = voiceLed({slot("Dm7", "closed"), slot("G7", "closed"), slot("Cmaj7", "closed")});
+    json const request = voiceLed(json::array({slot("Dm7", "closed"), slot("G7", "closed"), slot("Cmaj7", "closed")}));
     CoreReply const reference = compile(request);
     for (json mode : {json("auto"), json("Auto"), json("")}) {
         EXPECT_EQ(compile(with(request, {{"auto_mode", mode}})).payload, reference.payload) << mode;
@@ -150,7 +150,7 @@ TEST_F(ProgressionVoicingAutoTest, AutoModeTextDoesNotMatter) {
 }
 
 TEST_F(ProgressionVoicingAutoTest, DebugLinesOnlyWhenAsked) {
-    json const request = voiceLed({slot("C", "closed"), slot("F", "closed"), slot("G", "closed"), slot("C", "closed")},
+    json const request = voiceLed(json::array({slot("C", "closed"), slot("F", "closed"), slot("G", "closed"), slot("C", "closed")}),
                                   kEchoes);
     CoreReply const quiet = compile(request);
     CoreReply const verbose = compile(with(request, {{"include_avl_debug", true}}));
@@ -235,8 +235,8 @@ TEST_F(ProgressionVoicingAutoTest, SolverFailureAnswersWithItsMessage) {
 }
 
 TEST_F(ProgressionVoicingAutoTest, SessionStateIsReusedAcrossCalls) {
-    json const request = voiceLed({slot("Cmaj7", "closed"), slot("Am7", "closed"), slot("Dm7", "closed"),
-                                   slot("G7", "closed"), slot("Em7", "closed")});
+    json const request = voiceLed(json::array({slot("Cmaj7", "closed"), slot("Am7", "closed"), slot("Dm7", "closed"),
+                                   slot("G7", "closed"), slot("Em7", "closed")}));
     CoreReply const stateless = compile(request);
     VoicerPortSessionState session;
     CoreReply const first = compile(request, &session);
@@ -275,10 +275,10 @@ TEST_F(ProgressionVoicingAutoTest, ManualListsThatSupplyNoNotesRenderInTheSlotsO
 
 TEST_F(ProgressionVoicingAutoTest, CollectionErrorsLeaveTheCallWithDebugOff) {
     std::vector<json> const requests = {
-        voiceLed({slot("C", "closed", {{"manual_midi", {60, "x"}}})}, {{"include_avl_debug", true}}),
-        voiceLed({slot("C", "closed", {{"auto_voiced", "no"}})}, {{"include_avl_debug", true}}),
-        voiceLed({json(1)}, {{"include_avl_debug", true}}),
-        voiceLed({slot("C", "closed")}, {{"allow_bass_changes", 1}}),
+        voiceLed(json::array({slot("C", "closed", {{"manual_midi", {60, "x"}}})}), {{"include_avl_debug", true}}),
+        voiceLed(json::array({slot("C", "closed", {{"auto_voiced", "no"}})}), {{"include_avl_debug", true}}),
+        voiceLed(json::array({json(1)}), {{"include_avl_debug", true}}),
+        voiceLed(json::array({slot("C", "closed")}), {{"allow_bass_changes", 1}}),
     };
     for (json const& r : requests) {
         EXPECT_THROW(compile(r), nlohmann::json::type_error) << r.dump();
@@ -310,8 +310,8 @@ TEST_F(ProgressionVoicingAutoBoundsTest, ManualAnchorAndItsNeighbourShareTheOcta
         int const c = 12 * (octave + 1);
         json const manual = {c, c + 4, c + 7, c + 12};
         CoreReply const reply = compileProgressionVoicings(
-            voiceLed({slot("C", "anthem", {{"manual_midi", manual}, {"octave", octave}}),
-                      slot("F", "anthem", {{"octave", octave}})}),
+            voiceLed(json::array({slot("C", "anthem", {{"manual_midi", manual}, {"octave", octave}}),
+                      slot("F", "anthem", {{"octave", octave}})})),
             nullptr);
         ASSERT_EQ(reply.type, "progression_voicings") << reply.payload.dump();
         EXPECT_EQ(notesOf(reply, 0), manual);
