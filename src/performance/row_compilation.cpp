@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -155,9 +154,9 @@ void compileSteps(TriggerRow& row, std::vector<RhythmHitGroup>& groups, Resolved
     row.stepCount = static_cast<std::uint8_t>(groups.size());
 }
 
+// Fills a freshly made row.
 void compileChordRow(TriggerRow& row, DocumentSlot const& slot, Notes const& voicing, RhythmSection const& rhythm,
                      bool rhythmEnabled, std::vector<RhythmHitGroup>& groups) {
-    row = TriggerRow{};
     row.chord = 1;
     row.slotDurationBeats = slot.duration;
     // Velocities outside MIDI's range saturate instead of wrapping around the byte.
@@ -202,23 +201,22 @@ ResolvedPerformancePlan PerformancePlanCompiler::compileRows(ProjectDocument con
     plan.legato = rhythm.legato;
     plan.rows.reserve(slots.size());
 
-    auto row = std::make_unique<TriggerRow>();  // one 40 KiB buffer, reused for every slot
     std::vector<RhythmHitGroup> groups;
     groups.reserve(kMaxTriggerSteps + 1);
     std::size_t chordIndex = 0;
     for (DocumentSlot const& slot : slots) {
         plan.phraseLengthBeats += slot.duration;
+        // Rows are about 40 KiB each: built where they stay, never copied.
+        TriggerRow& row = plan.rows.emplace_back();
         if (slot.isRest) {
-            *row = TriggerRow{};
-            row->slotDurationBeats = slot.duration;
+            row.slotDurationBeats = slot.duration;
         } else {
             if (chordIndex >= voicings.entries.size()) {
                 throw std::runtime_error("Resolved voicing count does not match progression");
             }
-            compileChordRow(*row, slot, voicings.entries[chordIndex].notes, rhythm, rhythmEnabled, groups);
+            compileChordRow(row, slot, voicings.entries[chordIndex].notes, rhythm, rhythmEnabled, groups);
             ++chordIndex;
         }
-        plan.rows.push_back(*row);
     }
     if (chordIndex != voicings.entries.size()) {
         throw std::runtime_error("Resolved voicing count does not match progression");
