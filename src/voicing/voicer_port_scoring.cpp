@@ -242,14 +242,14 @@ double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, Voicer
     return parts.registerTerms + parts.rules;
 }
 
-bool VoicerPortScorer::certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing,
-                                                        double score) const {
-    if (voicing.size() < 2 || !roughnessIsPenalty()) return false;
+double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& voicing) const {
+    if (!roughnessIsPenalty()) return std::numeric_limits<double>::infinity();
+    if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
     // covers the rounding of both sums.
     double const term = voicingRoughnessFloor(voicing) * m_coefficients[7];
     double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
-    return (ceiling + term) + margin < score;
+    return (ceiling + term) + margin;
 }
 
 VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,

@@ -94,7 +94,12 @@ public:
     bool roughnessIsPenalty() const { return m_coefficients[7] <= 0.0; }
     // With roughness a penalty: true when the unary score of `voicing`, whose score without
     // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
-    bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const;
+    bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const {
+        return unaryCeiling(ceiling, voicing) < score;
+    }
+    // With roughness a penalty: a value never below the unary score of `voicing`, whose score without
+    // roughness is `ceiling`, from a floor of its roughness and room for rounding; +infinity otherwise.
+    double unaryCeiling(double ceiling, std::vector<int> const& voicing) const;
     // True when no unary term can raise a score: roughness, register and every active rule are
     // penalties. Then the register terms a voicing's notes force bound its unary score from above.
     bool unaryOnlyPenalises() const;
@@ -124,9 +129,14 @@ public:
                                            std::int64_t quick);
     // True when path + (any transition under this ceiling and floor) is certainly below `best`.
     bool certainlyBelow(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path, double best) const {
+        return ceilingTotal(ceiling, distanceFloor, path) < best;
+    }
+    // path + the largest transition under this ceiling and floor, with room for rounding: never below
+    // the computed path + transition of a pair the two bound, and never lowered by a lower path.
+    double ceilingTotal(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path) const {
         double const distanceTerm = m_coefficients[11] * static_cast<double>(distanceFloor);
         double const margin = 1e-9 * (1.0 + ceiling.magnitude + (distanceTerm < 0 ? -distanceTerm : distanceTerm));
-        return path + ((ceiling.value + distanceTerm) + margin) < best;
+        return path + ((ceiling.value + distanceTerm) + margin);
     }
 
     // The full ceiling of one pair, +infinity without one.
