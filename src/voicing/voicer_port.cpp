@@ -232,16 +232,18 @@ public:
         return {best, back};
     }
 
-    // A value never below settle(j, u).first for any u <= uCeiling, from the outer notes alone;
-    // +infinity when the options give no transition ceiling, NaN when a score is NaN.
-    double ceiling(std::size_t j, double uCeiling) const {
+    // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
+    // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
+    // alone, or with `everyNote` from all of them (tighter, and dearer).
+    double ceiling(std::size_t j, double uCeiling, bool everyNote) const {
         if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
         double highest = kNegativeInfinity;
         auto const take = [&](std::size_t p) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
-            double const total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules),
-                                                       VoicerPortScorer::quickAlignmentFloor(from, to),
+            std::int64_t floor = VoicerPortScorer::quickAlignmentFloor(from, to);
+            if (everyNote) floor = VoicerPortScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], floor);
+            double const total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
                                                        uCeiling + m_in.previousScores[p]);
             if (std::isnan(total) || total > highest) highest = total;
             return !std::isnan(highest);
@@ -293,7 +295,7 @@ struct LastChordScoring {
 // final choice reads this row, so only candidates that can still be chosen are worked out: best
 // ceiling first, exactly (roughness and path), until no ceiling left reaches the best exact score.
 // The chosen candidate, its score and its path are those of a full step; every other candidate
-// keeps its ceiling (below the chosen score) as score and kUnsettled as back pointer.
+// keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
 void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers) {
     std::size_t const m = in.current.size();
@@ -301,7 +303,7 @@ void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScor
     std::vector<double> ceilings(m);
     bool usable = true;
     for (std::size_t j = 0; j < m && usable; ++j) {
-        ceilings[j] = scan.ceiling(j, in.currentUnary[j]);
+        ceilings[j] = scan.ceiling(j, in.currentUnary[j], false);
         usable = !std::isnan(ceilings[j]);
     }
     scores.assign(m, kNegativeInfinity);
@@ -314,11 +316,28 @@ void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScor
         for (std::size_t j = 0; j < m; ++j) settle(j);
         return;
     }
+    // Highest ceiling first (ties by index): a heap, since only the first few are taken.
+    std::vector<std::pair<double, std::size_t>> queue(m);
+    for (std::size_t j = 0; j < m; ++j) queue[j] = {ceilings[j], j};
+    auto const lower = [](std::pair<double, std::size_t> const& a, std::pair<double, std::size_t> const& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    };
+    std::make_heap(queue.begin(), queue.end(), lower);
     // The first index holding the greatest exact score, as the final choice reads a full row.
     std::size_t chosen = m;
-    for (std::int32_t index : bestIndexes(ceilings, m)) {
-        auto const j = static_cast<std::size_t>(index);
+    while (!queue.empty()) {
+        std::size_t const j = queue.front().second;
         if (chosen < m && ceilings[j] < scores[chosen]) break;
+        std::pop_heap(queue.begin(), queue.end(), lower);
+        queue.pop_back();
+        // The ceiling took the alignment floor of the outer notes only; every note may rule it out.
+        if (chosen < m) {
+            double const tighter = scan.ceiling(j, in.currentUnary[j], true);
+            if (tighter < scores[chosen]) {
+                ceilings[j] = tighter;
+                continue;
+            }
+        }
         settle(j);
         if (chosen == m || scores[j] > scores[chosen] || (std::isnan(scores[chosen]) && !std::isnan(scores[j])) ||
             (scores[j] == scores[chosen] && j < chosen)) {
@@ -507,20 +526,18 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
 
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord. With `lastChord` the
 // last chord's unary row holds ceilings and its step settles only the candidates that can be chosen.
-void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
+void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits, std::size_t first,
                  std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
                  std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
                  VoicerPortCacheState* lastChord) {
-    std::size_t const count = chords.size();
+    std::size_t const count = traits.size();
     first = std::max<std::size_t>(first, 1);
     if (first >= count) return;
     double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
     double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
-    std::vector<VoicerPortChordTraits> traits(count);
     std::vector<CountRange> counts(count);
     std::vector<std::vector<VoicerPortOutline>> outlines(count);
     for (std::size_t t = first - 1; t < count; ++t) {
-        traits[t] = voicerPortChordTraits(chords[t]);
         counts[t] = noteCountRange(*lists[t]);
         outlines[t].reserve(lists[t]->size());
         for (auto const& voicing : *lists[t]) outlines[t].push_back(scorer.outline(voicing));
@@ -587,6 +604,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     VoicerPortKeptLists ownMemo;
     VoicerPortKeptLists& memo = keptLists ? *keptLists : ownMemo;
     static std::optional<std::vector<int>> const kFree;
+    std::vector<VoicerPortChordTraits> traitsOf(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
             lists[i] = session->candidates[i];
@@ -594,7 +612,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             continue;
         }
         bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
-        VoicerPortChordTraits const traits = voicerPortChordTraits(chords[i]);
+        traitsOf[i] = voicerPortChordTraits(chords[i]);
+        VoicerPortChordTraits const& traits = traitsOf[i];
         std::optional<VoicerPortChordSetup> setup;
         if (!fixed) {
             setup = voicerPortChordSetup(chords[i], options);
@@ -640,10 +659,14 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     // Rows are worked out from `rowStart`: the reused prefix, or one chord earlier when the last
     // reused row was left unsettled and a new chord follows it.
     std::size_t rowStart = prefix;
-    if (prefix > 0 && prefix < count && holdsUnsettled(session->backPointers[prefix - 1])) {
-        rowStart = prefix - 1;
-        VoicerPortCandidateList kept = scoreCandidates(scorer, *lists[rowStart], voicerPortChordTraits(chords[rowStart]),
-                                                       caches, unary[rowStart]);
+    if (prefix > 0 && prefix < count && holdsUnsettled(session->backPointers[prefix - 1])) rowStart = prefix - 1;
+    // Retained chords that a worked-out row reads need their scoring traits too.
+    if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
+        for (std::size_t i = firstRow - 1; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
+    }
+    if (rowStart < prefix) {
+        VoicerPortCandidateList kept = scoreCandidates(scorer, *lists[rowStart], traitsOf[rowStart], caches,
+                                                       unary[rowStart]);
         if (kept) lists[rowStart] = std::move(kept);
     }
     std::vector<std::vector<double>> scores(count);
@@ -661,7 +684,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         scores[0] = unary[0];
         backPointers[0].assign(lists[0]->size(), -1);
     }
-    searchSteps(scorer, chords, rowStart, lists, unary, scores, backPointers, lastRowCeilings ? &caches : nullptr);
+    searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, lastRowCeilings ? &caches : nullptr);
     auto result = backtrack(lists, scores, backPointers);
     auto const end = Clock::now();
 
