@@ -185,6 +185,9 @@ public:
             m_bound = in.exactBound * (1.0 + 1e-9);
             m_predecessors = bestIndexes(in.previousScores, n);
         }
+        // Above every ceiling's transition part: that part is at most the proven transition bound
+        // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
+        if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
     }
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
@@ -254,7 +257,10 @@ public:
             }
         } else {
             // A pruned scan looks at some of these predecessors only, which can lower its result.
+            // They come best first, so once even the largest transition ceiling cannot lift a path
+            // above the highest total, no later one can.
             for (std::int32_t p : m_predecessors) {
+                if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + m_transitionCap <= highest) break;
                 if (!take(static_cast<std::size_t>(p))) break;
             }
         }
@@ -273,6 +279,7 @@ private:
     Mode m_mode = Mode::Every;
     std::vector<std::int32_t> m_predecessors;
     double m_bound = 0.0;
+    double m_transitionCap = std::numeric_limits<double>::infinity();
 };
 
 void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
