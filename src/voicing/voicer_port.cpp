@@ -38,6 +38,20 @@ constexpr std::int64_t kAssumedMaxCountChange = 14;
 // holds it; a later solve that extends past that row works the row out again.
 constexpr std::int32_t kUnsettled = -2;
 
+// Work rows of one solve, kept by the thread between solves so a short solve allocates little.
+// A solve never runs inside another on the same thread.
+struct SearchScratch {
+    std::vector<VoicerPortOutline> previousOutlines;  // of the step's two chords
+    std::vector<VoicerPortOutline> currentOutlines;
+    std::vector<double> ceilings;
+    std::vector<std::pair<double, std::size_t>> queue;
+};
+
+SearchScratch& searchScratch() {
+    thread_local SearchScratch scratch;
+    return scratch;
+}
+
 // Strict total order for ranking: higher value first, NaN last, then lower index first.
 bool ranksBefore(double x, std::size_t xi, double y, std::size_t yi) {
     bool const xNan = std::isnan(x);
@@ -307,7 +321,9 @@ void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScor
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers) {
     std::size_t const m = in.current.size();
     StepScan scan(scorer, in);
-    std::vector<double> ceilings(m);
+    auto& scratch = searchScratch();
+    std::vector<double>& ceilings = scratch.ceilings;
+    ceilings.resize(m);
     bool usable = true;
     for (std::size_t j = 0; j < m && usable; ++j) {
         ceilings[j] = scan.ceiling(j, in.currentUnary[j], false);
@@ -324,7 +340,8 @@ void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScor
         return;
     }
     // Highest ceiling first (ties by index): a heap, since only the first few are taken.
-    std::vector<std::pair<double, std::size_t>> queue(m);
+    auto& queue = scratch.queue;
+    queue.resize(m);
     for (std::size_t j = 0; j < m; ++j) queue[j] = {ceilings[j], j};
     auto const lower = [](std::pair<double, std::size_t> const& a, std::pair<double, std::size_t> const& b) {
         return a.first < b.first || (a.first == b.first && a.second > b.second);
@@ -543,20 +560,24 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
     double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
     double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
     std::vector<CountRange> counts(count);
-    std::vector<std::vector<VoicerPortOutline>> outlines(count);
-    for (std::size_t t = first - 1; t < count; ++t) {
-        counts[t] = noteCountRange(*lists[t]);
-        outlines[t].reserve(lists[t]->size());
-        for (auto const& voicing : *lists[t]) outlines[t].push_back(scorer.outline(voicing));
-    }
+    for (std::size_t t = first - 1; t < count; ++t) counts[t] = noteCountRange(*lists[t]);
+    // Outlines of the two chords of the current step; the following step takes over the second.
+    auto& scratch = searchScratch();
+    auto outline = [&](std::size_t t, std::vector<VoicerPortOutline>& into) {
+        into.clear();
+        for (auto const& voicing : *lists[t]) into.push_back(scorer.outline(voicing));
+    };
+    outline(first - 1, scratch.currentOutlines);
     for (std::size_t t = first; t < count; ++t) {
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
         double const pruningBound =
             static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
             hiddenOctaveCoefficient;
-        StepInput const in{*lists[t - 1], traits[t - 1], outlines[t - 1], scores[t - 1],
-                           *lists[t],     traits[t],     outlines[t],     unary[t],
+        std::swap(scratch.previousOutlines, scratch.currentOutlines);
+        outline(t, scratch.currentOutlines);
+        StepInput const in{*lists[t - 1], traits[t - 1], scratch.previousOutlines, scores[t - 1],
+                           *lists[t],     traits[t],     scratch.currentOutlines,  unary[t],
                            pruningBound,  scorer.transitionUpperBound(countChange),
                            scorer.bassRulesApply(traits[t - 1], traits[t])};
         if (lastChord != nullptr && t + 1 == count) {
