@@ -97,7 +97,7 @@ public:
     // With roughness a penalty: true when the unary score of `voicing`, whose score without
     // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
     bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const {
-        return unaryCeiling(ceiling, voicing) < score;
+        return voicing.size() >= 2 && unaryCeiling(ceiling, voicing) < score;
     }
     // With roughness a penalty: a value never below the unary score of `voicing`, whose score without
     // roughness is `ceiling`, from a floor of its roughness and room for rounding; +infinity otherwise.
