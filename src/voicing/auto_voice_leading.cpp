@@ -68,12 +68,12 @@ int distinctChordPitchClassCount(Chord const& chord) {
 }
 
 VoiceLeadResult voiceLeadResultFromMidi(std::vector<int> const& midi) {
-    std::vector<int> sorted(midi.size());
-    std::transform(midi.begin(), midi.end(), sorted.begin(), saturateToNoteRange);
-    std::sort(sorted.begin(), sorted.end());
     VoiceLeadResult result;
-    result.voicing.notes.reserve(sorted.size());
-    for (int const m : sorted) result.voicing.notes.push_back(Note::fromMidi(m));
+    auto& notes = result.voicing.notes;
+    notes.reserve(midi.size());
+    for (int const m : midi) notes.push_back(Note::fromMidi(saturateToNoteRange(m)));
+    // Ascending by MIDI number; saturated numbers map to notes one to one, so this is their order.
+    std::sort(notes.begin(), notes.end(), [](Note const& a, Note const& b) { return a.midi() < b.midi(); });
     return result;
 }
 

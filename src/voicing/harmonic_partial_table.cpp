@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace tonquill {
@@ -11,7 +10,6 @@ namespace tonquill {
 namespace {
 
 constinit HarmonicPartialTables gTables;
-std::once_flag gTablesOnce;
 
 // 12 * log2(k) for harmonics 1-11.
 std::array<double, kHarmonicPartialCount> const& harmonicOffsets() {
@@ -63,7 +61,8 @@ void buildTables() {
 }
 
 HarmonicPartialTables const& tables() {
-    std::call_once(gTablesOnce, buildTables);
+    // A guarded local static: after the first call, one load and a branch (call_once costs far more).
+    [[maybe_unused]] static bool const built = (buildTables(), true);
     return gTables;
 }
 

@@ -65,6 +65,10 @@ std::vector<int> readManualMidi(json const* list) {
 
 // Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
+    out.chords.reserve(slots.size());
+    out.solverSlots.reserve(slots.size());
+    out.octaves.reserve(slots.size());
+    out.renderOptions.reserve(slots.size());
     std::size_t index = 0;
     for (json const& slot : slots) {
         auto chordText = slot.value("chord", std::string());
@@ -163,6 +167,7 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     std::size_t const count = collected.chords.size();
     if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
 
+    arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         VoiceLeadSlot const& slot = collected.solverSlots[k];
         arrays.maxManualInversions.push_back(Voicing::maxManualInversionLimit(
@@ -180,8 +185,12 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
         // The solver answers one result per slot; anything else would index past the slot lists.
         if (results.size() != count) throw std::runtime_error("auto_voice_lead returned a result count mismatch");
 
+        arrays.voicings.get_ref<json::array_t&>().reserve(count);
+        arrays.slashBasses.get_ref<json::array_t&>().reserve(count);
+        arrays.noteLabels.get_ref<json::array_t&>().reserve(count);
         for (std::size_t k = 0; k < count; ++k) {
-            VoiceLeadSlot renderSlot = collected.solverSlots[k];
+            // The solve is done: the slot takes its render options in place (no copy of its chord).
+            VoiceLeadSlot& renderSlot = collected.solverSlots[k];
             renderSlot.options = collected.renderOptions[k];
             std::vector<int> const midi = results[k].voicing.toMidi();
             // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
-#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "voicing/harmonic_partial_table.hpp"
 
@@ -48,7 +48,6 @@ struct NoteRoughnessTables {
 };
 
 constinit NoteRoughnessTables gNoteTables;
-std::once_flag gNoteTablesOnce;
 
 double pairWeight(HarmonicPartialTables const& table, std::size_t i, std::size_t j) {
     if (i == j) return 0.0;
@@ -75,20 +74,32 @@ void buildNoteTables() {
         t.selfNumerator[m] = numerator;
         t.selfEnergy[m] = energy;
     }
+
+    // Per note m, what its partials weigh at every distinct frequency: `field` the curve-weighted
+    // amplitudes of its partials near it, `present` its own amplitude there. A pair sum with note n
+    // then reads those at n's partials: 128 x 11 reads per note instead of 128 x 121 pair weights.
+    std::size_t const size = table.distinct.size();
+    std::size_t widestReach = 0;
+    for (std::size_t i = 0; i < size; ++i) widestReach = std::max(widestReach, table.reach(i));
+    std::vector<double> field(size);
+    std::vector<double> present(size);
     for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        std::fill(field.begin(), field.end(), 0.0);
+        std::fill(present.begin(), present.end(), 0.0);
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            std::size_t const i = table.distinctIndex[m][k];
+            present[i] += amplitude(k);
+            std::size_t const low = i > widestReach ? i - widestReach : 0;
+            std::size_t const high = std::min(size - 1, i + table.reach(i));
+            for (std::size_t j = low; j <= high; ++j) field[j] += pairWeight(table, i, j) * amplitude(k);
+        }
         for (int n = 0; n < kHarmonicTableNotes; ++n) {
             double numerator = 0.0;
             double energy = 0.0;
-            for (int k = 0; k < kHarmonicPartialCount; ++k) {
-                for (int l = 0; l < kHarmonicPartialCount; ++l) {
-                    std::size_t const i = table.distinctIndex[m][k];
-                    std::size_t const j = table.distinctIndex[n][l];
-                    if (i == j) {
-                        energy += amplitude(k) * amplitude(l);
-                    } else {
-                        numerator += pairWeight(table, i, j) * amplitude(k) * amplitude(l);
-                    }
-                }
+            for (int l = 0; l < kHarmonicPartialCount; ++l) {
+                std::size_t const j = table.distinctIndex[n][l];
+                numerator += field[j] * amplitude(l);
+                energy += present[j] * amplitude(l);
             }
             t.crossNumerator[m][n] = numerator;
             t.crossEnergy[m][n] = energy;
@@ -97,7 +108,8 @@ void buildNoteTables() {
 }
 
 NoteRoughnessTables const& noteTables() {
-    std::call_once(gNoteTablesOnce, buildNoteTables);
+    // A guarded local static: after the first call, one load and a branch (call_once costs far more).
+    [[maybe_unused]] static bool const built = (buildNoteTables(), true);
     return gNoteTables;
 }
 

@@ -140,6 +140,7 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     }
 
     bool const diminishedSeventh = chord.quality.symbol.starts_with("dim");
+    result.noteLabels.get_ref<nlohmann::json::array_t&>().reserve(midi.size());
     for (int const m : midi) {
         int const pc = pitchClassOf(m);
         if (rootName.empty()) throw std::runtime_error("Cannot spell chord tone without root spelling");

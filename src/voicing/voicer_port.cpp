@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -32,6 +33,24 @@ using Voicings = std::vector<std::vector<int>>;
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 // The pruning bound assumes note counts change by at most this much between neighbours.
 constexpr std::int64_t kAssumedMaxCountChange = 14;
+// Back pointer of a last-chord candidate whose path was never worked out: a ceiling of its score
+// showed it could not be chosen, and its score entry holds that ceiling. Only a solve's last row
+// holds it; a later solve that extends past that row works the row out again.
+constexpr std::int32_t kUnsettled = -2;
+
+// Work rows of one solve, kept by the thread between solves so a short solve allocates little.
+// A solve never runs inside another on the same thread.
+struct SearchScratch {
+    std::vector<VoicerPortOutline> previousOutlines;  // of the step's two chords
+    std::vector<VoicerPortOutline> currentOutlines;
+    std::vector<double> ceilings;
+    std::vector<std::pair<double, std::size_t>> queue;
+};
+
+SearchScratch& searchScratch() {
+    thread_local SearchScratch scratch;
+    return scratch;
+}
 
 // Strict total order for ranking: higher value first, NaN last, then lower index first.
 bool ranksBefore(double x, std::size_t xi, double y, std::size_t yi) {
@@ -116,11 +135,16 @@ std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t pref
         }
         if (i == 0) continue;
         auto const previous = static_cast<std::int64_t>(session.candidates[i - 1]->size());
+        bool const lastRow = i + 1 == session.candidates.size();
         for (std::int32_t back : session.backPointers[i]) {
-            if (back < -1 || back >= previous) return i;
+            if ((back < -1 && !(lastRow && back == kUnsettled)) || back >= previous) return i;
         }
     }
     return prefix;
+}
+
+bool holdsUnsettled(std::vector<std::int32_t> const& backPointers) {
+    return std::find(backPointers.begin(), backPointers.end(), kUnsettled) != backPointers.end();
 }
 
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
@@ -153,71 +177,199 @@ bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size
                                  best);
 }
 
+// The scan of one step, candidate by candidate: which predecessors are looked at and in what order
+// is settled once per step, so any candidate's best path comes out the same whether the whole row
+// is worked out or only some of its candidates are.
+class StepScan {
+public:
+    StepScan(VoicerPortScorer& scorer, StepInput const& in) : m_scorer(scorer), m_in(in) {
+        std::size_t const n = in.previous.size();
+        if (n > kVoicerPortMaxPredecessors) {
+            // The best 160 predecessors, best first; the scan stops once even the most favourable
+            // transition could not beat the score already found.
+            m_mode = Mode::Pruned;
+            m_predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
+        } else if (!std::isfinite(in.exactBound)) {
+            m_mode = Mode::Every;
+        } else {
+            // Every predecessor counts and ties go to the lowest index. Scanning best first with a
+            // proven bound gives exactly that answer while skipping predecessors that cannot reach
+            // it. The margin covers rounding in the transition sum.
+            m_mode = Mode::BestFirst;
+            m_bound = in.exactBound * (1.0 + 1e-9);
+            m_predecessors = bestIndexes(in.previousScores, n);
+        }
+        // Above every ceiling's transition part: that part is at most the proven transition bound
+        // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
+        if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
+    }
+
+    // The best path into candidate j whose unary score is u: its score (-infinity when no
+    // predecessor was accepted) and its predecessor (-1 then).
+    std::pair<double, std::int32_t> settle(std::size_t j, double u) {
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        switch (m_mode) {
+            case Mode::Pruned:
+                for (std::int32_t p : m_predecessors) {
+                    double const s = m_in.previousScores[static_cast<std::size_t>(p)];
+                    if (m_in.pruningBound + u + s <= best) break;
+                    if (cannotExceed(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best)) continue;
+                    double const total = (u + s) + transition(static_cast<std::size_t>(p), j);
+                    if (total > best) {
+                        best = total;
+                        back = p;
+                    }
+                }
+                break;
+            case Mode::Every:
+                for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
+                    double const path = u + m_in.previousScores[p];
+                    if (cannotExceed(m_scorer, m_in, p, j, path, best)) continue;
+                    double const total = path + transition(p, j);
+                    if (total > best) {
+                        best = total;
+                        back = static_cast<std::int32_t>(p);
+                    }
+                }
+                break;
+            case Mode::BestFirst:
+                for (std::int32_t p : m_predecessors) {
+                    double const s = m_in.previousScores[static_cast<std::size_t>(p)];
+                    if ((u + s) + m_bound < best) break;
+                    if (cannotExceed(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best)) continue;
+                    double const total = (u + s) + transition(static_cast<std::size_t>(p), j);
+                    if (total > best || (total == best && back >= 0 && p < back)) {
+                        best = total;
+                        back = p;
+                    }
+                }
+                break;
+        }
+        return {best, back};
+    }
+
+    // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
+    // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
+    // alone, or with `everyNote` from all of them (tighter, and dearer).
+    double ceiling(std::size_t j, double uCeiling, bool everyNote) const {
+        if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
+        double highest = kNegativeInfinity;
+        auto const take = [&](std::size_t p) {
+            auto const& from = m_in.previousOutlines[p];
+            auto const& to = m_in.currentOutlines[j];
+            std::int64_t floor = VoicerPortScorer::quickAlignmentFloor(from, to);
+            if (everyNote) floor = VoicerPortScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], floor);
+            double const total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
+                                                       uCeiling + m_in.previousScores[p]);
+            if (std::isnan(total) || total > highest) highest = total;
+            return !std::isnan(highest);
+        };
+        if (m_mode == Mode::Every) {
+            for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
+                if (!take(p)) break;
+            }
+        } else {
+            // A pruned scan looks at some of these predecessors only, which can lower its result.
+            // They come best first, so once even the largest transition ceiling cannot lift a path
+            // above the highest total, no later one can.
+            for (std::int32_t p : m_predecessors) {
+                if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + m_transitionCap <= highest) break;
+                if (!take(static_cast<std::size_t>(p))) break;
+            }
+        }
+        return highest;
+    }
+
+private:
+    enum class Mode { Pruned, Every, BestFirst };
+
+    double transition(std::size_t p, std::size_t j) {
+        return m_scorer.transition(m_in.previous[p], m_in.current[j], m_in.previousTraits, m_in.currentTraits);
+    }
+
+    VoicerPortScorer& m_scorer;
+    StepInput const& m_in;
+    Mode m_mode = Mode::Every;
+    std::vector<std::int32_t> m_predecessors;
+    double m_bound = 0.0;
+    double m_transitionCap = std::numeric_limits<double>::infinity();
+};
+
 void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
                std::vector<std::int32_t>& backPointers) {
-    std::size_t const n = in.previous.size();
-    scores.assign(in.current.size(), kNegativeInfinity);
-    backPointers.assign(in.current.size(), -1);
-
-    if (n > kVoicerPortMaxPredecessors) {
-        // The best 160 predecessors, best first; the scan stops once even the most favourable
-        // transition could not beat the score already found.
-        auto const predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
-        for (std::size_t j = 0; j < in.current.size(); ++j) {
-            double const u = in.currentUnary[j];
-            for (std::int32_t p : predecessors) {
-                double const s = in.previousScores[static_cast<std::size_t>(p)];
-                if (in.pruningBound + u + s <= scores[j]) break;
-                if (cannotExceed(scorer, in, static_cast<std::size_t>(p), j, u + s, scores[j])) continue;
-                double const total = (u + s) + scorer.transition(in.previous[static_cast<std::size_t>(p)], in.current[j],
-                                                                 in.previousTraits, in.currentTraits);
-                if (total > scores[j]) {
-                    scores[j] = total;
-                    backPointers[j] = p;
-                }
-            }
-        }
-        return;
-    }
-
-    if (!std::isfinite(in.exactBound)) {
-        for (std::size_t j = 0; j < in.current.size(); ++j) {
-            double const u = in.currentUnary[j];
-            for (std::size_t p = 0; p < n; ++p) {
-                double const path = u + in.previousScores[p];
-                if (cannotExceed(scorer, in, p, j, path, scores[j])) continue;
-                double const total = path + scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
-                if (total > scores[j]) {
-                    scores[j] = total;
-                    backPointers[j] = static_cast<std::int32_t>(p);
-                }
-            }
-        }
-        return;
-    }
-
-    // Every predecessor counts and ties go to the lowest index. Scanning best first with a proven
-    // bound gives exactly that answer while skipping predecessors that cannot reach it. The margin
-    // covers rounding in the transition sum.
-    double const bound = in.exactBound * (1.0 + 1e-9);
-    auto const predecessors = bestIndexes(in.previousScores, n);
+    StepScan scan(scorer, in);
+    scores.resize(in.current.size());
+    backPointers.resize(in.current.size());
     for (std::size_t j = 0; j < in.current.size(); ++j) {
-        double const u = in.currentUnary[j];
-        double best = kNegativeInfinity;
-        std::int32_t bestIndex = -1;
-        for (std::int32_t p : predecessors) {
-            double const s = in.previousScores[static_cast<std::size_t>(p)];
-            if ((u + s) + bound < best) break;
-            if (cannotExceed(scorer, in, static_cast<std::size_t>(p), j, u + s, best)) continue;
-            double const total = (u + s) + scorer.transition(in.previous[static_cast<std::size_t>(p)], in.current[j],
-                                                             in.previousTraits, in.currentTraits);
-            if (total > best || (total == best && bestIndex >= 0 && p < bestIndex)) {
-                best = total;
-                bestIndex = p;
+        std::tie(scores[j], backPointers[j]) = scan.settle(j, in.currentUnary[j]);
+    }
+}
+
+// What the last chord's step needs to price a candidate exactly on demand.
+struct LastChordScoring {
+    VoicerPortChordTraits const& traits;
+    VoicerPortCacheState& caches;
+};
+
+// The last chord's step when its unary row holds ceilings (roughness not yet computed). Only the
+// final choice reads this row, so only candidates that can still be chosen are worked out: best
+// ceiling first, exactly (roughness and path), until no ceiling left reaches the best exact score.
+// The chosen candidate, its score and its path are those of a full step; every other candidate
+// keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
+void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScoring const& exact,
+                    std::vector<double>& scores, std::vector<std::int32_t>& backPointers) {
+    std::size_t const m = in.current.size();
+    StepScan scan(scorer, in);
+    auto& scratch = searchScratch();
+    std::vector<double>& ceilings = scratch.ceilings;
+    ceilings.resize(m);
+    bool usable = true;
+    for (std::size_t j = 0; j < m && usable; ++j) {
+        ceilings[j] = scan.ceiling(j, in.currentUnary[j], false);
+        usable = !std::isnan(ceilings[j]);
+    }
+    scores.assign(m, kNegativeInfinity);
+    backPointers.assign(m, kUnsettled);
+    auto const settle = [&](std::size_t j) {
+        double const u = scorer.unary(in.current[j], exact.traits, exact.caches);
+        std::tie(scores[j], backPointers[j]) = scan.settle(j, u);
+    };
+    if (!usable) {
+        for (std::size_t j = 0; j < m; ++j) settle(j);
+        return;
+    }
+    // Highest ceiling first (ties by index): a heap, since only the first few are taken.
+    auto& queue = scratch.queue;
+    queue.resize(m);
+    for (std::size_t j = 0; j < m; ++j) queue[j] = {ceilings[j], j};
+    auto const lower = [](std::pair<double, std::size_t> const& a, std::pair<double, std::size_t> const& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    };
+    std::make_heap(queue.begin(), queue.end(), lower);
+    // The first index holding the greatest exact score, as the final choice reads a full row.
+    std::size_t chosen = m;
+    while (!queue.empty()) {
+        std::size_t const j = queue.front().second;
+        if (chosen < m && ceilings[j] < scores[chosen]) break;
+        std::pop_heap(queue.begin(), queue.end(), lower);
+        queue.pop_back();
+        // The ceiling took the alignment floor of the outer notes only; every note may rule it out.
+        if (chosen < m) {
+            double const tighter = scan.ceiling(j, in.currentUnary[j], true);
+            if (tighter < scores[chosen]) {
+                ceilings[j] = tighter;
+                continue;
             }
         }
-        scores[j] = best;
-        backPointers[j] = bestIndex;
+        settle(j);
+        if (chosen == m || scores[j] > scores[chosen] || (std::isnan(scores[chosen]) && !std::isnan(scores[j])) ||
+            (scores[j] == scores[chosen] && j < chosen)) {
+            chosen = j;
+        }
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+        if (backPointers[j] == kUnsettled) scores[j] = ceilings[j];
     }
 }
 
@@ -396,35 +548,43 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
            " max=" + std::to_string(setup.maxNotes) + " raw=" + std::to_string(candidateCount) + suffix;
 }
 
-// Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
-void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
+// Score and back-pointer rows of chords t >= max(first, 1), chord by chord. With `lastChord` the
+// last chord's unary row holds ceilings and its step settles only the candidates that can be chosen.
+void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits, std::size_t first,
                  std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
-                 std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers) {
-    std::size_t const count = chords.size();
+                 std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
+                 VoicerPortCacheState* lastChord) {
+    std::size_t const count = traits.size();
     first = std::max<std::size_t>(first, 1);
     if (first >= count) return;
     double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
     double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
-    std::vector<VoicerPortChordTraits> traits(count);
     std::vector<CountRange> counts(count);
-    std::vector<std::vector<VoicerPortOutline>> outlines(count);
-    for (std::size_t t = first - 1; t < count; ++t) {
-        traits[t] = voicerPortChordTraits(chords[t]);
-        counts[t] = noteCountRange(*lists[t]);
-        outlines[t].reserve(lists[t]->size());
-        for (auto const& voicing : *lists[t]) outlines[t].push_back(scorer.outline(voicing));
-    }
+    for (std::size_t t = first - 1; t < count; ++t) counts[t] = noteCountRange(*lists[t]);
+    // Outlines of the two chords of the current step; the following step takes over the second.
+    auto& scratch = searchScratch();
+    auto outline = [&](std::size_t t, std::vector<VoicerPortOutline>& into) {
+        into.clear();
+        for (auto const& voicing : *lists[t]) into.push_back(scorer.outline(voicing));
+    };
+    outline(first - 1, scratch.currentOutlines);
     for (std::size_t t = first; t < count; ++t) {
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
         double const pruningBound =
             static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
             hiddenOctaveCoefficient;
-        StepInput const in{*lists[t - 1], traits[t - 1], outlines[t - 1], scores[t - 1],
-                           *lists[t],     traits[t],     outlines[t],     unary[t],
+        std::swap(scratch.previousOutlines, scratch.currentOutlines);
+        outline(t, scratch.currentOutlines);
+        StepInput const in{*lists[t - 1], traits[t - 1], scratch.previousOutlines, scores[t - 1],
+                           *lists[t],     traits[t],     scratch.currentOutlines,  unary[t],
                            pruningBound,  scorer.transitionUpperBound(countChange),
                            scorer.bassRulesApply(traits[t - 1], traits[t])};
-        relaxStep(scorer, in, scores[t], backPointers[t]);
+        if (lastChord != nullptr && t + 1 == count) {
+            settleLastStep(scorer, in, LastChordScoring{traits[t], *lastChord}, scores[t], backPointers[t]);
+        } else {
+            relaxStep(scorer, in, scores[t], backPointers[t]);
+        }
     }
 }
 
@@ -466,9 +626,13 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
     std::vector<std::vector<double>> unary(count);
+    // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
+    bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
+    bool lastRowCeilings = false;
     VoicerPortKeptLists ownMemo;
     VoicerPortKeptLists& memo = keptLists ? *keptLists : ownMemo;
     static std::optional<std::vector<int>> const kFree;
+    std::vector<VoicerPortChordTraits> traitsOf(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
             lists[i] = session->candidates[i];
@@ -476,7 +640,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             continue;
         }
         bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
-        VoicerPortChordTraits const traits = voicerPortChordTraits(chords[i]);
+        traitsOf[i] = voicerPortChordTraits(chords[i]);
+        VoicerPortChordTraits const& traits = traitsOf[i];
         std::optional<VoicerPortChordSetup> setup;
         if (!fixed) {
             setup = voicerPortChordSetup(chords[i], options);
@@ -495,6 +660,19 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
                                                     generated.cacheHit ? " cache=hit" : " cache=miss"));
         }
+        if (selection.seen() == 0 && i + 1 == count && i > 0 && lastChordCeilings &&
+            generated.list->size() > 1 && generated.list->size() <= kVoicerPortMaxCandidates) {
+            // Only the final choice reads the last chord's scores: its roughness waits until a
+            // candidate can still be chosen (the list is not shared with later segments then).
+            unary[i].clear();
+            unary[i].reserve(generated.list->size());
+            for (auto const& voicing : *generated.list) {
+                unary[i].push_back(scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traits), voicing));
+            }
+            lists[i] = generated.list;
+            lastRowCeilings = true;
+            continue;
+        }
         if (selection.seen() == 0) {
             // The whole list came back: score it in place.
             VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, unary[i]);
@@ -506,9 +684,22 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     auto const generated = Clock::now();
 
+    // Rows are worked out from `rowStart`: the reused prefix, or one chord earlier when the last
+    // reused row was left unsettled and a new chord follows it.
+    std::size_t rowStart = prefix;
+    if (prefix > 0 && prefix < count && holdsUnsettled(session->backPointers[prefix - 1])) rowStart = prefix - 1;
+    // Retained chords that a worked-out row reads need their scoring traits too.
+    if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
+        for (std::size_t i = firstRow - 1; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
+    }
+    if (rowStart < prefix) {
+        VoicerPortCandidateList kept = scoreCandidates(scorer, *lists[rowStart], traitsOf[rowStart], caches,
+                                                       unary[rowStart]);
+        if (kept) lists[rowStart] = std::move(kept);
+    }
     std::vector<std::vector<double>> scores(count);
     std::vector<std::vector<std::int32_t>> backPointers(count);
-    for (std::size_t i = 0; i < prefix; ++i) {
+    for (std::size_t i = 0; i < rowStart; ++i) {
         scores[i] = session->scores[i];
         backPointers[i] = session->backPointers[i];
     }
@@ -517,11 +708,11 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(lists[i]->size());
         appendVoicerPortDebugLog(line);
     }
-    if (prefix == 0) {
+    if (rowStart == 0) {
         scores[0] = unary[0];
         backPointers[0].assign(lists[0]->size(), -1);
     }
-    searchSteps(scorer, chords, prefix, lists, unary, scores, backPointers);
+    searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, lastRowCeilings ? &caches : nullptr);
     auto result = backtrack(lists, scores, backPointers);
     auto const end = Clock::now();
 

@@ -242,14 +242,14 @@ double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, Voicer
     return parts.registerTerms + parts.rules;
 }
 
-bool VoicerPortScorer::certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing,
-                                                        double score) const {
-    if (voicing.size() < 2 || !roughnessIsPenalty()) return false;
+double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& voicing) const {
+    if (!roughnessIsPenalty()) return std::numeric_limits<double>::infinity();
+    if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
     // covers the rounding of both sums.
     double const term = voicingRoughnessFloor(voicing) * m_coefficients[7];
     double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
-    return (ceiling + term) + margin < score;
+    return (ceiling + term) + margin;
 }
 
 VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,
@@ -323,23 +323,6 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     return o;
 }
 
-double VoicerPortScorer::transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to,
-                                         bool bassRules) const {
-    double q = 0.0;
-    if (from.count > 0 && to.count > 0) {
-        if (m_staticTop.active && from.last == to.last) q = m_staticTop.weight;
-        if (bassRules) {
-            if (m_staticBass.active && from.first == to.first) q += m_staticBass.weight;
-            if (m_bassOctaveJump.active && from.firstPitchClass == to.firstPitchClass &&
-                absDifference(from.first, to.first) >= 12) {
-                q += m_bassOctaveJump.weight;
-            }
-        }
-    }
-    // Never -0.0 before this, so adding a zero term leaves q unchanged.
-    return q + to.closedTopGapTerm;
-}
-
 double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
                                     VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) {
     auto const f = transitionFeatures(from, to);
@@ -355,25 +338,6 @@ double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<in
     score += c[11] * static_cast<double>(f.leadingDistance);
     score += c[6] * (f.hiddenOctave ? 1.0 : 0.0);
     return score + q;
-}
-
-VoicerPortCeiling VoicerPortScorer::ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to,
-                                                bool bassRules) const {
-    auto const& c = m_coefficients;
-    double const q = transitionRules(from, to, bassRules);
-    double const countTerm = c[1] * static_cast<double>(absDifference(from.count, to.count));
-    double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : c[8] * static_cast<double>(absDifference(from.last, to.last));
-    return {countTerm + topTerm + q + m_ceilingSlack,
-            std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(q) + m_ceilingSlack};
-}
-
-// Every alignment path starts at the two first notes and ends in one of the three cells next to
-// the far corner (the start cell itself only for two single notes).
-std::int64_t VoicerPortScorer::quickAlignmentFloor(VoicerPortOutline const& a, VoicerPortOutline const& b) {
-    if (a.count == 0 || b.count == 0) return 0;
-    std::int64_t const start = absDifference(a.first, b.first);
-    if (a.count == 1 && b.count == 1) return start;
-    return start + std::min({absDifference(a.last, b.first), absDifference(a.first, b.last), absDifference(a.last, b.last)});
 }
 
 // A path also crosses every other row and column of the cost matrix, so it pays, for each later note

@@ -2,7 +2,9 @@
 // score between voicings of consecutive chords, from weighted features and style-masked rules. Used by the solver.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -94,7 +96,12 @@ public:
     bool roughnessIsPenalty() const { return m_coefficients[7] <= 0.0; }
     // With roughness a penalty: true when the unary score of `voicing`, whose score without
     // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
-    bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const;
+    bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const {
+        return voicing.size() >= 2 && unaryCeiling(ceiling, voicing) < score;
+    }
+    // With roughness a penalty: a value never below the unary score of `voicing`, whose score without
+    // roughness is `ceiling`, from a floor of its roughness and room for rounding; +infinity otherwise.
+    double unaryCeiling(double ceiling, std::vector<int> const& voicing) const;
     // True when no unary term can raise a score: roughness, register and every active rule are
     // penalties. Then the register terms a voicing's notes force bound its unary score from above.
     bool unaryOnlyPenalises() const;
@@ -117,16 +124,36 @@ public:
     bool bassRulesApply(VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) const {
         return m_options.allowBassChanges && !fromChord.hasSlashBass && !toChord.hasSlashBass;
     }
-    VoicerPortCeiling ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const;
+    // Inline: the solver's bounds take these for many pairs per step.
+    VoicerPortCeiling ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
+        auto const& c = m_coefficients;
+        double const q = transitionRules(from, to, bassRules);
+        double const countTerm = c[1] * static_cast<double>(distance(from.count, to.count));
+        double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : c[8] * static_cast<double>(distance(from.last, to.last));
+        return {countTerm + topTerm + q + m_ceilingSlack,
+                std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(q) + m_ceilingSlack};
+    }
     // Floors of the alignment distance: from the outer notes, and from every note (`quick` included).
-    static std::int64_t quickAlignmentFloor(VoicerPortOutline const& from, VoicerPortOutline const& to);
+    // Every alignment path starts at the two first notes and ends in one of the three cells next to
+    // the far corner (the start cell itself only for two single notes).
+    static std::int64_t quickAlignmentFloor(VoicerPortOutline const& a, VoicerPortOutline const& b) {
+        if (a.count == 0 || b.count == 0) return 0;
+        std::int64_t const start = distance(a.first, b.first);
+        if (a.count == 1 && b.count == 1) return start;
+        return start + std::min({distance(a.last, b.first), distance(a.first, b.last), distance(a.last, b.last)});
+    }
     static std::int64_t fullAlignmentFloor(std::vector<int> const& from, std::vector<int> const& to,
                                            std::int64_t quick);
     // True when path + (any transition under this ceiling and floor) is certainly below `best`.
     bool certainlyBelow(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path, double best) const {
+        return ceilingTotal(ceiling, distanceFloor, path) < best;
+    }
+    // path + the largest transition under this ceiling and floor, with room for rounding: never below
+    // the computed path + transition of a pair the two bound, and never lowered by a lower path.
+    double ceilingTotal(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path) const {
         double const distanceTerm = m_coefficients[11] * static_cast<double>(distanceFloor);
         double const margin = 1e-9 * (1.0 + ceiling.magnitude + (distanceTerm < 0 ? -distanceTerm : distanceTerm));
-        return path + ((ceiling.value + distanceTerm) + margin) < best;
+        return path + ((ceiling.value + distanceTerm) + margin);
     }
 
     // The full ceiling of one pair, +infinity without one.
@@ -149,7 +176,22 @@ private:
         double rules = 0.0;
     };
     UnaryParts unaryParts(std::vector<int> const& v, VoicerPortChordTraits const& chord) const;
-    double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const;
+    static std::int64_t distance(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
+    double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
+        double q = 0.0;
+        if (from.count > 0 && to.count > 0) {
+            if (m_staticTop.active && from.last == to.last) q = m_staticTop.weight;
+            if (bassRules) {
+                if (m_staticBass.active && from.first == to.first) q += m_staticBass.weight;
+                if (m_bassOctaveJump.active && from.firstPitchClass == to.firstPitchClass &&
+                    distance(from.first, to.first) >= 12) {
+                    q += m_bassOctaveJump.weight;
+                }
+            }
+        }
+        // Never -0.0 before this, so adding a zero term leaves q unchanged.
+        return q + to.closedTopGapTerm;
+    }
 
     VoicerPortOptions m_options;
     VoicerPortCoefficients m_coefficients;

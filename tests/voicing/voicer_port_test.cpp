@@ -522,6 +522,36 @@ TEST_F(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
     }
 }
 
+TEST_F(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
+    // A solve prices only those candidates of its last chord that can still be chosen; the next solve
+    // that runs past that chord must see the full row, whatever the style or the lists' sizes.
+    std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
+                                           "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    bool leftOpen = false;
+    for (auto style : {VoicingStyle::Closed, VoicingStyle::Shell, VoicingStyle::Anthem, VoicingStyle::Split,
+                       VoicingStyle::GuideColor, VoicingStyle::KennyBarron}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto const options = segmentOptions({48, 52, 55, 59, 62}, style, {"Dm9"});
+        std::vector<Chord> chords = chordsOf({pool[pick(random)], pool[pick(random)]});
+        VoicerPortSessionState session;
+        for (int length = 2; length <= 5; ++length) {
+            auto const solved = voiceWithVoicerPort(chords, options, {}, &session);
+            EXPECT_EQ(solved, coldSolve(chords, options)) << "length " << length;
+            // The kept row still names the chosen voicing as the best one.
+            auto const& last = session.scores.back();
+            auto const best = static_cast<std::size_t>(std::max_element(last.begin(), last.end()) - last.begin());
+            EXPECT_EQ((*session.candidates.back())[best], solved.back());
+            auto const& backs = session.backPointers.back();
+            leftOpen = leftOpen || std::any_of(backs.begin(), backs.end(), [](std::int32_t b) { return b < -1; });
+            EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, &session), solved) << "full reuse";
+            chords.push_back(chordsOf({pool[pick(random)]})[0]);
+        }
+    }
+    EXPECT_TRUE(leftOpen);
+}
+
 TEST_F(VoicerPortSolveTest, SessionlessSolveKeepsNoMemory) {
     auto const options = triadOptions();
     auto const chords = chordsOf({"C", "F"});
