@@ -1,6 +1,10 @@
 #include "external/outlet_framing.hpp"
 
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "external/reply_envelope.hpp"
@@ -13,42 +17,92 @@ namespace {
 std::atomic<std::uint64_t> jwebChunkCounter{0};
 std::atomic<std::uint64_t> bridgeChunkCounter{0};
 
-// The frame {"chunk", "id", "index", "total", "type"} as the library would write it; the piece
-// is ASCII JSON text, so only quotes, backslashes and control characters need escaping.
-std::string frameText(std::string_view piece, std::string const& idText, std::size_t index, std::size_t total,
-                      std::string const& typeText) {
-    std::string text;
-    text.reserve(piece.size() + piece.size() / 4 + idText.size() + typeText.size() + 64);
-    text += "{\"chunk\":\"";
+// Bytes a character of ASCII text takes inside a JSON string as the library writes it.
+constexpr std::array<std::uint8_t, 256> kEscapedWidth = [] {
+    std::array<std::uint8_t, 256> width{};
+    for (auto& w : width) w = 1;
+    for (int c = 0; c < 0x20; ++c) width[c] = 6;  // \u00XX
+    width[0x7f] = 6;
+    for (unsigned char const c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) width[c] = 2;
+    return width;
+}();
+
+std::size_t escapedSize(std::string_view piece) {
+    // Quotes and backslashes are common in JSON text, control characters are not: count the
+    // first in a loop the compiler vectorises and look the rare ones up only when present.
+    std::size_t specials = 0;
+    std::size_t controls = 0;
+    for (char const ch : piece) {
+        auto const c = static_cast<unsigned char>(ch);
+        specials += (c == '"') | (c == '\\');
+        controls += (c < 0x20) | (c == 0x7f);
+    }
+    if (controls == 0) return piece.size() + specials;
+    std::size_t size = 0;
+    for (char const c : piece) size += kEscapedWidth[static_cast<unsigned char>(c)];
+    return size;
+}
+
+char* writeEscaped(char* out, std::string_view piece) {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (char const c : piece) {
+        if (kEscapedWidth[static_cast<unsigned char>(c)] == 1) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
         switch (c) {
-            case '"': text += "\\\""; break;
-            case '\\': text += "\\\\"; break;
-            case '\b': text += "\\b"; break;
-            case '\f': text += "\\f"; break;
-            case '\n': text += "\\n"; break;
-            case '\r': text += "\\r"; break;
-            case '\t': text += "\\t"; break;
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '\b': *out++ = 'b'; break;
+            case '\f': *out++ = 'f'; break;
+            case '\n': *out++ = 'n'; break;
+            case '\r': *out++ = 'r'; break;
+            case '\t': *out++ = 't'; break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    text += "\\u00";
-                    text += kHex[(c >> 4) & 0xf];
-                    text += kHex[c & 0xf];
-                } else {
-                    text += c;
-                }
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = kHex[(c >> 4) & 0xf];
+                *out++ = kHex[c & 0xf];
         }
     }
-    text += "\",\"id\":";
-    text += idText;
-    text += ",\"index\":";
-    text += std::to_string(index);
-    text += ",\"total\":";
-    text += std::to_string(total);
-    text += ",\"type\":";
-    text += typeText;
-    text += '}';
+    return out;
+}
+
+char* writeText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// The frame {"chunk", "id", "index", "total", "type"} as the library would write it, written in
+// one pass into a text of the exact size; the piece is ASCII JSON text.
+std::string frameText(std::string_view piece, std::string_view idText, std::size_t index, std::size_t total,
+                      std::string_view typeText) {
+    char indexDigits[24];
+    char totalDigits[24];
+    std::string_view const indexText(indexDigits, std::to_chars(std::begin(indexDigits), std::end(indexDigits), index).ptr - indexDigits);
+    std::string_view const totalText(totalDigits, std::to_chars(std::begin(totalDigits), std::end(totalDigits), total).ptr - totalDigits);
+    constexpr std::string_view kChunkKey = "{\"chunk\":\"";
+    constexpr std::string_view kIdKey = "\",\"id\":";
+    constexpr std::string_view kIndexKey = ",\"index\":";
+    constexpr std::string_view kTotalKey = ",\"total\":";
+    constexpr std::string_view kTypeKey = ",\"type\":";
+    std::string text(kChunkKey.size() + escapedSize(piece) + kIdKey.size() + idText.size() + kIndexKey.size() +
+                         indexText.size() + kTotalKey.size() + totalText.size() + kTypeKey.size() + typeText.size() + 1,
+                     '\0');
+    char* out = text.data();
+    out = writeText(out, kChunkKey);
+    out = writeEscaped(out, piece);
+    out = writeText(out, kIdKey);
+    out = writeText(out, idText);
+    out = writeText(out, kIndexKey);
+    out = writeText(out, indexText);
+    out = writeText(out, kTotalKey);
+    out = writeText(out, totalText);
+    out = writeText(out, kTypeKey);
+    out = writeText(out, typeText);
+    *out = '}';
     return text;
 }
 
@@ -57,22 +111,28 @@ std::string frameText(std::string_view piece, std::string const& idText, std::si
 void sendFramedText(host::Outlet& outlet, OutgoingChannel channel, std::string const& type, std::string const& text) {
     bool const page = channel == OutgoingChannel::page;
     char const* selector = page ? "toJweb" : "toBridge";
+    // Atoms are built in place: a braced list would copy each text once more.
+    host::Atoms atoms;
+    atoms.reserve(2);
     if (text.size() <= kOutgoingChunkThreshold) {
-        outlet.send(selector, {host::Atom::symbol(type), host::Atom::symbol(text)});
+        atoms.push_back(host::Atom::symbol(type));
+        atoms.push_back(host::Atom::symbol(text));
+        outlet.send(selector, atoms);
         return;
     }
     std::uint64_t const n = (page ? jwebChunkCounter : bridgeChunkCounter).fetch_add(1) + 1;
     std::string const id = (page ? "tq_chunk_" : "tq_native_bridge_") + std::to_string(n);
     std::size_t const pieceBytes = page ? kPageChunkBytes : kBridgeChunkBytes;
     std::size_t const total = (text.size() + pieceBytes - 1) / pieceBytes;
-    host::Atom const frameSelector = host::Atom::symbol(page ? "__tq_chunk" : "__tq_native_to_bridge_chunk");
+    atoms.push_back(host::Atom::symbol(page ? "__tq_chunk" : "__tq_native_to_bridge_chunk"));
+    atoms.emplace_back();
     // Written before the first frame leaves: a type that cannot be written throws with nothing sent.
     std::string const idText = outgoingJsonText(id);
     std::string const typeText = outgoingJsonText(type);
     std::string_view const whole(text);
     for (std::size_t index = 0; index < total; ++index) {
-        std::string frame = frameText(whole.substr(index * pieceBytes, pieceBytes), idText, index, total, typeText);
-        outlet.send(selector, {frameSelector, host::Atom::symbol(std::move(frame))});
+        atoms[1] = host::Atom::symbol(frameText(whole.substr(index * pieceBytes, pieceBytes), idText, index, total, typeText));
+        outlet.send(selector, atoms);
     }
 }
 

@@ -2,6 +2,17 @@
 
 namespace tonquill {
 
+namespace {
+
+// outgoingJsonText appended to the text in place, without a text of its own per member.
+void appendOutgoingJsonText(std::string& text, nlohmann::json const& value) {
+    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                                        nlohmann::json::error_handler_t::strict);
+    writer.dump(value, false, true, 0);
+}
+
+}  // namespace
+
 bool isFailureReplyType(std::string const& type) noexcept {
     static constexpr std::string_view kSuffix = "_error";
     if (type == "error") return true;
@@ -43,7 +54,7 @@ std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& pa
     std::string text = "{";
     if (error != payload.end()) {
         text += "\"error\":";
-        text += outgoingJsonText(*error);
+        appendOutgoingJsonText(text, *error);
         text += ',';
     }
     text += isFailureReplyType(type) || failedPayload ? "\"ok\":false,\"payload\":{" : "\"ok\":true,\"payload\":{";
@@ -52,17 +63,17 @@ std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& pa
         if (movesId && member == id) continue;
         if (!first) text += ',';
         first = false;
-        text += outgoingJsonText(member.key());
+        appendOutgoingJsonText(text, member.key());
         text += ':';
-        text += outgoingJsonText(member.value());
+        appendOutgoingJsonText(text, member.value());
     }
     text += '}';
     if (movesId) {
         text += ",\"request_id\":";
-        text += outgoingJsonText(*id);
+        appendOutgoingJsonText(text, *id);
     }
     text += ",\"type\":";
-    text += outgoingJsonText(type);
+    appendOutgoingJsonText(text, type);
     text += '}';
     return text;
 }

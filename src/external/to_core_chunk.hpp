@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +21,8 @@ struct ToCoreChunkAssembly {
     std::string id;
     std::string type;
     std::uint64_t total = 0;
-    std::vector<std::string> chunks;  // in index order
-    std::uint64_t bytes = 0;
+    std::uint64_t received = 0;  // frames taken so far
+    std::string text;            // their pieces joined in index order
 };
 
 enum class ToCoreChunkFailure : std::uint8_t {
@@ -51,8 +50,6 @@ struct ToCoreChunkResult {
 // message (code 6 reports the one it replaced); a foreign id, type or total is refused with
 // code 7 and keepPending. Never throws except for allocation failure.
 ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame);
-// The same, but a kept piece is moved out of the frame's "chunk" member instead of copied.
-ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json& frame);
 
 // Discards the message in progress, if any.
 void resetToCoreChunkAssembly(std::optional<ToCoreChunkAssembly>& assembly) noexcept;
