@@ -11,8 +11,13 @@ namespace {
 
 using nlohmann::json;
 
-// Buffers up to this size stay with the thread for the next parse; larger ones are let go.
-constexpr std::size_t kKeptBufferBytes = std::size_t{8} << 20;
+// The thread keeps its buffers for the next parse (fresh multi-megabyte buffers cost more than
+// the parse), after texts up to the longest chunked request holding up to 2^18 values: simdjson's
+// own buffers grow with the count of values, so that bounds what a thread holds to some 20 MB.
+// Buffers touched by a longer text, or by a failed one over 1 MiB, are let go.
+constexpr std::size_t kKeptTextBytes = (std::size_t{4} << 20) + (std::size_t{64} << 10);
+constexpr std::size_t kKeptValues = std::size_t{1} << 18;
+constexpr std::size_t kKeptFailedTextBytes = std::size_t{1} << 20;
 
 // simdjson reads past the text's end, so each text is copied into a padded buffer.
 struct ThreadParser {
@@ -33,8 +38,9 @@ struct ThreadParser {
         return padded.get();
     }
 
-    void releaseIfLarge() {
-        if (paddedBytes <= kKeptBufferBytes + simdjson::SIMDJSON_PADDING) return;
+    void releaseAfterLarge(std::size_t textBytes, std::optional<std::size_t> values) {
+        bool const keep = textBytes <= kKeptTextBytes && (values ? *values <= kKeptValues : textBytes <= kKeptFailedTextBytes);
+        if (keep) return;
         padded.reset();
         paddedBytes = 0;
         parser = simdjson::dom::parser();
@@ -46,10 +52,12 @@ public:
     explicit Converter(int maxNesting) : m_maxNesting(maxNesting) {}
 
     bool sawIntegerZero() const { return m_sawIntegerZero; }
+    std::size_t values() const { return m_values; }
 
     // Fills out with the element's value; false where the library's value cannot be vouched for.
     bool convert(simdjson::dom::element element, int depth, json& out) {
         using simdjson::dom::element_type;
+        ++m_values;
         switch (element.type()) {
             case element_type::ARRAY: {
                 if (depth >= m_maxNesting) return false;
@@ -106,6 +114,7 @@ public:
 private:
     int m_maxNesting;
     bool m_sawIntegerZero = false;
+    std::size_t m_values = 0;
 };
 
 // True when the text may hold the integer "-0": simdjson reads it as the integer 0 where the
@@ -126,15 +135,18 @@ std::optional<json> parseJsonFast(std::string_view text, int maxNesting) {
     char const* padded = state.pad(text);
     auto root = state.parser.parse(padded, text.size(), false);
     std::optional<json> value;
+    std::optional<std::size_t> values;
     if (!root.error()) {
         Converter converter(maxNesting);
         value.emplace();
-        if (!converter.convert(root.value_unsafe(), 0, *value) ||
-            (converter.sawIntegerZero() && mayHoldMinusZeroInteger(text))) {
+        if (converter.convert(root.value_unsafe(), 0, *value)) {
+            values = converter.values();
+            if (converter.sawIntegerZero() && mayHoldMinusZeroInteger(text)) value.reset();
+        } else {
             value.reset();
         }
     }
-    state.releaseIfLarge();
+    state.releaseAfterLarge(text.size(), values);
     return value;
 }
 
