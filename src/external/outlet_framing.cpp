@@ -106,6 +106,38 @@ std::string frameText(std::string_view piece, std::string_view idText, std::size
     return text;
 }
 
+// Outgoing texts are written into a buffer the thread keeps, up to this size: a fresh
+// multi-megabyte text costs more in page faults than writing it.
+constexpr std::size_t kKeptOutgoingTextBytes = std::size_t{8} << 20;
+
+// Lends the thread's outgoing text buffer, emptied. An outlet may answer at once and so send
+// again from inside a send: that nested send writes into a text of its own.
+class OutgoingText {
+public:
+    OutgoingText() : m_text(t_inUse ? &m_own : &t_text) {
+        if (m_text == &t_text) t_inUse = true;
+        m_text->clear();
+    }
+    ~OutgoingText() {
+        if (m_text != &t_text) return;
+        if (t_text.capacity() > kKeptOutgoingTextBytes) std::string().swap(t_text);
+        t_inUse = false;
+    }
+    OutgoingText(OutgoingText const&) = delete;
+    OutgoingText& operator=(OutgoingText const&) = delete;
+
+    std::string& text() { return *m_text; }
+
+private:
+    static thread_local std::string t_text;
+    static thread_local bool t_inUse;
+    std::string m_own;
+    std::string* m_text;
+};
+
+thread_local std::string OutgoingText::t_text;
+thread_local bool OutgoingText::t_inUse = false;
+
 }  // namespace
 
 void sendFramedText(host::Outlet& outlet, OutgoingChannel channel, std::string const& type, std::string const& text) {
@@ -137,12 +169,15 @@ void sendFramedText(host::Outlet& outlet, OutgoingChannel channel, std::string c
 }
 
 void sendToJweb(host::Outlet& outlet, std::string const& type, nlohmann::json const& payload) {
-    std::string const text = bridgeEnvelopeText(type, payload);
-    sendFramedText(outlet, OutgoingChannel::page, type, text);
+    OutgoingText buffer;
+    appendBridgeEnvelopeText(buffer.text(), type, payload);
+    sendFramedText(outlet, OutgoingChannel::page, type, buffer.text());
 }
 
 void sendToBridge(host::Outlet& outlet, std::string const& type, nlohmann::json const& payload) {
-    sendFramedText(outlet, OutgoingChannel::bridge, type, outgoingJsonText(payload));
+    OutgoingText buffer;
+    appendOutgoingJsonText(buffer.text(), payload);
+    sendFramedText(outlet, OutgoingChannel::bridge, type, buffer.text());
 }
 
 }  // namespace tonquill

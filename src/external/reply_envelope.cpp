@@ -2,16 +2,6 @@
 
 namespace tonquill {
 
-namespace {
-
-// outgoingJsonText appended to the text in place, without a text of its own per member.
-void appendOutgoingJsonText(std::string& text, nlohmann::json const& value) {
-    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                        nlohmann::json::error_handler_t::strict);
-    writer.dump(value, false, true, 0);
-}
-
-}  // namespace
 
 bool isFailureReplyType(std::string const& type) noexcept {
     static constexpr std::string_view kSuffix = "_error";
@@ -42,8 +32,24 @@ std::string outgoingJsonText(nlohmann::json const& value) {
     return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::strict);
 }
 
+void appendOutgoingJsonText(std::string& text, nlohmann::json const& value) {
+    // The library's own writer, as dump() uses it, but writing onto the end of the given text.
+    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                                        nlohmann::json::error_handler_t::strict);
+    writer.dump(value, false, true, 0);
+}
+
 std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& payload) {
-    if (!payload.is_object()) return outgoingJsonText(makeBridgeEnvelope(type, payload));
+    std::string text;
+    appendBridgeEnvelopeText(text, type, payload);
+    return text;
+}
+
+void appendBridgeEnvelopeText(std::string& text, std::string const& type, nlohmann::json const& payload) {
+    if (!payload.is_object()) {
+        appendOutgoingJsonText(text, makeBridgeEnvelope(type, payload));
+        return;
+    }
     auto const success = payload.find("success");
     auto const error = payload.find("error");
     bool const failedPayload =
@@ -51,7 +57,7 @@ std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& pa
     auto const id = payload.find("request_id");
     bool const movesId = id != payload.end() && id->is_string();
     // Members in sorted key order, as the library writes an object: error, ok, payload, request_id, type.
-    std::string text = "{";
+    text += '{';
     if (error != payload.end()) {
         text += "\"error\":";
         appendOutgoingJsonText(text, *error);
@@ -75,7 +81,6 @@ std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& pa
     text += ",\"type\":";
     appendOutgoingJsonText(text, type);
     text += '}';
-    return text;
 }
 
 }  // namespace tonquill
