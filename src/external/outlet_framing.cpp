@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -43,28 +44,65 @@ std::size_t escapedSize(std::string_view piece) {
     return size;
 }
 
-char* writeEscaped(char* out, std::string_view piece) {
+char* writeEscapedCharacter(char* out, char c) {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (char const c : piece) {
-        if (kEscapedWidth[static_cast<unsigned char>(c)] == 1) {
-            *out++ = c;
+    *out++ = '\\';
+    switch (c) {
+        case '"': *out++ = '"'; break;
+        case '\\': *out++ = '\\'; break;
+        case '\b': *out++ = 'b'; break;
+        case '\f': *out++ = 'f'; break;
+        case '\n': *out++ = 'n'; break;
+        case '\r': *out++ = 'r'; break;
+        case '\t': *out++ = 't'; break;
+        default:
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[(c >> 4) & 0xf];
+            *out++ = kHex[c & 0xf];
+    }
+    return out;
+}
+
+// The high bit of the first of eight bytes that needs escaping is set (bits above it may be set
+// too); zero when none does.
+std::uint64_t escapedBytes(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    auto const zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    std::uint64_t const quote = zeroBytes(word ^ (kOnes * '"'));
+    std::uint64_t const backslash = zeroBytes(word ^ (kOnes * '\\'));
+    std::uint64_t const del = zeroBytes(word ^ (kOnes * 0x7f));
+    std::uint64_t const control = (word - kOnes * 0x20) & ~word;
+    return (quote | backslash | del | control) & kHigh;
+}
+
+// Writes the escaped piece, copying eight plain bytes at a time while eight are left to read. No
+// store passes the piece's escaped text, which is at least as long as what is left to read.
+char* writeEscaped(char* out, std::string_view piece) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    char const* in = piece.data();
+    char const* const end = in + piece.size();
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        std::uint64_t const escaped = escapedBytes(word);
+        if (escaped == 0) {
+            in += 8;
+            out += 8;
             continue;
         }
-        *out++ = '\\';
-        switch (c) {
-            case '"': *out++ = '"'; break;
-            case '\\': *out++ = '\\'; break;
-            case '\b': *out++ = 'b'; break;
-            case '\f': *out++ = 'f'; break;
-            case '\n': *out++ = 'n'; break;
-            case '\r': *out++ = 'r'; break;
-            case '\t': *out++ = 't'; break;
-            default:
-                *out++ = 'u';
-                *out++ = '0';
-                *out++ = '0';
-                *out++ = kHex[(c >> 4) & 0xf];
-                *out++ = kHex[c & 0xf];
+        auto const plain = static_cast<std::size_t>(std::countr_zero(escaped) / 8);
+        in += plain;
+        out = writeEscapedCharacter(out + plain, *in++);
+    }
+    for (; in < end; ++in) {
+        if (kEscapedWidth[static_cast<unsigned char>(*in)] == 1) {
+            *out++ = *in;
+        } else {
+            out = writeEscapedCharacter(out, *in);
         }
     }
     return out;

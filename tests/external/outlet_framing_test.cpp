@@ -97,6 +97,22 @@ TEST(OutletFraming, FramesAreWrittenAsTheLibraryWritesThem) {
     EXPECT_EQ(first["type"], "t\"y");
 }
 
+TEST(OutletFraming, EachEscapeIsWrittenWhereverItLiesInAPiece) {
+    for (char const special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+        for (std::size_t at : {0, 1, 7, 8, 9, 15, 16, 23, 11991, 11992, 11993, 11998, 11999}) {
+            RecordingOutlet outlet;
+            std::string text(12001, 'a');
+            text[at] = special;
+            text[at / 2] = '~';  // a plain byte that is not 'a'
+            sendFramedText(outlet, OutgoingChannel::page, "t", text);
+            ASSERT_EQ(outlet.messages.size(), 2u);
+            json const first = outlet.messages[0].body();
+            EXPECT_EQ(outlet.messages[0].text, outgoingJsonText(first)) << int(special) << " at " << at;
+            EXPECT_EQ(first["chunk"], text.substr(0, 12000)) << int(special) << " at " << at;
+        }
+    }
+}
+
 // An outlet whose receiver answers at once: the first frame it sees sends a reply of its own.
 class AnsweringOutlet final : public host::Outlet {
 public:
