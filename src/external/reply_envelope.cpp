@@ -1,5 +1,7 @@
 #include "external/reply_envelope.hpp"
 
+#include "external/outgoing_json_writer.hpp"
+
 namespace tonquill {
 
 
@@ -29,15 +31,12 @@ nlohmann::json makeBridgeEnvelope(std::string const& type, nlohmann::json payloa
 }
 
 std::string outgoingJsonText(nlohmann::json const& value) {
-    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::strict);
+    std::string text;
+    appendOutgoingJson(text, value);
+    return text;
 }
 
-void appendOutgoingJsonText(std::string& text, nlohmann::json const& value) {
-    // The library's own writer, as dump() uses it, but writing onto the end of the given text.
-    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                        nlohmann::json::error_handler_t::strict);
-    writer.dump(value, false, true, 0);
-}
+void appendOutgoingJsonText(std::string& text, nlohmann::json const& value) { appendOutgoingJson(text, value); }
 
 std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& payload) {
     std::string text;
