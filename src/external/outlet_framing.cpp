@@ -113,14 +113,16 @@ char* writeText(char* out, std::string_view text) {
     return out + text.size();
 }
 
-// The frame {"chunk", "id", "index", "total", "type"} as the library would write it, written in
-// one pass into a text of the exact size; the piece is ASCII JSON text.
+// The frame {"chunk", "id", "index", "total", "type"} as the library would write it, written
+// straight into a text of its exact size; the piece is ASCII JSON text.
 std::string frameText(std::string_view piece, std::string_view idText, std::size_t index, std::size_t total,
                       std::string_view typeText) {
     char indexDigits[24];
     char totalDigits[24];
-    std::string_view const indexText(indexDigits, std::to_chars(std::begin(indexDigits), std::end(indexDigits), index).ptr - indexDigits);
-    std::string_view const totalText(totalDigits, std::to_chars(std::begin(totalDigits), std::end(totalDigits), total).ptr - totalDigits);
+    char const* const indexEnd = std::to_chars(std::begin(indexDigits), std::end(indexDigits), index).ptr;
+    char const* const totalEnd = std::to_chars(std::begin(totalDigits), std::end(totalDigits), total).ptr;
+    std::string_view const indexText(indexDigits, static_cast<std::size_t>(indexEnd - indexDigits));
+    std::string_view const totalText(totalDigits, static_cast<std::size_t>(totalEnd - totalDigits));
     constexpr std::string_view kChunkKey = "{\"chunk\":\"";
     constexpr std::string_view kIdKey = "\",\"id\":";
     constexpr std::string_view kIndexKey = ",\"index\":";
@@ -201,7 +203,8 @@ void sendFramedText(host::Outlet& outlet, OutgoingChannel channel, std::string c
     std::string const typeText = outgoingJsonText(type);
     std::string_view const whole(text);
     for (std::size_t index = 0; index < total; ++index) {
-        atoms[1] = host::Atom::symbol(frameText(whole.substr(index * pieceBytes, pieceBytes), idText, index, total, typeText));
+        std::string_view const piece = whole.substr(index * pieceBytes, pieceBytes);
+        atoms[1] = host::Atom::symbol(frameText(piece, idText, index, total, typeText));
         outlet.send(selector, atoms);
     }
 }
