@@ -1,6 +1,7 @@
 #include "external/to_core_chunk.hpp"
 
-#include <algorithm>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace tonquill::host {
@@ -36,7 +37,10 @@ std::optional<std::uint64_t> readUnsignedField(nlohmann::json const& value) noex
 
 void resetToCoreChunkAssembly(std::optional<ToCoreChunkAssembly>& assembly) noexcept { assembly.reset(); }
 
-ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame) {
+namespace {
+
+template <class Frame>
+ToCoreChunkResult acceptFrame(std::optional<ToCoreChunkAssembly>& assembly, Frame& frame) {
     if (!frame.is_object()) return failure(ToCoreChunkFailure::invalidFrame);
     auto const id = frame.find("id");
     auto const type = frame.find("type");
@@ -47,9 +51,9 @@ ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly
         chunk == frame.end() || !id->is_string() || !type->is_string() || !chunk->is_string()) {
         return failure(ToCoreChunkFailure::invalidFrame);
     }
-    auto const& idText = id->get_ref<std::string const&>();
-    auto const& typeText = type->get_ref<std::string const&>();
-    auto const& piece = chunk->get_ref<std::string const&>();
+    auto const& idText = id->template get_ref<std::string const&>();
+    auto const& typeText = type->template get_ref<std::string const&>();
+    auto& piece = chunk->template get_ref<std::string const&>();
     if (!lengthWithin(idText, kMaxToCoreIdBytes)) return failure(ToCoreChunkFailure::invalidId);
     if (!lengthWithin(typeText, kMaxToCoreIdBytes) || typeText == kToCoreChunkSelector) {
         return failure(ToCoreChunkFailure::invalidType);
@@ -68,34 +72,47 @@ ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly
         assembly->id = idText;
         assembly->type = typeText;
         assembly->total = *total;
-        // Senders cut equal pieces, so the first one sizes the whole text (never past the limit).
-        std::uint64_t const expected = std::min<std::uint64_t>(*total * piece.size(), kMaxToCoreMessageBytes);
-        assembly->text.reserve(static_cast<std::size_t>(expected));
+        assembly->chunks.reserve(static_cast<std::size_t>(*total));
     }
     if (!assembly) return failure(ToCoreChunkFailure::invalidIndex);
     if (assembly->id != idText || assembly->type != typeText || assembly->total != *total) {
         return failure(ToCoreChunkFailure::mismatch, true);
     }
-    if (*index != assembly->received) return failure(ToCoreChunkFailure::mismatch);
-    if (assembly->text.size() + piece.size() > kMaxToCoreMessageBytes) return failure(ToCoreChunkFailure::tooLarge);
+    if (*index != assembly->chunks.size()) return failure(ToCoreChunkFailure::mismatch);
+    if (assembly->bytes + piece.size() > kMaxToCoreMessageBytes) return failure(ToCoreChunkFailure::tooLarge);
 
-    assembly->text += piece;
-    ++assembly->received;
+    assembly->bytes += piece.size();
+    if constexpr (std::is_const_v<Frame>) {
+        assembly->chunks.push_back(piece);
+    } else {
+        assembly->chunks.push_back(std::move(chunk->template get_ref<std::string&>()));
+    }
 
     ToCoreChunkResult result;
     if (wasPending) {
         result.failed = true;
         result.code = ToCoreChunkFailure::interrupted;
     }
-    if (assembly->received < assembly->total) {
+    if (assembly->chunks.size() < assembly->total) {
         result.keepPending = true;
         return result;
     }
-    result.payload = std::move(assembly->text);
+    result.payload.reserve(static_cast<std::size_t>(assembly->bytes));
+    for (auto const& part : assembly->chunks) result.payload += part;
     result.type = std::move(assembly->type);
     assembly.reset();
     result.complete = true;
     return result;
+}
+
+}  // namespace
+
+ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame) {
+    return acceptFrame(assembly, frame);
+}
+
+ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json& frame) {
+    return acceptFrame(assembly, frame);
 }
 
 nlohmann::json toCoreChunkFailureReport(ToCoreChunkFailure code, nlohmann::json const& frame) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +22,8 @@ struct ToCoreChunkAssembly {
     std::string id;
     std::string type;
     std::uint64_t total = 0;
-    std::uint64_t received = 0;  // frames taken so far
-    std::string text;            // their pieces joined in index order
+    std::vector<std::string> chunks;  // in index order
+    std::uint64_t bytes = 0;
 };
 
 enum class ToCoreChunkFailure : std::uint8_t {
@@ -50,6 +51,8 @@ struct ToCoreChunkResult {
 // message (code 6 reports the one it replaced); a foreign id, type or total is refused with
 // code 7 and keepPending. Never throws except for allocation failure.
 ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json const& frame);
+// The same, but a kept piece is moved out of the frame's "chunk" member instead of copied.
+ToCoreChunkResult acceptToCoreChunk(std::optional<ToCoreChunkAssembly>& assembly, nlohmann::json& frame);
 
 // Discards the message in progress, if any.
 void resetToCoreChunkAssembly(std::optional<ToCoreChunkAssembly>& assembly) noexcept;
