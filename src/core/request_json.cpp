@@ -1,10 +1,23 @@
 #include "core/request_json.hpp"
 
 #include <exception>
+#include <utility>
+
+#include "core/fast_json_parse.hpp"
 
 namespace tonquill {
 
 ParsedRequestJson parseRequestJson(std::string_view text) {
+    // The quick parser takes every text it reads exactly as the library; the library words errors.
+    if (auto value = parseJsonFast(text, kMaxRequestNesting)) {
+        ParsedRequestJson parsed;
+        parsed.message = std::move(*value);
+        return parsed;
+    }
+    return parseRequestJsonWithLibrary(text);
+}
+
+ParsedRequestJson parseRequestJsonWithLibrary(std::string_view text) {
     using nlohmann::json;
     bool tooDeep = false;
     // Containers past the limit are discarded while the parser reads on without recursing.

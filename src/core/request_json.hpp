@@ -23,4 +23,7 @@ struct ParsedRequestJson {
 // levels"; the text may quote invalid UTF-8 bytes it stopped at. Throws only on allocation failure.
 ParsedRequestJson parseRequestJson(std::string_view text);
 
+// The same through the JSON library's parser alone: the reference the quick parse is held to.
+ParsedRequestJson parseRequestJsonWithLibrary(std::string_view text);
+
 }  // namespace tonquill

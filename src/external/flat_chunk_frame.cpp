@@ -1,12 +1,27 @@
 #include "external/flat_chunk_frame.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
 namespace tonquill::host {
 
 namespace {
+
+// Whether one of eight bytes ends or interrupts a plain run of string text: a quote, a backslash,
+// a control character or a non-ASCII byte. Pieces are long runs, read eight bytes at a time.
+bool hasSpecialByte(char const* bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    auto const hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    std::uint64_t const quote = hasZeroByte(word ^ (kOnes * '"'));
+    std::uint64_t const backslash = hasZeroByte(word ^ (kOnes * '\\'));
+    std::uint64_t const control = (word - kOnes * 0x20) & ~word;
+    return ((word | quote | backslash | control) & kHigh) != 0;
+}
 
 class FlatReader {
 public:
@@ -64,6 +79,10 @@ private:
         if (!take('"')) return false;
         std::size_t runStart = m_at;
         while (m_at < m_text.size()) {
+            if (m_at + 8 <= m_text.size() && !hasSpecialByte(m_text.data() + m_at)) {
+                m_at += 8;
+                continue;
+            }
             auto const c = static_cast<unsigned char>(m_text[m_at]);
             if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
                 ++m_at;

@@ -1,6 +1,9 @@
 #include "external/reply_envelope.hpp"
 
+#include "external/outgoing_json_writer.hpp"
+
 namespace tonquill {
+
 
 bool isFailureReplyType(std::string const& type) noexcept {
     static constexpr std::string_view kSuffix = "_error";
@@ -28,11 +31,24 @@ nlohmann::json makeBridgeEnvelope(std::string const& type, nlohmann::json payloa
 }
 
 std::string outgoingJsonText(nlohmann::json const& value) {
-    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::strict);
+    std::string text;
+    appendOutgoingJson(text, value);
+    return text;
 }
 
+void appendOutgoingJsonText(std::string& text, nlohmann::json const& value) { appendOutgoingJson(text, value); }
+
 std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& payload) {
-    if (!payload.is_object()) return outgoingJsonText(makeBridgeEnvelope(type, payload));
+    std::string text;
+    appendBridgeEnvelopeText(text, type, payload);
+    return text;
+}
+
+void appendBridgeEnvelopeText(std::string& text, std::string const& type, nlohmann::json const& payload) {
+    if (!payload.is_object()) {
+        appendOutgoingJsonText(text, makeBridgeEnvelope(type, payload));
+        return;
+    }
     auto const success = payload.find("success");
     auto const error = payload.find("error");
     bool const failedPayload =
@@ -40,10 +56,10 @@ std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& pa
     auto const id = payload.find("request_id");
     bool const movesId = id != payload.end() && id->is_string();
     // Members in sorted key order, as the library writes an object: error, ok, payload, request_id, type.
-    std::string text = "{";
+    text += '{';
     if (error != payload.end()) {
         text += "\"error\":";
-        text += outgoingJsonText(*error);
+        appendOutgoingJsonText(text, *error);
         text += ',';
     }
     text += isFailureReplyType(type) || failedPayload ? "\"ok\":false,\"payload\":{" : "\"ok\":true,\"payload\":{";
@@ -52,19 +68,18 @@ std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& pa
         if (movesId && member == id) continue;
         if (!first) text += ',';
         first = false;
-        text += outgoingJsonText(member.key());
+        appendOutgoingJsonText(text, member.key());
         text += ':';
-        text += outgoingJsonText(member.value());
+        appendOutgoingJsonText(text, member.value());
     }
     text += '}';
     if (movesId) {
         text += ",\"request_id\":";
-        text += outgoingJsonText(*id);
+        appendOutgoingJsonText(text, *id);
     }
     text += ",\"type\":";
-    text += outgoingJsonText(type);
+    appendOutgoingJsonText(text, type);
     text += '}';
-    return text;
 }
 
 }  // namespace tonquill

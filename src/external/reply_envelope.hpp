@@ -20,9 +20,13 @@ bool isFailureReplyType(std::string const& type) noexcept;
 
 // outgoingJsonText of makeBridgeEnvelope(type, payload), written without copying the payload.
 std::string bridgeEnvelopeText(std::string const& type, nlohmann::json const& payload);
+// The same appended to the text (which may be left part-written when it throws).
+void appendBridgeEnvelopeText(std::string& text, std::string const& type, nlohmann::json const& payload);
 
 // Compact, keys sorted, every non-ASCII character escaped; throws the library's type error 316
 // when a text holds invalid UTF-8.
 std::string outgoingJsonText(nlohmann::json const& value);
+// The same appended to the text (which may be left part-written when it throws).
+void appendOutgoingJsonText(std::string& text, nlohmann::json const& value);
 
 }  // namespace tonquill

@@ -29,5 +29,23 @@ TEST(FlatChunkFrame, ReadsWhatTheLibraryReadsOrNothing) {
     for (auto const& text : left) EXPECT_FALSE(host::readFlatChunkFrame(text).has_value()) << text;
 }
 
+TEST(FlatChunkFrame, FindsEachSpecialByteAtEveryPlaceInALongPiece) {
+    // Plain runs are skipped eight bytes at a time: a special byte must stop them wherever it lies.
+    for (std::string const special : {"\\\"", "\\n", "\\u0041", "\x01", "\x1f", "\xc3\xa9", "\x80", "\""}) {
+        for (std::size_t at = 0; at <= 24; ++at) {
+            std::string piece(24, 'a');
+            piece.insert(at, special);
+            std::string const text = R"({"chunk":")" + piece + "\"}";
+            auto const flat = host::readFlatChunkFrame(text);
+            if (!json::accept(text) || special == "\\u0041" || static_cast<unsigned char>(special[0]) >= 0x80) {
+                EXPECT_FALSE(flat.has_value()) << at << " " << text;
+            } else {
+                ASSERT_TRUE(flat.has_value()) << at << " " << text;
+                EXPECT_EQ(*flat, json::parse(text)) << at;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tonquill::testing

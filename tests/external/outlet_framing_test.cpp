@@ -1,4 +1,6 @@
 // The reply envelope and the chunking of long outgoing texts on both channels.
+#include <map>
+
 #include "external/outlet_framing.hpp"
 #include "external/reply_envelope.hpp"
 #include "external_test_support.hpp"
@@ -95,10 +97,70 @@ TEST(OutletFraming, FramesAreWrittenAsTheLibraryWritesThem) {
     EXPECT_EQ(first["type"], "t\"y");
 }
 
+TEST(OutletFraming, EachEscapeIsWrittenWhereverItLiesInAPiece) {
+    for (char const special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+        for (std::size_t at : {0, 1, 7, 8, 9, 15, 16, 23, 11991, 11992, 11993, 11998, 11999}) {
+            RecordingOutlet outlet;
+            std::string text(12001, 'a');
+            text[at] = special;
+            text[at / 2] = '~';  // a plain byte that is not 'a'
+            sendFramedText(outlet, OutgoingChannel::page, "t", text);
+            ASSERT_EQ(outlet.messages.size(), 2u);
+            json const first = outlet.messages[0].body();
+            EXPECT_EQ(outlet.messages[0].text, outgoingJsonText(first)) << int(special) << " at " << at;
+            EXPECT_EQ(first["chunk"], text.substr(0, 12000)) << int(special) << " at " << at;
+        }
+    }
+}
+
+// An outlet whose receiver answers at once: the first frame it sees sends a reply of its own.
+class AnsweringOutlet final : public host::Outlet {
+public:
+    void send(std::string const& selector, host::Atoms const& atoms) override {
+        if (!answered) {
+            answered = true;
+            sendToJweb(*this, "inner", payloadOfLength(30000));
+        }
+        messages.push_back({selector, host::atomTextAt(atoms, 0), host::atomTextAt(atoms, 1)});
+    }
+    bool answered = false;
+    std::vector<Sent> messages;
+};
+
+TEST(OutletFraming, ASendFromInsideASendLeavesBothTextsWhole) {
+    AnsweringOutlet outlet;
+    sendToJweb(outlet, "outer", payloadOfLength(40000));
+    std::map<std::string, std::string> joined;
+    std::map<std::string, std::string> types;
+    for (auto const& m : outlet.messages) {
+        json const f = m.body();
+        joined[f["id"].get<std::string>()] += f["chunk"].get<std::string>();
+        types[f["id"].get<std::string>()] = f["type"].get<std::string>();
+    }
+    ASSERT_EQ(joined.size(), 2u);
+    for (auto const& [id, text] : joined) {
+        std::size_t const length = types[id] == "outer" ? 40000 : 30000;
+        EXPECT_EQ(text, bridgeEnvelopeText(types[id], payloadOfLength(length))) << types[id];
+    }
+    // Both channels share the buffer; a bridge send inside a page send is just as whole.
+    outlet.messages.clear();
+    outlet.answered = false;
+    sendToBridge(outlet, "outer", payloadOfLength(20000));
+    std::string bridgeText;
+    for (auto const& m : outlet.messages) {
+        if (m.selector == "toBridge") bridgeText += m.body()["chunk"].get<std::string>();
+    }
+    EXPECT_EQ(bridgeText, outgoingJsonText(payloadOfLength(20000)));
+}
+
 TEST(OutletFraming, InvalidUtf8ThrowsBeforeAnythingIsSent) {
     RecordingOutlet outlet;
     EXPECT_THROW(sendToJweb(outlet, "t", {{"x", "\xff"}}), nlohmann::json::type_error);
     EXPECT_TRUE(outlet.messages.empty());
+    // The text left part-written by the failure does not leak into the next reply.
+    sendToJweb(outlet, "t", {{"x", 1}});
+    ASSERT_EQ(outlet.messages.size(), 1u);
+    EXPECT_EQ(outlet.messages[0].text, R"({"ok":true,"payload":{"x":1},"type":"t"})");
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Parses arbitrary text both ways, the quick parse first and the JSON library alone, and aborts on
+// any difference: the same failure text, or values of the same types, bits and written text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/fast_json_parse.hpp"
+#include "core/json_identical.hpp"
+#include "core/request_json.hpp"
+
+namespace {
+
+void require(bool condition, char const* what) {
+    if (!condition) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    std::string_view const text(reinterpret_cast<char const*>(data), size);
+    tonquill::ParsedRequestJson const library = tonquill::parseRequestJsonWithLibrary(text);
+    if (auto const quick = tonquill::parseJsonFast(text, tonquill::kMaxRequestNesting)) {
+        require(!library.failure, "the library reads what the quick parse reads");
+        require(tonquill::jsonIdentical(*quick, library.message), "same types and values");
+        require(quick->dump() == library.message.dump(), "same written text");
+    }
+    tonquill::ParsedRequestJson const parsed = tonquill::parseRequestJson(text);
+    require(parsed.failure == library.failure, "same failure text");
+    if (!parsed.failure) require(tonquill::jsonIdentical(parsed.message, library.message), "same value");
+    return 0;
+}
