@@ -311,6 +311,10 @@ public:
             m_bound.bottomCoefficient = c[4] * options.bottomScale;
             m_bound.middle = options.middle;
             m_bound.middleCoefficient = c[5] * options.middleScale;
+            m_bound.roughnessCoefficient = c[7];
+            m_bound.shapeCeiling = &shapeCeiling;
+            m_bound.shapeContext = this;
+            m_options = &options;
             m_boundUsable = true;
         }
     }
@@ -370,6 +374,71 @@ private:
     };
     static bool weaker(Entry const& a, Entry const& b) { return ranksBefore(a.score, a.index, b.score, b.index); }
 
+    // The rule terms every completion of `shape` pays at least, as the scorer adds them (each rule
+    // a penalty here): the bass rules and the lowest voices once settled, the low gap from an upper
+    // bound of the second note, the wide span from the span so far.
+    static double shapeCeiling(void const* context, detail::PlacementShape const& shape) {
+        auto const& self = *static_cast<KeptSelection const*>(context);
+        VoicerPortOptions const& o = *self.m_options;
+        VoicerPortChordTraits const& chord = self.m_traits;
+        auto const active = [&](VoicerPortRule const& rule) { return voicerPortRuleActive(rule, o.style); };
+        auto const pcOf = [](std::int64_t value) { return ((value % 12) + 12) % 12; };
+        std::int64_t const n = shape.notes;
+        double q = 0.0;
+        if (shape.lowestSettled && n >= 1) {
+            std::int64_t const bass = shape.lowest;
+            bool const bassIsRoot = pcOf(bass - chord.root) == 0;
+            if (n >= 2 && shape.hasSecond) {
+                std::int64_t const gapMost = shape.second - bass;
+                if (active(o.lowIntervalRule) && gapMost < o.lowIntervalMin) {
+                    q += static_cast<double>(o.lowIntervalMin - gapMost) * o.lowIntervalRule.weight;
+                }
+                if (shape.secondSettled && active(o.splitFifthRule) && !chord.hasSlashBass &&
+                    shape.second <= o.splitFifthCeiling && bassIsRoot && chord.hasFifth) {
+                    std::int64_t const pc = pcOf(shape.second - chord.root);
+                    if (pc != 6 && pc != 7 && pc != 8) q += o.splitFifthRule.weight;
+                }
+                if (active(o.lowClusterRule) && shape.second <= o.lowClusterCeiling && gapMost < o.lowClusterMinGap) {
+                    q += static_cast<double>(o.lowClusterMinGap - gapMost) * o.lowClusterRule.weight;
+                }
+            }
+            if (active(o.lowTensionRule) && chord.lowTensionMask != 0) {
+                std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
+                auto const pc = static_cast<unsigned>(pcOf(bass));
+                if (voices >= 1 && (chord.lowTensionMask & (1u << pc)) != 0 &&
+                    !(chord.hasSlashBass && chord.slashBassPitchClass == static_cast<int>(pc))) {
+                    q += o.lowTensionRule.weight;
+                }
+                auto const secondPc = static_cast<unsigned>(pcOf(shape.second));
+                if (voices >= 2 && shape.secondSettled && (chord.lowTensionMask & (1u << secondPc)) != 0) {
+                    q += o.lowTensionRule.weight;
+                }
+            }
+            if (o.allowBassChanges && !chord.hasSlashBass) {
+                if (active(o.nonRootBassRule) && !bassIsRoot) q += o.nonRootBassRule.weight;
+                if (active(o.bassIntervalRule)) {
+                    switch (pcOf(bass - chord.root)) {
+                        case 6: case 7: case 8: q += o.bassFifthFactor * o.bassIntervalRule.weight; break;
+                        case 10: case 11: q += o.bassSeventhFactor * o.bassIntervalRule.weight; break;
+                        case 1: case 2: case 5: case 9: q += o.bassOtherFactor * o.bassIntervalRule.weight; break;
+                        default: break;
+                    }
+                }
+                std::int64_t const headroomTop = static_cast<std::int64_t>(o.bottom) + o.nonRootBassHeadroom;
+                if (active(o.highNonRootBassRule) && !bassIsRoot && bass > headroomTop) {
+                    q += static_cast<double>(bass - headroomTop) * o.highNonRootBassRule.weight;
+                }
+                if (active(o.lowRootBassRule) && bassIsRoot && bass < o.bottom) {
+                    q += static_cast<double>(o.bottom - bass) * o.lowRootBassRule.weight;
+                }
+            }
+        }
+        if (active(o.wideSpanRule) && n >= 2 && shape.spanFloor > o.wideSpanLimit) {
+            q += static_cast<double>(shape.spanFloor - o.wideSpanLimit) * o.wideSpanRule.weight;
+        }
+        return q;
+    }
+
     // The bound handed to the enumeration: the weakest kept score (NaN gives no bound).
     double keptThreshold() const {
         double const weakest = m_kept.front().score;
@@ -381,6 +450,7 @@ private:
     VoicerPortCacheState& m_caches;
     bool m_ceilingUsable;
     bool m_boundUsable = false;
+    VoicerPortOptions const* m_options = nullptr;
     detail::PlacementBound m_bound;
     double m_threshold = kNegativeInfinity;  // the weakest kept score once 500 are held
     bool m_heaped = false;
