@@ -136,6 +136,8 @@ struct StepInput {
     double pruningBound;  // stops the scan of a pruned predecessor list
     double exactBound;    // proven bound of any transition, or +infinity
     bool bassRules;       // the transition bass rules apply between the two chords
+    VoicerPortTransitionTable* memo;  // scores of this pair of lists found so far, or null
+    VoicerPortTransitionMemo* memoOwner;
 };
 
 // True when the cheap ceiling shows that the transition p -> j cannot lift the path strictly above
@@ -153,6 +155,19 @@ bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size
                                  best);
 }
 
+// path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
+// then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                                  double path, double best) {
+    if (in.memo) {
+        if (double const* known = in.memo->find(p, j)) return path + *known;
+    }
+    if (cannotExceed(scorer, in, p, j, path, best)) return std::nullopt;
+    double const transition = scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
+    if (in.memo) in.memo->store(p, j, transition, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+    return path + transition;
+}
+
 void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
                std::vector<std::int32_t>& backPointers) {
     std::size_t const n = in.previous.size();
@@ -168,9 +183,9 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
             for (std::int32_t p : predecessors) {
                 double const s = in.previousScores[static_cast<std::size_t>(p)];
                 if (in.pruningBound + u + s <= scores[j]) break;
-                if (cannotExceed(scorer, in, static_cast<std::size_t>(p), j, u + s, scores[j])) continue;
-                double const total = (u + s) + scorer.transition(in.previous[static_cast<std::size_t>(p)], in.current[j],
-                                                                 in.previousTraits, in.currentTraits);
+                auto const through = pathThrough(scorer, in, static_cast<std::size_t>(p), j, u + s, scores[j]);
+                if (!through) continue;
+                double const total = *through;
                 if (total > scores[j]) {
                     scores[j] = total;
                     backPointers[j] = p;
@@ -185,8 +200,9 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
             double const u = in.currentUnary[j];
             for (std::size_t p = 0; p < n; ++p) {
                 double const path = u + in.previousScores[p];
-                if (cannotExceed(scorer, in, p, j, path, scores[j])) continue;
-                double const total = path + scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
+                auto const through = pathThrough(scorer, in, p, j, path, scores[j]);
+                if (!through) continue;
+                double const total = *through;
                 if (total > scores[j]) {
                     scores[j] = total;
                     backPointers[j] = static_cast<std::int32_t>(p);
@@ -208,9 +224,9 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
         for (std::int32_t p : predecessors) {
             double const s = in.previousScores[static_cast<std::size_t>(p)];
             if ((u + s) + bound < best) break;
-            if (cannotExceed(scorer, in, static_cast<std::size_t>(p), j, u + s, best)) continue;
-            double const total = (u + s) + scorer.transition(in.previous[static_cast<std::size_t>(p)], in.current[j],
-                                                             in.previousTraits, in.currentTraits);
+            auto const through = pathThrough(scorer, in, static_cast<std::size_t>(p), j, u + s, best);
+            if (!through) continue;
+            double const total = *through;
             if (total > best || (total == best && bestIndex >= 0 && p < bestIndex)) {
                 best = total;
                 bestIndex = p;
@@ -469,7 +485,8 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord.
 void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::size_t first,
                  std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
-                 std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers) {
+                 std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
+                 VoicerPortTransitionMemo& memo) {
     std::size_t const count = chords.size();
     first = std::max<std::size_t>(first, 1);
     if (first >= count) return;
@@ -484,7 +501,16 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std
         outlines[t].reserve(lists[t]->size());
         for (auto const& voicing : *lists[t]) outlines[t].push_back(scorer.outline(voicing));
     }
+    // Only pairs of lists that follow each other again (here or in an earlier solve) are remembered.
+    auto const recurs = [&](std::size_t t) {
+        if (memo.has(lists[t - 1], lists[t])) return true;
+        for (std::size_t u = first; u < count; ++u) {
+            if (u != t && lists[u - 1] == lists[t - 1] && lists[u] == lists[t]) return true;
+        }
+        return false;
+    };
     for (std::size_t t = first; t < count; ++t) {
+        VoicerPortTransitionTable* table = recurs(t) ? memo.table(lists[t - 1], lists[t]) : nullptr;
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
         double const pruningBound =
@@ -493,7 +519,7 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std
         StepInput const in{*lists[t - 1], traits[t - 1], outlines[t - 1], scores[t - 1],
                            *lists[t],     traits[t],     outlines[t],     unary[t],
                            pruningBound,  scorer.transitionUpperBound(countChange),
-                           scorer.bassRulesApply(traits[t - 1], traits[t])};
+                           scorer.bassRulesApply(traits[t - 1], traits[t]), table, &memo};
         relaxStep(scorer, in, scores[t], backPointers[t]);
     }
 }
@@ -591,7 +617,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         scores[0] = unary[0];
         backPointers[0].assign(lists[0]->size(), -1);
     }
-    searchSteps(scorer, chords, prefix, lists, unary, scores, backPointers);
+    searchSteps(scorer, chords, prefix, lists, unary, scores, backPointers, memo.transitions());
     auto result = backtrack(lists, scores, backPointers);
     auto const end = Clock::now();
 
