@@ -161,8 +161,19 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
                                   double path, double best) {
     if (in.memo) {
         if (double const* known = in.memo->find(p, j)) return path + *known;
+        // The pair recurs: past the outer-note check, its score costs little more than the
+        // nearest-note floor and serves every later visit.
+        if (scorer.hasCeiling()) {
+            auto const& from = in.previousOutlines[p];
+            auto const& to = in.currentOutlines[j];
+            auto const base = scorer.ceilingBase(from, to, in.bassRules);
+            if (scorer.certainlyBelow(base, VoicerPortScorer::quickAlignmentFloor(from, to), path, best)) {
+                return std::nullopt;
+            }
+        }
+    } else if (cannotExceed(scorer, in, p, j, path, best)) {
+        return std::nullopt;
     }
-    if (cannotExceed(scorer, in, p, j, path, best)) return std::nullopt;
     double const transition = scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
     if (in.memo) in.memo->store(p, j, transition, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
     return path + transition;
