@@ -123,6 +123,46 @@ std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t pref
     return prefix;
 }
 
+// For every voicing of a list, the distance from each note of the grid's reach (-12 to 143) to the
+// voicing's nearest note, so the nearest-note floor of a pair costs one read per note. Unusable
+// when some note lies outside (only hand-fixed voicings can).
+class NearestNoteTable {
+public:
+    static constexpr int kLow = -12;
+    static constexpr int kSize = 156;
+
+    explicit NearestNoteTable(Voicings const& list) {
+        for (auto const& voicing : list) {
+            for (int note : voicing) {
+                if (note < kLow || note >= kLow + kSize) return;
+            }
+        }
+        m_rows.assign(list.size() * kSize, 0);
+        for (std::size_t v = 0; v < list.size(); ++v) {
+            std::uint8_t* row = m_rows.data() + v * kSize;
+            std::fill(row, row + kSize, std::uint8_t{255});
+            for (int note : list[v]) row[note - kLow] = 0;
+            for (int x = 1; x < kSize; ++x) row[x] = std::min<std::uint8_t>(row[x], static_cast<std::uint8_t>(std::min(row[x - 1] + 1, 255)));
+            for (int x = kSize - 1; x-- > 0;) row[x] = std::min<std::uint8_t>(row[x], static_cast<std::uint8_t>(std::min(row[x + 1] + 1, 255)));
+        }
+        m_usable = !list.empty();
+    }
+
+    bool usable() const { return m_usable; }
+
+    // For each note of `notes` after the first, the distance to the nearest note of voicing v, summed.
+    std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const {
+        std::uint8_t const* row = m_rows.data() + v * kSize;
+        std::int64_t sum = 0;
+        for (std::size_t i = 1; i < notes.size(); ++i) sum += row[notes[i] - kLow];
+        return sum;
+    }
+
+private:
+    std::vector<std::uint8_t> m_rows;
+    bool m_usable = false;
+};
+
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
 struct StepInput {
     Voicings const& previous;
@@ -138,7 +178,20 @@ struct StepInput {
     bool bassRules;       // the transition bass rules apply between the two chords
     VoicerPortTransitionTable* memo;  // scores of this pair of lists found so far, or null
     VoicerPortTransitionMemo* memoOwner;
+    NearestNoteTable const& previousNearest;
+    NearestNoteTable const& currentNearest;
 };
+
+// The nearest-note floor of the alignment distance of p -> j (as the scorer's), read from the tables.
+std::int64_t alignmentFloor(StepInput const& in, std::size_t p, std::size_t j, std::int64_t quick) {
+    auto const& a = in.previous[p];
+    auto const& b = in.current[j];
+    if (!in.previousNearest.usable() || !in.currentNearest.usable() || a.empty() || b.empty()) {
+        return VoicerPortScorer::fullAlignmentFloor(a, b, quick);
+    }
+    std::int64_t const start = a.front() > b.front() ? std::int64_t{a.front()} - b.front() : std::int64_t{b.front()} - a.front();
+    return std::max(quick, start + std::max(in.currentNearest.nearestSum(a, j), in.previousNearest.nearestSum(b, p)));
+}
 
 // True when the cheap ceiling shows that the transition p -> j cannot lift the path strictly above
 // `best`; skipping it then changes nothing, whatever order the predecessors are scanned in. The
@@ -151,8 +204,7 @@ bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size
     auto const base = scorer.ceilingBase(from, to, in.bassRules);
     std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
     if (scorer.certainlyBelow(base, quick, path, best)) return true;
-    return scorer.certainlyBelow(base, VoicerPortScorer::fullAlignmentFloor(in.previous[p], in.current[j], quick), path,
-                                 best);
+    return scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best);
 }
 
 // path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
@@ -348,6 +400,14 @@ public:
 
     detail::PlacementBound const* placementBound() const override { return m_boundUsable ? &m_bound : nullptr; }
 
+    void restart(std::optional<VoicerPortEnumerationOrder> order) override {
+        m_kept.clear();
+        m_seen = 0;
+        m_heaped = false;
+        m_threshold = kNegativeInfinity;
+        m_order = std::move(order);
+    }
+
     void accept(VoicerPortVoicing const& voicing) override {
         std::size_t const index = m_seen++;
         if (m_kept.size() < kVoicerPortMaxCandidates) {
@@ -355,24 +415,24 @@ public:
             return;
         }
         if (!m_heaped) {
-            std::make_heap(m_kept.begin(), m_kept.end(), weaker);
+            std::make_heap(m_kept.begin(), m_kept.end(), weakerOrder());
             m_heaped = true;
             m_threshold = keptThreshold();
         }
         Entry const& weakest = m_kept.front();
         if (m_ceilingUsable) {
             double const ceiling = m_scorer.unaryWithoutRoughness(voicing, m_traits);
-            if (!ranksBefore(ceiling, index, weakest.score, weakest.index)) return;
+            if (!ahead(ceiling, index, voicing, weakest.score, weakest.index, weakest.voicing)) return;
             // Later voicings never win a tie, so one certainly below the weakest is dropped.
             if (m_scorer.certainlyBelowWithRoughnessFloor(ceiling, voicing, weakest.score)) return;
         }
         double const score = m_scorer.unary(voicing, m_traits, m_caches);
-        if (!ranksBefore(score, index, weakest.score, weakest.index)) return;
-        std::pop_heap(m_kept.begin(), m_kept.end(), weaker);
+        if (!ahead(score, index, voicing, weakest.score, weakest.index, weakest.voicing)) return;
+        std::pop_heap(m_kept.begin(), m_kept.end(), weakerOrder());
         m_kept.back().score = score;
         m_kept.back().index = index;
         m_kept.back().voicing.assign(voicing.begin(), voicing.end());
-        std::push_heap(m_kept.begin(), m_kept.end(), weaker);
+        std::push_heap(m_kept.begin(), m_kept.end(), weakerOrder());
         m_threshold = keptThreshold();
     }
 
@@ -381,7 +441,7 @@ public:
 
     // The kept list, best first, and its unary row.
     VoicerPortCandidateList finish(std::vector<double>& unary) {
-        std::sort(m_kept.begin(), m_kept.end(), weaker);
+        std::sort(m_kept.begin(), m_kept.end(), weakerOrder());
         unary.clear();
         unary.reserve(m_kept.size());
         auto kept = std::make_shared<Voicings>();
@@ -399,7 +459,24 @@ private:
         std::size_t index;
         VoicerPortVoicing voicing;
     };
-    static bool weaker(Entry const& a, Entry const& b) { return ranksBefore(a.score, a.index, b.score, b.index); }
+    // Higher score first, NaN last, then enumeration order: the arrival index, or the order the
+    // voicings themselves give when they arrive in another one.
+    bool ahead(double x, std::size_t xi, VoicerPortVoicing const& xv, double y, std::size_t yi,
+               VoicerPortVoicing const& yv) const {
+        if (!m_order) return ranksBefore(x, xi, y, yi);
+        bool const xNan = std::isnan(x);
+        bool const yNan = std::isnan(y);
+        if (xNan != yNan) return yNan;
+        if (!xNan && x != y) return x > y;
+        return m_order->before(xv, yv);
+    }
+    struct Weaker {
+        KeptSelection const* self;
+        bool operator()(Entry const& a, Entry const& b) const {
+            return self->ahead(a.score, a.index, a.voicing, b.score, b.index, b.voicing);
+        }
+    };
+    Weaker weakerOrder() const { return Weaker{this}; }
 
     // The rule terms every completion of `shape` pays at least, as the scorer adds them (each rule
     // a penalty here): the bass rules and the lowest voices once settled, the low gap from an upper
@@ -483,6 +560,7 @@ private:
     bool m_heaped = false;
     std::size_t m_seen = 0;
     std::vector<Entry> m_kept;  // a heap with the weakest in front once past 500
+    std::optional<VoicerPortEnumerationOrder> m_order;
 };
 
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
@@ -520,7 +598,10 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std
         }
         return false;
     };
+    std::optional<NearestNoteTable> previousNearest;
+    previousNearest.emplace(*lists[first - 1]);
     for (std::size_t t = first; t < count; ++t) {
+        NearestNoteTable currentNearest(*lists[t]);
         VoicerPortTransitionTable* table = recurs(t) ? memo.table(lists[t - 1], lists[t]) : nullptr;
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
@@ -530,8 +611,10 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std
         StepInput const in{*lists[t - 1], traits[t - 1], outlines[t - 1], scores[t - 1],
                            *lists[t],     traits[t],     outlines[t],     unary[t],
                            pruningBound,  scorer.transitionUpperBound(countChange),
-                           scorer.bassRulesApply(traits[t - 1], traits[t]), table, &memo};
+                           scorer.bassRulesApply(traits[t - 1], traits[t]), table, &memo,
+                           *previousNearest,  currentNearest};
         relaxStep(scorer, in, scores[t], backPointers[t]);
+        previousNearest.emplace(std::move(currentNearest));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "theory/chord.hpp"
 #include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicer_port_enumeration_order.hpp"
 #include "voicing/voicer_port_options.hpp"
 #include "voicing/voicer_port_placement.hpp"
 
@@ -48,6 +49,9 @@ public:
     // A bound that lets enumeration skip voicings the sink would drop anyway; such a run is
     // neither kept in full nor cached, and its count covers only the voicings passed on.
     virtual detail::PlacementBound const* placementBound() const { return nullptr; }
+    // Forgets every voicing passed so far; from now on they come in another order, and ties go by
+    // `order` (none: by arrival, which is enumeration order again).
+    virtual void restart(std::optional<VoicerPortEnumerationOrder> order) { (void)order; }
 
 protected:
     ~VoicerPortCandidateSink() = default;
