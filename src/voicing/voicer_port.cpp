@@ -131,6 +131,7 @@ public:
     static constexpr int kLow = -12;
     static constexpr int kSize = 156;
 
+    NearestNoteTable() = default;
     explicit NearestNoteTable(Voicings const& list) {
         for (auto const& voicing : list) {
             for (int note : voicing) {
@@ -162,6 +163,8 @@ private:
     std::vector<std::uint8_t> m_rows;
     bool m_usable = false;
 };
+
+constexpr std::size_t kNearestTablePairs = 40'000;
 
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
 struct StepInput {
@@ -598,10 +601,18 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std
         }
         return false;
     };
+    // The tables pay for themselves only over many pairs.
+    auto const worthTables = [&](std::size_t t) {
+        return t >= first && lists[t - 1]->size() * lists[t]->size() >= kNearestTablePairs;
+    };
+    auto const tableOf = [&](std::size_t t, bool build) {
+        return build ? NearestNoteTable(*lists[t]) : NearestNoteTable();
+    };
     std::optional<NearestNoteTable> previousNearest;
-    previousNearest.emplace(*lists[first - 1]);
+    previousNearest.emplace(tableOf(first - 1, worthTables(first)));
     for (std::size_t t = first; t < count; ++t) {
-        NearestNoteTable currentNearest(*lists[t]);
+        NearestNoteTable currentNearest = tableOf(t, worthTables(t) || (t + 1 < count && worthTables(t + 1)));
+        if (worthTables(t) && !previousNearest->usable() && t > first) previousNearest.emplace(*lists[t - 1]);
         VoicerPortTransitionTable* table = recurs(t) ? memo.table(lists[t - 1], lists[t]) : nullptr;
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
