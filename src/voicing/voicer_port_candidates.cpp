@@ -347,7 +347,7 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
                                                             sink->accept(voicing);
                                                             return true;
                                                         });
-        if (!complete) {
+        if (!complete || passed == 0) {
             sink->restart(std::nullopt);
             return false;
         }

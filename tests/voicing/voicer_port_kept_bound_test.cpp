@@ -11,6 +11,7 @@
 #include "voicing/voice_lead_style_profile.hpp"
 #include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicer_port_candidates.hpp"
 
 namespace tonquill {
 namespace {
@@ -70,6 +71,17 @@ TEST(VoicerPortKeptBound, CutOffsKeepWhatScoringEverythingKeeps) {
         }
     }
     EXPECT_TRUE(anyCut);
+}
+
+TEST(VoicerPortKeptBound, WalkOutOfStepsFallsBackToTheEnumeration) {
+    // Too few steps for the walk: the enumeration runs as before and its voicings so far are kept.
+    auto const chord = Chord::parse("C13#11").value();
+    auto const options = voiceLeadSegmentOptions({36, 43, 52, 58, 62, 67, 71, 74}, {chord}, VoicingStyle::Anthem, true);
+    detail::VoicerPortStepLimitScope const shortSearch(20'000);
+    Kept const kept = keptList(chord, options, true);
+    EXPECT_FALSE(kept.voicings.empty());
+    EXPECT_LE(kept.voicings.size(), 500u);
+    EXPECT_EQ(kept.voicings.size(), kept.unary.size());
 }
 
 }  // namespace
