@@ -374,7 +374,9 @@ VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings
 // 500 by unary score are kept, descending, ties by enumeration order. Roughness is the costly term
 // and only ever lowers a score, so once 500 are held a voicing whose score without it cannot beat
 // the weakest is dropped without computing it, and the enumeration may cut off branches whose
-// register alone keeps them below it. The choice is the one scoring every voicing gives.
+// register, settled rule terms and roughness floor keep them below it; it may also pass them in
+// another order, ties then going by the enumeration order the voicings themselves give. The choice
+// is the one scoring every voicing gives.
 class KeptSelection final : public VoicerPortCandidateSink {
 public:
     // With `prune` the enumeration may skip voicings that cannot be kept (the debug line's count

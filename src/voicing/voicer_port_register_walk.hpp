@@ -1,6 +1,5 @@
-// Candidate voicings of one chord built from the lowest note up, for a selection that only wants
-// those a bound lets through: the lowest notes, and so the rule terms that hang on them, are settled
-// first. Internal to candidate enumeration, which uses it once a chord's voicings are too many to keep.
+// Candidate voicings of one chord built from the lowest note up, so a bound settles the bass terms first.
+// Internal to candidate enumeration, which hands long answers for a bounded selection to it.
 #pragma once
 
 #include <cstdint>

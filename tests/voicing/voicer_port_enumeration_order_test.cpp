@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "theory/chord.hpp"
 #include "voicing/voicer_port_cache.hpp"
