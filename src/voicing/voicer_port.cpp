@@ -123,44 +123,76 @@ std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t pref
     return prefix;
 }
 
-// For every voicing of a list, the distance from each note of the grid's reach (-12 to 143) to the
-// voicing's nearest note, so the nearest-note floor of a pair costs one read per note. Unusable
-// when some note lies outside (only hand-fixed voicings can).
+// For every voicing of a list, the distance from each note the list spans to the voicing's nearest
+// note, so the nearest-note floor of a pair costs one read per note; notes beyond the span add
+// their distance to its edge. Unusable when some note lies far outside the grid (only hand-fixed
+// voicings can).
 class NearestNoteTable {
 public:
-    static constexpr int kLow = -12;
-    static constexpr int kSize = 156;
-
     NearestNoteTable() = default;
     explicit NearestNoteTable(Voicings const& list) {
+        if (list.empty()) return;
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
         for (auto const& voicing : list) {
+            if (voicing.empty()) return;
             for (int note : voicing) {
-                if (note < kLow || note >= kLow + kSize) return;
+                if (note < -1000 || note > 1000) return;
+                lowest = std::min(lowest, note);
+                highest = std::max(highest, note);
             }
         }
-        m_rows.assign(list.size() * kSize, 0);
+        m_low = lowest;
+        m_width = static_cast<std::size_t>(highest - lowest + 1);
+        m_rows.assign(list.size() * m_width, 0);
         for (std::size_t v = 0; v < list.size(); ++v) {
-            std::uint8_t* row = m_rows.data() + v * kSize;
-            std::fill(row, row + kSize, std::uint8_t{255});
-            for (int note : list[v]) row[note - kLow] = 0;
-            for (int x = 1; x < kSize; ++x) row[x] = std::min<std::uint8_t>(row[x], static_cast<std::uint8_t>(std::min(row[x - 1] + 1, 255)));
-            for (int x = kSize - 1; x-- > 0;) row[x] = std::min<std::uint8_t>(row[x], static_cast<std::uint8_t>(std::min(row[x + 1] + 1, 255)));
+            auto const& voicing = list[v];
+            std::int32_t* row = m_rows.data() + v * m_width;
+            if (std::is_sorted(voicing.begin(), voicing.end())) {
+                std::size_t k = 0;
+                for (std::size_t x = 0; x < m_width; ++x) {
+                    int const note = m_low + static_cast<int>(x);
+                    while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
+                    int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
+                    if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
+                    row[x] = nearest;
+                }
+            } else {
+                for (std::size_t x = 0; x < m_width; ++x) {
+                    int const note = m_low + static_cast<int>(x);
+                    int nearest = std::numeric_limits<int>::max();
+                    for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
+                    row[x] = nearest;
+                }
+            }
         }
-        m_usable = !list.empty();
+        m_usable = true;
     }
 
     bool usable() const { return m_usable; }
 
     // For each note of `notes` after the first, the distance to the nearest note of voicing v, summed.
     std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const {
-        std::uint8_t const* row = m_rows.data() + v * kSize;
+        std::int32_t const* row = m_rows.data() + v * m_width;
+        auto const last = static_cast<std::int64_t>(m_width) - 1;
         std::int64_t sum = 0;
-        for (std::size_t i = 1; i < notes.size(); ++i) sum += row[notes[i] - kLow];
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            std::int64_t const x = std::int64_t{notes[i]} - m_low;
+            if (x < 0) {
+                sum += row[0] - x;
+            } else if (x > last) {
+                sum += row[last] + (x - last);
+            } else {
+                sum += row[x];
+            }
+        }
         return sum;
     }
 
 private:
-    std::vector<std::uint8_t> m_rows;
+    std::vector<std::int32_t> m_rows;
+    int m_low = 0;
+    std::size_t m_width = 0;
     bool m_usable = false;
 };
 
