@@ -356,7 +356,9 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     };
 
     Enumeration run(set, options, floor, ceiling, probeOnly, probeOnly ? nullptr : sink,
-                    sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1), handOver);
+                    handOver ? kVoicerPortHandOverLimit
+                    : sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1),
+                    handOver);
     std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
     std::int64_t const largest = run.sizeLimit(maxNotes);
     MultisetWalker walker(set, run.room(), run.budget());

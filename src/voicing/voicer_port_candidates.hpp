@@ -21,9 +21,11 @@ namespace tonquill {
 // are the answer.
 inline constexpr std::uint64_t kVoicerPortMaxPlacementSteps = 400'000'000;
 // An enumeration with a sink keeps its list, and caches it, only up to this many voicings; a longer
-// one passes every voicing through the sink instead, so memory stays bounded (a sink with a bound
-// gets them walked in register order, where the bound cuts far more).
+// one passes every voicing through the sink instead, so memory stays bounded.
 inline constexpr std::size_t kVoicerPortStoredListLimit = 16384;
+// A sink with a bound gets answers longer than this walked in register order instead (cut far
+// more by the bound); shorter ones are kept and cached whole as usual.
+inline constexpr std::size_t kVoicerPortHandOverLimit = 4096;
 // The grid never reaches past these octaves (notes -12 to 143), whatever the options ask.
 inline constexpr int kVoicerPortGridLowestOctave = -6;
 inline constexpr int kVoicerPortGridHighestOctave = 6;
