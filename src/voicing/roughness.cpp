@@ -37,15 +37,7 @@ bool allTabled(std::vector<int> const& voicing) {
     return std::all_of(voicing.begin(), voicing.end(), [](int m) { return m >= 0 && m < kHarmonicTableNotes; });
 }
 
-// The roughness sums split by note: with A_i the summed amplitude at distinct frequency i, the
-// numerator sum_{i<j} w_ij A_i A_j and the energy sum_i A_i^2 are sums over pairs of partials, so
-// they add up from each note with itself and each pair of notes.
-struct NoteRoughnessTables {
-    double selfNumerator[kHarmonicTableNotes] = {};
-    double selfEnergy[kHarmonicTableNotes] = {};
-    double crossNumerator[kHarmonicTableNotes][kHarmonicTableNotes] = {};  // a note with itself: twice its own
-    double crossEnergy[kHarmonicTableNotes][kHarmonicTableNotes] = {};     // counted twice in the energy
-};
+using detail::NoteRoughnessTables;
 
 constinit NoteRoughnessTables gNoteTables;
 
@@ -139,6 +131,10 @@ double voicingRoughnessFloor(std::vector<int> const& voicing) {
 }
 
 namespace detail {
+
+NoteRoughnessTables const* noteRoughnessTables() {
+    return harmonicPartialTables().pairTableUsable ? &noteTables() : nullptr;
+}
 
 double roughnessFromPartials(std::vector<int> const& voicing) {
     auto& scratch = threadScratch();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "voicing/harmonic_partial_table.hpp"
 #include "voicing/voicer_port_cache.hpp"
 
 namespace tonquill {
@@ -19,6 +20,20 @@ double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& c
 double voicingRoughnessFloor(std::vector<int> const& voicing);
 
 namespace detail {
+
+// The roughness sums split by note: with A_i the summed amplitude at distinct frequency i, the
+// numerator sum_{i<j} w_ij A_i A_j and the energy sum_i A_i^2 are sums over pairs of partials, so
+// they add up from each note with itself and each pair of notes. Every entry is >= 0.
+struct NoteRoughnessTables {
+    double selfNumerator[kHarmonicTableNotes] = {};
+    double selfEnergy[kHarmonicTableNotes] = {};
+    double crossNumerator[kHarmonicTableNotes][kHarmonicTableNotes] = {};  // a note with itself: twice its own
+    double crossEnergy[kHarmonicTableNotes][kHarmonicTableNotes] = {};     // counted twice in the energy
+};
+
+// The tables behind voicingRoughnessFloor (notes 0-127), for bounds over partial voicings; null
+// when the pair table is unusable.
+NoteRoughnessTables const* noteRoughnessTables();
 
 // Uncached evaluations; a negative result means "0, not worth caching" (too few partials).
 // Straight from the partials: sort, merge, then every close pair.

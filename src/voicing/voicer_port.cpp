@@ -147,6 +147,81 @@ bool holdsUnsettled(std::vector<std::int32_t> const& backPointers) {
     return std::find(backPointers.begin(), backPointers.end(), kUnsettled) != backPointers.end();
 }
 
+// For every voicing of a list, the distance from each note the list spans to the voicing's nearest
+// note, so the nearest-note floor of a pair costs one read per note; notes beyond the span add
+// their distance to its edge. Unusable when some note lies far outside the grid (only hand-fixed
+// voicings can).
+class NearestNoteTable {
+public:
+    NearestNoteTable() = default;
+    explicit NearestNoteTable(Voicings const& list) {
+        if (list.empty()) return;
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
+        for (auto const& voicing : list) {
+            if (voicing.empty()) return;
+            for (int note : voicing) {
+                if (note < -1000 || note > 1000) return;
+                lowest = std::min(lowest, note);
+                highest = std::max(highest, note);
+            }
+        }
+        m_low = lowest;
+        m_width = static_cast<std::size_t>(highest - lowest + 1);
+        m_rows.assign(list.size() * m_width, 0);
+        for (std::size_t v = 0; v < list.size(); ++v) {
+            auto const& voicing = list[v];
+            std::int32_t* row = m_rows.data() + v * m_width;
+            if (std::is_sorted(voicing.begin(), voicing.end())) {
+                std::size_t k = 0;
+                for (std::size_t x = 0; x < m_width; ++x) {
+                    int const note = m_low + static_cast<int>(x);
+                    while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
+                    int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
+                    if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
+                    row[x] = nearest;
+                }
+            } else {
+                for (std::size_t x = 0; x < m_width; ++x) {
+                    int const note = m_low + static_cast<int>(x);
+                    int nearest = std::numeric_limits<int>::max();
+                    for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
+                    row[x] = nearest;
+                }
+            }
+        }
+        m_usable = true;
+    }
+
+    bool usable() const { return m_usable; }
+
+    // For each note of `notes` after the first, the distance to the nearest note of voicing v, summed.
+    std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const {
+        std::int32_t const* row = m_rows.data() + v * m_width;
+        auto const last = static_cast<std::int64_t>(m_width) - 1;
+        std::int64_t sum = 0;
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            std::int64_t const x = std::int64_t{notes[i]} - m_low;
+            if (x < 0) {
+                sum += row[0] - x;
+            } else if (x > last) {
+                sum += row[last] + (x - last);
+            } else {
+                sum += row[x];
+            }
+        }
+        return sum;
+    }
+
+private:
+    std::vector<std::int32_t> m_rows;
+    int m_low = 0;
+    std::size_t m_width = 0;
+    bool m_usable = false;
+};
+
+constexpr std::size_t kNearestTablePairs = 40'000;
+
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
 struct StepInput {
     Voicings const& previous;
@@ -160,7 +235,22 @@ struct StepInput {
     double pruningBound;  // stops the scan of a pruned predecessor list
     double exactBound;    // proven bound of any transition, or +infinity
     bool bassRules;       // the transition bass rules apply between the two chords
+    VoicerPortTransitionTable* memo;  // scores of this pair of lists found so far, or null
+    VoicerPortTransitionMemo* memoOwner;
+    NearestNoteTable const& previousNearest;
+    NearestNoteTable const& currentNearest;
 };
+
+// The nearest-note floor of the alignment distance of p -> j (as the scorer's), read from the tables.
+std::int64_t alignmentFloor(StepInput const& in, std::size_t p, std::size_t j, std::int64_t quick) {
+    auto const& a = in.previous[p];
+    auto const& b = in.current[j];
+    if (!in.previousNearest.usable() || !in.currentNearest.usable() || a.empty() || b.empty()) {
+        return VoicerPortScorer::fullAlignmentFloor(a, b, quick);
+    }
+    std::int64_t const start = a.front() > b.front() ? std::int64_t{a.front()} - b.front() : std::int64_t{b.front()} - a.front();
+    return std::max(quick, start + std::max(in.currentNearest.nearestSum(a, j), in.previousNearest.nearestSum(b, p)));
+}
 
 // True when the cheap ceiling shows that the transition p -> j cannot lift the path strictly above
 // `best`; skipping it then changes nothing, whatever order the predecessors are scanned in. The
@@ -173,8 +263,31 @@ bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size
     auto const base = scorer.ceilingBase(from, to, in.bassRules);
     std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
     if (scorer.certainlyBelow(base, quick, path, best)) return true;
-    return scorer.certainlyBelow(base, VoicerPortScorer::fullAlignmentFloor(in.previous[p], in.current[j], quick), path,
-                                 best);
+    return scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best);
+}
+
+// path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
+// then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                                  double path, double best) {
+    if (in.memo) {
+        if (double const* known = in.memo->find(p, j)) return path + *known;
+        // The pair recurs: past the outer-note check, its score costs little more than the
+        // nearest-note floor and serves every later visit.
+        if (scorer.hasCeiling()) {
+            auto const& from = in.previousOutlines[p];
+            auto const& to = in.currentOutlines[j];
+            auto const base = scorer.ceilingBase(from, to, in.bassRules);
+            if (scorer.certainlyBelow(base, VoicerPortScorer::quickAlignmentFloor(from, to), path, best)) {
+                return std::nullopt;
+            }
+        }
+    } else if (cannotExceed(scorer, in, p, j, path, best)) {
+        return std::nullopt;
+    }
+    double const transition = scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
+    if (in.memo) in.memo->store(p, j, transition, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+    return path + transition;
 }
 
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order
@@ -214,8 +327,9 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if (m_in.pruningBound + u + s <= best) break;
-                    if (cannotExceed(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best)) continue;
-                    double const total = (u + s) + transition(static_cast<std::size_t>(p), j);
+                    auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
+                    if (!through) continue;
+                    double const total = *through;
                     if (total > best) {
                         best = total;
                         back = p;
@@ -225,8 +339,9 @@ public:
             case Mode::Every:
                 for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
                     double const path = u + m_in.previousScores[p];
-                    if (cannotExceed(m_scorer, m_in, p, j, path, best)) continue;
-                    double const total = path + transition(p, j);
+                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best);
+                    if (!through) continue;
+                    double const total = *through;
                     if (total > best) {
                         best = total;
                         back = static_cast<std::int32_t>(p);
@@ -237,8 +352,9 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if ((u + s) + m_bound < best) break;
-                    if (cannotExceed(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best)) continue;
-                    double const total = (u + s) + transition(static_cast<std::size_t>(p), j);
+                    auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
+                    if (!through) continue;
+                    double const total = *through;
                     if (total > best || (total == best && back >= 0 && p < back)) {
                         best = total;
                         back = p;
@@ -283,10 +399,6 @@ public:
 
 private:
     enum class Mode { Pruned, Every, BestFirst };
-
-    double transition(std::size_t p, std::size_t j) {
-        return m_scorer.transition(m_in.previous[p], m_in.current[j], m_in.previousTraits, m_in.currentTraits);
-    }
 
     VoicerPortScorer& m_scorer;
     StepInput const& m_in;
@@ -444,7 +556,9 @@ VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings
 // 500 by unary score are kept, descending, ties by enumeration order. Roughness is the costly term
 // and only ever lowers a score, so once 500 are held a voicing whose score without it cannot beat
 // the weakest is dropped without computing it, and the enumeration may cut off branches whose
-// register alone keeps them below it. The choice is the one scoring every voicing gives.
+// register, settled rule terms and roughness floor keep them below it; it may also pass them in
+// another order, ties then going by the enumeration order the voicings themselves give. The choice
+// is the one scoring every voicing gives.
 class KeptSelection final : public VoicerPortCandidateSink {
 public:
     // With `prune` the enumeration may skip voicings that cannot be kept (the debug line's count
@@ -463,11 +577,23 @@ public:
             m_bound.bottomCoefficient = c[4] * options.bottomScale;
             m_bound.middle = options.middle;
             m_bound.middleCoefficient = c[5] * options.middleScale;
+            m_bound.roughnessCoefficient = c[7];
+            m_bound.shapeCeiling = &shapeCeiling;
+            m_bound.shapeContext = this;
+            m_options = &options;
             m_boundUsable = true;
         }
     }
 
     detail::PlacementBound const* placementBound() const override { return m_boundUsable ? &m_bound : nullptr; }
+
+    void restart(std::optional<VoicerPortEnumerationOrder> order) override {
+        m_kept.clear();
+        m_seen = 0;
+        m_heaped = false;
+        m_threshold = kNegativeInfinity;
+        m_order = std::move(order);
+    }
 
     void accept(VoicerPortVoicing const& voicing) override {
         std::size_t const index = m_seen++;
@@ -476,24 +602,24 @@ public:
             return;
         }
         if (!m_heaped) {
-            std::make_heap(m_kept.begin(), m_kept.end(), weaker);
+            std::make_heap(m_kept.begin(), m_kept.end(), weakerOrder());
             m_heaped = true;
             m_threshold = keptThreshold();
         }
         Entry const& weakest = m_kept.front();
         if (m_ceilingUsable) {
             double const ceiling = m_scorer.unaryWithoutRoughness(voicing, m_traits);
-            if (!ranksBefore(ceiling, index, weakest.score, weakest.index)) return;
+            if (!ahead(ceiling, index, voicing, weakest.score, weakest.index, weakest.voicing)) return;
             // Later voicings never win a tie, so one certainly below the weakest is dropped.
             if (m_scorer.certainlyBelowWithRoughnessFloor(ceiling, voicing, weakest.score)) return;
         }
         double const score = m_scorer.unary(voicing, m_traits, m_caches);
-        if (!ranksBefore(score, index, weakest.score, weakest.index)) return;
-        std::pop_heap(m_kept.begin(), m_kept.end(), weaker);
+        if (!ahead(score, index, voicing, weakest.score, weakest.index, weakest.voicing)) return;
+        std::pop_heap(m_kept.begin(), m_kept.end(), weakerOrder());
         m_kept.back().score = score;
         m_kept.back().index = index;
         m_kept.back().voicing.assign(voicing.begin(), voicing.end());
-        std::push_heap(m_kept.begin(), m_kept.end(), weaker);
+        std::push_heap(m_kept.begin(), m_kept.end(), weakerOrder());
         m_threshold = keptThreshold();
     }
 
@@ -502,7 +628,7 @@ public:
 
     // The kept list, best first, and its unary row.
     VoicerPortCandidateList finish(std::vector<double>& unary) {
-        std::sort(m_kept.begin(), m_kept.end(), weaker);
+        std::sort(m_kept.begin(), m_kept.end(), weakerOrder());
         unary.clear();
         unary.reserve(m_kept.size());
         auto kept = std::make_shared<Voicings>();
@@ -520,7 +646,89 @@ private:
         std::size_t index;
         VoicerPortVoicing voicing;
     };
-    static bool weaker(Entry const& a, Entry const& b) { return ranksBefore(a.score, a.index, b.score, b.index); }
+    // Higher score first, NaN last, then enumeration order: the arrival index, or the order the
+    // voicings themselves give when they arrive in another one.
+    bool ahead(double x, std::size_t xi, VoicerPortVoicing const& xv, double y, std::size_t yi,
+               VoicerPortVoicing const& yv) const {
+        if (!m_order) return ranksBefore(x, xi, y, yi);
+        bool const xNan = std::isnan(x);
+        bool const yNan = std::isnan(y);
+        if (xNan != yNan) return yNan;
+        if (!xNan && x != y) return x > y;
+        return m_order->before(xv, yv);
+    }
+    struct Weaker {
+        KeptSelection const* self;
+        bool operator()(Entry const& a, Entry const& b) const {
+            return self->ahead(a.score, a.index, a.voicing, b.score, b.index, b.voicing);
+        }
+    };
+    Weaker weakerOrder() const { return Weaker{this}; }
+
+    // The rule terms every completion of `shape` pays at least, as the scorer adds them (each rule
+    // a penalty here): the bass rules and the lowest voices once settled, the low gap from an upper
+    // bound of the second note, the wide span from the span so far.
+    static double shapeCeiling(void const* context, detail::PlacementShape const& shape) {
+        auto const& self = *static_cast<KeptSelection const*>(context);
+        VoicerPortOptions const& o = *self.m_options;
+        VoicerPortChordTraits const& chord = self.m_traits;
+        auto const active = [&](VoicerPortRule const& rule) { return voicerPortRuleActive(rule, o.style); };
+        auto const pcOf = [](std::int64_t value) { return ((value % 12) + 12) % 12; };
+        std::int64_t const n = shape.notes;
+        double q = 0.0;
+        if (shape.lowestSettled && n >= 1) {
+            std::int64_t const bass = shape.lowest;
+            bool const bassIsRoot = pcOf(bass - chord.root) == 0;
+            if (n >= 2 && shape.hasSecond) {
+                std::int64_t const gapMost = shape.second - bass;
+                if (active(o.lowIntervalRule) && gapMost < o.lowIntervalMin) {
+                    q += static_cast<double>(o.lowIntervalMin - gapMost) * o.lowIntervalRule.weight;
+                }
+                if (shape.secondSettled && active(o.splitFifthRule) && !chord.hasSlashBass &&
+                    shape.second <= o.splitFifthCeiling && bassIsRoot && chord.hasFifth) {
+                    std::int64_t const pc = pcOf(shape.second - chord.root);
+                    if (pc != 6 && pc != 7 && pc != 8) q += o.splitFifthRule.weight;
+                }
+                if (active(o.lowClusterRule) && shape.second <= o.lowClusterCeiling && gapMost < o.lowClusterMinGap) {
+                    q += static_cast<double>(o.lowClusterMinGap - gapMost) * o.lowClusterRule.weight;
+                }
+            }
+            if (active(o.lowTensionRule) && chord.lowTensionMask != 0) {
+                std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
+                auto const pc = static_cast<unsigned>(pcOf(bass));
+                if (voices >= 1 && (chord.lowTensionMask & (1u << pc)) != 0 &&
+                    !(chord.hasSlashBass && chord.slashBassPitchClass == static_cast<int>(pc))) {
+                    q += o.lowTensionRule.weight;
+                }
+                auto const secondPc = static_cast<unsigned>(pcOf(shape.second));
+                if (voices >= 2 && shape.secondSettled && (chord.lowTensionMask & (1u << secondPc)) != 0) {
+                    q += o.lowTensionRule.weight;
+                }
+            }
+            if (o.allowBassChanges && !chord.hasSlashBass) {
+                if (active(o.nonRootBassRule) && !bassIsRoot) q += o.nonRootBassRule.weight;
+                if (active(o.bassIntervalRule)) {
+                    switch (pcOf(bass - chord.root)) {
+                        case 6: case 7: case 8: q += o.bassFifthFactor * o.bassIntervalRule.weight; break;
+                        case 10: case 11: q += o.bassSeventhFactor * o.bassIntervalRule.weight; break;
+                        case 1: case 2: case 5: case 9: q += o.bassOtherFactor * o.bassIntervalRule.weight; break;
+                        default: break;
+                    }
+                }
+                std::int64_t const headroomTop = static_cast<std::int64_t>(o.bottom) + o.nonRootBassHeadroom;
+                if (active(o.highNonRootBassRule) && !bassIsRoot && bass > headroomTop) {
+                    q += static_cast<double>(bass - headroomTop) * o.highNonRootBassRule.weight;
+                }
+                if (active(o.lowRootBassRule) && bassIsRoot && bass < o.bottom) {
+                    q += static_cast<double>(o.bottom - bass) * o.lowRootBassRule.weight;
+                }
+            }
+        }
+        if (active(o.wideSpanRule) && n >= 2 && shape.spanFloor > o.wideSpanLimit) {
+            q += static_cast<double>(shape.spanFloor - o.wideSpanLimit) * o.wideSpanRule.weight;
+        }
+        return q;
+    }
 
     // The bound handed to the enumeration: the weakest kept score (NaN gives no bound).
     double keptThreshold() const {
@@ -533,11 +741,13 @@ private:
     VoicerPortCacheState& m_caches;
     bool m_ceilingUsable;
     bool m_boundUsable = false;
+    VoicerPortOptions const* m_options = nullptr;
     detail::PlacementBound m_bound;
     double m_threshold = kNegativeInfinity;  // the weakest kept score once 500 are held
     bool m_heaped = false;
     std::size_t m_seen = 0;
     std::vector<Entry> m_kept;  // a heap with the weakest in front once past 500
+    std::optional<VoicerPortEnumerationOrder> m_order;
 };
 
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
@@ -553,7 +763,7 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
 void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits, std::size_t first,
                  std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
                  std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
-                 VoicerPortCacheState* lastChord) {
+                 VoicerPortTransitionMemo& memo, VoicerPortCacheState* lastChord) {
     std::size_t const count = traits.size();
     first = std::max<std::size_t>(first, 1);
     if (first >= count) return;
@@ -568,7 +778,27 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
         for (auto const& voicing : *lists[t]) into.push_back(scorer.outline(voicing));
     };
     outline(first - 1, scratch.currentOutlines);
+    // Only pairs of lists that follow each other again (here or in an earlier solve) are remembered.
+    auto const recurs = [&](std::size_t t) {
+        if (memo.has(lists[t - 1], lists[t])) return true;
+        for (std::size_t u = first; u < count; ++u) {
+            if (u != t && lists[u - 1] == lists[t - 1] && lists[u] == lists[t]) return true;
+        }
+        return false;
+    };
+    // The tables pay for themselves only over many pairs.
+    auto const worthTables = [&](std::size_t t) {
+        return t >= first && lists[t - 1]->size() * lists[t]->size() >= kNearestTablePairs;
+    };
+    auto const tableOf = [&](std::size_t t, bool build) {
+        return build ? NearestNoteTable(*lists[t]) : NearestNoteTable();
+    };
+    std::optional<NearestNoteTable> previousNearest;
+    previousNearest.emplace(tableOf(first - 1, worthTables(first)));
     for (std::size_t t = first; t < count; ++t) {
+        NearestNoteTable currentNearest = tableOf(t, worthTables(t) || (t + 1 < count && worthTables(t + 1)));
+        if (worthTables(t) && !previousNearest->usable() && t > first) previousNearest.emplace(*lists[t - 1]);
+        VoicerPortTransitionTable* table = recurs(t) ? memo.table(lists[t - 1], lists[t]) : nullptr;
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
         double const pruningBound =
@@ -579,12 +809,14 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
         StepInput const in{*lists[t - 1], traits[t - 1], scratch.previousOutlines, scores[t - 1],
                            *lists[t],     traits[t],     scratch.currentOutlines,  unary[t],
                            pruningBound,  scorer.transitionUpperBound(countChange),
-                           scorer.bassRulesApply(traits[t - 1], traits[t])};
+                           scorer.bassRulesApply(traits[t - 1], traits[t]), table, &memo,
+                           *previousNearest,  currentNearest};
         if (lastChord != nullptr && t + 1 == count) {
             settleLastStep(scorer, in, LastChordScoring{traits[t], *lastChord}, scores[t], backPointers[t]);
         } else {
             relaxStep(scorer, in, scores[t], backPointers[t]);
         }
+        previousNearest.emplace(std::move(currentNearest));
     }
 }
 
@@ -712,7 +944,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         scores[0] = unary[0];
         backPointers[0].assign(lists[0]->size(), -1);
     }
-    searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, lastRowCeilings ? &caches : nullptr);
+    searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, memo.transitions(),
+                lastRowCeilings ? &caches : nullptr);
     auto result = backtrack(lists, scores, backPointers);
     auto const end = Clock::now();
 

@@ -9,6 +9,7 @@
 #include "voicing/voicer_port_candidates.hpp"
 #include "voicing/voicer_port_options.hpp"
 #include "voicing/voicer_port_scoring.hpp"
+#include "voicing/voicer_port_transition_memo.hpp"
 
 namespace tonquill {
 
@@ -18,7 +19,8 @@ inline constexpr std::size_t kVoicerPortMaxPredecessors = 160;
 
 // Kept candidate lists of the chords solved so far by one caller (automatic voice leading, across
 // the segments of one call): a chord solved again under equal options, with the same enumeration
-// inputs and scoring traits, takes its kept list and unary row instead of enumerating again.
+// inputs and scoring traits, takes its kept list and unary row instead of enumerating again, and
+// pairs of such lists share their transition scores.
 class VoicerPortKeptLists {
 public:
     struct Entry {
@@ -32,9 +34,12 @@ public:
     Entry const* find(VoicerPortOptions const& options, VoicerPortChordSetup const& setup,
                       VoicerPortChordTraits const& traits) const;
     void add(Entry entry);
+    // Transition scores between kept lists that follow each other more than once.
+    VoicerPortTransitionMemo& transitions() { return m_transitions; }
 
 private:
     std::vector<Entry> m_entries;
+    VoicerPortTransitionMemo m_transitions;
 };
 
 // One MIDI voicing per chord, in chord order. `fixedChords` is empty or has one entry per chord; a

@@ -7,6 +7,7 @@
 
 #include "theory/voicing_semantic_contract.hpp"
 #include "voicing/voicer_port_placement.hpp"
+#include "voicing/voicer_port_register_walk.hpp"
 
 namespace tonquill {
 
@@ -114,10 +115,13 @@ class Enumeration {
 public:
     // A probe stops at the first voicing. With a sink every voicing goes to it and the list keeps
     // at most `storeLimit` of them (none once that is passed).
+    // With `handOver` an enumeration past the store limit stops instead of streaming, and the
+    // caller walks the voicings in register order (abandoned() tells).
     Enumeration(std::vector<int> set, VoicerPortOptions const& options, std::int64_t floor, std::int64_t ceiling,
-                bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit)
+                bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit, bool handOver = false)
         : m_set(std::move(set)), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
-          m_sink(sink), m_storeLimit(storeLimit), m_bases(gridBases(options)), m_placer(threadScratch().placer) {
+          m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(gridBases(options)),
+          m_placer(threadScratch().placer) {
         m_placer.resetPruned();
         m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
@@ -177,7 +181,11 @@ public:
 
     std::vector<std::int64_t> const& room() const { return m_room; }
     detail::PlacementBudget& budget() { return m_budget; }
-    bool stopped() const { return m_budget.exhausted || (m_probe && m_count > 0); }
+    bool stopped() const { return m_budget.exhausted || m_abandoned || (m_probe && m_count > 0); }
+    bool abandoned() const { return m_abandoned; }
+    std::vector<std::int64_t> const& bases() const { return m_bases; }
+    std::int64_t floor() const { return m_floor; }
+    std::int64_t ceiling() const { return m_ceiling; }
     std::vector<VoicerPortVoicing>& result() { return m_result; }
     std::size_t count() const { return m_count; }
     // Complete and short enough to keep.
@@ -196,6 +204,11 @@ private:
                 m_result.push_back(voicing);
                 return !(m_probe && m_count > 0);
             }
+            if (m_handOver) {
+                m_abandoned = true;
+                std::vector<VoicerPortVoicing>().swap(m_result);
+                return false;
+            }
             m_streaming = true;
             if (m_sink) {
                 for (auto const& earlier : m_result) m_sink->accept(earlier);
@@ -213,6 +226,8 @@ private:
     bool m_probe;
     VoicerPortCandidateSink* m_sink;
     std::size_t m_storeLimit;
+    bool m_handOver;
+    bool m_abandoned = false;
     std::size_t m_count = 0;
     bool m_streaming = false;
     std::vector<std::int64_t> m_bases;
@@ -304,49 +319,104 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     // No voicing is both wider than minSpan and narrower than maxSpan: nothing to search.
     if (options.minSpan > options.maxSpan) return emptyList();
 
+    // A sink with a bound gets a long answer walked in register order, where the bound cuts far
+    // more; should that walk run out of steps, the enumeration runs again as it always did.
+    bool const handOver = sink && !probeOnly && sink->placementBound() != nullptr;
+    std::size_t handedCount = 0;
+    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+        detail::RegisterWalkInput input;
+        input.set = set;
+        input.bases = first.bases();
+        input.floor = first.floor();
+        input.ceiling = first.ceiling();
+        input.minSpan = options.minSpan;
+        input.maxSpan = options.maxSpan;
+        input.smallest = options.allowDoubling ? smallest : setSize;
+        input.largest = options.allowDoubling ? largest : setSize;
+        input.allowDoubling = options.allowDoubling;
+        input.bassFixed = bassFixed;
+        input.bassPc = pitchClassOf(firstPitchClass);
+        input.requiredBassMask = requiredBassMask;
+        sink->restart(VoicerPortEnumerationOrder(set, bassFixed, firstPitchClass));
+        detail::PlacementBudget budget;
+        budget.stepsLeft = t_stepLimit;
+        std::size_t passed = 0;
+        bool const complete = detail::walkRegisterOrder(input, *sink->placementBound(), budget,
+                                                        [&](std::vector<int> const& voicing) {
+                                                            ++passed;
+                                                            sink->accept(voicing);
+                                                            return true;
+                                                        });
+        if (!complete || passed == 0) {
+            sink->restart(std::nullopt);
+            return false;
+        }
+        handedCount = passed;
+        return true;
+    };
+
     Enumeration run(set, options, floor, ceiling, probeOnly, probeOnly ? nullptr : sink,
-                    sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1));
+                    handOver ? kVoicerPortHandOverLimit
+                    : sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1),
+                    handOver);
     std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
     std::int64_t const largest = run.sizeLimit(maxNotes);
     MultisetWalker walker(set, run.room(), run.budget());
 
-    if (!bassFixed) {
-        if (!options.allowDoubling) {
-            run.placeFree(set, requiredBassMask);
+    auto enumerateInto = [&](Enumeration& run, MultisetWalker& walker) {
+        if (!bassFixed) {
+            if (!options.allowDoubling) {
+                run.placeFree(set, requiredBassMask);
+            } else {
+                for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
+                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
+                        std::vector<int>& list = threadScratch().list;
+                        list.assign(set.begin(), set.end());
+                        list.insert(list.end(), extra.begin(), extra.end());
+                        run.placeFree(list, requiredBassMask);
+                        return !run.stopped();
+                    });
+                }
+            }
         } else {
-            for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                    std::vector<int>& list = threadScratch().list;
-                    list.assign(set.begin(), set.end());
-                    list.insert(list.end(), extra.begin(), extra.end());
-                    run.placeFree(list, requiredBassMask);
-                    return !run.stopped();
-                });
+            std::vector<int> upper = set;
+            upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
+            std::vector<std::int64_t> const basses = run.bassNotes(firstPitchClass);
+            auto placeOverEveryBass = [&](std::vector<int> const& list) {
+                for (std::int64_t bass : basses) {
+                    if (run.stopped()) return false;
+                    run.placeAboveBass(list, bass);
+                }
+                return !run.stopped();
+            };
+            if (!options.allowDoubling) {
+                placeOverEveryBass(upper);
+            } else {
+                for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
+                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
+                        std::vector<int>& list = threadScratch().list;
+                        list.assign(upper.begin(), upper.end());
+                        list.insert(list.end(), extra.begin(), extra.end());
+                        return placeOverEveryBass(list);
+                    });
+                }
             }
         }
-    } else {
-        std::vector<int> upper = set;
-        upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
-        std::vector<std::int64_t> const basses = run.bassNotes(firstPitchClass);
-        auto placeOverEveryBass = [&](std::vector<int> const& list) {
-            for (std::int64_t bass : basses) {
-                if (run.stopped()) return false;
-                run.placeAboveBass(list, bass);
-            }
-            return !run.stopped();
-        };
-        if (!options.allowDoubling) {
-            placeOverEveryBass(upper);
-        } else {
-            for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                    std::vector<int>& list = threadScratch().list;
-                    list.assign(upper.begin(), upper.end());
-                    list.insert(list.end(), extra.begin(), extra.end());
-                    return placeOverEveryBass(list);
-                });
-            }
+    };
+    enumerateInto(run, walker);
+    if (run.abandoned()) {
+        if (walkInRegisterOrder(run, smallest, largest)) {
+            count = handedCount;
+            pruned = true;
+            return emptyList();
         }
+        Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit);
+        MultisetWalker againWalker(set, again.room(), again.budget());
+        enumerateInto(again, againWalker);
+        count = again.count();
+        pruned = again.pruned();
+        if (!again.stored()) again.result().clear();
+        return std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(again.result()));
     }
 
     count = run.count();

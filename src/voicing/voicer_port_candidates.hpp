@@ -8,6 +8,7 @@
 
 #include "theory/chord.hpp"
 #include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicer_port_enumeration_order.hpp"
 #include "voicing/voicer_port_options.hpp"
 #include "voicing/voicer_port_placement.hpp"
 
@@ -22,6 +23,9 @@ inline constexpr std::uint64_t kVoicerPortMaxPlacementSteps = 400'000'000;
 // An enumeration with a sink keeps its list, and caches it, only up to this many voicings; a longer
 // one passes every voicing through the sink instead, so memory stays bounded.
 inline constexpr std::size_t kVoicerPortStoredListLimit = 16384;
+// A sink with a bound gets answers longer than this walked in register order instead (cut far
+// more by the bound); shorter ones are kept and cached whole as usual.
+inline constexpr std::size_t kVoicerPortHandOverLimit = 4096;
 // The grid never reaches past these octaves (notes -12 to 143), whatever the options ask.
 inline constexpr int kVoicerPortGridLowestOctave = -6;
 inline constexpr int kVoicerPortGridHighestOctave = 6;
@@ -48,6 +52,9 @@ public:
     // A bound that lets enumeration skip voicings the sink would drop anyway; such a run is
     // neither kept in full nor cached, and its count covers only the voicings passed on.
     virtual detail::PlacementBound const* placementBound() const { return nullptr; }
+    // Forgets every voicing passed so far; from now on they come in another order, and ties go by
+    // `order` (none: by arrival, which is enumeration order again).
+    virtual void restart(std::optional<VoicerPortEnumerationOrder> order) { (void)order; }
 
 protected:
     ~VoicerPortCandidateSink() = default;

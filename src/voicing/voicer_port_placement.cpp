@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "voicing/roughness.hpp"
+
 namespace tonquill::detail {
 
 namespace {
@@ -15,7 +17,59 @@ constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kDirectLow = -64;
 constexpr std::int64_t kDirectSize = 256;
 
+// Per note: the most energy it can share with every other note (pairs a whole number of octaves
+// apart), so a note added to any voicing adds at most its own energy and twice this.
+struct SharedEnergy {
+    double most[kHarmonicTableNotes] = {};
+};
+
+SharedEnergy const& sharedEnergy(NoteRoughnessTables const& t) {
+    static SharedEnergy const table = [&] {
+        SharedEnergy shared;
+        for (int m = 0; m < kHarmonicTableNotes; ++m) {
+            for (int n = 0; n < kHarmonicTableNotes; ++n) {
+                if (n != m) shared.most[m] += t.crossEnergy[m][n];
+            }
+        }
+        return shared;
+    }();
+    return table;
+}
+
+bool tabled(std::int64_t note) { return note >= 0 && note < kHarmonicTableNotes; }
+
 }  // namespace
+
+void PitchClassPlacer::prepareRoughness() {
+    m_roughness = false;
+    PlacementBound const* b = m_window.bound;
+    auto const notes = m_count + (m_window.below ? 1 : 0);
+    if (!b || !(b->roughnessCoefficient < 0.0) || notes < 2) return;
+    NoteRoughnessTables const* t = noteRoughnessTables();
+    if (!t) return;
+    if (m_window.below && !tabled(*m_window.below)) return;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
+            if (!tabled(m_options[i * m_stride + k].note)) return;
+        }
+    }
+    SharedEnergy const& shared = sharedEnergy(*t);
+    m_restLeastNumerator.assign(m_count + 1, 0.0);
+    m_restMostEnergy.assign(m_count + 1, 0.0);
+    for (std::size_t i = m_count; i-- > 0;) {
+        double least = std::numeric_limits<double>::infinity();
+        double most = 0.0;
+        for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
+            auto const note = static_cast<std::size_t>(m_options[i * m_stride + k].note);
+            least = std::min(least, t->selfNumerator[note]);
+            most = std::max(most, t->selfEnergy[note] + 2.0 * shared.most[note]);
+        }
+        m_restLeastNumerator[i] = m_restLeastNumerator[i + 1] + least;
+        m_restMostEnergy[i] = m_restMostEnergy[i + 1] + most;
+    }
+    m_roughnessTables = t;
+    m_roughness = true;
+}
 
 bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
     m_count = pitchClasses.size();
@@ -87,10 +141,12 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
                       b.countCoefficient;
     }
+    prepareRoughness();
     return true;
 }
 
-bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int64_t high, std::int64_t sum) const {
+bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high,
+                                std::int64_t sum, double numerator, double energy) const {
     PlacementBound const& b = *m_window.bound;
     double const threshold = *b.threshold;
     if (!(threshold > -std::numeric_limits<double>::infinity())) return false;
@@ -104,10 +160,35 @@ bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int
     std::int64_t const middleSum = b.middle * notes;
     std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > most ? middleSum - most : 0;
     double const middleTerm = static_cast<double>(gap) / static_cast<double>(notes) * b.middleCoefficient;
-    double const best = countTerm + topTerm + bottomTerm + middleTerm;
-    double const margin =
-        1e-9 * (1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm));
-    return best + margin < threshold;
+    double registerBest = countTerm + topTerm + bottomTerm + middleTerm;
+    double registerSize = 1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm);
+    if (registerBest + 1e-9 * registerSize < threshold) return true;
+    if (m_roughness) {
+        // Every share is >= 0: the final numerator is at least the one so far plus each later
+        // note's own share, the final energy at most the one so far plus the most each can add.
+        // The factor leaves room for summing in another order, as the roughness floor does.
+        double const least = (numerator + m_restLeastNumerator[position]) / (energy + m_restMostEnergy[position]) *
+                             (1.0 - 1e-9);
+        double const roughnessTerm = least * b.roughnessCoefficient;
+        registerBest += roughnessTerm;
+        registerSize += std::fabs(roughnessTerm);
+        if (registerBest + 1e-9 * registerSize < threshold) return true;
+    }
+    if (!b.shapeCeiling) return false;
+    // Later notes can still go below the lowest note so far only from positions whose lowest
+    // option lies below it; the same for the second-lowest.
+    std::int64_t const restLow = m_suffixLow[position];
+    PlacementShape shape;
+    shape.notes = notes;
+    shape.lowestSettled = low <= restLow;
+    shape.lowest = low;
+    shape.hasSecond = second != kNone;
+    shape.secondSettled = shape.hasSecond && second <= restLow;
+    shape.second = second;
+    shape.spanFloor = high - low;
+    double const rest = b.shapeCeiling(b.shapeContext, shape);
+    double const best = registerBest + rest;
+    return best + 1e-9 * (registerSize + std::fabs(rest)) < threshold;
 }
 
 void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
@@ -127,14 +208,22 @@ void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<s
     if (!prepare(pitchClasses, bases)) return;
     if (m_window.below) {
         m_sum = *m_window.below;
-        descend(0, *m_window.below, *m_window.below);
+        double numerator = 0.0;
+        double energy = 0.0;
+        if (m_roughness) {
+            auto const below = static_cast<std::size_t>(*m_window.below);
+            numerator = m_roughnessTables->selfNumerator[below];
+            energy = m_roughnessTables->selfEnergy[below];
+        }
+        descend(0, *m_window.below, kNone, *m_window.below, numerator, energy);
     } else {
         m_sum = 0;
-        descend(0, kNone, -kNone);
+        descend(0, kNone, kNone, -kNone, 0.0, 0.0);
     }
 }
 
-void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int64_t high) {
+void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high,
+                               double numerator, double energy) {
     if (position == m_count) {
         finish();
         return;
@@ -153,6 +242,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         if (m_used[option.used]) continue;
         if (previous >= 0 && note <= m_chosen[previous]) continue;
         std::int64_t const newLow = std::min(low, note);
+        std::int64_t const newSecond = note < low ? low : std::min(second, note);
         std::int64_t const newHigh = std::max(high, note);
         if (newHigh - newLow > m_window.maxSpan) {
             if (note > high) break;  // options rise, so every later one is farther above
@@ -163,7 +253,26 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         if (reachHigh - reachLow < m_window.minSpan) continue;
         // Nothing left to place can go below newLow: the lowest note is settled.
         if (reachLow == newLow && !lowestAllowed(newLow)) continue;
-        if (m_window.bound && hopeless(position + 1, newLow, newHigh, m_sum + note)) {
+        double newNumerator = numerator;
+        double newEnergy = energy;
+        if (m_roughness) {
+            auto const n = static_cast<std::size_t>(note);
+            double const* crossNumerator = m_roughnessTables->crossNumerator[n];
+            double const* crossEnergy = m_roughnessTables->crossEnergy[n];
+            newNumerator += m_roughnessTables->selfNumerator[n];
+            newEnergy += m_roughnessTables->selfEnergy[n];
+            if (m_window.below) {
+                auto const below = static_cast<std::size_t>(*m_window.below);
+                newNumerator += crossNumerator[below];
+                newEnergy += 2.0 * crossEnergy[below];
+            }
+            for (std::size_t j = 0; j < position; ++j) {
+                auto const other = static_cast<std::size_t>(m_chosen[j]);
+                newNumerator += crossNumerator[other];
+                newEnergy += 2.0 * crossEnergy[other];
+            }
+        }
+        if (m_window.bound && hopeless(position + 1, newLow, newSecond, newHigh, m_sum + note, newNumerator, newEnergy)) {
             m_pruned = true;
             continue;
         }
@@ -171,7 +280,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         m_used[option.used] = 1;
         if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         m_sum += note;
-        descend(position + 1, newLow, newHigh);
+        descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
         m_sum -= note;
         m_used[option.used] = 0;
         if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));

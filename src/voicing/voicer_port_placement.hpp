@@ -11,17 +11,31 @@
 
 namespace tonquill::detail {
 
+struct NoteRoughnessTables;
+
 // Shared by every placement of one enumeration; once exhausted, every placement stops at once.
 struct PlacementBudget {
     std::uint64_t stepsLeft = 0;
     bool exhausted = false;
 };
 
-// A live upper bound of the score a placement can still reach, from its register alone: the caller
-// keeps `threshold` at the score a placement must beat (-infinity while anything goes). A branch
-// whose best possible score, count term plus the least above-top, below-bottom and centre
-// penalties its notes so far force, lies below the threshold is cut off. Every coefficient is a
-// penalty (not positive); `margin` covers rounding.
+// What the notes placed so far settle about every completion of a placement, for the terms that
+// hang on the lowest notes and the span.
+struct PlacementShape {
+    std::int64_t notes = 0;          // final note count
+    bool lowestSettled = false;      // no later note can go below `lowest`
+    std::int64_t lowest = 0;
+    bool hasSecond = false;          // the final second-lowest note is at most `second`
+    bool secondSettled = false;      // ... and is exactly `second`
+    std::int64_t second = 0;
+    std::int64_t spanFloor = 0;      // the final span is at least this
+};
+
+// A live upper bound of the score a placement can still reach: the caller keeps `threshold` at the
+// score a placement must beat (-infinity while anything goes). A branch whose best possible score,
+// count term plus the least above-top, below-bottom and centre penalties its notes so far force,
+// plus what `shapeCeiling` allows for the rest, lies below the threshold is cut off. Every
+// coefficient is a penalty (not positive); a margin covers rounding.
 struct PlacementBound {
     double const* threshold = nullptr;
     std::int64_t targetNotes = 0;
@@ -32,6 +46,11 @@ struct PlacementBound {
     double bottomCoefficient = 0.0;  // times semitones below bottom
     std::int64_t middle = 0;
     double middleCoefficient = 0.0;  // times the mean note's distance from middle
+    double roughnessCoefficient = 0.0;  // times a floor of the roughness (0: roughness not bounded)
+    // An upper bound (never positive) of the remaining unary terms of any completion with this
+    // shape; none when null.
+    double (*shapeCeiling)(void const* context, PlacementShape const& shape) = nullptr;
+    void const* shapeContext = nullptr;
 };
 
 struct PlacementWindow {
@@ -89,9 +108,13 @@ private:
     };
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
-    void descend(std::size_t position, std::int64_t low, std::int64_t high);
+    // `numerator` and `energy` are the roughness sums of the notes so far (when m_roughness).
+    void descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, double numerator,
+                 double energy);
     bool lowestAllowed(std::int64_t note) const;
-    bool hopeless(std::size_t position, std::int64_t low, std::int64_t high, std::int64_t sum) const;
+    bool hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, std::int64_t sum,
+                  double numerator, double energy) const;
+    void prepareRoughness();
     double m_countTerm = 0.0;  // the bound's count term, fixed for one placement
     void finish();
 
@@ -111,6 +134,10 @@ private:
     std::vector<std::int64_t> m_restHighestSum;  // the same with the highest options
     std::int64_t m_sum = 0;                      // notes placed so far, the note below included
     bool m_pruned = false;
+    bool m_roughness = false;                // the bound takes a roughness floor in
+    NoteRoughnessTables const* m_roughnessTables = nullptr;
+    std::vector<double> m_restLeastNumerator;  // per position: least own numerator share of the notes from it on
+    std::vector<double> m_restMostEnergy;      // ... and most energy they can add
     std::vector<std::int64_t> m_chosen;
     bool m_direct = false;             // notes index the used flags directly (offset from the table's low end)
     std::uint64_t m_chosenBits[4] = {};  // the chosen notes by that offset, when direct

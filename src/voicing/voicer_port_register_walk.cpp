@@ -1,0 +1,279 @@
+#include "voicing/voicer_port_register_walk.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+#include <cmath>
+#include <limits>
+
+#include "voicing/roughness.hpp"
+
+namespace tonquill::detail {
+
+namespace {
+
+int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
+
+class RegisterWalk {
+public:
+    RegisterWalk(RegisterWalkInput const& in, PlacementBound const& bound, PlacementBudget& budget,
+                 PlacementSink const& emit)
+        : m_in(in), m_bound(bound), m_budget(budget), m_emit(emit) {
+        for (std::int64_t base : in.bases) {
+            for (int pc : in.set) {
+                std::int64_t const note = base + pc;
+                if (note >= in.floor && note <= in.ceiling) m_notes.push_back(note);
+            }
+        }
+        std::sort(m_notes.begin(), m_notes.end());
+        m_prefix.assign(m_notes.size() + 1, 0);
+        for (std::size_t i = 0; i < m_notes.size(); ++i) m_prefix[i + 1] = m_prefix[i] + m_notes[i];
+        for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
+        prepareRoughness();
+    }
+
+    void run() {
+        // Basses whose own terms promise most go first, so the selection's threshold rises early
+        // and cuts more of the rest; the order of arrival does not change what is kept.
+        std::vector<std::pair<double, std::size_t>> roots;
+        for (std::size_t i = 0; i < m_notes.size(); ++i) {
+            std::int64_t const bass = m_notes[i];
+            int const pc = pitchClassOf(bass);
+            if (m_in.bassFixed ? pc != m_in.bassPc : ((m_in.requiredBassMask >> pc) & 1u) == 0) continue;
+            if (!startAt(i)) continue;
+            roots.emplace_back(-ceiling(i, static_cast<std::uint16_t>(1u << pc), bass, m_rootNumerator, m_rootEnergy), i);
+        }
+        std::stable_sort(roots.begin(), roots.end(),
+                         [](auto const& a, auto const& b) { return a.first < b.first; });
+        for (auto const& [negativeCeiling, i] : roots) {
+            if (m_stopped || !step()) return;
+            startAt(i);
+            std::int64_t const bass = m_notes[i];
+            auto const covered = static_cast<std::uint16_t>(1u << pitchClassOf(bass));
+            if (hopeless(i, covered, bass, m_rootNumerator, m_rootEnergy)) continue;
+            extend(i, covered, bass, m_rootNumerator, m_rootEnergy);
+        }
+    }
+
+    bool exhausted() const { return m_budget.exhausted; }
+
+private:
+    // Makes m_notes[i] the bass; false when no voicing can rise from it.
+    bool startAt(std::size_t i) {
+        std::int64_t const bass = m_notes[i];
+        m_high = std::min(m_in.ceiling, bass + std::max<std::int64_t>(m_in.maxSpan, -1));
+        if (m_high - bass < m_in.minSpan) return false;
+        m_highIndex = static_cast<std::size_t>(std::upper_bound(m_notes.begin(), m_notes.end(), m_high) - m_notes.begin());
+        m_chosen.assign(1, static_cast<int>(bass));
+        std::fill(std::begin(m_counts), std::end(m_counts), 0);
+        m_counts[pitchClassOf(bass)] = 1;
+        m_rootNumerator = 0.0;
+        m_rootEnergy = 0.0;
+        if (m_roughness) {
+            m_rootNumerator = m_tables->selfNumerator[bass];
+            m_rootEnergy = m_tables->selfEnergy[bass];
+        }
+        return true;
+    }
+
+    bool step() {
+        if (m_budget.stepsLeft == 0) {
+            m_budget.exhausted = true;
+            m_stopped = true;
+            return false;
+        }
+        --m_budget.stepsLeft;
+        return true;
+    }
+
+    static int uncoveredCount(std::uint16_t all, std::uint16_t covered) {
+        return std::popcount(static_cast<unsigned>(all & ~covered) & 0x0FFFu);
+    }
+
+    // Notes chosen so far end at m_notes[last]; the node itself is a voicing when complete.
+    void extend(std::size_t last, std::uint16_t covered, std::int64_t sum, double numerator, double energy) {
+        auto const k = static_cast<std::int64_t>(m_chosen.size());
+        std::int64_t const bass = m_chosen.front();
+        if (covered == m_allMask && k >= m_in.smallest && k <= m_in.largest && m_chosen.back() - bass >= m_in.minSpan &&
+            m_chosen.back() - bass <= m_in.maxSpan) {
+            if (!m_emit(m_chosen)) {
+                m_stopped = true;
+                return;
+            }
+        }
+        if (k >= m_in.largest) return;
+        // Children best first, so good voicings arrive early and the threshold they raise cuts
+        // the rest; each is checked again against the threshold when its turn comes.
+        auto const depth = static_cast<std::size_t>(k);
+        if (m_children.size() <= depth) m_children.resize(depth + 1);
+        std::vector<Child>& children = m_children[depth];
+        children.clear();
+        for (std::size_t i = last + 1; i < m_highIndex; ++i) {
+            if (!step()) return;
+            std::int64_t const note = m_notes[i];
+            int const pc = pitchClassOf(note);
+            if (!m_in.allowDoubling && m_counts[pc] != 0) continue;
+            auto const nowCovered = static_cast<std::uint16_t>(covered | (1u << pc));
+            if (k + 1 + uncoveredCount(m_allMask, nowCovered) > m_in.largest) continue;
+            Child child{i, 0.0, 0.0, numerator, energy, nowCovered};
+            if (m_roughness) {
+                auto const n = static_cast<std::size_t>(note);
+                double const* crossNumerator = m_tables->crossNumerator[n];
+                double const* crossEnergy = m_tables->crossEnergy[n];
+                child.numerator += m_tables->selfNumerator[n];
+                child.energy += m_tables->selfEnergy[n];
+                for (int other : m_chosen) {
+                    child.numerator += crossNumerator[other];
+                    child.energy += 2.0 * crossEnergy[other];
+                }
+            }
+            m_chosen.push_back(static_cast<int>(note));
+            child.best = ceiling(i, nowCovered, sum + note, child.numerator, child.energy, &child.size);
+            m_chosen.pop_back();
+            if (child.best == -std::numeric_limits<double>::infinity()) continue;
+            children.push_back(child);
+        }
+        std::stable_sort(children.begin(), children.end(), [](Child const& a, Child const& b) { return a.best > b.best; });
+        for (std::size_t c = 0; c < m_children[depth].size(); ++c) {
+            Child const child = m_children[depth][c];
+            double const threshold = *m_bound.threshold;
+            if (threshold > -std::numeric_limits<double>::infinity() && child.best + 1e-9 * child.size < threshold) {
+                m_pruned = true;
+                continue;
+            }
+            std::int64_t const note = m_notes[child.index];
+            int const pc = pitchClassOf(note);
+            m_chosen.push_back(static_cast<int>(note));
+            ++m_counts[pc];
+            extend(child.index, child.covered, sum + note, child.numerator, child.energy);
+            --m_counts[pc];
+            m_chosen.pop_back();
+            if (m_stopped) return;
+        }
+    }
+
+    // True when no voicing that extends the chosen notes (the last at m_notes[last]) can be kept,
+    // or none can be complete.
+    bool hopeless(std::size_t last, std::uint16_t covered, std::int64_t sum, double numerator, double energy) const {
+        double const threshold = *m_bound.threshold;
+        double size = 0.0;
+        double const best = ceiling(last, covered, sum, numerator, energy, &size);
+        if (best == -std::numeric_limits<double>::infinity()) return true;
+        if (!(threshold > -std::numeric_limits<double>::infinity())) return false;
+        return best + 1e-9 * size < threshold;
+    }
+
+    // An upper bound of the score of every voicing that extends the chosen notes: each term at its
+    // best over every size still open; -infinity when none can be complete. `size` gets the sum of
+    // the terms' magnitudes, for the rounding margin.
+    double ceiling(std::size_t last, std::uint16_t covered, std::int64_t sum, double numerator, double energy,
+                   double* size = nullptr) const {
+        auto const k = static_cast<std::int64_t>(m_chosen.size());
+        auto const above = static_cast<std::int64_t>(m_highIndex - last - 1);  // notes still free to add
+        std::int64_t const fewest = std::max(m_in.smallest, k + uncoveredCount(m_allMask, covered));
+        std::int64_t const most = std::min(m_in.largest, k + above);
+        if (fewest > most) return -std::numeric_limits<double>::infinity();
+
+        std::int64_t const bass = m_chosen.front();
+        std::int64_t const top = m_chosen.back();
+        double countTerm = -std::numeric_limits<double>::infinity();
+        double middleTerm = -std::numeric_limits<double>::infinity();
+        for (std::int64_t n = fewest; n <= most; ++n) {
+            std::int64_t const miss = n > m_bound.targetNotes ? n - m_bound.targetNotes : m_bound.targetNotes - n;
+            countTerm = std::max(countTerm, static_cast<double>(miss) * m_bound.countCoefficient);
+            auto const r = static_cast<std::size_t>(n - k);
+            std::int64_t const least = sum + (m_prefix[last + 1 + r] - m_prefix[last + 1]);
+            std::int64_t const greatest = sum + (m_prefix[m_highIndex] - m_prefix[m_highIndex - r]);
+            std::int64_t const middleSum = m_bound.middle * n;
+            std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
+            middleTerm = std::max(middleTerm, static_cast<double>(gap) / static_cast<double>(n) * m_bound.middleCoefficient);
+        }
+        double const topTerm = static_cast<double>(std::max<std::int64_t>(top - m_bound.top, 0)) * m_bound.topCoefficient;
+        double const bottomTerm =
+            static_cast<double>(std::max<std::int64_t>(m_bound.bottom - bass, 0)) * m_bound.bottomCoefficient;
+        double best = countTerm + topTerm + bottomTerm + middleTerm;
+        double magnitude = 1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm);
+        if (m_roughness && fewest >= 2) {
+            // Later notes add at least their own numerator share and at most their energy reach.
+            double const least = (numerator + static_cast<double>(fewest - k) * m_leastNumerator) /
+                                 (energy + static_cast<double>(most - k) * m_mostEnergy) * (1.0 - 1e-9);
+            double const term = least * m_bound.roughnessCoefficient;
+            best += term;
+            magnitude += std::fabs(term);
+        }
+        if (m_bound.shapeCeiling) {
+            PlacementShape shape;
+            shape.notes = k;
+            shape.lowestSettled = true;
+            shape.lowest = bass;
+            shape.hasSecond = k >= 2;
+            shape.secondSettled = k >= 2;
+            shape.second = k >= 2 ? m_chosen[1] : 0;
+            shape.spanFloor = top - bass;
+            double const rest = m_bound.shapeCeiling(m_bound.shapeContext, shape);
+            best += rest;
+            magnitude += std::fabs(rest);
+        }
+        if (size) *size = magnitude;
+        return best;
+    }
+
+    void prepareRoughness() {
+        if (!(m_bound.roughnessCoefficient < 0.0) || m_notes.empty()) return;
+        if (m_notes.front() < 0 || m_notes.back() >= kHarmonicTableNotes) return;
+        m_tables = noteRoughnessTables();
+        if (!m_tables) return;
+        m_leastNumerator = std::numeric_limits<double>::infinity();
+        m_mostEnergy = 0.0;
+        for (std::int64_t note : m_notes) {
+            auto const n = static_cast<std::size_t>(note);
+            double shared = 0.0;
+            for (int other = 0; other < kHarmonicTableNotes; ++other) {
+                if (static_cast<std::size_t>(other) != n) shared += m_tables->crossEnergy[n][other];
+            }
+            m_leastNumerator = std::min(m_leastNumerator, m_tables->selfNumerator[n]);
+            m_mostEnergy = std::max(m_mostEnergy, m_tables->selfEnergy[n] + 2.0 * shared);
+        }
+        m_roughness = true;
+    }
+
+    RegisterWalkInput const& m_in;
+    PlacementBound const& m_bound;
+    PlacementBudget& m_budget;
+    PlacementSink const& m_emit;
+    std::vector<std::int64_t> m_notes;   // chord notes in the window, ascending
+    std::vector<std::int64_t> m_prefix;  // prefix sums of m_notes
+    std::uint16_t m_allMask = 0;
+    std::int64_t m_high = 0;             // highest note the current bass allows
+    std::size_t m_highIndex = 0;         // notes below this index lie within it
+    struct Child {
+        std::size_t index;
+        double best;
+        double size;
+        double numerator;
+        double energy;
+        std::uint16_t covered;
+    };
+    std::vector<std::vector<Child>> m_children;  // per depth, reused
+    std::vector<int> m_chosen;
+    int m_counts[12] = {};
+    bool m_stopped = false;
+    bool m_pruned = false;
+    bool m_roughness = false;
+    NoteRoughnessTables const* m_tables = nullptr;
+    double m_rootNumerator = 0.0;
+    double m_rootEnergy = 0.0;
+    double m_leastNumerator = 0.0;
+    double m_mostEnergy = 0.0;
+};
+
+}  // namespace
+
+bool walkRegisterOrder(RegisterWalkInput const& input, PlacementBound const& bound, PlacementBudget& budget,
+                       PlacementSink const& emit) {
+    RegisterWalk walk(input, bound, budget, emit);
+    walk.run();
+    return !walk.exhausted();
+}
+
+}  // namespace tonquill::detail
