@@ -285,7 +285,8 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
     } else if (cannotExceed(scorer, in, p, j, path, best)) {
         return std::nullopt;
     }
-    double const transition = scorer.transition(in.previous[p], in.current[j], in.previousTraits, in.currentTraits);
+    double const transition = scorer.transition(in.previous[p], in.current[j], in.previousOutlines[p],
+                                                in.currentOutlines[j], in.bassRules);
     if (in.memo) in.memo->store(p, j, transition, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
     return path + transition;
 }

@@ -268,8 +268,10 @@ VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<in
         if (move == 0) continue;
         for (std::size_t k2 = k1 + 1; k2 < pairs.size(); ++k2) {
             std::int64_t const p2 = pairs[k2].from;
+            // The equal move first: it rules out most pairs without a division.
+            if (pairs[k2].to - p2 != move) continue;
             auto const interval = pitchClassOf(p2 - p1);
-            if ((interval == 0 || interval == 7) && pairs[k2].to - p2 == move) {
+            if (interval == 0 || interval == 7) {
                 f.parallelPerfect = true;
                 break;
             }
@@ -325,9 +327,15 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
 
 double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
                                     VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) {
+    return transition(from, to, outline(from), outline(to), bassRulesApply(fromChord, toChord));
+}
+
+double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
+                                    VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                                    bool bassRules) {
     auto const f = transitionFeatures(from, to);
     auto const& c = m_coefficients;
-    double const q = transitionRules(outline(from), outline(to), bassRulesApply(fromChord, toChord));
+    double const q = transitionRules(fromOutline, toOutline, bassRules);
 
     double score = 0.0;
     score += c[0] * (f.parallelPerfect ? 1.0 : 0.0);

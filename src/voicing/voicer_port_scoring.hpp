@@ -110,6 +110,10 @@ public:
     VoicerPortAlignment const& alignment() const { return m_alignment; }
     double transition(std::vector<int> const& from, std::vector<int> const& to, VoicerPortChordTraits const& fromChord,
                       VoicerPortChordTraits const& toChord);
+    // The same score from the two voicings' outlines and bassRulesApply() of their chords, which the
+    // solver holds already.
+    double transition(std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
+                      VoicerPortOutline const& toOutline, bool bassRules);
 
     // An upper bound of every transition score between voicings whose note counts differ by at most
     // `maxCountChange`, or +infinity when the options leave the score unbounded above.
