@@ -32,7 +32,6 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
         if (m_dynamicCost.size() < (nl + 1) * cols) m_dynamicCost.resize((nl + 1) * cols);
         if (m_dynamicNotes.size() < nl + ns + 2) m_dynamicNotes.resize(nl + ns + 2);
         if (m_dynamicPairs.size() < nl + ns) m_dynamicPairs.resize(nl + ns);
-        if (m_dynamicStep.size() < cols) m_dynamicStep.resize(cols);
         cost = m_dynamicCost.data();
         x = m_dynamicNotes.data();
         pairs = m_dynamicPairs.data();
@@ -46,23 +45,12 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
 
     cost[0] = distanceOf(x[0], y[0]);
     for (std::size_t j = 1; j <= ns; ++j) cost[j] = cost[j - 1] + distanceOf(x[0], y[j]);
-    std::int64_t* const step = m_usesDynamic ? m_dynamicStep.data() : m_fixedStep.data();
     for (std::size_t i = 1; i <= nl; ++i) {
         std::int64_t* row = cost + i * cols;
         std::int64_t const* above = row - cols;
-        std::int64_t const xi = x[i];
-        row[0] = above[0] + distanceOf(xi, y[0]);
-        // cell = d + min(above, left, diagonal) = min(d + min(above, diagonal), d + left): the
-        // first part has no dependency along the row, so only an add and a min stay serial.
+        row[0] = above[0] + distanceOf(x[i], y[0]);
         for (std::size_t j = 1; j <= ns; ++j) {
-            std::int64_t const d = distanceOf(xi, y[j]);
-            step[j] = d;
-            row[j] = d + std::min(above[j], above[j - 1]);
-        }
-        std::int64_t left = row[0];
-        for (std::size_t j = 1; j <= ns; ++j) {
-            left = std::min(row[j], step[j] + left);
-            row[j] = left;
+            row[j] = distanceOf(x[i], y[j]) + std::min(std::min(above[j], row[j - 1]), above[j - 1]);
         }
     }
     auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };

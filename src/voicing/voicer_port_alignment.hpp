@@ -41,12 +41,9 @@ private:
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
     std::array<std::int64_t, 2 * kFixedSide> m_fixedNotes{};  // both cycles, back to back
     std::array<VoicerPortAlignedPair, 2 * kFixedSide> m_fixedPairs{};
-    std::array<std::int64_t, kFixedSide> m_fixedStep{};  // one row's note distances
-
     std::vector<std::int64_t> m_dynamicCost;
     std::vector<std::int64_t> m_dynamicNotes;
     std::vector<VoicerPortAlignedPair> m_dynamicPairs;
-    std::vector<std::int64_t> m_dynamicStep;
 
     bool m_usesDynamic = false;
     std::size_t m_pairCount = 0;
