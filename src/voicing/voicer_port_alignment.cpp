@@ -1,6 +1,7 @@
 #include "voicing/voicer_port_alignment.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tonquill {
 
@@ -12,6 +13,7 @@ std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y :
 
 void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> to) {
     m_pairCount = 0;
+    m_pairStart = 0;
     m_distance = 0;
     if (from.empty() || to.empty()) return;
 
@@ -48,9 +50,13 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
     for (std::size_t i = 1; i <= nl; ++i) {
         std::int64_t* row = cost + i * cols;
         std::int64_t const* above = row - cols;
-        row[0] = above[0] + distanceOf(x[i], y[0]);
+        std::int64_t const xi = x[i];
+        std::int64_t left = above[0] + distanceOf(xi, y[0]);
+        row[0] = left;
+        // The cell to the left is taken last, so the row's serial chain is one min and one add.
         for (std::size_t j = 1; j <= ns; ++j) {
-            row[j] = distanceOf(x[i], y[j]) + std::min(std::min(above[j], row[j - 1]), above[j - 1]);
+            left = distanceOf(xi, y[j]) + std::min(std::min(above[j], above[j - 1]), left);
+            row[j] = left;
         }
     }
     auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
@@ -58,33 +64,39 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
 
     // Walk back from the corner (not recorded) to the start; diagonal, up, then left, a later
     // move winning only with a strictly smaller cost.
-    std::size_t i = nl;
-    std::size_t j = ns;
-    std::size_t count = 0;
-    while (i != 0 || j != 0) {
-        std::size_t nextI = i;
-        std::size_t nextJ = j;
-        if (i > 0 && j > 0) {
-            nextI = i - 1;
-            nextJ = j - 1;
-            if (at(i - 1, j) < at(nextI, nextJ)) nextJ = j;
-            if (at(i, j - 1) < at(nextI, nextJ)) {
-                nextI = i;
+    // The pairs are written from the back, so they come out in path order without a reversal.
+    std::size_t const capacity = nl + ns;
+    auto const walk = [&](auto swappedTag) {
+        constexpr bool kSwapped = decltype(swappedTag)::value;
+        std::size_t i = nl;
+        std::size_t j = ns;
+        std::size_t slot = capacity;
+        while (i != 0 || j != 0) {
+            std::size_t nextI = i;
+            std::size_t nextJ = j;
+            if (i > 0 && j > 0) {
+                nextI = i - 1;
+                nextJ = j - 1;
+                if (at(i - 1, j) < at(nextI, nextJ)) nextJ = j;
+                if (at(i, j - 1) < at(nextI, nextJ)) {
+                    nextI = i;
+                    nextJ = j - 1;
+                }
+            } else if (i > 0) {
+                nextI = i - 1;
+            } else {
                 nextJ = j - 1;
             }
-        } else if (i > 0) {
-            nextI = i - 1;
-        } else {
-            nextJ = j - 1;
+            i = nextI;
+            j = nextJ;
+            int const longNote = static_cast<int>(x[i]);
+            int const shortNote = static_cast<int>(y[j]);
+            pairs[--slot] = kSwapped ? VoicerPortAlignedPair{shortNote, longNote} : VoicerPortAlignedPair{longNote, shortNote};
         }
-        i = nextI;
-        j = nextJ;
-        int const longNote = static_cast<int>(x[i]);
-        int const shortNote = static_cast<int>(y[j]);
-        pairs[count++] = swapped ? VoicerPortAlignedPair{shortNote, longNote} : VoicerPortAlignedPair{longNote, shortNote};
-    }
-    std::reverse(pairs, pairs + count);
-    m_pairCount = count;
+        return slot;
+    };
+    m_pairStart = swapped ? walk(std::true_type{}) : walk(std::false_type{});
+    m_pairCount = capacity - m_pairStart;
 }
 
 }  // namespace tonquill

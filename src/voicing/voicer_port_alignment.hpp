@@ -32,7 +32,7 @@ public:
     std::int64_t distance() const { return m_distance; }
     // The aligned pairs of the last alignment, lowest-cost path from the first notes on.
     std::span<VoicerPortAlignedPair const> pairs() const {
-        return {m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data(), m_pairCount};
+        return {(m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data()) + m_pairStart, m_pairCount};
     }
 
 private:
@@ -46,6 +46,7 @@ private:
     std::vector<VoicerPortAlignedPair> m_dynamicPairs;
 
     bool m_usesDynamic = false;
+    std::size_t m_pairStart = 0;  // the pairs fill the end of their array
     std::size_t m_pairCount = 0;
     std::int64_t m_distance = 0;
 };
