@@ -119,12 +119,18 @@ TEST(VoicerPortAlignmentTest, MatchesPlainTranscriptionForEverySizeAndReusesItsS
     std::mt19937 random(7);
     std::uniform_int_distribution<int> size(1, 22);
     std::uniform_int_distribution<int> note(20, 100);
+    std::uniform_int_distribution<int> step(0, 4);
     VoicerPortAlignment alignment;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         Notes from(static_cast<std::size_t>(size(random)));
         Notes to(static_cast<std::size_t>(size(random)));
-        for (int& n : from) n = note(random);
-        for (int& n : to) n = note(random);
+        // Odd rounds: ascending voicings with repeated notes and small steps, where equal path
+        // costs (and so the tie rules of the walk back) are common.
+        bool const ascending = round % 2 == 1;
+        for (Notes* notes : {&from, &to}) {
+            int last = note(random);
+            for (int& n : *notes) n = ascending ? (last += step(random)) : note(random);
+        }
         alignment.align(from, to);
         auto const expected = referenceAlign(from, to);
         ASSERT_EQ(alignment.distance(), expected.distance) << "round " << round;
