@@ -284,6 +284,16 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
         }
     } else if (cannotExceed(scorer, in, p, j, path, best)) {
         return std::nullopt;
+    } else if (scorer.hasCeiling() && !in.previous[p].empty() && !in.current[j].empty()) {
+        // The exact distance is the tightest floor: the pairs and features are worked out only
+        // when the ceiling with it still does not settle the pair.
+        auto const& from = in.previousOutlines[p];
+        auto const& to = in.currentOutlines[j];
+        std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
+        if (scorer.certainlyBelow(scorer.ceilingBase(from, to, in.bassRules), distance, path, best)) {
+            return std::nullopt;
+        }
+        return path + scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
     }
     double const transition = scorer.transition(in.previous[p], in.current[j], in.previousOutlines[p],
                                                 in.currentOutlines[j], in.bassRules);

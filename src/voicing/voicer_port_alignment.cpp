@@ -12,9 +12,15 @@ std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y :
 }  // namespace
 
 void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> to) {
+    measure(from, to);
+    walkBack();
+}
+
+void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const> to) {
     m_pairCount = 0;
     m_pairStart = 0;
     m_distance = 0;
+    m_rows = 0;
     if (from.empty() || to.empty()) return;
 
     // The longer voicing runs down the rows; on equal lengths the previous one does.
@@ -28,7 +34,6 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
     m_usesDynamic = nl > kFixedNotes;
     std::int64_t* cost = m_fixedCost.data();
     std::int64_t* x = m_fixedNotes.data();
-    VoicerPortAlignedPair* pairs = m_fixedPairs.data();
     if (m_usesDynamic) {
         // Grows only; later alignments of the same size or smaller reuse the storage.
         if (m_dynamicCost.size() < (nl + 1) * cols) m_dynamicCost.resize((nl + 1) * cols);
@@ -36,7 +41,6 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
         if (m_dynamicPairs.size() < nl + ns) m_dynamicPairs.resize(nl + ns);
         cost = m_dynamicCost.data();
         x = m_dynamicNotes.data();
-        pairs = m_dynamicPairs.data();
     }
     // Each voicing is closed into a cycle by repeating its first note after its last.
     std::int64_t* y = x + nl + 1;
@@ -61,6 +65,23 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
     }
     auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
+    m_rows = nl;
+    m_columns = ns;
+    m_swapped = swapped;
+}
+
+void VoicerPortAlignment::walkBack() {
+    m_pairCount = 0;
+    m_pairStart = 0;
+    if (m_rows == 0) return;
+    std::size_t const nl = m_rows;
+    std::size_t const ns = m_columns;
+    std::size_t const cols = ns + 1;
+    std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
+    std::int64_t const* x = m_usesDynamic ? m_dynamicNotes.data() : m_fixedNotes.data();
+    std::int64_t const* y = x + nl + 1;
+    VoicerPortAlignedPair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
+    auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
 
     // Walk back from the corner (not recorded) to the start; diagonal, up, then left, a later
     // move winning only with a strictly smaller cost.
@@ -95,7 +116,7 @@ void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> 
         }
         return slot;
     };
-    m_pairStart = swapped ? walk(std::true_type{}) : walk(std::false_type{});
+    m_pairStart = m_swapped ? walk(std::true_type{}) : walk(std::false_type{});
     m_pairCount = capacity - m_pairStart;
 }
 

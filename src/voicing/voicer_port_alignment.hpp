@@ -27,6 +27,10 @@ public:
     // Aligns `from` (the previous voicing) with `to`; both must be non-empty. Distances are
     // summed in 64 bits, so any int notes are safe.
     void align(std::span<int const> from, std::span<int const> to);
+    // align() in two halves: the cost matrix and distance first, so a caller can stop on the
+    // distance alone; then the pairs, from the matrix the last measure() left.
+    void measure(std::span<int const> from, std::span<int const> to);
+    void walkBack();
 
     // The voice-leading distance of the last alignment.
     std::int64_t distance() const { return m_distance; }
@@ -46,6 +50,9 @@ private:
     std::vector<VoicerPortAlignedPair> m_dynamicPairs;
 
     bool m_usesDynamic = false;
+    bool m_swapped = false;
+    std::size_t m_rows = 0;  // 0: nothing measured
+    std::size_t m_columns = 0;
     std::size_t m_pairStart = 0;  // the pairs fill the end of their array
     std::size_t m_pairCount = 0;
     std::int64_t m_distance = 0;

@@ -254,11 +254,20 @@ double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& vo
 
 VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,
                                                                   std::vector<int> const& to) {
+    return features(from, to, false);
+}
+
+VoicerPortTransitionFeatures VoicerPortScorer::features(std::vector<int> const& from, std::vector<int> const& to,
+                                                        bool measured) {
     VoicerPortTransitionFeatures f;
     f.noteCountChange = absDifference(static_cast<std::int64_t>(from.size()), static_cast<std::int64_t>(to.size()));
     if (from.empty() || to.empty()) return f;
 
-    m_alignment.align(from, to);
+    if (measured) {
+        m_alignment.walkBack();
+    } else {
+        m_alignment.align(from, to);
+    }
     f.leadingDistance = m_alignment.distance();
     auto const pairs = m_alignment.pairs();
 
@@ -333,7 +342,24 @@ double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<in
 double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
                                     VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
                                     bool bassRules) {
-    auto const f = transitionFeatures(from, to);
+    return score(from, to, fromOutline, toOutline, bassRules, false);
+}
+
+std::int64_t VoicerPortScorer::measureAlignment(std::vector<int> const& from, std::vector<int> const& to) {
+    m_alignment.measure(from, to);
+    return m_alignment.distance();
+}
+
+double VoicerPortScorer::transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
+                                              VoicerPortOutline const& fromOutline,
+                                              VoicerPortOutline const& toOutline, bool bassRules) {
+    return score(from, to, fromOutline, toOutline, bassRules, true);
+}
+
+double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> const& to,
+                               VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                               bool bassRules, bool measured) {
+    auto const f = features(from, to, measured);
     auto const& c = m_coefficients;
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 

@@ -114,6 +114,12 @@ public:
     // solver holds already.
     double transition(std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
                       VoicerPortOutline const& toOutline, bool bassRules);
+    // The exact alignment distance of two non-empty voicings (0 when one is empty); right after it,
+    // transitionOfMeasured() on the same voicings gives transition() without aligning them again.
+    std::int64_t measureAlignment(std::vector<int> const& from, std::vector<int> const& to);
+    double transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
+                                VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                                bool bassRules);
 
     // An upper bound of every transition score between voicings whose note counts differ by at most
     // `maxCountChange`, or +infinity when the options leave the score unbounded above.
@@ -179,6 +185,9 @@ private:
         double registerTerms = 0.0;  // count, range and centre terms
         double rules = 0.0;
     };
+    VoicerPortTransitionFeatures features(std::vector<int> const& from, std::vector<int> const& to, bool measured);
+    double score(std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
+                 VoicerPortOutline const& toOutline, bool bassRules, bool measured);
     UnaryParts unaryParts(std::vector<int> const& v, VoicerPortChordTraits const& chord) const;
     static std::int64_t distance(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
     double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
