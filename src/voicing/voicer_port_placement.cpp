@@ -96,7 +96,9 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     }
     m_direct = direct;
     if (direct) {
-        m_used.assign(kDirectSize, 0);
+        // Every placement clears the flags it set, so a table left by a direct one is clean.
+        if (!m_usedDirectClean) m_used.assign(kDirectSize, 0);
+        m_usedDirectClean = true;
         std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
         for (std::size_t i = 0; i < m_count; ++i) {
             for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
@@ -111,6 +113,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         }
         std::sort(m_notes.begin(), m_notes.end());
         m_notes.erase(std::unique(m_notes.begin(), m_notes.end()), m_notes.end());
+        m_usedDirectClean = false;
         m_used.assign(m_notes.size(), 0);
         for (std::size_t i = 0; i < m_count; ++i) {
             for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
@@ -128,14 +131,15 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
         m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
     }
-    m_restLowestSum.assign(m_count + 1, 0);
-    m_restHighestSum.assign(m_count + 1, 0);
-    for (std::size_t i = m_count; i-- > 0;) {
-        m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
-        m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
-    }
     m_chosen.assign(m_count, 0);
     if (m_window.bound) {
+        // Only the bound reads these.
+        m_restLowestSum.assign(m_count + 1, 0);
+        m_restHighestSum.assign(m_count + 1, 0);
+        for (std::size_t i = m_count; i-- > 0;) {
+            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
+            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
+        }
         PlacementBound const& b = *m_window.bound;
         auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
         m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
@@ -205,7 +209,26 @@ void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<s
     m_budget = &budget;
     m_emit = &emit;
     m_stopped = false;
+    m_anyLowest = (window.lowestMask & 0x0FFF) == 0x0FFF;
     if (!prepare(pitchClasses, bases)) return;
+    try {
+        run();
+    } catch (...) {
+        m_usedDirectClean = false;  // the sink left flags set on its way out
+        throw;
+    }
+}
+
+void PitchClassPlacer::run() {
+    if (!m_window.bound) {
+        // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
+        if (m_window.below) {
+            descendPlain(0, *m_window.below, *m_window.below);
+        } else {
+            descendPlain(0, kNone, -kNone);
+        }
+        return;
+    }
     if (m_window.below) {
         m_sum = *m_window.below;
         double numerator = 0.0;
@@ -280,7 +303,11 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         m_used[option.used] = 1;
         if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         m_sum += note;
-        descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
+        if (position + 1 == m_count) {
+            finish();
+        } else {
+            descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
+        }
         m_sum -= note;
         m_used[option.used] = 0;
         if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
@@ -288,7 +315,55 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
     }
 }
 
+void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std::int64_t high) {
+    int const previous = m_previousSame[position];
+    // An equal pitch class earlier in the list holds its note while this position is tried.
+    std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
+    Option const* const options = &m_options[position * m_stride];
+    std::size_t const optionCount = m_optionCount[position];
+    std::int64_t const suffixLow = m_suffixLow[position + 1];
+    std::int64_t const suffixHigh = m_suffixHigh[position + 1];
+    std::int64_t const minSpan = m_window.minSpan;
+    std::int64_t const maxSpan = m_window.maxSpan;
+    bool const last = position + 1 == m_count;
+    PlacementBudget& budget = *m_budget;
+    for (std::size_t k = 0; k < optionCount; ++k) {
+        if (budget.stepsLeft == 0) {
+            budget.exhausted = true;
+            m_stopped = true;
+            return;
+        }
+        --budget.stepsLeft;
+        Option const& option = options[k];
+        std::int64_t const note = option.note;
+        if (m_used[option.used]) continue;
+        if (note <= above) continue;
+        std::int64_t const newLow = std::min(low, note);
+        std::int64_t const newHigh = std::max(high, note);
+        if (newHigh - newLow > maxSpan) {
+            if (note > high) break;  // options rise, so every later one is farther above
+            continue;
+        }
+        std::int64_t const reachLow = std::min(newLow, suffixLow);
+        std::int64_t const reachHigh = std::max(newHigh, suffixHigh);
+        if (reachHigh - reachLow < minSpan) continue;
+        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
+        m_chosen[position] = note;
+        m_used[option.used] = 1;
+        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
+        if (last) {
+            finish();
+        } else {
+            descendPlain(position + 1, newLow, newHigh);
+        }
+        m_used[option.used] = 0;
+        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
+        if (m_stopped) return;
+    }
+}
+
 bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
+    if (m_anyLowest) return true;
     auto const pc = static_cast<unsigned>(((note % 12) + 12) % 12);
     return (m_window.lowestMask >> pc) & 1u;
 }

@@ -108,9 +108,12 @@ private:
     };
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
+    void run();
     // `numerator` and `energy` are the roughness sums of the notes so far (when m_roughness).
     void descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, double numerator,
                  double energy);
+    // The same walk for a window without a bound (no roughness, no sums).
+    void descendPlain(std::size_t position, std::int64_t low, std::int64_t high);
     bool lowestAllowed(std::int64_t note) const;
     bool hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, std::int64_t sum,
                   double numerator, double energy) const;
@@ -127,6 +130,8 @@ private:
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
     std::vector<char> m_used;
+    bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear
+    bool m_anyLowest = true;         // the lowest note may have any pitch class
     std::vector<std::int64_t> m_notes;  // distinct candidate notes when they do not fit the direct table
     std::vector<std::int64_t> m_suffixLow;
     std::vector<std::int64_t> m_suffixHigh;
