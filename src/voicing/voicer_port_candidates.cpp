@@ -61,6 +61,26 @@ struct EnumerationBuffers {
     std::vector<std::int64_t> taken;
 };
 
+// C(n, k) as a double (large values only need to compare as large).
+double binomial(std::int64_t n, std::int64_t k) {
+    if (k < 0 || k > n) return 0.0;
+    double value = 1.0;
+    for (std::int64_t i = 1; i <= k; ++i) value = value * static_cast<double>(n - k + i) / static_cast<double>(i);
+    return value;
+}
+
+// More steps than any placement of `notes` pitch classes on `bases` grid notes each can take
+// without cut-offs: its setup plus, per depth, every option of every node above.
+double placementStepCeiling(std::int64_t notes, std::int64_t bases) {
+    double total = static_cast<double>(notes) * static_cast<double>(bases + 1);
+    double level = 1.0;
+    for (std::int64_t i = 0; i < notes; ++i) {
+        level *= static_cast<double>(bases);
+        total += level;
+    }
+    return total;
+}
+
 // Past this many voicings the kept capacity is given back after the call.
 constexpr std::size_t kRetainedResultCapacity = 1024;
 
@@ -147,6 +167,7 @@ public:
         m_room.clear();
         m_result.clear();
         m_placer.resetPruned();
+        m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
             std::int64_t count = 0;
@@ -395,6 +416,26 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
                     buffers, handOver);
     std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
     std::int64_t const largest = run.sizeLimit(maxNotes);
+    bool cutOffs = false;
+    {
+        // Generous count of the steps the whole enumeration can take; well within the budget, the
+        // budget cannot run out and placements may cut off branches that complete nothing.
+        auto const basesCount = static_cast<std::int64_t>(run.bases().size());
+        double const basses = bassFixed ? static_cast<double>(basesCount) : 1.0;
+        std::int64_t const fixedNote = bassFixed ? 1 : 0;
+        double steps = 0.0;
+        if (!options.allowDoubling) {
+            steps = basses * placementStepCeiling(setSize - fixedNote, basesCount);
+        } else {
+            for (std::int64_t n = smallest; n <= largest; ++n) {
+                std::int64_t const r = n - setSize;
+                steps += binomial(setSize + r, r) +
+                         binomial(setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
+            }
+        }
+        cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
+        threadScratch().placer.allowCutOffs(cutOffs);
+    }
     MultisetWalker walker(set, run.room(), run.budget(), buffers);
 
     auto enumerateInto = [&](Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
@@ -449,6 +490,7 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         // Rare: fresh buffers keep the first run's (still referenced) ones out of the way.
         EnumerationBuffers fresh;
         Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
+        threadScratch().placer.allowCutOffs(cutOffs);
         MultisetWalker againWalker(set, again.room(), again.budget(), fresh);
         enumerateInto(again, againWalker, fresh);
         count = again.count();

@@ -94,6 +94,10 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
             }
         }
     }
+    m_laterSame.assign(m_count, 0);
+    for (std::size_t i = m_count; i-- > 0;) {
+        if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
+    }
     m_direct = direct;
     if (direct) {
         // Every placement clears the flags it set, so a table left by a direct one is clean.
@@ -320,7 +324,9 @@ void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std:
     // An equal pitch class earlier in the list holds its note while this position is tried.
     std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
     Option const* const options = &m_options[position * m_stride];
-    std::size_t const optionCount = m_optionCount[position];
+    std::size_t const optionCount =
+        m_cutOffs ? (m_optionCount[position] > m_laterSame[position] ? m_optionCount[position] - m_laterSame[position] : 0)
+                    : m_optionCount[position];
     std::int64_t const suffixLow = m_suffixLow[position + 1];
     std::int64_t const suffixHigh = m_suffixHigh[position + 1];
     std::int64_t const minSpan = m_window.minSpan;

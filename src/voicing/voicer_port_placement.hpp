@@ -100,6 +100,10 @@ public:
     // Whether the bound cut off any branch since the placer was made or last reset.
     bool pruned() const { return m_pruned; }
     void resetPruned() { m_pruned = false; }
+    // Lets walks without a bound skip branches that cannot complete (a pitch class left with too
+    // few notes for its later repeats). They spend fewer steps, so the caller allows this only when
+    // the budget cannot run out either way; the placements found are then the same.
+    void allowCutOffs(bool allow) { m_cutOffs = allow; }
 
 private:
     struct Option {
@@ -129,6 +133,8 @@ private:
     std::vector<std::size_t> m_optionCount;  // per position
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
+    std::vector<std::size_t> m_laterSame;  // per position: later positions with the same pitch class
+    bool m_cutOffs = false;  // see allowCutOffs
     std::vector<char> m_used;
     bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear
     bool m_anyLowest = true;         // the lowest note may have any pitch class
