@@ -74,27 +74,37 @@ void PitchClassPlacer::prepareRoughness() {
 bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
     m_count = pitchClasses.size();
     m_stride = bases.size();
-    m_options.resize(m_count * m_stride);
-    m_optionCount.assign(m_count, 0);
-    m_previousSame.assign(m_count, -1);
+    // Every entry below is written before it is read (resize only grows the buffers once).
+    if (m_options.size() < m_count * m_stride) m_options.resize(m_count * m_stride);
+    m_optionCount.resize(m_count);
+    m_previousSame.resize(m_count);
+    m_laterSame.resize(m_count);
 
     bool direct = true;
+    std::int64_t const low = m_window.low;
+    std::int64_t const high = m_window.high;
     for (std::size_t i = 0; i < m_count; ++i) {
+        Option* const row = &m_options[i * m_stride];
+        std::size_t count = 0;
+        int const pc = pitchClasses[i];
         for (std::int64_t base : bases) {
-            std::int64_t const note = base + pitchClasses[i];
-            if (note < m_window.low || note > m_window.high) continue;
+            std::int64_t const note = base + pc;
+            if (note < low || note > high) continue;
             if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
-            m_options[i * m_stride + m_optionCount[i]++] = {0, note};
+            // The direct offset; replaced below when the notes do not fit the table.
+            row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
         }
-        if (m_optionCount[i] == 0) return false;
+        m_optionCount[i] = count;
+        if (count == 0) return false;
+        m_previousSame[i] = -1;
+        m_laterSame[i] = 0;
         for (std::size_t j = i; j-- > 0;) {
-            if (pitchClasses[j] == pitchClasses[i]) {
+            if (pitchClasses[j] == pc) {
                 m_previousSame[i] = static_cast<int>(j);
                 break;
             }
         }
     }
-    m_laterSame.assign(m_count, 0);
     for (std::size_t i = m_count; i-- > 0;) {
         if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
     }
@@ -104,12 +114,6 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         if (!m_usedDirectClean) m_used.assign(kDirectSize, 0);
         m_usedDirectClean = true;
         std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
-        for (std::size_t i = 0; i < m_count; ++i) {
-            for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
-                auto& option = m_options[i * m_stride + k];
-                option.used = static_cast<std::size_t>(option.note - kDirectLow);
-            }
-        }
     } else {
         m_notes.clear();
         for (std::size_t i = 0; i < m_count; ++i) {
@@ -129,13 +133,15 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     }
 
     // How far the positions from i on could still reach, for cutting off hopeless placements early.
-    m_suffixLow.assign(m_count + 1, kNone);
-    m_suffixHigh.assign(m_count + 1, -kNone);
+    m_suffixLow.resize(m_count + 1);
+    m_suffixHigh.resize(m_count + 1);
+    m_suffixLow[m_count] = kNone;
+    m_suffixHigh[m_count] = -kNone;
     for (std::size_t i = m_count; i-- > 0;) {
         m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
         m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
     }
-    m_chosen.assign(m_count, 0);
+    m_chosen.resize(m_count);  // each entry is set before it is read
     if (m_window.bound) {
         // Only the bound reads these.
         m_restLowestSum.assign(m_count + 1, 0);
