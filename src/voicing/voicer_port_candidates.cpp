@@ -147,7 +147,21 @@ struct EnumerationScratch {
 };
 
 EnumerationScratch& threadScratch() {
-    thread_local EnumerationScratch scratch;
+    // Reserved once, when the thread first enumerates, so the buffers do not move later among
+    // the voicings of long lists.
+    thread_local EnumerationScratch scratch = [] {
+        EnumerationScratch made;
+        constexpr std::size_t kNotes = 256;
+        for (auto* notes : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
+                            &made.buffers.spareFrom, &made.buffers.taken}) {
+            notes->reserve(kNotes);
+        }
+        for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
+            notes->reserve(kNotes);
+        }
+        made.buffers.result.reserve(kRetainedResultCapacity);
+        return made;
+    }();
     return scratch;
 }
 
@@ -285,12 +299,17 @@ private:
 
 VoicerPortCandidateList emptyList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
 
-// The kept voicings as a list of exactly their number, moved out of the work buffer.
+// The kept voicings as a list, taking the work buffer's array when it is too large to keep and
+// copying a short one out (its buffer stays for the next enumeration).
 VoicerPortCandidateList takeList(std::vector<VoicerPortVoicing>& kept) {
+    if (kept.capacity() > kRetainedResultCapacity) {
+        auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(kept));
+        std::vector<VoicerPortVoicing>().swap(kept);
+        return list;
+    }
     auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::make_move_iterator(kept.begin()),
                                                                        std::make_move_iterator(kept.end()));
     kept.clear();
-    if (kept.capacity() > kRetainedResultCapacity) std::vector<VoicerPortVoicing>().swap(kept);
     return list;
 }
 
