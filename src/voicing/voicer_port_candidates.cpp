@@ -39,22 +39,61 @@ std::int64_t lowestFloorOf(VoicerPortOptions const& options) { return 60 + 12 * 
 
 std::int64_t highestCeilingOf(VoicerPortOptions const& options) { return 71 + 12 * highestGridOctave(options); }
 
-std::vector<std::int64_t> gridBases(VoicerPortOptions const& options) {
-    std::vector<std::int64_t> bases;
+void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& bases) {
+    bases.clear();
     for (std::int64_t octave = lowestGridOctave(options); octave <= highestGridOctave(options); ++octave) {
         bases.push_back(60 + 12 * octave);
     }
-    return bases;
 }
+
+// Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
+// enumerating allocates little more than the voicings it keeps.
+struct EnumerationBuffers {
+    std::vector<VoicerPortVoicing> result;  // voicings kept so far (capacity kept between calls)
+    std::vector<int> voicing;               // bass plus the notes placed above it
+    std::vector<std::int64_t> bases;
+    std::vector<std::int64_t> room;
+    std::vector<std::int64_t> basses;
+    std::vector<int> upper;
+    std::vector<std::int64_t> spare;
+    std::vector<std::int64_t> spareFrom;
+    std::vector<int> current;
+    std::vector<std::int64_t> taken;
+};
+
+// C(n, k) as a double (large values only need to compare as large).
+double binomial(std::int64_t n, std::int64_t k) {
+    if (k < 0 || k > n) return 0.0;
+    double value = 1.0;
+    for (std::int64_t i = 1; i <= k; ++i) value = value * static_cast<double>(n - k + i) / static_cast<double>(i);
+    return value;
+}
+
+// More steps than any placement of `notes` pitch classes on `bases` grid notes each can take
+// without cut-offs: its setup plus, per depth, every option of every node above.
+double placementStepCeiling(std::int64_t notes, std::int64_t bases) {
+    double total = static_cast<double>(notes) * static_cast<double>(bases + 1);
+    double level = 1.0;
+    for (std::int64_t i = 0; i < notes; ++i) {
+        level *= static_cast<double>(bases);
+        total += level;
+    }
+    return total;
+}
+
+// Past this many voicings the kept capacity is given back after the call.
+constexpr std::size_t kRetainedResultCapacity = 1024;
 
 // Multisets of `size` pitch classes from `set` in lexicographic order of positions. A pitch class is
 // doubled only as often as the grid has further notes for it (any more could never be placed), and a
 // branch that cannot reach `size` within those limits is not entered; every node costs a step.
 class MultisetWalker {
 public:
-    MultisetWalker(std::vector<int> const& set, std::vector<std::int64_t> const& room, detail::PlacementBudget& budget)
-        : m_set(set), m_budget(budget) {
-        m_spare.reserve(room.size());
+    MultisetWalker(std::vector<int> const& set, std::vector<std::int64_t> const& room, detail::PlacementBudget& budget,
+                   EnumerationBuffers& buffers)
+        : m_set(set), m_budget(budget), m_spare(buffers.spare), m_spareFrom(buffers.spareFrom),
+          m_current(buffers.current), m_taken(buffers.taken) {
+        m_spare.clear();
         for (std::int64_t notes : room) m_spare.push_back(std::max<std::int64_t>(notes - 1, 0));
         m_spareFrom.assign(m_spare.size() + 1, 0);
         for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
@@ -92,10 +131,10 @@ private:
 
     std::vector<int> const& m_set;
     detail::PlacementBudget& m_budget;
-    std::vector<std::int64_t> m_spare;      // extra copies each pitch class can still take
-    std::vector<std::int64_t> m_spareFrom;  // suffix sums of m_spare
-    std::vector<int> m_current;
-    std::vector<std::int64_t> m_taken;
+    std::vector<std::int64_t>& m_spare;      // extra copies each pitch class can still take
+    std::vector<std::int64_t>& m_spareFrom;  // suffix sums of m_spare
+    std::vector<int>& m_current;
+    std::vector<std::int64_t>& m_taken;
 };
 
 // Work buffers of the thread's enumerations, reused so that enumerating allocates little more
@@ -104,10 +143,25 @@ struct EnumerationScratch {
     detail::PitchClassPlacer placer;
     std::vector<int> list;
     std::vector<int> set;
+    EnumerationBuffers buffers;
 };
 
 EnumerationScratch& threadScratch() {
-    thread_local EnumerationScratch scratch;
+    // Reserved once, when the thread first enumerates, so the buffers do not move later among
+    // the voicings of long lists.
+    thread_local EnumerationScratch scratch = [] {
+        EnumerationScratch made;
+        constexpr std::size_t kNotes = 256;
+        for (auto* notes : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
+                            &made.buffers.spareFrom, &made.buffers.taken}) {
+            notes->reserve(kNotes);
+        }
+        for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
+            notes->reserve(kNotes);
+        }
+        made.buffers.result.reserve(kRetainedResultCapacity);
+        return made;
+    }();
     return scratch;
 }
 
@@ -117,12 +171,17 @@ public:
     // at most `storeLimit` of them (none once that is passed).
     // With `handOver` an enumeration past the store limit stops instead of streaming, and the
     // caller walks the voicings in register order (abandoned() tells).
-    Enumeration(std::vector<int> set, VoicerPortOptions const& options, std::int64_t floor, std::int64_t ceiling,
-                bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit, bool handOver = false)
-        : m_set(std::move(set)), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
-          m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(gridBases(options)),
-          m_placer(threadScratch().placer) {
+    Enumeration(std::vector<int> const& set, VoicerPortOptions const& options, std::int64_t floor,
+                std::int64_t ceiling, bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit,
+                EnumerationBuffers& buffers, bool handOver = false)
+        : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
+          m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
+          m_result(buffers.result), m_scratch(buffers.voicing), m_placer(threadScratch().placer) {
+        gridBases(options, m_bases);
+        m_room.clear();
+        m_result.clear();
         m_placer.resetPruned();
+        m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
             std::int64_t count = 0;
@@ -170,13 +229,12 @@ public:
         });
     }
 
-    std::vector<std::int64_t> bassNotes(int bassPc) const {
-        std::vector<std::int64_t> notes;
+    void bassNotes(int bassPc, std::vector<std::int64_t>& notes) const {
+        notes.clear();
         for (std::int64_t base : m_bases) {
             std::int64_t const note = base + bassPc;
             if (note >= m_floor && note <= m_ceiling) notes.push_back(note);
         }
-        return notes;
     }
 
     std::vector<std::int64_t> const& room() const { return m_room; }
@@ -206,20 +264,20 @@ private:
             }
             if (m_handOver) {
                 m_abandoned = true;
-                std::vector<VoicerPortVoicing>().swap(m_result);
+                m_result.clear();
                 return false;
             }
             m_streaming = true;
             if (m_sink) {
                 for (auto const& earlier : m_result) m_sink->accept(earlier);
             }
-            std::vector<VoicerPortVoicing>().swap(m_result);
+            m_result.clear();
         }
         if (m_sink) m_sink->accept(voicing);
         return !(m_probe && m_count > 0);
     }
 
-    std::vector<int> m_set;
+    std::vector<int> const& m_set;
     VoicerPortOptions const& m_options;
     std::int64_t m_floor;
     std::int64_t m_ceiling;
@@ -230,16 +288,30 @@ private:
     bool m_abandoned = false;
     std::size_t m_count = 0;
     bool m_streaming = false;
-    std::vector<std::int64_t> m_bases;
-    std::vector<std::int64_t> m_room;
+    std::vector<std::int64_t>& m_bases;
+    std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
     detail::PlacementBudget m_budget;
-    std::vector<VoicerPortVoicing> m_result;
-    std::vector<int> m_scratch;
+    std::vector<VoicerPortVoicing>& m_result;
+    std::vector<int>& m_scratch;
     detail::PitchClassPlacer& m_placer;
 };
 
 VoicerPortCandidateList emptyList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
+
+// The kept voicings as a list, taking the work buffer's array when it is too large to keep and
+// copying a short one out (its buffer stays for the next enumeration).
+VoicerPortCandidateList takeList(std::vector<VoicerPortVoicing>& kept) {
+    if (kept.capacity() > kRetainedResultCapacity) {
+        auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(kept));
+        std::vector<VoicerPortVoicing>().swap(kept);
+        return list;
+    }
+    auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::make_move_iterator(kept.begin()),
+                                                                       std::make_move_iterator(kept.end()));
+    kept.clear();
+    return list;
+}
 
 }  // namespace
 
@@ -305,7 +377,8 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     pruned = false;
 
     if (pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
-    std::vector<int> set = pitchClasses;
+    std::vector<int>& set = threadScratch().set;
+    set.assign(pitchClasses.begin(), pitchClasses.end());
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     auto const setSize = static_cast<std::int64_t>(set.size());
@@ -355,15 +428,36 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         return true;
     };
 
+    EnumerationBuffers& buffers = threadScratch().buffers;
     Enumeration run(set, options, floor, ceiling, probeOnly, probeOnly ? nullptr : sink,
                     handOver ? kVoicerPortHandOverLimit
                     : sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1),
-                    handOver);
+                    buffers, handOver);
     std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
     std::int64_t const largest = run.sizeLimit(maxNotes);
-    MultisetWalker walker(set, run.room(), run.budget());
+    bool cutOffs = false;
+    {
+        // Generous count of the steps the whole enumeration can take; well within the budget, the
+        // budget cannot run out and placements may cut off branches that complete nothing.
+        auto const basesCount = static_cast<std::int64_t>(run.bases().size());
+        double const basses = bassFixed ? static_cast<double>(basesCount) : 1.0;
+        std::int64_t const fixedNote = bassFixed ? 1 : 0;
+        double steps = 0.0;
+        if (!options.allowDoubling) {
+            steps = basses * placementStepCeiling(setSize - fixedNote, basesCount);
+        } else {
+            for (std::int64_t n = smallest; n <= largest; ++n) {
+                std::int64_t const r = n - setSize;
+                steps += binomial(setSize + r, r) +
+                         binomial(setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
+            }
+        }
+        cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
+        threadScratch().placer.allowCutOffs(cutOffs);
+    }
+    MultisetWalker walker(set, run.room(), run.budget(), buffers);
 
-    auto enumerateInto = [&](Enumeration& run, MultisetWalker& walker) {
+    auto enumerateInto = [&](Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
         if (!bassFixed) {
             if (!options.allowDoubling) {
                 run.placeFree(set, requiredBassMask);
@@ -379,9 +473,11 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
                 }
             }
         } else {
-            std::vector<int> upper = set;
+            std::vector<int>& upper = buffers.upper;
+            upper.assign(set.begin(), set.end());
             upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
-            std::vector<std::int64_t> const basses = run.bassNotes(firstPitchClass);
+            std::vector<std::int64_t>& basses = buffers.basses;
+            run.bassNotes(firstPitchClass, basses);
             auto placeOverEveryBass = [&](std::vector<int> const& list) {
                 for (std::int64_t bass : basses) {
                     if (run.stopped()) return false;
@@ -403,26 +499,29 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
             }
         }
     };
-    enumerateInto(run, walker);
+    enumerateInto(run, walker, buffers);
     if (run.abandoned()) {
         if (walkInRegisterOrder(run, smallest, largest)) {
             count = handedCount;
             pruned = true;
             return emptyList();
         }
-        Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit);
-        MultisetWalker againWalker(set, again.room(), again.budget());
-        enumerateInto(again, againWalker);
+        // Rare: fresh buffers keep the first run's (still referenced) ones out of the way.
+        EnumerationBuffers fresh;
+        Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
+        threadScratch().placer.allowCutOffs(cutOffs);
+        MultisetWalker againWalker(set, again.room(), again.budget(), fresh);
+        enumerateInto(again, againWalker, fresh);
         count = again.count();
         pruned = again.pruned();
         if (!again.stored()) again.result().clear();
-        return std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(again.result()));
+        return takeList(again.result());
     }
 
     count = run.count();
     pruned = run.pruned();
     if (!run.stored()) run.result().clear();
-    auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(run.result()));
+    auto list = takeList(run.result());
     if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
         caches.candidates.put(key, list);
     }

@@ -74,36 +74,46 @@ void PitchClassPlacer::prepareRoughness() {
 bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
     m_count = pitchClasses.size();
     m_stride = bases.size();
-    m_options.resize(m_count * m_stride);
-    m_optionCount.assign(m_count, 0);
-    m_previousSame.assign(m_count, -1);
+    // Every entry below is written before it is read (resize only grows the buffers once).
+    if (m_options.size() < m_count * m_stride) m_options.resize(m_count * m_stride);
+    m_optionCount.resize(m_count);
+    m_previousSame.resize(m_count);
+    m_laterSame.resize(m_count);
 
     bool direct = true;
+    std::int64_t const low = m_window.low;
+    std::int64_t const high = m_window.high;
     for (std::size_t i = 0; i < m_count; ++i) {
+        Option* const row = &m_options[i * m_stride];
+        std::size_t count = 0;
+        int const pc = pitchClasses[i];
         for (std::int64_t base : bases) {
-            std::int64_t const note = base + pitchClasses[i];
-            if (note < m_window.low || note > m_window.high) continue;
+            std::int64_t const note = base + pc;
+            if (note < low || note > high) continue;
             if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
-            m_options[i * m_stride + m_optionCount[i]++] = {0, note};
+            // The direct offset; replaced below when the notes do not fit the table.
+            row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
         }
-        if (m_optionCount[i] == 0) return false;
+        m_optionCount[i] = count;
+        if (count == 0) return false;
+        m_previousSame[i] = -1;
+        m_laterSame[i] = 0;
         for (std::size_t j = i; j-- > 0;) {
-            if (pitchClasses[j] == pitchClasses[i]) {
+            if (pitchClasses[j] == pc) {
                 m_previousSame[i] = static_cast<int>(j);
                 break;
             }
         }
     }
+    for (std::size_t i = m_count; i-- > 0;) {
+        if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
+    }
     m_direct = direct;
     if (direct) {
-        m_used.assign(kDirectSize, 0);
+        // Every placement clears the flags it set, so a table left by a direct one is clean.
+        if (!m_usedDirectClean) m_used.assign(kDirectSize, 0);
+        m_usedDirectClean = true;
         std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
-        for (std::size_t i = 0; i < m_count; ++i) {
-            for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
-                auto& option = m_options[i * m_stride + k];
-                option.used = static_cast<std::size_t>(option.note - kDirectLow);
-            }
-        }
     } else {
         m_notes.clear();
         for (std::size_t i = 0; i < m_count; ++i) {
@@ -111,6 +121,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         }
         std::sort(m_notes.begin(), m_notes.end());
         m_notes.erase(std::unique(m_notes.begin(), m_notes.end()), m_notes.end());
+        m_usedDirectClean = false;
         m_used.assign(m_notes.size(), 0);
         for (std::size_t i = 0; i < m_count; ++i) {
             for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
@@ -122,20 +133,23 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     }
 
     // How far the positions from i on could still reach, for cutting off hopeless placements early.
-    m_suffixLow.assign(m_count + 1, kNone);
-    m_suffixHigh.assign(m_count + 1, -kNone);
+    m_suffixLow.resize(m_count + 1);
+    m_suffixHigh.resize(m_count + 1);
+    m_suffixLow[m_count] = kNone;
+    m_suffixHigh[m_count] = -kNone;
     for (std::size_t i = m_count; i-- > 0;) {
         m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
         m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
     }
-    m_restLowestSum.assign(m_count + 1, 0);
-    m_restHighestSum.assign(m_count + 1, 0);
-    for (std::size_t i = m_count; i-- > 0;) {
-        m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
-        m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
-    }
-    m_chosen.assign(m_count, 0);
+    m_chosen.resize(m_count);  // each entry is set before it is read
     if (m_window.bound) {
+        // Only the bound reads these.
+        m_restLowestSum.assign(m_count + 1, 0);
+        m_restHighestSum.assign(m_count + 1, 0);
+        for (std::size_t i = m_count; i-- > 0;) {
+            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
+            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
+        }
         PlacementBound const& b = *m_window.bound;
         auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
         m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
@@ -205,7 +219,26 @@ void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<s
     m_budget = &budget;
     m_emit = &emit;
     m_stopped = false;
+    m_anyLowest = (window.lowestMask & 0x0FFF) == 0x0FFF;
     if (!prepare(pitchClasses, bases)) return;
+    try {
+        run();
+    } catch (...) {
+        m_usedDirectClean = false;  // the sink left flags set on its way out
+        throw;
+    }
+}
+
+void PitchClassPlacer::run() {
+    if (!m_window.bound) {
+        // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
+        if (m_window.below) {
+            descendPlain(0, *m_window.below, *m_window.below);
+        } else {
+            descendPlain(0, kNone, -kNone);
+        }
+        return;
+    }
     if (m_window.below) {
         m_sum = *m_window.below;
         double numerator = 0.0;
@@ -280,7 +313,11 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         m_used[option.used] = 1;
         if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         m_sum += note;
-        descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
+        if (position + 1 == m_count) {
+            finish();
+        } else {
+            descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
+        }
         m_sum -= note;
         m_used[option.used] = 0;
         if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
@@ -288,7 +325,57 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
     }
 }
 
+void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std::int64_t high) {
+    int const previous = m_previousSame[position];
+    // An equal pitch class earlier in the list holds its note while this position is tried.
+    std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
+    Option const* const options = &m_options[position * m_stride];
+    std::size_t const optionCount =
+        m_cutOffs ? (m_optionCount[position] > m_laterSame[position] ? m_optionCount[position] - m_laterSame[position] : 0)
+                    : m_optionCount[position];
+    std::int64_t const suffixLow = m_suffixLow[position + 1];
+    std::int64_t const suffixHigh = m_suffixHigh[position + 1];
+    std::int64_t const minSpan = m_window.minSpan;
+    std::int64_t const maxSpan = m_window.maxSpan;
+    bool const last = position + 1 == m_count;
+    PlacementBudget& budget = *m_budget;
+    for (std::size_t k = 0; k < optionCount; ++k) {
+        if (budget.stepsLeft == 0) {
+            budget.exhausted = true;
+            m_stopped = true;
+            return;
+        }
+        --budget.stepsLeft;
+        Option const& option = options[k];
+        std::int64_t const note = option.note;
+        if (m_used[option.used]) continue;
+        if (note <= above) continue;
+        std::int64_t const newLow = std::min(low, note);
+        std::int64_t const newHigh = std::max(high, note);
+        if (newHigh - newLow > maxSpan) {
+            if (note > high) break;  // options rise, so every later one is farther above
+            continue;
+        }
+        std::int64_t const reachLow = std::min(newLow, suffixLow);
+        std::int64_t const reachHigh = std::max(newHigh, suffixHigh);
+        if (reachHigh - reachLow < minSpan) continue;
+        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
+        m_chosen[position] = note;
+        m_used[option.used] = 1;
+        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
+        if (last) {
+            finish();
+        } else {
+            descendPlain(position + 1, newLow, newHigh);
+        }
+        m_used[option.used] = 0;
+        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
+        if (m_stopped) return;
+    }
+}
+
 bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
+    if (m_anyLowest) return true;
     auto const pc = static_cast<unsigned>(((note % 12) + 12) % 12);
     return (m_window.lowestMask >> pc) & 1u;
 }

@@ -100,6 +100,10 @@ public:
     // Whether the bound cut off any branch since the placer was made or last reset.
     bool pruned() const { return m_pruned; }
     void resetPruned() { m_pruned = false; }
+    // Lets walks without a bound skip branches that cannot complete (a pitch class left with too
+    // few notes for its later repeats). They spend fewer steps, so the caller allows this only when
+    // the budget cannot run out either way; the placements found are then the same.
+    void allowCutOffs(bool allow) { m_cutOffs = allow; }
 
 private:
     struct Option {
@@ -108,9 +112,12 @@ private:
     };
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
+    void run();
     // `numerator` and `energy` are the roughness sums of the notes so far (when m_roughness).
     void descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, double numerator,
                  double energy);
+    // The same walk for a window without a bound (no roughness, no sums).
+    void descendPlain(std::size_t position, std::int64_t low, std::int64_t high);
     bool lowestAllowed(std::int64_t note) const;
     bool hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, std::int64_t sum,
                   double numerator, double energy) const;
@@ -126,7 +133,11 @@ private:
     std::vector<std::size_t> m_optionCount;  // per position
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
+    std::vector<std::size_t> m_laterSame;  // per position: later positions with the same pitch class
+    bool m_cutOffs = false;  // see allowCutOffs
     std::vector<char> m_used;
+    bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear
+    bool m_anyLowest = true;         // the lowest note may have any pitch class
     std::vector<std::int64_t> m_notes;  // distinct candidate notes when they do not fit the direct table
     std::vector<std::int64_t> m_suffixLow;
     std::vector<std::int64_t> m_suffixHigh;
