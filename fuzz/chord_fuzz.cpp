@@ -10,15 +10,9 @@
 #include "theory/chord.hpp"
 #include "theory/chord_quality.hpp"
 #include "theory/quality_tables.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool sameChord(tonquill::Chord const& a, tonquill::Chord const& b) {
     return a.root == b.root && a.quality.intervals == b.quality.intervals && a.bass == b.bass;

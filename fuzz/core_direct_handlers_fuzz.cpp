@@ -16,18 +16,12 @@
 #include "core/transposition.hpp"
 #include "document/request_id.hpp"
 #include "generation/roman_progression_validation.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
 
 using nlohmann::json;
 using tonquill::CoreReply;
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // The runtime errors the chord analysis, the transposed-item builder and the Roman numeral
 // derivation document; anything else escaping a handler is a fault.

@@ -12,15 +12,9 @@
 
 #include "core/core_dispatch.hpp"
 #include "core/request_line.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 

@@ -19,17 +19,11 @@
 #include "external/flat_chunk_frame.hpp"
 #include "external/tonquill_ext.hpp"
 #include "platform/stand_in_host.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
 
 using tonquill::host::Atom;
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 struct World {
     World() {

@@ -10,15 +10,9 @@
 
 #include "generation/corpus_init.hpp"
 #include "generation/local_generation_request.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool isText(nlohmann::json const& payload, char const* name) {
     auto const it = payload.find(name);

@@ -12,17 +12,11 @@
 
 #include "core/request_json.hpp"
 #include "external/outgoing_json_writer.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // The text, or the library's error text prefixed with "!".
 template <typename Write>

@@ -12,17 +12,11 @@
 #include "voicing/progression_voicing.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_options.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool isMidiList(json const& notes) {
     if (!notes.is_array()) return false;

@@ -9,15 +9,9 @@
 #include "core/fast_json_parse.hpp"
 #include "core/json_identical.hpp"
 #include "core/request_json.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 }  // namespace
 

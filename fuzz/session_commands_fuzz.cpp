@@ -12,18 +12,12 @@
 #include "session/document_command_protocol.hpp"
 #include "session/document_session.hpp"
 #include "session/render_request.hpp"
+#include "fuzz_require.hpp"
 
 namespace {
 
 using nlohmann::json;
 using tonquill::ResolvedRevisionPtr;
-
-void require(bool condition, char const* what) {
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // Keeps runs fast: the voice-leading search stays off in every voicing section a line carries.
 void switchOffVoiceLeading(json& voicing) {
