@@ -3,13 +3,11 @@
 #include <string_view>
 
 #include "generation/local_progression_corpus.hpp"
+#include "theory/music_glyphs.hpp"
 
 namespace tonquill {
 
 namespace {
-
-constexpr std::string_view kFlatSign = "\xE2\x99\xAD";   // ♭
-constexpr std::string_view kSharpSign = "\xE2\x99\xAF";  // ♯
 
 bool isNumeralLetter(char c) { return c == 'I' || c == 'V' || c == 'i' || c == 'v'; }
 
@@ -21,8 +19,8 @@ std::size_t accidentalRunLength(std::string_view text) {
     while (at < text.size()) {
         if (text[at] == 'b' || text[at] == '#') {
             ++at;
-        } else if (text.substr(at, kFlatSign.size()) == kFlatSign || text.substr(at, kSharpSign.size()) == kSharpSign) {
-            at += kFlatSign.size();
+        } else if (text.substr(at, kFlatGlyph.size()) == kFlatGlyph || text.substr(at, kSharpGlyph.size()) == kSharpGlyph) {
+            at += kFlatGlyph.size();
         } else {
             break;
         }
@@ -61,12 +59,12 @@ std::string canonicalRomanText(std::string const& text) {
     while (at < view.size()) {
         if (view[at] == 'b' || view[at] == '#') {
             out += view[at++];
-        } else if (view.substr(at, kFlatSign.size()) == kFlatSign) {
+        } else if (view.substr(at, kFlatGlyph.size()) == kFlatGlyph) {
             out += 'b';
-            at += kFlatSign.size();
-        } else if (view.substr(at, kSharpSign.size()) == kSharpSign) {
+            at += kFlatGlyph.size();
+        } else if (view.substr(at, kSharpGlyph.size()) == kSharpGlyph) {
             out += '#';
-            at += kSharpSign.size();
+            at += kSharpGlyph.size();
         } else {
             break;
         }
@@ -99,12 +97,12 @@ std::string romanTokenSuffix(std::string const& token) {
 bool hasChromaticPrefix(std::string const& token) {
     std::string_view const view = token;
     if (view.empty()) return false;
-    return view[0] == 'b' || view[0] == '#' || view.starts_with(kFlatSign) || view.starts_with(kSharpSign);
+    return view[0] == 'b' || view[0] == '#' || view.starts_with(kFlatGlyph) || view.starts_with(kSharpGlyph);
 }
 
 bool isDiminishedRoman(std::string const& token) {
-    return contains(token, "dim") || contains(token, "o") || contains(token, "\xC2\xB0") ||
-           contains(token, "\xC3\xB8") || contains(token, "m7b5");
+    return contains(token, "dim") || contains(token, "o") || contains(token, kDiminishedGlyph) ||
+           contains(token, kHalfDiminishedGlyph) || contains(token, "m7b5");
 }
 
 int romanFunctionClass(std::string const& token) {

@@ -2,14 +2,11 @@
 
 #include <string_view>
 
+#include "theory/music_glyphs.hpp"
+
 namespace tonquill {
 
 namespace {
-
-constexpr std::string_view kFlatSign = "\xE2\x99\xAD";   // ♭
-constexpr std::string_view kSharpSign = "\xE2\x99\xAF";  // ♯
-constexpr std::string_view kDegreeSign = "\xC2\xB0";     // °
-constexpr std::string_view kSlashedO = "\xC3\xB8";       // ø
 
 bool isNumeralLetter(char c) { return c == 'I' || c == 'V' || c == 'i' || c == 'v'; }
 
@@ -20,14 +17,14 @@ std::string formatRomanForDisplay(std::string const& text) {
     std::string out;
     std::size_t at = 0;
     while (at < view.size()) {
-        if (view.substr(at).starts_with(kFlatSign) || view.substr(at).starts_with(kSharpSign)) {
-            out.append(view.substr(at, kFlatSign.size()));
-            at += kFlatSign.size();
+        if (view.substr(at).starts_with(kFlatGlyph) || view.substr(at).starts_with(kSharpGlyph)) {
+            out.append(view.substr(at, kFlatGlyph.size()));
+            at += kFlatGlyph.size();
         } else if (view[at] == 'b') {
-            out.append(kFlatSign);
+            out.append(kFlatGlyph);
             ++at;
         } else if (view[at] == '#') {
-            out.append(kSharpSign);
+            out.append(kSharpGlyph);
             ++at;
         } else {
             break;
@@ -42,13 +39,13 @@ std::string formatRomanForDisplay(std::string const& text) {
     bool const lowerNumeral = !numeral.empty() && (numeral.front() == 'i' || numeral.front() == 'v');
     if (suffix == "maj" || (suffix == "m" && lowerNumeral)) return out;
     if (suffix == "dim") {
-        out.append(kDegreeSign);
+        out.append(kDiminishedGlyph);
     } else if (suffix == "m9b5") {
-        out.append(kSlashedO).append("9");
+        out.append(kHalfDiminishedGlyph).append("9");
     } else if (suffix == "m7b5") {
-        out.append(kSlashedO);
+        out.append(kHalfDiminishedGlyph);
     } else if (suffix.starts_with("dim")) {
-        out.append(kDegreeSign).append(suffix.substr(3));
+        out.append(kDiminishedGlyph).append(suffix.substr(3));
     } else {
         out.append(suffix);
     }

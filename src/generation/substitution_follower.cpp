@@ -5,6 +5,7 @@
 
 #include "generation/local_generation_policy.hpp"
 #include "generation/local_generation_tokens.hpp"
+#include "theory/music_glyphs.hpp"
 
 namespace tonquill {
 
@@ -19,15 +20,12 @@ bool containsAny(std::string_view text, std::initializer_list<std::string_view> 
     return false;
 }
 
-constexpr std::string_view kDegreeSign = "\xC2\xB0";  // °
-constexpr std::string_view kSlashedO = "\xC3\xB8";    // ø
-
 // A dominant colour in Pop + EDM: an extension or suspension on a chord that is not major-7th,
 // minor or diminished.
 bool isDominantColourSuffix(std::string_view suffix) {
     if (suffix.empty() || contains(suffix, "maj")) return false;
     if (suffix.front() == 'm' || suffix.front() == '-') return false;
-    if (containsAny(suffix, {"dim", "o", kDegreeSign, kSlashedO})) return false;
+    if (containsAny(suffix, {"dim", "o", kDiminishedGlyph, kHalfDiminishedGlyph})) return false;
     return containsAny(suffix, {"7", "9", "11", "13", "alt", "sus"});
 }
 
@@ -37,7 +35,7 @@ bool isPlainTriadSuffix(std::string_view suffix) {
 
 bool passesPopEdm(std::string const& follower, std::string const& suffix, Mode mode) {
     if (isDominantColourSuffix(suffix)) return false;
-    if (containsAny(suffix, {"dim", "o", kDegreeSign})) return false;
+    if (containsAny(suffix, {"dim", "o", kDiminishedGlyph})) return false;
     if (mode != Mode::Minor) return true;
     if (follower.empty() || hasChromaticPrefix(follower)) return false;
     std::string const letters = romanNumeralLetters(follower);

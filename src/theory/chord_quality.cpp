@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "theory/music_glyphs.hpp"
 #include "theory/quality_tables.hpp"
 
 namespace tonquill {
 
 namespace {
 
-constexpr std::string_view kSharpGlyph = "\xE2\x99\xAF";     // ♯
-constexpr std::string_view kFlatGlyph = "\xE2\x99\xAD";      // ♭
 constexpr std::string_view kWhiteTriangle = "\xE2\x96\xB3";  // △
 constexpr std::string_view kDelta = "\xCE\x94";              // Δ
 constexpr char kGlyphLead = '\xE2';  // first byte of every glyph rewritten below
@@ -119,7 +118,7 @@ bool isMinorQualitySymbol(std::string_view text) {
     if (text.starts_with('M')) return false;
     if (text[0] == 'm' || text[0] == '-') return true;
     if (text.find("dim") != std::string_view::npos) return true;
-    return text.find("\xC3\xB8") != std::string_view::npos;  // ø
+    return text.find(kHalfDiminishedGlyph) != std::string_view::npos;
 }
 
 void replaceAll(std::string& text, std::string const& from, std::string const& to) {

@@ -9,13 +9,11 @@
 #include <string_view>
 
 #include "theory/key_detection.hpp"
+#include "theory/music_glyphs.hpp"
 
 namespace tonquill {
 
 namespace {
-
-constexpr std::string_view kFlatGlyph = "\xE2\x99\xAD";   // ♭
-constexpr std::string_view kSharpGlyph = "\xE2\x99\xAF";  // ♯
 
 enum class Hypothesis { Major, NaturalMinor, MelodicMinor };
 
@@ -52,7 +50,7 @@ bool isLowerNumeral(std::string_view numeral) {
 // Lower-case numerals imply a minor chord unless the suffix already names a quality.
 std::string minorisedSuffix(std::string const& suffix) {
     if (suffix == "m" || suffix == "-") return suffix;
-    for (std::string_view prefix : {"m", "M", "dim", "o", "\xC3\xB8", "aug", "+", "sus"}) {
+    for (std::string_view prefix : std::initializer_list<std::string_view>{"m", "M", "dim", "o", kHalfDiminishedGlyph, "aug", "+", "sus"}) {
         if (std::string_view(suffix).starts_with(prefix)) return suffix;
     }
     if (suffix == "6") return "m6";

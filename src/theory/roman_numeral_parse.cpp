@@ -6,15 +6,11 @@
 
 #include "theory/chord_quality.hpp"
 #include "theory/diatonic_chords.hpp"
+#include "theory/music_glyphs.hpp"
 #include "theory/quality_merge.hpp"
 
 namespace tonquill {
 namespace {
-
-constexpr std::string_view kFlatGlyph = "\xE2\x99\xAD";   // ♭
-constexpr std::string_view kSharpGlyph = "\xE2\x99\xAF";  // ♯
-constexpr std::string_view kDiminishedMarker = "\xC2\xB0";      // °
-constexpr std::string_view kHalfDiminishedMarker = "\xC3\xB8";  // ø
 
 constexpr std::array<std::pair<std::string_view, int>, 14> kRomanNumeralDegrees{{
     {"I", 1}, {"II", 2}, {"III", 3}, {"IV", 4}, {"V", 5}, {"VI", 6}, {"VII", 7},
@@ -115,7 +111,7 @@ std::string minorizeRomanSuffix(std::string const& suffix) {
     if (s.empty()) return "m";
     // A suffix that already names a quality stays, even on a lower-case numeral.
     if (s == "-" || s.starts_with("m") || s.starts_with("M") || s.starts_with("dim") || s.starts_with("o") ||
-        s.starts_with(kHalfDiminishedMarker) || s.starts_with("aug") || s.starts_with("+") ||
+        s.starts_with(kHalfDiminishedGlyph) || s.starts_with("aug") || s.starts_with("+") ||
         s.starts_with("sus")) {
         return suffix;
     }
@@ -137,12 +133,12 @@ std::optional<ExtendedRomanParse> parseExtendedRomanDetailed(std::string const& 
 
     std::string_view rest = parts.head.substr(head->length);
     Marker marker = Marker::None;
-    if (rest.starts_with(kDiminishedMarker)) {
+    if (rest.starts_with(kDiminishedGlyph)) {
         marker = Marker::Diminished;
-        rest.remove_prefix(kDiminishedMarker.size());
-    } else if (rest.starts_with(kHalfDiminishedMarker)) {
+        rest.remove_prefix(kDiminishedGlyph.size());
+    } else if (rest.starts_with(kHalfDiminishedGlyph)) {
         marker = Marker::HalfDiminished;
-        rest.remove_prefix(kHalfDiminishedMarker.size());
+        rest.remove_prefix(kHalfDiminishedGlyph.size());
     } else if (rest.starts_with('+')) {
         marker = Marker::Augmented;
         rest.remove_prefix(1);
