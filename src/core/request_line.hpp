@@ -1,5 +1,5 @@
 // One line of the request runner: a JSON request message in, the compact JSON reply line out.
-// Called by the tonquill-run program and the request-line fuzz target.
+// Called by the request-line fuzz target and tests; the driver goes through the host object instead.
 #pragma once
 
 #include <optional>
