@@ -14,10 +14,16 @@
 // trigger compiles to be installed, so the output does not depend on the worker's timing.
 //
 // Output, one line per outlet message: SELECTOR TYPE TEXT ("toJweb version {...}"); chunk
-// frames are reassembled and printed as the one message they carry.
+// frames are reassembled and printed as the one message they carry. With --echo each played
+// line is printed first as "> LINE".
 //
-// Options: --home DIR uses DIR as HOME (settings and presets); without it HOME is a scratch
-// folder removed at exit. --resources DIR takes the corpus files from DIR.
+// A line the driver cannot play (an unknown or malformed @ directive) or whose selector the
+// object has no message for (a misspelled "document_comand") is skipped with a warning on
+// standard error naming its line number, and makes the exit status 1. Replies, error replies
+// included, are the object's answers and never change the exit status.
+//
+// Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a
+// scratch folder removed at exit. --resources DIR takes the corpus files from DIR.
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +35,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -45,10 +52,27 @@ using tonquill::host::Atom;
 using tonquill::host::Atoms;
 
 constexpr char kUsage[] =
-    "usage: tonquill-run [--home DIR] [--resources DIR] [SCRIPT]\n"
+    "usage: tonquill-run [--home DIR] [--resources DIR] [--echo] [SCRIPT]\n"
     "Plays SCRIPT (standard input without one, or with \"-\") through the tonquill object on the\n"
-    "stand-in host and prints each outlet message as: SELECTOR TYPE TEXT. Script lines: a JSON\n"
-    "object (sent bare, as the page does), SELECTOR ARGS..., @advance MS, @wake, # comment.\n";
+    "stand-in host and prints each outlet message as: SELECTOR TYPE TEXT.\n"
+    "\n"
+    "Script lines: a JSON object (sent bare, as the page does), SELECTOR ARGS... (a named\n"
+    "message, e.g. document_command {...}), @advance MS, @wake, # comment.\n"
+    "\n"
+    "Options:\n"
+    "  --home DIR       use DIR as HOME: settings and presets are read from and kept there\n"
+    "                   (default: a scratch folder removed at exit)\n"
+    "  --resources DIR  read the corpus files cc.bin and pc.bin from DIR\n"
+    "                   (default: the source tree's resources/)\n"
+    "  --echo           print each played script line as \"> LINE\" before its replies\n"
+    "  -h, --help       show this help\n"
+    "\n"
+    "Exit status: 0 when every line was played; 1 when a line was skipped (an unknown or\n"
+    "malformed @ directive, or a selector the object has no message for; each is named with its\n"
+    "line number on standard error) or on a read or write error; 2 for a usage error or a script\n"
+    "that cannot be opened. Error replies do not change the exit status.\n"
+    "\n"
+    "Every request, document command and reply: docs/requests.md.\n";
 
 std::string trim(std::string const& text) {
     auto const first = text.find_first_not_of(" \t\r\n");
@@ -96,6 +120,10 @@ public:
         }
         m_box = m_host.createObject(tonquill::kTonquillClassName);
         if (m_box == nullptr) throw std::runtime_error("the object could not be built");
+        for (std::string const& name : m_host.registeredMessages(tonquill::kTonquillClassName)) {
+            if (name != "anything") m_messageNames.insert(name);
+        }
+        m_messageNames.insert("__tq_to_core_chunk");  // read by the catch-all message
         flush();
     }
 
@@ -103,17 +131,28 @@ public:
         if (m_box != nullptr) m_host.deleteObject(m_box);
     }
 
-    // One script line; false when it is not understood (reported on standard error).
-    bool step(std::string const& rawLine) {
+    // Plays one script line. False when it cannot be played; `problem` then says why.
+    bool step(std::string const& rawLine, bool echo, std::string& problem) {
         std::string const line = trim(rawLine);
         if (line.empty() || line[0] == '#') return true;
+        if (echo) m_lines += "> " + line + '\n';
         if (line[0] == '{') {
             m_host.send(*m_box, line);
         } else if (line[0] == '@') {
-            if (!directive(line)) return false;
+            if (!directive(line)) {
+                problem = "unknown or malformed directive";
+                flush();
+                return false;
+            }
         } else {
             std::size_t const space = line.find_first_of(" \t");
             std::string const selector = line.substr(0, space);
+            // The catch-all message would drop it without a word; say so instead of sending it.
+            if (m_messageNames.count(selector) == 0) {
+                problem = "the object has no message \"" + selector + "\"";
+                flush();
+                return false;
+            }
             m_host.send(*m_box, selector, space == std::string::npos ? Atoms{} : parseArguments(line.substr(space)));
         }
         m_host.runMainThread();
@@ -211,15 +250,26 @@ private:
     std::map<std::string, Assembly> m_assemblies;
     std::uint64_t m_reportedGeneration = 0;
     std::string m_lines;
+    std::set<std::string> m_messageNames;
 };
 
-int playAll(std::istream& in, std::string const& scratch, std::string const& resources) {
-    Driver driver(scratch, resources);
+struct Options {
+    std::optional<std::string> home;
+    std::string resources = TONQUILL_RESOURCES_DIR;
+    std::optional<std::string> script;
+    bool echo = false;
+};
+
+int playAll(std::istream& in, std::string const& scratch, Options const& options) {
+    Driver driver(scratch, options.resources);
     std::string line;
     int status = 0;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
-        if (!driver.step(line)) {
-            std::cerr << "tonquill-run: line " << number << " not understood: " << line << '\n';
+        std::string problem;
+        if (!driver.step(line, options.echo, problem)) {
+            std::string shown = trim(line);
+            if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+            std::cerr << "tonquill-run: line " << number << ": " << problem << ", skipped: " << shown << '\n';
             status = 1;
         }
     }
@@ -234,23 +284,29 @@ int playAll(std::istream& in, std::string const& scratch, std::string const& res
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    std::optional<std::string> home;
-    std::string resources = TONQUILL_RESOURCES_DIR;
-    std::optional<std::string> script;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         std::string const argument = argv[i];
         if (argument == "-h" || argument == "--help") {
             std::cout << kUsage;
             return 0;
         }
-        if ((argument == "--home" || argument == "--resources") && i + 1 < argc) {
-            (argument == "--home" ? home : resources) = argv[++i];
-        } else if (!script && (argument == "-" || argument.rfind("--", 0) != 0)) {
-            script = argument;
+        if (argument == "--home" && i + 1 < argc) {
+            options.home = argv[++i];
+        } else if (argument == "--resources" && i + 1 < argc) {
+            options.resources = argv[++i];
+        } else if (argument == "--echo") {
+            options.echo = true;
+        } else if (!options.script && (argument == "-" || argument.rfind("--", 0) != 0)) {
+            options.script = argument;
         } else {
             std::cerr << kUsage;
             return 2;
         }
+    }
+    if (!std::filesystem::is_directory(options.resources)) {
+        std::cerr << "tonquill-run: --resources " << options.resources << " is not a folder\n";
+        return 2;
     }
 
     std::string pattern = (std::filesystem::temp_directory_path() / "tonquill-run-XXXXXX").string();
@@ -259,20 +315,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string const scratch = pattern;
-    std::string const homeDir = home.value_or(scratch + "/home");
-    std::filesystem::create_directories(homeDir);
+    // Absolute, so that a relative --home names the same folder whatever the object opens.
+    std::string const homeDir = options.home ? std::filesystem::absolute(*options.home).string() : scratch + "/home";
+    std::error_code made;
+    std::filesystem::create_directories(homeDir, made);
+    if (made || !std::filesystem::is_directory(homeDir)) {
+        std::cerr << "tonquill-run: cannot use " << homeDir << " as HOME\n";
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+        return 2;
+    }
     ::setenv("HOME", homeDir.c_str(), 1);
 
     int status = 2;
     try {
-        if (!script || *script == "-") {
-            status = playAll(std::cin, scratch, resources);
+        if (!options.script || *options.script == "-") {
+            status = playAll(std::cin, scratch, options);
         } else {
-            std::ifstream file(*script, std::ios::binary);
+            std::ifstream file(*options.script, std::ios::binary);
             if (file) {
-                status = playAll(file, scratch, resources);
+                status = playAll(file, scratch, options);
             } else {
-                std::cerr << "tonquill-run: cannot open " << *script << ": " << std::strerror(errno) << '\n';
+                std::cerr << "tonquill-run: cannot open " << *options.script << ": " << std::strerror(errno) << '\n';
             }
         }
     } catch (std::exception const& error) {
