@@ -2,7 +2,6 @@
 // the messages the object sends, in order.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,50 +9,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver_run_support.hpp"
+
 namespace {
 
 #ifdef TONQUILL_RUNNER_PATH
 
 using nlohmann::json;
+using tonquill::testing::runLines;
+using tonquill::testing::runner;
+using Line = tonquill::testing::DriverLine;
 
-// Output lines of a shell command and its exit status.
-std::vector<std::string> runLines(std::string const& command, int& status) {
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return lines;
-    std::string current;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        current += buffer;
-        if (!current.empty() && current.back() == '\n') {
-            current.pop_back();
-            lines.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) lines.push_back(current);
-    status = pclose(pipe);
-    return lines;
-}
-
-std::string runner() { return std::string("'") + TONQUILL_RUNNER_PATH + "'"; }
-std::string example(char const* name) { return std::string(" '") + TONQUILL_SOURCE_DIR + "/examples/" + name + "'"; }
-
-struct Line {
-    std::string selector;
-    std::string type;
-    json body;
-};
-
-Line split(std::string const& line) {
-    Line out;
-    std::size_t const first = line.find(' ');
-    std::size_t const second = line.find(' ', first + 1);
-    out.selector = line.substr(0, first);
-    out.type = line.substr(first + 1, second - first - 1);
-    out.body = json::parse(line.substr(second + 1));
-    return out;
-}
+std::string example(char const* name) { return " " + tonquill::testing::quoted(tonquill::testing::sourcePath(std::string("examples/") + name)); }
+Line split(std::string const& line) { return tonquill::testing::splitDriverLine(line); }
 
 TEST(SessionDriver, AnswersTheRequestTourWithEnvelopedPageReplies) {
     char const* const expected[] = {

@@ -1,0 +1,158 @@
+// The tonquill-run driver's options and feedback: --home keeps presets and settings between runs,
+// --resources decides which corpus the object loads, lines it cannot play are named on standard
+// error and set the exit status, --help points at the request reference.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "driver_run_support.hpp"
+
+namespace {
+
+#ifdef TONQUILL_RUNNER_PATH
+
+using nlohmann::json;
+using tonquill::testing::DriverLine;
+using tonquill::testing::quoted;
+using tonquill::testing::runLines;
+using tonquill::testing::runner;
+using tonquill::testing::ScratchFolder;
+using tonquill::testing::splitDriverLine;
+
+// The replies of one run, parsed.
+std::vector<DriverLine> play(std::string const& options, std::string const& script, int& status) {
+    std::vector<DriverLine> replies;
+    for (std::string const& line : runLines(runner() + " " + options + " " + quoted(script), status)) {
+        replies.push_back(splitDriverLine(line));
+    }
+    return replies;
+}
+
+TEST(DriverOptions, HomeKeepsPresetsAndSettingsForTheNextRun) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const home = folder.path() + "/home";
+    std::string const save = folder.write("save.txt",
+        "get_user_settings\n"
+        "rhythm_preset_request {\"transactionId\":\"p1\",\"action\":\"create\",\"name\":\"Kept push\","
+        "\"lengthSteps\":8,\"events\":[{\"offset\":0,\"duration\":2,\"part\":\"bass\",\"velocity\":100}]}\n"
+        "set_user_setting {\"transactionId\": \"s1\", \"key\": \"spellingPreference\", \"value\": \"flats\"}\n");
+    std::string const read = folder.write("read.txt",
+        "rhythm_preset_request {\"transactionId\":\"p2\",\"action\":\"list\"}\n"
+        "get_user_settings\n");
+
+    int status = -1;
+    std::vector<DriverLine> const saved = play("--home " + quoted(home), save, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[1].body["ok"], true) << saved[1].body.dump();
+    EXPECT_EQ(saved[2].body["ok"], true) << saved[2].body.dump();
+
+    std::vector<DriverLine> const again = play("--home " + quoted(home), read, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(again.size(), 2u);
+    json const& presets = again[0].body["payload"]["catalog"]["presets"];
+    ASSERT_EQ(presets.size(), 1u) << again[0].body.dump();
+    EXPECT_EQ(presets[0]["name"], "Kept push");
+    EXPECT_EQ(presets[0]["lengthSteps"], 8);
+    EXPECT_EQ(again[1].body["payload"]["settings"]["spellingPreference"], "flats");
+
+    // Without --home the next run starts from an empty scratch HOME.
+    std::vector<DriverLine> const fresh = play("", read, status);
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_TRUE(fresh[0].body["payload"]["catalog"]["presets"].empty());
+    EXPECT_EQ(fresh[1].body["payload"]["settings"]["spellingPreference"], "fifths");
+}
+
+TEST(DriverOptions, ResourcesFolderDecidesTheCorpus) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const script = folder.write("generate.txt",
+        "{\"type\": \"generate_local_progression\", \"genre\": \"Rock\", \"length\": 4, "
+        "\"key\": {\"root\": \"C\", \"mode\": \"major\"}}\n");
+    std::string const empty = folder.path() + "/empty";
+    std::filesystem::create_directories(empty);
+
+    int status = -1;
+    std::vector<DriverLine> const without = play("--resources " + quoted(empty), script, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(without[0].type, "local_progression_error");
+    EXPECT_EQ(without[0].body["payload"]["code"], "corpus_unavailable");
+
+    std::vector<DriverLine> const with =
+        play("--resources " + quoted(tonquill::testing::sourcePath("resources")), script, status);
+    ASSERT_EQ(with.size(), 1u);
+    EXPECT_EQ(with[0].type, "local_progression_result");
+
+    runLines(runner() + " --resources " + quoted(folder.path() + "/missing") + " " + quoted(script) + " 2>/dev/null", status);
+    EXPECT_EQ(status, 2);
+}
+
+TEST(DriverFeedback, LinesTheObjectCannotTakeAreNamedAndSetTheExitStatus) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    struct Case {
+        char const* script;
+        int status;
+        std::vector<std::string> warnings;  // texts standard error must hold
+    };
+    Case const cases[] = {
+        // Error replies are answers: the run is still a success.
+        {"{\"type\": \"get_versoin\"}\nparse_chord {\"chord\": \"H7\"}\nfromJweb get_versoin {}\nget_version\n", 0, {}},
+        {"get_version\ndocument_comand {\"schemaVersion\":1}\n# fine\n\nget_versoin\n", 1,
+         {"line 2: the object has no message \"document_comand\"", "line 5: the object has no message \"get_versoin\""}},
+        {"@advance soon\n@wake now\n@sleep\n", 1, {"line 1: ", "line 2: ", "line 3: "}},
+    };
+    for (Case const& c : cases) {
+        std::string const script = folder.write("case.txt", c.script);
+        std::string const errors = folder.path() + "/stderr.txt";
+        int status = -1;
+        std::vector<std::string> const out = runLines(runner() + " " + quoted(script) + " 2>" + quoted(errors), status);
+        EXPECT_EQ(status, c.status) << c.script;
+        std::ifstream stream(errors);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(stream, line);) lines.push_back(line);
+        EXPECT_EQ(lines.size(), c.warnings.size()) << c.script;
+        for (std::size_t i = 0; i < c.warnings.size() && i < lines.size(); ++i) {
+            EXPECT_NE(lines[i].find(c.warnings[i]), std::string::npos) << lines[i];
+        }
+        if (c.status == 1) {
+            EXPECT_EQ(out.empty(), c.script[0] == '@') << c.script;  // played lines still answer
+        }
+    }
+}
+
+TEST(DriverFeedback, HelpListsTheOptionsAndTheReference) {
+    int status = -1;
+    std::string text;
+    for (std::string const& line : runLines(runner() + " --help", status)) text += line + "\n";
+    EXPECT_EQ(status, 0);
+    for (char const* word : {"--home DIR", "--resources DIR", "--echo", "Exit status", "docs/requests.md"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    }
+    runLines(runner() + " --bogus 2>/dev/null", status);
+    EXPECT_EQ(status, 2);
+    runLines(runner() + " --home 2>/dev/null", status);
+    EXPECT_EQ(status, 2);
+}
+
+TEST(DriverFeedback, EchoShowsEachPlayedLineBeforeItsReplies) {
+    ScratchFolder const folder;
+    std::string const script = folder.write("echo.txt", "# a comment\nget_version\n\n{\"type\": \"ready\"}\n");
+    int status = -1;
+    std::vector<std::string> const out = runLines(runner() + " --echo " + quoted(script), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "> get_version");
+    EXPECT_EQ(out[1].rfind("toJweb version ", 0), 0u);
+    EXPECT_EQ(out[2], "> {\"type\": \"ready\"}");
+    EXPECT_EQ(out[3].rfind("toJweb ready_ack ", 0), 0u);
+}
+
+#endif
+
+}  // namespace
