@@ -6,6 +6,8 @@
 //   {...}               a JSON object, sent as a bare JSON message, as the page sends it
 //   @advance MS         moves the host's virtual clock on by MS milliseconds (timers fire)
 //   @wake               the system reports power-on (the object answers 500 ms later)
+//   @home-file PATH JSON writes JSON (from the first '{' or '[') to PATH under HOME, e.g. a
+//                       preset library whose ids later lines name; PATH is relative, without ".."
 //   SELECTOR ARGS...    a named message ("document_command {...}", "fromJweb parse_chord {...}",
 //                       "get_version"); an argument starting with '{', '[' or '"' takes the rest
 //                       of the line as one symbol, whole numbers are integer atoms, any other
@@ -57,7 +59,8 @@ constexpr char kUsage[] =
     "stand-in host and prints each outlet message as: SELECTOR TYPE TEXT.\n"
     "\n"
     "Script lines: a JSON object (sent bare, as the page does), SELECTOR ARGS... (a named\n"
-    "message, e.g. document_command {...}), @advance MS, @wake, # comment.\n"
+    "message, e.g. document_command {...}), @advance MS, @wake, @home-file PATH JSON (writes\n"
+    "a file under HOME), # comment.\n"
     "\n"
     "Options:\n"
     "  --home DIR       use DIR as HOME: settings and presets are read from and kept there\n"
@@ -177,7 +180,27 @@ private:
             m_host.deliverPowerMessage(tonquill::host::powerMessageSystemHasPoweredOn);
             return true;
         }
+        if (name == "@home-file") return writeHomeFile(argument);
         return false;
+    }
+
+    // "PATH JSON": the file stays inside HOME whatever the script says.
+    static bool writeHomeFile(std::string const& argument) {
+        std::size_t const start = argument.find_first_of("{[");
+        if (start == std::string::npos) return false;
+        std::filesystem::path const relative(trim(argument.substr(0, start)));
+        if (relative.empty() || relative.is_absolute()) return false;
+        for (auto const& part : relative) {
+            if (part == "..") return false;
+        }
+        char const* home = std::getenv("HOME");
+        if (home == nullptr) return false;
+        std::filesystem::path const file = std::filesystem::path(home) / relative;
+        std::error_code made;
+        std::filesystem::create_directories(file.parent_path(), made);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << argument.substr(start);
+        return static_cast<bool>(out.flush());
     }
 
     tonquill::tonquill_ext& object() { return dynamic_cast<tonquill::tonquill_ext&>(*m_host.instanceOf(*m_box)); }
