@@ -106,6 +106,9 @@ TEST(DriverFeedback, LinesTheObjectCannotTakeAreNamedAndSetTheExitStatus) {
         {"get_version\ndocument_comand {\"schemaVersion\":1}\n# fine\n\nget_versoin\n", 1,
          {"line 2: the object has no message \"document_comand\"", "line 5: the object has no message \"get_versoin\""}},
         {"@advance soon\n@wake now\n@sleep\n", 1, {"line 1: ", "line 2: ", "line 3: "}},
+        // Files stay inside HOME.
+        {"@home-file ../escaped.json {}\n@home-file /tmp/escaped.json {}\n@home-file no-json\n", 1,
+         {"line 1: ", "line 2: ", "line 3: "}},
     };
     for (Case const& c : cases) {
         std::string const script = folder.write("case.txt", c.script);

@@ -142,30 +142,40 @@ TEST(RequestReference, ExampleScriptsAnswerAsMarked) {
     }
 }
 
+// The lines of the "```script" blocks of a Markdown file, with their line numbers.
+std::vector<std::pair<std::size_t, std::string>> quotedScriptLines(std::string const& path) {
+    std::vector<std::pair<std::size_t, std::string>> quoted;
+    std::vector<std::string> const text = fileLines(path);
+    bool inScript = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string const line = trimmed(text[i]);
+        if (!inScript) {
+            inScript = line == "```script";
+        } else if (line == "```") {
+            inScript = false;
+        } else if (!line.empty()) {
+            quoted.emplace_back(i + 1, line);
+        }
+    }
+    return quoted;
+}
+
 TEST(RequestReference, EveryQuotedScriptLineIsPlayedByAnExample) {
     std::set<std::string> exampleLines;
     for (std::string const& script : referenceScripts()) {
         for (std::string const& line : fileLines(script)) exampleLines.insert(trimmed(line));
     }
-    std::vector<std::string> const reference = fileLines(sourcePath("docs/requests.md"));
-    ASSERT_FALSE(reference.empty());
-    std::size_t quoted = 0;
-    bool inScript = false;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        std::string const line = trimmed(reference[i]);
-        if (!inScript) {
-            inScript = line == "```script";
-            continue;
+    struct Document {
+        char const* path;
+        std::size_t atLeast;
+    };
+    for (Document const document : {Document{"docs/requests.md", 60}, Document{"README.md", 3}}) {
+        auto const quoted = quotedScriptLines(sourcePath(document.path));
+        EXPECT_GE(quoted.size(), document.atLeast) << document.path;
+        for (auto const& [number, line] : quoted) {
+            EXPECT_EQ(exampleLines.count(line), 1u) << document.path << " line " << number << ": " << line.substr(0, 200);
         }
-        if (line == "```") {
-            inScript = false;
-            continue;
-        }
-        if (line.empty()) continue;
-        ++quoted;
-        EXPECT_EQ(exampleLines.count(line), 1u) << "docs/requests.md line " << i + 1 << ": " << line.substr(0, 200);
     }
-    EXPECT_GE(quoted, 60u);
 }
 
 #endif
