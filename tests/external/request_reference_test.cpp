@@ -105,7 +105,8 @@ TEST(RequestReference, ExampleScriptsAnswerAsMarked) {
         EXPECT_EQ(status, 0);
         std::size_t index = 0;
         auto check = [&](std::size_t at, std::vector<std::string> const& replies) {
-            auto const& [line, expected] = played[at];
+            std::string const& line = played[at].first;
+            Expectation const& expected = played[at].second;
             bool const failed = std::any_of(replies.begin(), replies.end(), reportsFailure);
             switch (expected.kind) {
                 case Expectation::Kind::success:
