@@ -28,28 +28,41 @@ std::vector<std::uint8_t> bytesOf(std::string const& path) {
     return {text.begin(), text.end()};
 }
 
+std::vector<std::string> stringTable(std::vector<std::uint8_t> const& file) {
+    auto const plain = BinaryCorpusLoader::unpack(file.data(), file.size(), CorpusFile::Chord);
+    std::size_t const count = plain[6] | (plain[7] << 8);
+    std::vector<std::string> strings;
+    std::size_t pos = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t const length = plain[pos];
+        strings.emplace_back(plain.begin() + static_cast<std::ptrdiff_t>(pos + 1),
+                             plain.begin() + static_cast<std::ptrdiff_t>(pos + 1 + length));
+        pos += 1 + length;
+    }
+    return strings;
+}
+
+// A committed chord corpus file of one mode, loaded, with its string table.
+struct ModeChordFile {
+    Mode mode;
+    std::vector<std::uint8_t> file;
+    ChordCorpus corpus;
+    bool loaded;
+    std::vector<std::string> strings;
+    ModeChordFile(Mode m, std::string const& path)
+        : mode(m), file(bytesOf(path)), loaded(corpus.loadFromBinary(file.data(), file.size())), strings(stringTable(file)) {}
+};
+
 // One rebuild and one load of the committed files for the whole suite.
 struct Corpora {
     BuiltCorpus built = buildCorpus(kData);
-    std::vector<std::uint8_t> chordFile = bytesOf(kResources + "/cc.bin");
+    ModeChordFile major{Mode::Major, kResources + "/cc.bin"};
+    ModeChordFile minor{Mode::Minor, kResources + "/cc-minor.bin"};
     std::vector<std::uint8_t> localFile = bytesOf(kResources + "/pc.bin");
-    ChordCorpus chords;
     LocalProgressionCorpus local;
-    std::vector<std::string> strings;  // the string table of cc.bin
-    bool chordsLoaded = chords.loadFromBinary(chordFile.data(), chordFile.size());
     bool localLoaded = local.loadFromBinary(localFile.data(), localFile.size());
 
-    Corpora() {
-        auto const plain = BinaryCorpusLoader::unpack(chordFile.data(), chordFile.size(), CorpusFile::Chord);
-        std::size_t const count = plain[6] | (plain[7] << 8);
-        std::size_t pos = 8;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::size_t const length = plain[pos];
-            strings.emplace_back(plain.begin() + static_cast<std::ptrdiff_t>(pos + 1),
-                                 plain.begin() + static_cast<std::ptrdiff_t>(pos + 1 + length));
-            pos += 1 + length;
-        }
-    }
+    ModeChordFile const& of(Mode mode) const { return mode == Mode::Major ? major : minor; }
 };
 
 Corpora const& corpora() {
@@ -64,43 +77,53 @@ bool isSourced(std::string_view genre) { return !genre.starts_with("modalcolors"
 
 TEST(CorpusFiles, RebuildFromDataGivesTheCommittedBytes) {
     auto const& c = corpora();
-    EXPECT_TRUE(c.built.chordCorpus == c.chordFile) << "cc.bin drifted from data/corpus; run tonquill_corpus build";
+    EXPECT_TRUE(c.built.chordCorpus == c.major.file) << "cc.bin drifted from data/corpus; run tonquill_corpus build";
+    EXPECT_TRUE(c.built.minorChordCorpus == c.minor.file)
+        << "cc-minor.bin drifted from data/corpus; run tonquill_corpus build";
     EXPECT_TRUE(c.built.localCorpus == c.localFile) << "pc.bin drifted from data/corpus; run tonquill_corpus build";
     EXPECT_EQ(c.built.lookupCoverage, readTextFile(kData + "/lookup-coverage.txt"));
-    EXPECT_LT(c.chordFile.size() + c.localFile.size(), 8u * 1024 * 1024);
+    EXPECT_LT(c.major.file.size() + c.minor.file.size() + c.localFile.size(), 8u * 1024 * 1024);
 }
 
-TEST(CorpusFiles, ReadersLoadBothFiles) {
+TEST(CorpusFiles, ReadersLoadEveryFile) {
     auto const& c = corpora();
-    EXPECT_TRUE(c.chordsLoaded);
+    for (auto const* chords : {&c.major, &c.minor}) {
+        EXPECT_TRUE(chords->loaded) << modeName(chords->mode);
+        EXPECT_LE(chords->strings.size(), 65535u);
+    }
     EXPECT_TRUE(c.localLoaded);
-    EXPECT_LE(c.strings.size(), 65535u);
     EXPECT_EQ(c.local.pools().size(), kGenres.size());
 }
 
 TEST(CorpusFiles, BigramRowsAreDistributionsOfPositiveProbabilities) {
     auto const& c = corpora();
-    std::size_t rows = 0;
-    for (auto const& token : c.strings) {
-        auto const row = c.chords.getFollowing(token, 100000);
-        if (row.empty()) continue;
-        ++rows;
-        double sum = 0;
-        for (auto const& [next, p] : row) {
-            ASSERT_TRUE(std::isfinite(p) && p > 0.0f) << token << " -> " << next;
-            sum += p;
+    for (auto const* chords : {&c.major, &c.minor}) {
+        std::size_t rows = 0;
+        for (auto const& token : chords->strings) {
+            auto const row = chords->corpus.getFollowing(token, 100000);
+            if (row.empty()) continue;
+            ++rows;
+            double sum = 0;
+            for (auto const& [next, p] : row) {
+                ASSERT_TRUE(std::isfinite(p) && p > 0.0f) << token << " -> " << next;
+                sum += p;
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-4) << token;
         }
-        EXPECT_NEAR(sum, 1.0, 1e-4) << token;
+        EXPECT_EQ(rows, chords->corpus.bigramRowCount()) << modeName(chords->mode);
     }
-    EXPECT_EQ(rows, c.chords.bigramRowCount());
 }
 
-TEST(CorpusFiles, EveryTokenParsesRendersAndReadsBack) {
+// Every token of each file reads back to itself in its own mode, so lookups by the tokens of
+// chords in a key find it.
+TEST(CorpusFiles, EveryTokenParsesRendersAndReadsBackInItsMode) {
     auto const& c = corpora();
-    for (auto const& token : c.strings) {
-        ASSERT_TRUE(hasCorpusTokenShape(token)) << token;
-        EXPECT_TRUE(parsesAndRendersEverywhere(token)) << token;
-        EXPECT_TRUE(roundTripsInMode(token, Mode::Major) || roundTripsInMode(token, Mode::Minor)) << token;
+    for (auto const* chords : {&c.major, &c.minor}) {
+        for (auto const& token : chords->strings) {
+            ASSERT_TRUE(hasCorpusTokenShape(token)) << token;
+            EXPECT_TRUE(parsesAndRendersEverywhere(token)) << token;
+            EXPECT_TRUE(roundTripsInMode(token, chords->mode)) << token << " " << modeName(chords->mode);
+        }
     }
 }
 
@@ -124,7 +147,6 @@ TEST(CorpusFiles, EveryGenreHasEveryLengthInBothModes) {
 
 TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
     auto const& c = corpora();
-    std::set<std::string> const known(c.strings.begin(), c.strings.end());
     for (auto genre : kGenres) {
         for (int length : {4, 6, 8}) {
             for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
@@ -140,12 +162,16 @@ TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
                     EXPECT_FALSE(candidate.modeFamily.empty());
                     EXPECT_FALSE(candidate.subcategory.empty());
                 }
+                auto const& chords = c.of(mode);
                 for (auto const& token : candidate.romans) {
-                    EXPECT_FALSE(c.chords.getFollowing(token, 1).empty()) << token;
+                    EXPECT_FALSE(chords.corpus.getFollowing(token, 1).empty()) << token;
                     EXPECT_TRUE(roundTripsInMode(token, mode)) << token;
                 }
-                // Source tokens are checked with the rest of the string table.
-                for (auto const& token : candidate.sourceRomans) EXPECT_TRUE(known.contains(token)) << token;
+                // Source tokens are checked with the rest of the string table of their mode.
+                for (auto const& token : candidate.sourceRomans) {
+                    EXPECT_TRUE(std::find(chords.strings.begin(), chords.strings.end(), token) != chords.strings.end())
+                        << token;
+                }
             }
         }
     }
