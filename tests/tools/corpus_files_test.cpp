@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "corpus/chord_corpus_builder.hpp"
 #include "corpus/corpus_build.hpp"
+#include "corpus/corpus_import.hpp"
 #include "corpus/file_io.hpp"
 #include "corpus/modal_templates.hpp"
 #include "corpus/template_selection.hpp"
@@ -13,7 +15,9 @@
 #include "generation/chord_corpus.hpp"
 #include "generation/corpus_roman.hpp"
 #include "generation/corpus_scramble.hpp"
+#include "generation/local_generation_request.hpp"
 #include "generation/local_progression_corpus.hpp"
+#include "generation/suggestions_request.hpp"
 #include "theory/roman_mode_inference.hpp"
 #include "theory/roman_numeral_parse.hpp"
 
@@ -53,6 +57,36 @@ struct ModeChordFile {
         : mode(m), file(bytesOf(path)), loaded(corpus.loadFromBinary(file.data(), file.size())), strings(stringTable(file)) {}
 };
 
+// The transitions and tokens of the source material of one mode, as data/corpus holds it: the
+// song sections and jazz counts of that mode and the modal templates written in it.
+struct ModeMaterial {
+    std::set<std::pair<std::string, std::string>> bigrams;
+    std::set<std::string> tokens;
+
+    explicit ModeMaterial(Mode mode) {
+        std::vector<TokenSection> sections;
+        for (char const* file : {"/billboard.txt", "/classical.txt"}) {
+            auto const more = songSections(readTokenSongs(readTextFile(kData + file)), mode);
+            sections.insert(sections.end(), more.begin(), more.end());
+        }
+        add(countSections(sections, false));
+        add(readNgramCounts(readTextFile(kData + "/jazz-ngrams.txt")).of(mode));
+        std::vector<std::vector<std::string>> modal;
+        for (auto const& entry : tokenizeModalTemplates(readModalTemplates(readTextFile(kData + "/modal-templates.txt")))) {
+            if (entry.line.mode == mode) modal.push_back(entry.tokens);
+        }
+        add(countTokenLists(modal, true));
+    }
+
+    void add(NgramCounts const& counts) {
+        for (auto const& [pair, count] : counts.bigrams) {
+            bigrams.insert(pair);
+            tokens.insert(pair.first);
+            tokens.insert(pair.second);
+        }
+    }
+};
+
 // One rebuild and one load of the committed files for the whole suite.
 struct Corpora {
     BuiltCorpus built = buildCorpus(kData);
@@ -62,7 +96,12 @@ struct Corpora {
     LocalProgressionCorpus local;
     bool localLoaded = local.loadFromBinary(localFile.data(), localFile.size());
 
+    ModeMaterial majorMaterial{Mode::Major};
+    ModeMaterial minorMaterial{Mode::Minor};
+
     ModeChordFile const& of(Mode mode) const { return mode == Mode::Major ? major : minor; }
+    ModeMaterial const& materialOf(Mode mode) const { return mode == Mode::Major ? majorMaterial : minorMaterial; }
+    ModeChordCorpora bothModes() const { return {major.corpus, minor.corpus}; }
 };
 
 Corpora const& corpora() {
@@ -127,6 +166,64 @@ TEST(CorpusFiles, EveryTokenParsesRendersAndReadsBackInItsMode) {
     }
 }
 
+// A token names different chords in the two modes ("VII" is B in C major, G in A minor), so no
+// transition of one mode's material may reach the other mode's file.
+TEST(CorpusFiles, EachModeHoldsOnlyTransitionsOfItsOwnMaterial) {
+    auto const& c = corpora();
+    for (auto const* chords : {&c.major, &c.minor}) {
+        auto const& material = c.materialOf(chords->mode);
+        std::size_t transitions = 0;
+        for (auto const& token : chords->strings) {
+            for (auto const& [next, p] : chords->corpus.getFollowing(token, 100000)) {
+                EXPECT_TRUE(material.bigrams.contains({token, next})) << modeName(chords->mode) << ": " << token << " -> " << next;
+                ++transitions;
+            }
+        }
+        EXPECT_EQ(transitions, chords->corpus.bigramTransitions());
+    }
+    // The case that showed the mix: in a minor key the dominant seventh resolves to the minor tonic.
+    EXPECT_GT(c.minor.corpus.getTransitionProb("V7", "i"), 4 * c.minor.corpus.getTransitionProb("V7", "I"));
+    EXPECT_GT(c.major.corpus.getTransitionProb("V7", "I"), 4 * c.major.corpus.getTransitionProb("V7", "i"));
+}
+
+// What a minor-key user is offered rests on minor-key music: the smart suggestions after Am F C,
+// and every chord of generated minor-key progressions, even at full temperature.
+TEST(CorpusFiles, MinorKeyRequestsRestOnMinorKeyMaterial) {
+    auto const& c = corpora();
+    nlohmann::json const request = {{"root", "A"}, {"mode", "minor"}, {"prevChords", {"Am", "F", "C"}}};
+    CoreReply const reply = handleGetSuggestions(request, c.bothModes());
+    Key const aMinor{9, Mode::Minor, MinorScaleType::Natural};
+    std::size_t smart = 0;
+    for (auto const& suggestion : reply.payload.at("suggestions")) {
+        if (suggestion.at("category") != "smart") continue;
+        ++smart;
+        auto const chord = Chord::parse(suggestion.at("symbol").get<std::string>());
+        ASSERT_TRUE(chord);
+        std::string const token = corpusRomanForChord(*chord, aMinor, "A");
+        EXPECT_TRUE(c.minorMaterial.bigrams.contains({"III", token})) << suggestion.dump();
+    }
+    EXPECT_GE(smart, 3u);
+
+    for (auto genre : kGenres) {
+        for (int length : {4, 6, 8}) {
+            RecentLocalResults recent;
+            LocalGenerationSources const sources{c.bothModes(), c.local, recent};
+            nlohmann::json const generate = {{"genre", std::string(genre)},
+                                             {"length", length},
+                                             {"temperature", 1},
+                                             {"debug_trace", true},
+                                             {"key", {{"root", "F#"}, {"mode", "minor"}}}};
+            for (int n = 0; n < 10; ++n) {
+                CoreReply const result = handleGenerateLocalProgression(generate, sources);
+                ASSERT_EQ(result.type, "local_progression_result") << result.payload.dump();
+                for (auto const& token : result.payload.at("corpus").at("generatedRoman")) {
+                    EXPECT_TRUE(c.minorMaterial.tokens.contains(token.get<std::string>())) << genre << ": " << token;
+                }
+            }
+        }
+    }
+}
+
 TEST(CorpusFiles, EveryGenreHasEveryLengthInBothModes) {
     auto const& c = corpora();
     for (auto genre : kGenres) {
@@ -175,6 +272,32 @@ TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
             }
         }
     }
+}
+
+// Rock in a major key keeps the source's rock idioms: I bVII IV I, the most shared rock progression
+// of the Billboard songs, and bVII, bIII or bVI in at least 40 % of the templates of every length.
+TEST(CorpusFiles, MajorRockTemplatesHoldTheRockIdioms) {
+    auto const& c = corpora();
+    std::string const flat = "\xE2\x99\xAD";
+    bool hasFlatSevenCadence = false;
+    for (int length : {4, 6, 8}) {
+        std::size_t major = 0;
+        std::size_t idiomatic = 0;
+        for (auto const& candidate : *c.local.getPool("rock", length)) {
+            if (inferRomanModeDetailed(candidate.romans).mode != Mode::Major) continue;
+            ++major;
+            hasFlatSevenCadence |= candidate.romans == std::vector<std::string>{"I", flat + "VII", "IV", "I"};
+            bool idiom = false;
+            for (auto const& token : candidate.romans) {
+                // A chord on bIII, bVI or bVII ("bVI" also opens "bVII").
+                idiom |= token.starts_with(flat + "III") || token.starts_with(flat + "VI");
+            }
+            idiomatic += idiom ? 1 : 0;
+        }
+        ASSERT_GT(major, 0u);
+        EXPECT_GE(idiomatic * 10, major * 4) << "length " << length << ": " << idiomatic << " of " << major;
+    }
+    EXPECT_TRUE(hasFlatSevenCadence);
 }
 
 TEST(CorpusFiles, DarkExoticTemplatesKeepTheirIdentity) {
