@@ -119,8 +119,9 @@ private:
 // Holds pointers only; the corpora must outlive it.
 class ModeChordCorpora {
 public:
-    // The same corpus for both modes.
-    ModeChordCorpora(ChordCorpus const& both) : m_major(&both), m_minor(&both) {}  // NOLINT: implicit by design
+    // The same corpus for both modes; implicit, so that a single corpus can be passed where the
+    // pair is expected.
+    ModeChordCorpora(ChordCorpus const& both) : m_major(&both), m_minor(&both) {}
     ModeChordCorpora(ChordCorpus const& major, ChordCorpus const& minor) : m_major(&major), m_minor(&minor) {}
 
     ChordCorpus const& major() const { return *m_major; }

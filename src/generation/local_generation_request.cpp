@@ -162,8 +162,8 @@ RecentLocalResults& processRecentLocalResults() {
 }
 
 CoreReply handleGenerateLocalProgression(nlohmann::json const& request) {
-    return handleGenerateLocalProgression(request,
-                                          {processChordCorpora(), g_localProgressionCorpus, processRecentLocalResults()});
+    return handleGenerateLocalProgression(
+        request, {processChordCorpora(), g_localProgressionCorpus, processRecentLocalResults()});
 }
 
 CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGenerationSources const& sources) {
