@@ -1,5 +1,5 @@
 // The corpus tool: "import SOURCES DATA" derives data/corpus from the annotated sources;
-// "build DATA RESOURCES" writes cc.bin and pc.bin from data/corpus and validates them;
+// "build DATA RESOURCES" writes cc.bin, cc-minor.bin and pc.bin from data/corpus and validates them;
 // "templates DATA" lists the pc.bin templates for review; "probe FILE" checks modal templates.
 #include <cstdio>
 #include <exception>

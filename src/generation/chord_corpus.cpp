@@ -6,6 +6,9 @@
 namespace tonquill {
 
 ChordCorpus g_chordCorpus;
+ChordCorpus g_minorChordCorpus;
+
+ModeChordCorpora processChordCorpora() { return {g_chordCorpus, g_minorChordCorpus}; }
 
 namespace {
 

@@ -1,5 +1,6 @@
-// The chord corpus: bigram and trigram statistics of corpus Roman tokens, read from "cc.bin".
-// Called by corpus initialisation, corpus-based suggestions, suggestion scoring and local generation.
+// The chord corpus: bigram and trigram statistics of corpus Roman tokens, read from "cc.bin" (major
+// keys) and "cc-minor.bin" (minor keys). Called by corpus initialisation, corpus-based suggestions,
+// suggestion scoring and local generation.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "theory/pitch.hpp"
 
 namespace tonquill {
 
@@ -110,7 +113,33 @@ private:
     std::uint32_t m_trigramTransitions = 0;
 };
 
-// The process-wide corpus, filled once by corpus initialisation and only read afterwards.
+// The chord corpus a lookup in a key uses. Tokens are scale-relative, so the same token names
+// different chords in major and in minor keys ("VII" is B in C major, G in A minor): each mode has
+// statistics of its own. A minor corpus without rows (no cc-minor.bin) falls back to the major one.
+// Holds pointers only; the corpora must outlive it.
+class ModeChordCorpora {
+public:
+    // The same corpus for both modes; implicit, so that a single corpus can be passed where the
+    // pair is expected.
+    ModeChordCorpora(ChordCorpus const& both) : m_major(&both), m_minor(&both) {}
+    ModeChordCorpora(ChordCorpus const& major, ChordCorpus const& minor) : m_major(&major), m_minor(&minor) {}
+
+    ChordCorpus const& major() const { return *m_major; }
+    ChordCorpus const& forMode(Mode mode) const {
+        return mode == Mode::Minor && m_minor->bigramRowCount() != 0 ? *m_minor : *m_major;
+    }
+
+private:
+    ChordCorpus const* m_major;
+    ChordCorpus const* m_minor;
+};
+
+// The process-wide corpora, filled once by corpus initialisation and only read afterwards:
+// g_chordCorpus from "cc.bin", g_minorChordCorpus from "cc-minor.bin".
 extern ChordCorpus g_chordCorpus;
+extern ChordCorpus g_minorChordCorpus;
+
+// Both process-wide corpora.
+ModeChordCorpora processChordCorpora();
 
 }  // namespace tonquill

@@ -70,6 +70,20 @@ void loadCorpusFiles(std::string const& directory, ChordCorpus& chords, LocalPro
     });
 }
 
+void loadCorpusFiles(std::string const& directory, ChordCorpus& chords, ChordCorpus& minorChords,
+                     LocalProgressionCorpus& progressions, CorpusInitStatus& status) {
+    loadCorpusFiles(directory, chords, progressions, status);
+    status.minorChordCorpusLoaded = false;
+    if (directory.empty()) return;
+    try {
+        std::vector<std::uint8_t> bytes;
+        status.minorChordCorpusLoaded =
+            readWholeFile(directory + "/cc-minor.bin", bytes) && minorChords.loadFromBinary(bytes.data(), bytes.size());
+    } catch (...) {
+        // Optional file: minor keys then use cc.bin.
+    }
+}
+
 void loadCorpusBuffers(std::uint8_t const* chordBytes, std::size_t chordCount, std::uint8_t const* progressionBytes,
                        std::size_t progressionCount, ChordCorpus& chords, LocalProgressionCorpus& progressions,
                        CorpusInitStatus& status) {
@@ -83,7 +97,7 @@ void loadCorpusBuffers(std::uint8_t const* chordBytes, std::size_t chordCount, s
 
 CorpusInitStatus const& initializeCorpusDataFromResourceDirOnce(std::string const& directory) {
     std::call_once(g_corpusInitOnce, [&] {
-        loadCorpusFiles(directory, g_chordCorpus, g_localProgressionCorpus, g_corpusInitStatus);
+        loadCorpusFiles(directory, g_chordCorpus, g_minorChordCorpus, g_localProgressionCorpus, g_corpusInitStatus);
     });
     return g_corpusInitStatus;
 }

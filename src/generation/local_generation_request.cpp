@@ -162,8 +162,8 @@ RecentLocalResults& processRecentLocalResults() {
 }
 
 CoreReply handleGenerateLocalProgression(nlohmann::json const& request) {
-    return handleGenerateLocalProgression(request,
-                                          {g_chordCorpus, g_localProgressionCorpus, processRecentLocalResults()});
+    return handleGenerateLocalProgression(
+        request, {processChordCorpora(), g_localProgressionCorpus, processRecentLocalResults()});
 }
 
 CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGenerationSources const& sources) {
@@ -181,7 +181,7 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
     if (!config) return invalidRequest(error);
     LocalLockContext lockContext;
     if (!readLocalLockContext(request, lockContext, error)) return errorReply(error, "invalid_lock_context", requestId);
-    if (sources.chordCorpus.bigramRowCount() == 0 || sources.templates.pools().empty()) {
+    if (sources.chordCorpora.major().bigramRowCount() == 0 || sources.templates.pools().empty()) {
         return errorReply("The progression corpora failed to initialize", "corpus_unavailable", requestId);
     }
 
@@ -191,7 +191,7 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
     TemplateModeMemo modeMemo;
     bool accepted = false;
     for (int attempt = 1; attempt <= kLocalGenerationAttempts && !accepted; ++attempt) {
-        result = generator.generateFrom(generation, sources.chordCorpus, sources.templates, members.temperature,
+        result = generator.generateFrom(generation, sources.chordCorpora, sources.templates, members.temperature,
                                         &modeMemo);
         if (result.stoppedOnInvalidToken) {
             std::string const message = result.invalidTokenMessage.empty()

@@ -14,14 +14,16 @@ namespace tonquill {
 // The attempts per request; the last non-empty one is accepted even when remembered or off-mode.
 inline constexpr int kLocalGenerationAttempts = 12;
 
-// What one request reads and the memory it updates.
+// What one request reads and the memory it updates. Substitution followers come from the chord
+// corpus of the generation key's mode.
 struct LocalGenerationSources {
-    ChordCorpus const& chordCorpus;
+    ModeChordCorpora chordCorpora;
     LocalProgressionCorpus const& templates;
     RecentLocalResults& recentResults;
 };
 
-// Over g_chordCorpus, g_localProgressionCorpus and the process-wide memory of recent results.
+// Over g_chordCorpus, g_minorChordCorpus, g_localProgressionCorpus and the process-wide memory of
+// recent results.
 // Expected failures are "local_progression_error" replies; a request that is not an object throws the
 // JSON library's type error 306. Main thread only: the memory and the key engine take no lock.
 //

@@ -88,6 +88,11 @@ std::string romanNumeralLetters(std::string const& token) {
     return token.substr(at, numeralRunEnd(token, at) - at);
 }
 
+std::string romanNumeralLettersAfterAnyAccidental(std::string const& token) {
+    std::size_t const at = accidentalRunLength(token);
+    return token.substr(at, numeralRunEnd(token, at) - at);
+}
+
 std::string romanTokenSuffix(std::string const& token) {
     std::string_view const primary = primaryView(token);
     std::size_t const end = numeralRunEnd(primary, accidentalRunLength(primary));

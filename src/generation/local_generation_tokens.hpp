@@ -22,6 +22,8 @@ std::string canonicalPrimaryRoman(std::string const& token);
 bool isFlatTwoRoman(std::string const& token);
 // The I/V/i/v run after ASCII "b"/"#" only: "bVII7" -> "VII", while "♭VII" -> "".
 std::string romanNumeralLetters(std::string const& token);
+// The I/V/i/v run after the leading accidentals in all four forms: "♭VII7" -> "VII", "bIII" -> "III".
+std::string romanNumeralLettersAfterAnyAccidental(std::string const& token);
 // The primary part after its accidentals (all four forms) and numeral: "bVII7/V" -> "7".
 std::string romanTokenSuffix(std::string const& token);
 bool hasChromaticPrefix(std::string const& token);

@@ -54,10 +54,6 @@ float unitFromEngine(std::mt19937& engine) {
     return static_cast<float>(static_cast<std::uint32_t>(engine())) * 0x1p-32f;
 }
 
-bool startsWithAsciiAccidental(std::string const& token) {
-    return !token.empty() && (token.front() == 'b' || token.front() == '#');
-}
-
 struct GenreFlags {
     bool popEdm = false;
     bool classical = false;
@@ -119,7 +115,8 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
             accepted.push_back(follower);
             weights.push_back(static_cast<double>(std::max(probability, 0.0f)));
             if (!flags.popEdm) continue;
-            if (startsWithAsciiAccidental(follower)) {
+            // Our tokens write accidentals as glyphs (♭VII), so the test must read them.
+            if (hasChromaticPrefix(follower)) {
                 if (probability * 100.0f >= kPopEdmChromaticMinimumPercent && chromatic.empty()) chromatic = follower;
             } else if (pool.size() < kPopEdmDiatonicPoolSize) {
                 pool.push_back(follower);
@@ -209,7 +206,7 @@ LocalProgressionResult CorpusRandomGenerator::generate(LocalProgressionRequest c
 }
 
 LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionRequest const& request,
-                                                           ChordCorpus const& chordCorpus,
+                                                           ModeChordCorpora const& chordCorpora,
                                                            LocalProgressionCorpus const& templates,
                                                            float temperature, TemplateModeMemo* memo) const {
     LocalProgressionResult result;
@@ -262,6 +259,7 @@ LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionReque
     std::vector<std::string> const& baseline = chosen.romans;
     std::vector<std::string> working = chosen.romans;
     std::vector<std::string> trace;
+    ChordCorpus const& chordCorpus = chordCorpora.forMode(generationKey.mode);
     if (temperature > 0.0f && baseline.size() >= 2 && chordCorpus.bigramRowCount() != 0) {
         substitute(working, baseline, chosen, genreKey, templates, chordCorpus, generationKey.mode, temperature,
                    request.debugTrace, engine, trace);

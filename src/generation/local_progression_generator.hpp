@@ -81,9 +81,10 @@ public:
     // sequential debug mode so that the same request gives the same progression.
     LocalProgressionResult generate(LocalProgressionRequest const& request, ChordCorpus const& chordCorpus,
                                     float temperature) const override;
-    // The same over an explicit template corpus; a memo (optional) saves reading the templates' modes
-    // again on the next attempt.
-    LocalProgressionResult generateFrom(LocalProgressionRequest const& request, ChordCorpus const& chordCorpus,
+    // The same over an explicit template corpus, with followers from the chord corpus of the
+    // generation key's mode; a memo (optional) saves reading the templates' modes again on the next
+    // attempt.
+    LocalProgressionResult generateFrom(LocalProgressionRequest const& request, ModeChordCorpora const& chordCorpora,
                                         LocalProgressionCorpus const& templates, float temperature,
                                         TemplateModeMemo* memo = nullptr) const;
 };

@@ -66,12 +66,14 @@ bool passesClassicalMinor(std::string const& follower, std::string const& previo
     return !(fc == kDominantFunction && pc == kDominantFunction);
 }
 
-// A repeated numeral must lose colour from left to right (Imaj7 then I).
-bool passesRepeatedNumeral(std::string const& follower, std::string const& letters, std::string const& previous,
-                           std::string const& next) {
+// A repeated numeral must lose colour from left to right (Imaj7 then I). Numerals are read past
+// accidentals in every spelling: our tokens write them as glyphs (♭III), and an ASCII-only reading
+// would let ♭III ♭III through.
+bool passesRepeatedNumeral(std::string const& follower, std::string const& previous, std::string const& next) {
+    std::string const letters = romanNumeralLettersAfterAnyAccidental(follower);
     if (letters.empty()) return true;
-    bool const samePrevious = romanNumeralLetters(previous) == letters;
-    bool const sameNext = romanNumeralLetters(next) == letters;
+    bool const samePrevious = romanNumeralLettersAfterAnyAccidental(previous) == letters;
+    bool const sameNext = romanNumeralLettersAfterAnyAccidental(next) == letters;
     if (samePrevious && sameNext) return false;
     if (samePrevious) return compareRomanTokens(previous, follower);
     if (sameNext) return compareRomanTokens(follower, next);
@@ -110,7 +112,7 @@ bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollo
         if (context.mode == Mode::Minor && !passesClassicalMinor(follower, previous, present, next)) return false;
     }
 
-    if (!passesRepeatedNumeral(follower, letters, previous, next)) return false;
+    if (!passesRepeatedNumeral(follower, previous, next)) return false;
     if (follower == present) return false;
 
     if (context.darkExotic) {

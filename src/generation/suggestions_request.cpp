@@ -118,11 +118,11 @@ std::string readSuggestionPosition(json const& request) {
 
 bool readMergeVariants(json const& request, bool fallback) { return memberBool(request, "mergeVariants", fallback); }
 
-CoreReply handleGetSuggestions(json const& request) { return handleGetSuggestions(request, g_chordCorpus); }
+CoreReply handleGetSuggestions(json const& request) { return handleGetSuggestions(request, processChordCorpora()); }
 
-CoreReply handleGetSuggestions(json const& request, ChordCorpus const& corpus) {
+CoreReply handleGetSuggestions(json const& request, ModeChordCorpora const& corpora) {
     std::string const requestId = requestIdOf(request);
-    if (corpus.bigramRowCount() == 0) {
+    if (corpora.major().bigramRowCount() == 0) {
         return errorReply(requestId, {{"error", "The chord suggestion corpus failed to initialize"},
                                       {"code", "corpus_unavailable"}});
     }
@@ -184,6 +184,7 @@ CoreReply handleGetSuggestions(json const& request, ChordCorpus const& corpus) {
     }
 
     SuggestionContextCache const cache(context);
+    ChordCorpus const& corpus = corpora.forMode(context.key.mode);
     std::vector<ChordSuggestion> list = generateAll(cache, corpus);
     for (auto& suggestion : list) suggestion.score = scoreSuggestion(suggestion, cache, &corpus);
     dedupeDiminishedApproach(list, context);

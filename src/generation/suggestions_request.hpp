@@ -14,13 +14,16 @@
 namespace tonquill {
 
 // Always a "suggestions_result" reply, failures included (an "error" member and an empty list).
+// Corpus lookups (smart suggestions, bridges, the corpus terms of scoring) use the corpus of the
+// key's mode.
 // Lets through the JSON library's type errors for members of the wrong type and the Roman
 // derivations' std::runtime_error for context chords that cannot be placed in the key.
 //
 //   handleGetSuggestions({{"root", "C"}, {"prevChords", {"C", "Am", "F"}}}).payload["suggestions"][0]["symbol"]
 CoreReply handleGetSuggestions(nlohmann::json const& request);
-// The same against the given corpus instead of the process-wide one.
-CoreReply handleGetSuggestions(nlohmann::json const& request, ChordCorpus const& corpus);
+// The same against the given corpora instead of the process-wide ones (one corpus serves both
+// modes); "corpus_unavailable" when the major corpus is empty.
+CoreReply handleGetSuggestions(nlohmann::json const& request, ModeChordCorpora const& corpora);
 
 // Appends every parsable chord of an array of symbols or {"symbol": ...} objects; skips the rest.
 void readSuggestionChordList(nlohmann::json const& value, std::vector<Chord>& out);

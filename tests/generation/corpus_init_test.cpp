@@ -109,6 +109,47 @@ TEST_F(CorpusFolder, MissingEmptyOrBrokenFilesFailOnlyTheirCorpus) {
     EXPECT_EQ(status.message, "Required corpus initialization failed: chord suggestions local progressions");
 }
 
+// cc-minor.bin is optional: whether it is there, missing or broken, the two flags and the message
+// are those of cc.bin and pc.bin alone, and minor keys fall back to cc.bin without it.
+TEST_F(CorpusFolder, TheMinorFileHasAFlagOfItsOwn) {
+    ChordImage minorImage;
+    minorImage.strings = {"i", "V"};
+    minorImage.bigrams = {{1, 0, 0.8f}};
+    struct Case {
+        char const* name;
+        std::vector<std::uint8_t> minorFile;  // empty: no file
+        bool minorLoaded;
+    };
+    Case const cases[] = {{"missing", {}, false}, {"present", minorImage.file(), true}, {"broken", {'T', 'Q'}, false}};
+    for (auto const& c : cases) {
+        std::filesystem::remove(m_dir / "cc-minor.bin");
+        if (!c.minorFile.empty()) write("cc-minor.bin", c.minorFile);
+        for (bool const withChords : {true, false}) {
+            std::filesystem::remove(m_dir / "cc.bin");
+            if (withChords) write("cc.bin", chordFile());
+            write("pc.bin", localFile());
+            ChordCorpus chords;
+            ChordCorpus minorChords;
+            LocalProgressionCorpus progressions;
+            CorpusInitStatus status;
+            loadCorpusFiles(m_dir.string(), chords, minorChords, progressions, status);
+            EXPECT_EQ(status.chordCorpusLoaded, withChords) << c.name;
+            EXPECT_TRUE(status.progressionCorpusLoaded) << c.name;
+            EXPECT_EQ(status.message, withChords ? "" : "Required corpus initialization failed: chord suggestions")
+                << c.name;
+            EXPECT_EQ(status.minorChordCorpusLoaded, c.minorLoaded) << c.name;
+
+            ModeChordCorpora const corpora(chords, minorChords);
+            EXPECT_EQ(&corpora.forMode(Mode::Major), &chords);
+            EXPECT_EQ(&corpora.forMode(Mode::Minor), c.minorLoaded ? &minorChords : &chords) << c.name;
+        }
+    }
+    CorpusInitStatus status;
+    loadCorpusFiles("", m_chords, m_chords, m_progressions, status);
+    EXPECT_FALSE(status.minorChordCorpusLoaded);
+    EXPECT_EQ(status.message, "Required corpus initialization failed: chord suggestions local progressions");
+}
+
 TEST(CorpusBuffers, NullChordBufferLoadsOnlyTheProgressions) {
     auto const local = localFile();
     ChordCorpus chords;

@@ -27,23 +27,26 @@ TEST(LocalGenerationTokens, ViewsOfTokens) {
         std::string letters;
         std::string suffix;
         bool chromatic;
+        std::string lettersAfterAnyAccidental;
     };
     Case const cases[] = {
-        {kFlat + "VII7", "bVII", "", "7", true},
-        {"bVII7/V", "bVII", "VII", "7", true},
-        {"iv\xC2\xB0", "iv", "iv", "\xC2\xB0", false},
-        {"#iv\xC2\xB0" "7", "#iv", "iv", "\xC2\xB0" "7", true},
-        {kSharp + "iv", "#iv", "", "", true},
-        {"V7/V", "V", "V", "7", false},
-        {"Imaj7", "I", "I", "maj7", false},
-        {"vii\xC3\xB8" "7", "vii", "vii", "\xC3\xB8" "7", false},
-        {"N6", "", "", "N6", false},
-        {"b#", "b#", "", "", true},
-        {"", "", "", "", false},
+        {kFlat + "VII7", "bVII", "", "7", true, "VII"},
+        {"bVII7/V", "bVII", "VII", "7", true, "VII"},
+        {"iv\xC2\xB0", "iv", "iv", "\xC2\xB0", false, "iv"},
+        {"#iv\xC2\xB0" "7", "#iv", "iv", "\xC2\xB0" "7", true, "iv"},
+        {kSharp + "iv", "#iv", "", "", true, "iv"},
+        {kFlat + "b" + kFlat + "III", "bbbIII", "", "", true, "III"},
+        {"V7/V", "V", "V", "7", false, "V"},
+        {"Imaj7", "I", "I", "maj7", false, "I"},
+        {"vii\xC3\xB8" "7", "vii", "vii", "\xC3\xB8" "7", false, "vii"},
+        {"N6", "", "", "N6", false, ""},
+        {"b#", "b#", "", "", true, ""},
+        {"", "", "", "", false, ""},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(canonicalRomanText(c.token), c.canonical) << c.token;
         EXPECT_EQ(romanNumeralLetters(c.token), c.letters) << c.token;
+        EXPECT_EQ(romanNumeralLettersAfterAnyAccidental(c.token), c.lettersAfterAnyAccidental) << c.token;
         EXPECT_EQ(romanTokenSuffix(c.token), c.suffix) << c.token;
         EXPECT_EQ(hasChromaticPrefix(c.token), c.chromatic) << c.token;
     }
@@ -257,6 +260,13 @@ TEST(SubstitutionFollower, RepeatedNumeralMustLoseColour) {
     Position const beforePlain{{"ii", "vi", "IV", "V"}, 2, Mode::Major};
     EXPECT_TRUE(allows(Genre::Rock, beforePlain, "V7"));        // V7 then V
     EXPECT_FALSE(allows(Genre::Rock, Position{{"V", "vi", "V", "I"}, 1, Mode::Major}, "V7"));  // equal to both
+    // Numerals written with glyphs repeat too, in either direction.
+    std::string const flatThree = kFlat + "III";
+    EXPECT_FALSE(allows(Genre::Rock, Position{{flatThree, "IV", "I", "I"}, 1, Mode::Major}, flatThree));
+    EXPECT_FALSE(allows(Genre::Rock, Position{{"I", "IV", flatThree, "I"}, 1, Mode::Major}, flatThree));
+    EXPECT_FALSE(allows(Genre::Rock, Position{{flatThree, "IV", "I", "I"}, 1, Mode::Major}, "bIII"));
+    EXPECT_TRUE(allows(Genre::Rock, Position{{flatThree + "maj7", "IV", "I", "I"}, 1, Mode::Major}, flatThree));
+    EXPECT_TRUE(allows(Genre::Rock, Position{{"I", "IV", flatThree, "I"}, 1, Mode::Major}, kFlat + "VII"));
 }
 
 TEST(SubstitutionFollower, DarkExoticReasons) {

@@ -25,9 +25,13 @@ using nlohmann::json;
 
 struct ShippedCorpora {
     ChordCorpus chords;
+    ChordCorpus minorChords;
     LocalProgressionCorpus templates;
     CorpusInitStatus status;
-    ShippedCorpora() { loadCorpusFiles(std::string(TONQUILL_SOURCE_DIR) + "/resources", chords, templates, status); }
+    ShippedCorpora() {
+        loadCorpusFiles(std::string(TONQUILL_SOURCE_DIR) + "/resources", chords, minorChords, templates, status);
+    }
+    ModeChordCorpora bothModes() const { return {chords, minorChords}; }
 };
 
 ShippedCorpora const& shipped() {
@@ -83,7 +87,8 @@ std::string checkReply(json const& payload, std::vector<ChordLike>& chords, std:
 }
 
 TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions) {
-    ASSERT_TRUE(shipped().status.chordCorpusLoaded && shipped().status.progressionCorpusLoaded)
+    ASSERT_TRUE(shipped().status.chordCorpusLoaded && shipped().status.progressionCorpusLoaded &&
+                shipped().status.minorChordCorpusLoaded)
         << shipped().status.message;
     char const* const genres[] = {"Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul", "Modal Colors: Dark & Exotic",
                                   "Modal Colors: Light & Dreamy"};
@@ -100,7 +105,7 @@ TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions)
         for (int const length : {4, 6, 8}) {
             for (json const& key : keys) {
                 RecentLocalResults recent;
-                LocalGenerationSources const sources{shipped().chords, shipped().templates, recent};
+                LocalGenerationSources const sources{shipped().bothModes(), shipped().templates, recent};
                 json request = {{"genre", genre}, {"length", length}};
                 if (key.is_null()) {
                     request["auto_key"] = true;
@@ -128,16 +133,7 @@ TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions)
                                                          progressions.begin() + static_cast<long>(start + kWindow));
                     fewest = std::min(fewest, distinct.size());
                 }
-                // Known gap in the data: most Phrygian dominant templates (the Dark & Exotic major ones)
-                // read as the relative harmonic minor to key detection, so few survive the mode check.
-                bool const knownGap = std::string(genre) == "Modal Colors: Dark & Exotic" && !key.is_null() &&
-                                      key.at("mode") == "major";
-                if (knownGap) {
-                    std::cout << "[ variety  ] " << request.dump() << ": fewest distinct in 12 requests " << fewest
-                              << "\n";
-                } else {
-                    EXPECT_GE(fewest, kMinimumDistinct) << request.dump();
-                }
+                EXPECT_GE(fewest, kMinimumDistinct) << request.dump();
             }
         }
     }
@@ -162,7 +158,7 @@ TEST(LocalGenerationQuality, FullTemperatureFollowersStayReadable) {
         for (int const length : {4, 6, 8}) {
             for (char const* mode : {"major", "minor"}) {
                 RecentLocalResults recent;
-                LocalGenerationSources const sources{shipped().chords, shipped().templates, recent};
+                LocalGenerationSources const sources{shipped().bothModes(), shipped().templates, recent};
                 json const request = {{"genre", genre},
                                       {"length", length},
                                       {"temperature", 1},

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "generation/local_generation_tokens.hpp"
 #include "generation/local_progression_generator.hpp"
 #include "generation/local_roman_display.hpp"
 #include "local_generation_fixture.hpp"
+#include "suggestion_test_support.hpp"
 
 namespace tonquill {
 namespace {
@@ -205,8 +207,41 @@ TEST(LocalGenerator, PopEdmPools) {
               (std::set<std::string>{"ii", "iii", "IV"}));
     EXPECT_EQ(chosen(R"({"I": {"ii": 0.3, "bVII": 0.2, "iii": 0.15, "bVI": 0.1}})"),
               (std::set<std::string>{"ii", "iii", "bVII"}));
+    // Accidentals written as glyphs, as our tokens write them, are chromatic too.
+    EXPECT_EQ(chosen(R"({"I": {"ii": 0.3, "\u266dVII": 0.2, "iii": 0.15, "\u266dVI": 0.1, "IV": 0.05}})"),
+              (std::set<std::string>{"ii", "iii", "IV", kFlat + "VII"}));
     // Weak chromatic followers only: the draw runs over every accepted follower.
     EXPECT_EQ(chosen(R"({"I": {"bVII": 0.1, "bVI": 0.05}})"), (std::set<std::string>{"bVII", "bVI"}));
+}
+
+// With the committed major-key corpus: after bVI the strong chromatic follower joins the draw next to
+// the three diatonic ones, and the weaker chromatic followers stay out.
+TEST(LocalGenerator, PopEdmChromaticPoolFillsWithTheCommittedCorpus) {
+    ChordCorpus const& chords = test::repositoryChordCorpus();
+    CorpusTransitionList const followers = chords.getFollowing(kFlat + "VI", 12);
+    std::set<std::string> strongChromatic;
+    std::set<std::string> weakChromatic;
+    for (auto const& [token, p] : followers) {
+        if (hasChromaticPrefix(token)) (p * 100.0f >= 15.0f ? strongChromatic : weakChromatic).insert(token);
+    }
+    ASSERT_FALSE(strongChromatic.empty());
+    ASSERT_FALSE(weakChromatic.empty());
+
+    auto const templates = templatesOf({{"popedm", {{3, {templateOf({kFlat + "VI", "IV", "I"})}}}}});
+    CorpusRandomGenerator const generator;
+    std::set<std::string> seen;
+    for (int index = 0; index < 200; ++index) {
+        auto const result = generator.generateFrom(sequential("Pop + EDM", 3, kCMajor, index), chords, templates, 1.0f);
+        ASSERT_EQ(result.generatedRoman.size(), 3u);
+        seen.insert(result.generatedRoman[1]);
+    }
+    std::set<std::string> chromatic;
+    for (auto const& token : seen) {
+        if (hasChromaticPrefix(token)) chromatic.insert(token);
+    }
+    ASSERT_EQ(chromatic.size(), 1u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(strongChromatic.contains(*chromatic.begin())) << *chromatic.begin();
+    EXPECT_EQ(seen.size(), 4u) << ::testing::PrintToString(seen);  // three diatonic followers and the chromatic one
 }
 
 TEST(LocalGenerator, DarkExoticTraceNamesEveryRejection) {

@@ -25,7 +25,7 @@ ChordCorpus const& smallCorpus() {
     return corpus;
 }
 
-json ask(json request, ChordCorpus const& corpus = smallCorpus()) {
+json ask(json request, ModeChordCorpora const& corpus = smallCorpus()) {
     auto const reply = handleGetSuggestions(request, corpus);
     EXPECT_EQ(reply.type, "suggestions_result");
     return reply.payload;
@@ -201,6 +201,23 @@ TEST(SuggestionsWithShippedCorpus, TonicAfterIiV) {
     ASSERT_FALSE(smart.empty());
     EXPECT_EQ(smart.front().substr(0, 1), "C");
     EXPECT_NE(smart.front().substr(0, 2), "C#");
+}
+
+// Corpus lookups use the corpus of the key's mode; without rows of its own, minor falls back.
+TEST(SuggestionsRequest, CorpusLookupsFollowTheKeysMode) {
+    ChordCorpus major;
+    major.loadFromJson(R"({"bigrams": {"III": {"vi": 0.9}, "V": {"I": 1.0}}})");
+    ChordCorpus minor;
+    minor.loadFromJson(R"({"bigrams": {"III": {"VI": 0.7, "iv": 0.3}}})");
+    ChordCorpus const none;
+    json const inA = {{"root", "A"}, {"mode", "minor"}, {"prevChords", {"Am", "C"}}};
+    EXPECT_EQ(symbols(ask(inA, ModeChordCorpora(major, minor)), "smart"), (std::vector<std::string>{"Fmaj", "Dm"}));
+    // The fallback reads the major-key row in A minor: vi is F minor there.
+    EXPECT_EQ(symbols(ask(inA, ModeChordCorpora(major, none)), "smart"), (std::vector<std::string>{"Fm"}));
+    json const inC = {{"root", "C"}, {"mode", "major"}, {"prevChords", {"C", "E"}}};
+    EXPECT_EQ(symbols(ask(inC, ModeChordCorpora(major, minor)), "smart"), (std::vector<std::string>{"Am"}));
+    // An empty major corpus is unavailable whatever the minor one holds.
+    EXPECT_EQ(ask(inA, ModeChordCorpora(none, minor))["code"], "corpus_unavailable");
 }
 
 }  // namespace

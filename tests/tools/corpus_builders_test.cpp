@@ -39,6 +39,39 @@ TEST(ChordCorpusBuilder, CountsStayInsideEachSong) {
     EXPECT_EQ(loops.trigrams.size(), 4u);
 }
 
+TEST(ChordCorpusBuilder, ATransitionCountsOncePerSection) {
+    // A riff played 50 times through one section weighs as much as a change played once elsewhere.
+    Tokens riff;
+    for (int i = 0; i < 50; ++i) riff.insert(riff.end(), {"i", kFlatSeven});
+    riff.push_back("iv");
+    auto const counts = countSections({{riff}, {{"i", kFlatSeven, "i"}}}, false);
+    EXPECT_EQ(counts.bigrams.at({"i", kFlatSeven}), 2u);
+    EXPECT_EQ(counts.bigrams.at({kFlatSeven, "i"}), 2u);
+    EXPECT_EQ(counts.bigrams.at({kFlatSeven, "iv"}), 1u);
+    EXPECT_EQ(counts.trigrams.at({"i", kFlatSeven, "i"}), 2u);
+    EXPECT_EQ(counts.trigrams.at({kFlatSeven, "i", kFlatSeven}), 1u);
+    // The lines of one section share its count, and no n-gram spans two lines.
+    auto const lines = countSections({{{"I", "V", "I"}, {"I", "V"}}}, false);
+    EXPECT_EQ(lines.bigrams.at({"I", "V"}), 1u);
+    EXPECT_FALSE(lines.bigrams.contains({"I", "I"}));
+}
+
+TEST(ChordCorpusBuilder, SectionsFollowTheLineIdsOfOneMode) {
+    std::vector<TokenSong> const lines{{"0001", "C", Mode::Major, {"I", "V"}},
+                                       {"0002.1@1", "A", Mode::Minor, {"i", "iv"}},
+                                       {"0002.1@2", "A", Mode::Minor, {"V", "i"}},
+                                       {"0002.2", "C", Mode::Major, {"I", "IV"}},
+                                       {"0003#1@1", "E", Mode::Major, {"IV", "I"}},
+                                       {"0003#1@2", "E", Mode::Major, {"V", "I"}}};
+    auto const major = songSections(lines, Mode::Major);
+    ASSERT_EQ(major.size(), 3u);
+    EXPECT_EQ(major[2], (TokenSection{{"IV", "I"}, {"V", "I"}}));
+    auto const minor = songSections(lines, Mode::Minor);
+    ASSERT_EQ(minor.size(), 1u);
+    EXPECT_EQ(minor[0].size(), 2u);
+    EXPECT_EQ(sectionOf("Early_Choral/Bach/001#2@3"), "Early_Choral/Bach/001#2");
+}
+
 TEST(ChordCorpusBuilder, SourcesWeighTheSameWhateverTheirSize) {
     // Source a: 90 x (I, V); source b: 10 x (I, IV). Equal weights give P(V | I) = P(IV | I) = 0.5.
     WeightedCounts a{"a", 1.0, {}};

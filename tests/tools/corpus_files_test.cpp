@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "corpus/chord_corpus_builder.hpp"
 #include "corpus/corpus_build.hpp"
+#include "corpus/corpus_import.hpp"
 #include "corpus/file_io.hpp"
 #include "corpus/modal_templates.hpp"
 #include "corpus/template_selection.hpp"
@@ -13,7 +15,9 @@
 #include "generation/chord_corpus.hpp"
 #include "generation/corpus_roman.hpp"
 #include "generation/corpus_scramble.hpp"
+#include "generation/local_generation_request.hpp"
 #include "generation/local_progression_corpus.hpp"
+#include "generation/suggestions_request.hpp"
 #include "theory/roman_mode_inference.hpp"
 #include "theory/roman_numeral_parse.hpp"
 
@@ -28,28 +32,76 @@ std::vector<std::uint8_t> bytesOf(std::string const& path) {
     return {text.begin(), text.end()};
 }
 
+std::vector<std::string> stringTable(std::vector<std::uint8_t> const& file) {
+    auto const plain = BinaryCorpusLoader::unpack(file.data(), file.size(), CorpusFile::Chord);
+    std::size_t const count = plain[6] | (plain[7] << 8);
+    std::vector<std::string> strings;
+    std::size_t pos = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t const length = plain[pos];
+        strings.emplace_back(plain.begin() + static_cast<std::ptrdiff_t>(pos + 1),
+                             plain.begin() + static_cast<std::ptrdiff_t>(pos + 1 + length));
+        pos += 1 + length;
+    }
+    return strings;
+}
+
+// A committed chord corpus file of one mode, loaded, with its string table.
+struct ModeChordFile {
+    Mode mode;
+    std::vector<std::uint8_t> file;
+    ChordCorpus corpus;
+    bool loaded;
+    std::vector<std::string> strings;
+    ModeChordFile(Mode m, std::string const& path)
+        : mode(m), file(bytesOf(path)), loaded(corpus.loadFromBinary(file.data(), file.size())), strings(stringTable(file)) {}
+};
+
+// The transitions and tokens of the source material of one mode, as data/corpus holds it: the
+// song sections and jazz counts of that mode and the modal templates written in it.
+struct ModeMaterial {
+    std::set<std::pair<std::string, std::string>> bigrams;
+    std::set<std::string> tokens;
+
+    explicit ModeMaterial(Mode mode) {
+        std::vector<TokenSection> sections;
+        for (char const* file : {"/billboard.txt", "/classical.txt"}) {
+            auto const more = songSections(readTokenSongs(readTextFile(kData + file)), mode);
+            sections.insert(sections.end(), more.begin(), more.end());
+        }
+        add(countSections(sections, false));
+        add(readNgramCounts(readTextFile(kData + "/jazz-ngrams.txt")).of(mode));
+        std::vector<std::vector<std::string>> modal;
+        for (auto const& entry : tokenizeModalTemplates(readModalTemplates(readTextFile(kData + "/modal-templates.txt")))) {
+            if (entry.line.mode == mode) modal.push_back(entry.tokens);
+        }
+        add(countTokenLists(modal, true));
+    }
+
+    void add(NgramCounts const& counts) {
+        for (auto const& [pair, count] : counts.bigrams) {
+            bigrams.insert(pair);
+            tokens.insert(pair.first);
+            tokens.insert(pair.second);
+        }
+    }
+};
+
 // One rebuild and one load of the committed files for the whole suite.
 struct Corpora {
     BuiltCorpus built = buildCorpus(kData);
-    std::vector<std::uint8_t> chordFile = bytesOf(kResources + "/cc.bin");
+    ModeChordFile major{Mode::Major, kResources + "/cc.bin"};
+    ModeChordFile minor{Mode::Minor, kResources + "/cc-minor.bin"};
     std::vector<std::uint8_t> localFile = bytesOf(kResources + "/pc.bin");
-    ChordCorpus chords;
     LocalProgressionCorpus local;
-    std::vector<std::string> strings;  // the string table of cc.bin
-    bool chordsLoaded = chords.loadFromBinary(chordFile.data(), chordFile.size());
     bool localLoaded = local.loadFromBinary(localFile.data(), localFile.size());
 
-    Corpora() {
-        auto const plain = BinaryCorpusLoader::unpack(chordFile.data(), chordFile.size(), CorpusFile::Chord);
-        std::size_t const count = plain[6] | (plain[7] << 8);
-        std::size_t pos = 8;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::size_t const length = plain[pos];
-            strings.emplace_back(plain.begin() + static_cast<std::ptrdiff_t>(pos + 1),
-                                 plain.begin() + static_cast<std::ptrdiff_t>(pos + 1 + length));
-            pos += 1 + length;
-        }
-    }
+    ModeMaterial majorMaterial{Mode::Major};
+    ModeMaterial minorMaterial{Mode::Minor};
+
+    ModeChordFile const& of(Mode mode) const { return mode == Mode::Major ? major : minor; }
+    ModeMaterial const& materialOf(Mode mode) const { return mode == Mode::Major ? majorMaterial : minorMaterial; }
+    ModeChordCorpora bothModes() const { return {major.corpus, minor.corpus}; }
 };
 
 Corpora const& corpora() {
@@ -64,43 +116,111 @@ bool isSourced(std::string_view genre) { return !genre.starts_with("modalcolors"
 
 TEST(CorpusFiles, RebuildFromDataGivesTheCommittedBytes) {
     auto const& c = corpora();
-    EXPECT_TRUE(c.built.chordCorpus == c.chordFile) << "cc.bin drifted from data/corpus; run tonquill_corpus build";
+    EXPECT_TRUE(c.built.chordCorpus == c.major.file) << "cc.bin drifted from data/corpus; run tonquill_corpus build";
+    EXPECT_TRUE(c.built.minorChordCorpus == c.minor.file)
+        << "cc-minor.bin drifted from data/corpus; run tonquill_corpus build";
     EXPECT_TRUE(c.built.localCorpus == c.localFile) << "pc.bin drifted from data/corpus; run tonquill_corpus build";
     EXPECT_EQ(c.built.lookupCoverage, readTextFile(kData + "/lookup-coverage.txt"));
-    EXPECT_LT(c.chordFile.size() + c.localFile.size(), 8u * 1024 * 1024);
+    EXPECT_LT(c.major.file.size() + c.minor.file.size() + c.localFile.size(), 8u * 1024 * 1024);
 }
 
-TEST(CorpusFiles, ReadersLoadBothFiles) {
+TEST(CorpusFiles, ReadersLoadEveryFile) {
     auto const& c = corpora();
-    EXPECT_TRUE(c.chordsLoaded);
+    for (auto const* chords : {&c.major, &c.minor}) {
+        EXPECT_TRUE(chords->loaded) << modeName(chords->mode);
+        EXPECT_LE(chords->strings.size(), 65535u);
+    }
     EXPECT_TRUE(c.localLoaded);
-    EXPECT_LE(c.strings.size(), 65535u);
     EXPECT_EQ(c.local.pools().size(), kGenres.size());
 }
 
 TEST(CorpusFiles, BigramRowsAreDistributionsOfPositiveProbabilities) {
     auto const& c = corpora();
-    std::size_t rows = 0;
-    for (auto const& token : c.strings) {
-        auto const row = c.chords.getFollowing(token, 100000);
-        if (row.empty()) continue;
-        ++rows;
-        double sum = 0;
-        for (auto const& [next, p] : row) {
-            ASSERT_TRUE(std::isfinite(p) && p > 0.0f) << token << " -> " << next;
-            sum += p;
+    for (auto const* chords : {&c.major, &c.minor}) {
+        std::size_t rows = 0;
+        for (auto const& token : chords->strings) {
+            auto const row = chords->corpus.getFollowing(token, 100000);
+            if (row.empty()) continue;
+            ++rows;
+            double sum = 0;
+            for (auto const& [next, p] : row) {
+                ASSERT_TRUE(std::isfinite(p) && p > 0.0f) << token << " -> " << next;
+                sum += p;
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-4) << token;
         }
-        EXPECT_NEAR(sum, 1.0, 1e-4) << token;
+        EXPECT_EQ(rows, chords->corpus.bigramRowCount()) << modeName(chords->mode);
     }
-    EXPECT_EQ(rows, c.chords.bigramRowCount());
 }
 
-TEST(CorpusFiles, EveryTokenParsesRendersAndReadsBack) {
+// Every token of each file reads back to itself in its own mode, so lookups by the tokens of
+// chords in a key find it.
+TEST(CorpusFiles, EveryTokenParsesRendersAndReadsBackInItsMode) {
     auto const& c = corpora();
-    for (auto const& token : c.strings) {
-        ASSERT_TRUE(hasCorpusTokenShape(token)) << token;
-        EXPECT_TRUE(parsesAndRendersEverywhere(token)) << token;
-        EXPECT_TRUE(roundTripsInMode(token, Mode::Major) || roundTripsInMode(token, Mode::Minor)) << token;
+    for (auto const* chords : {&c.major, &c.minor}) {
+        for (auto const& token : chords->strings) {
+            ASSERT_TRUE(hasCorpusTokenShape(token)) << token;
+            EXPECT_TRUE(parsesAndRendersEverywhere(token)) << token;
+            EXPECT_TRUE(roundTripsInMode(token, chords->mode)) << token << " " << modeName(chords->mode);
+        }
+    }
+}
+
+// A token names different chords in the two modes ("VII" is B in C major, G in A minor), so no
+// transition of one mode's material may reach the other mode's file.
+TEST(CorpusFiles, EachModeHoldsOnlyTransitionsOfItsOwnMaterial) {
+    auto const& c = corpora();
+    for (auto const* chords : {&c.major, &c.minor}) {
+        auto const& material = c.materialOf(chords->mode);
+        std::size_t transitions = 0;
+        for (auto const& token : chords->strings) {
+            for (auto const& [next, p] : chords->corpus.getFollowing(token, 100000)) {
+                EXPECT_TRUE(material.bigrams.contains({token, next})) << modeName(chords->mode) << ": " << token << " -> " << next;
+                ++transitions;
+            }
+        }
+        EXPECT_EQ(transitions, chords->corpus.bigramTransitions());
+    }
+    // The case that showed the mix: in a minor key the dominant seventh resolves to the minor tonic.
+    EXPECT_GT(c.minor.corpus.getTransitionProb("V7", "i"), 4 * c.minor.corpus.getTransitionProb("V7", "I"));
+    EXPECT_GT(c.major.corpus.getTransitionProb("V7", "I"), 4 * c.major.corpus.getTransitionProb("V7", "i"));
+}
+
+// What a minor-key user is offered rests on minor-key music: the smart suggestions after Am F C,
+// and every chord of generated minor-key progressions, even at full temperature.
+TEST(CorpusFiles, MinorKeyRequestsRestOnMinorKeyMaterial) {
+    auto const& c = corpora();
+    nlohmann::json const request = {{"root", "A"}, {"mode", "minor"}, {"prevChords", {"Am", "F", "C"}}};
+    CoreReply const reply = handleGetSuggestions(request, c.bothModes());
+    Key const aMinor{9, Mode::Minor, MinorScaleType::Natural};
+    std::size_t smart = 0;
+    for (auto const& suggestion : reply.payload.at("suggestions")) {
+        if (suggestion.at("category") != "smart") continue;
+        ++smart;
+        auto const chord = Chord::parse(suggestion.at("symbol").get<std::string>());
+        ASSERT_TRUE(chord);
+        std::string const token = corpusRomanForChord(*chord, aMinor, "A");
+        EXPECT_TRUE(c.minorMaterial.bigrams.contains({"III", token})) << suggestion.dump();
+    }
+    EXPECT_GE(smart, 3u);
+
+    for (auto genre : kGenres) {
+        for (int length : {4, 6, 8}) {
+            RecentLocalResults recent;
+            LocalGenerationSources const sources{c.bothModes(), c.local, recent};
+            nlohmann::json const generate = {{"genre", std::string(genre)},
+                                             {"length", length},
+                                             {"temperature", 1},
+                                             {"debug_trace", true},
+                                             {"key", {{"root", "F#"}, {"mode", "minor"}}}};
+            for (int n = 0; n < 10; ++n) {
+                CoreReply const result = handleGenerateLocalProgression(generate, sources);
+                ASSERT_EQ(result.type, "local_progression_result") << result.payload.dump();
+                for (auto const& token : result.payload.at("corpus").at("generatedRoman")) {
+                    EXPECT_TRUE(c.minorMaterial.tokens.contains(token.get<std::string>())) << genre << ": " << token;
+                }
+            }
+        }
     }
 }
 
@@ -124,7 +244,6 @@ TEST(CorpusFiles, EveryGenreHasEveryLengthInBothModes) {
 
 TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
     auto const& c = corpora();
-    std::set<std::string> const known(c.strings.begin(), c.strings.end());
     for (auto genre : kGenres) {
         for (int length : {4, 6, 8}) {
             for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
@@ -140,15 +259,45 @@ TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
                     EXPECT_FALSE(candidate.modeFamily.empty());
                     EXPECT_FALSE(candidate.subcategory.empty());
                 }
+                auto const& chords = c.of(mode);
                 for (auto const& token : candidate.romans) {
-                    EXPECT_FALSE(c.chords.getFollowing(token, 1).empty()) << token;
+                    EXPECT_FALSE(chords.corpus.getFollowing(token, 1).empty()) << token;
                     EXPECT_TRUE(roundTripsInMode(token, mode)) << token;
                 }
-                // Source tokens are checked with the rest of the string table.
-                for (auto const& token : candidate.sourceRomans) EXPECT_TRUE(known.contains(token)) << token;
+                // Source tokens are checked with the rest of the string table of their mode.
+                for (auto const& token : candidate.sourceRomans) {
+                    EXPECT_TRUE(std::find(chords.strings.begin(), chords.strings.end(), token) != chords.strings.end())
+                        << token;
+                }
             }
         }
     }
+}
+
+// Rock in a major key keeps the source's rock idioms: I bVII IV I, the most shared rock progression
+// of the Billboard songs, and bVII, bIII or bVI in at least 40 % of the templates of every length.
+TEST(CorpusFiles, MajorRockTemplatesHoldTheRockIdioms) {
+    auto const& c = corpora();
+    std::string const flat = "\xE2\x99\xAD";
+    bool hasFlatSevenCadence = false;
+    for (int length : {4, 6, 8}) {
+        std::size_t major = 0;
+        std::size_t idiomatic = 0;
+        for (auto const& candidate : *c.local.getPool("rock", length)) {
+            if (inferRomanModeDetailed(candidate.romans).mode != Mode::Major) continue;
+            ++major;
+            hasFlatSevenCadence |= candidate.romans == std::vector<std::string>{"I", flat + "VII", "IV", "I"};
+            bool idiom = false;
+            for (auto const& token : candidate.romans) {
+                // A chord on bIII, bVI or bVII ("bVI" also opens "bVII").
+                idiom |= token.starts_with(flat + "III") || token.starts_with(flat + "VI");
+            }
+            idiomatic += idiom ? 1 : 0;
+        }
+        ASSERT_GT(major, 0u);
+        EXPECT_GE(idiomatic * 10, major * 4) << "length " << length << ": " << idiomatic << " of " << major;
+    }
+    EXPECT_TRUE(hasFlatSevenCadence);
 }
 
 TEST(CorpusFiles, DarkExoticTemplatesKeepTheirIdentity) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "generation/corpus_byte_writer.hpp"
 #include "generation/corpus_file_layout.hpp"
@@ -35,21 +36,31 @@ struct ViewHash {
 
 }  // namespace
 
-NgramCounts countTokenLists(std::vector<std::vector<std::string>> const& lists, bool cyclic) {
-    // Counted in hash maps on views into the lists; the ordered result below fixes the order, and
+NgramCounts countSections(std::vector<TokenSection> const& sections, bool cyclic) {
+    // Counted in hash maps on views into the lines; the ordered result below fixes the order, and
     // only the distinct n-grams are copied.
     using View = std::string_view;
-    std::unordered_map<std::pair<View, View>, std::uint64_t, ViewHash> bigrams;
-    std::unordered_map<std::tuple<View, View, View>, std::uint64_t, ViewHash> trigrams;
-    for (auto const& tokens : lists) {
-        std::size_t const n = tokens.size();
-        if (n < 2) continue;
-        std::size_t const pairs = cyclic ? n : n - 1;
-        for (std::size_t i = 0; i < pairs; ++i) ++bigrams[{tokens[i], tokens[(i + 1) % n]}];
-        std::size_t const triples = cyclic ? n : (n >= 3 ? n - 2 : 0);
-        for (std::size_t i = 0; i < triples && n >= 3; ++i) {
-            ++trigrams[{tokens[i], tokens[(i + 1) % n], tokens[(i + 2) % n]}];
+    using Pair = std::pair<View, View>;
+    using Triple = std::tuple<View, View, View>;
+    std::unordered_map<Pair, std::uint64_t, ViewHash> bigrams;
+    std::unordered_map<Triple, std::uint64_t, ViewHash> trigrams;
+    std::unordered_set<Pair, ViewHash> sectionBigrams;
+    std::unordered_set<Triple, ViewHash> sectionTrigrams;
+    for (auto const& section : sections) {
+        sectionBigrams.clear();
+        sectionTrigrams.clear();
+        for (auto const& tokens : section) {
+            std::size_t const n = tokens.size();
+            if (n < 2) continue;
+            std::size_t const pairs = cyclic ? n : n - 1;
+            for (std::size_t i = 0; i < pairs; ++i) sectionBigrams.insert({tokens[i], tokens[(i + 1) % n]});
+            std::size_t const triples = cyclic ? n : (n >= 3 ? n - 2 : 0);
+            for (std::size_t i = 0; i < triples && n >= 3; ++i) {
+                sectionTrigrams.insert({tokens[i], tokens[(i + 1) % n], tokens[(i + 2) % n]});
+            }
         }
+        for (auto const& pair : sectionBigrams) ++bigrams[pair];
+        for (auto const& triple : sectionTrigrams) ++trigrams[triple];
     }
     NgramCounts counts;
     for (auto const& [pair, count] : bigrams) counts.bigrams.emplace(std::pair{std::string(pair.first), std::string(pair.second)}, count);
@@ -59,6 +70,13 @@ NgramCounts countTokenLists(std::vector<std::vector<std::string>> const& lists, 
                                 count);
     }
     return counts;
+}
+
+NgramCounts countTokenLists(std::vector<std::vector<std::string>> const& lists, bool cyclic) {
+    std::vector<TokenSection> sections;
+    sections.reserve(lists.size());
+    for (auto const& tokens : lists) sections.push_back({tokens});
+    return countSections(sections, cyclic);
 }
 
 ChordCorpusTables combineCounts(std::vector<WeightedCounts> const& sources, std::uint64_t minContext) {

@@ -18,8 +18,16 @@ struct WeightedCounts {
     NgramCounts counts;
 };
 
-// Counts within each token list (never across lists); cyclic adds the pairs that wrap from the
-// end of a list to its start, for loops such as the modal templates.
+// The token lines of one song section (a section is split into several lines where a chord gave
+// no usable token).
+using TokenSection = std::vector<std::vector<std::string>>;
+
+// Counts within each token line (never across lines), and each distinct n-gram at most once per
+// section, so a riff repeated through a section weighs as much as a change played once. Cyclic
+// adds the pairs that wrap from the end of a line to its start, for loops such as the modal
+// templates.
+NgramCounts countSections(std::vector<TokenSection> const& sections, bool cyclic);
+// countSections with every list a section of its own.
 NgramCounts countTokenLists(std::vector<std::vector<std::string>> const& lists, bool cyclic);
 
 struct ChordCorpusTables {

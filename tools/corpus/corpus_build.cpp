@@ -6,6 +6,7 @@
 
 #include "corpus/chord_corpus_builder.hpp"
 #include "corpus/corpus_data_files.hpp"
+#include "corpus/corpus_import.hpp"
 #include "corpus/file_io.hpp"
 #include "corpus/genre_split.hpp"
 #include "corpus/local_corpus_builder.hpp"
@@ -28,23 +29,20 @@ struct GenreSource {
     std::vector<SourceProgression> progressions;
     std::size_t wanted = 32;
     bool windowsAtStartOnly = false;
+    // Pop and Rock keep a window whose chords detect in its mode on another tonic (I bVII IV I
+    // reads as a major key on IV): the test the generator applies to its results.
+    bool modeTestOnly = false;
 };
 
 void requireUsable(std::string const& token, Mode mode, std::string const& where) {
     if (!isCorpusTokenUsable(token, mode)) throw std::runtime_error("unusable token " + token + " in " + where);
 }
 
-void requireUsableInSomeMode(std::string const& token, std::string const& where) {
-    if (!isCorpusTokenUsable(token, Mode::Major) && !isCorpusTokenUsable(token, Mode::Minor)) {
-        throw std::runtime_error("unusable token " + token + " in " + where);
-    }
-}
-
-std::vector<std::vector<std::string>> tokenLists(std::vector<TokenSong> const& songs) {
-    std::vector<std::vector<std::string>> lists;
-    for (auto const& song : songs) lists.push_back(song.tokens);
-    return lists;
-}
+struct ModeTables {
+    ChordCorpusTables major;
+    ChordCorpusTables minor;
+    ChordCorpusTables& of(Mode mode) { return mode == Mode::Major ? major : minor; }
+};
 
 std::vector<SourceProgression> progressions(std::vector<TokenSong> const& songs) {
     std::vector<SourceProgression> out;
@@ -58,7 +56,8 @@ GenreTemplates sourcedGenre(GenreSource const& source) {
     for (int length : kLengths) {
         auto& group = genre.byLength[length];
         for (Mode mode : {Mode::Major, Mode::Minor}) {
-            auto chosen = selectTemplates(source.progressions, {length, mode, source.wanted, source.windowsAtStartOnly});
+            auto chosen = selectTemplates(source.progressions,
+                                          {length, mode, source.wanted, source.windowsAtStartOnly, source.modeTestOnly});
             group.insert(group.end(), chosen.begin(), chosen.end());
         }
     }
@@ -94,16 +93,24 @@ std::string groupReport(GenreTemplates const& genre) {
     return line + " (length=major/minor)\n";
 }
 
-// Every template token must have followers in the chord corpus and read back to itself.
-void checkTemplates(std::vector<GenreTemplates> const& genres, ChordCorpusTables const& tables) {
-    std::set<std::string> withFollowers;
-    for (auto const& b : tables.bigrams) withFollowers.insert(tables.strings[b.from]);
+std::set<std::string> tokensWithFollowers(ChordCorpusTables const& tables) {
+    std::set<std::string> tokens;
+    for (auto const& b : tables.bigrams) tokens.insert(tables.strings[b.from]);
+    return tokens;
+}
+
+// Every template token must have followers in the chord corpus of its mode and read back to itself.
+void checkTemplates(std::vector<GenreTemplates> const& genres, ModeTables const& tables) {
+    std::set<std::string> const majorRows = tokensWithFollowers(tables.major);
+    std::set<std::string> const minorRows = tokensWithFollowers(tables.minor);
     std::set<std::pair<std::string, Mode>> readsBack;
     for (auto const& genre : genres) {
         for (auto const& [length, templates] : genre.byLength) {
             for (auto const& t : templates) {
                 for (auto const& token : t.romans) {
-                    if (!withFollowers.contains(token)) throw std::runtime_error("template token without followers: " + token);
+                    if (!(t.mode == Mode::Major ? majorRows : minorRows).contains(token)) {
+                        throw std::runtime_error("template token without followers in its mode: " + token);
+                    }
                     if (readsBack.contains({token, t.mode})) continue;
                     if (!roundTripsInMode(token, t.mode)) throw std::runtime_error("template token does not read back: " + token);
                     readsBack.insert({token, t.mode});
@@ -111,6 +118,17 @@ void checkTemplates(std::vector<GenreTemplates> const& genres, ChordCorpusTables
             }
         }
     }
+}
+
+std::string tablesReport(std::string const& file, ChordCorpusTables const& tables, std::size_t bytes) {
+    std::set<std::uint16_t> bigramRows;
+    for (auto const& b : tables.bigrams) bigramRows.insert(b.from);
+    std::set<std::pair<std::uint16_t, std::uint16_t>> trigramRows;
+    for (auto const& t : tables.trigrams) trigramRows.insert({t.previous, t.current});
+    return file + ": " + std::to_string(tables.strings.size()) + " tokens, " + std::to_string(bigramRows.size()) +
+           " bigram rows with " + std::to_string(tables.bigrams.size()) + " entries, " +
+           std::to_string(trigramRows.size()) + " trigram rows with " + std::to_string(tables.trigrams.size()) +
+           " entries, " + std::to_string(bytes) + " bytes\n";
 }
 
 }  // namespace
@@ -127,26 +145,34 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
             for (auto const& token : song.tokens) requireUsable(token, song.mode, song.id);
         }
     }
-    for (auto const& [pair, count] : jazzCounts.bigrams) {
-        requireUsableInSomeMode(pair.first, "jazz-ngrams.txt");
-        requireUsableInSomeMode(pair.second, "jazz-ngrams.txt");
+    for (Mode mode : {Mode::Major, Mode::Minor}) {
+        for (auto const& [pair, count] : jazzCounts.of(mode).bigrams) {
+            requireUsable(pair.first, mode, "jazz-ngrams.txt");
+            requireUsable(pair.second, mode, "jazz-ngrams.txt");
+        }
     }
     for (auto const& window : jazzWindows) {
         for (auto const& token : window.tokens) requireUsable(token, window.mode, "jazz-windows.txt");
     }
 
-    std::vector<std::vector<std::string>> modalLists;
-    for (auto const& entry : modal) modalLists.push_back(entry.tokens);
-    std::vector<WeightedCounts> sources{
-        {"billboard", 1.0, countTokenLists(tokenLists(billboard), false)},
-        {"classical", 1.0, countTokenLists(tokenLists(classical), false)},
-        {"jazz", 1.0, jazzCounts},
-        {"modal", kModalWeight, countTokenLists(modalLists, true)},
-    };
-    auto const tables = combineCounts(sources, kMinTrigramContext);
+    // One chord corpus per mode, each from the sections (and modal templates) of that mode.
+    ModeTables tables;
+    for (Mode mode : {Mode::Major, Mode::Minor}) {
+        std::vector<std::vector<std::string>> modalLists;
+        for (auto const& entry : modal) {
+            if (entry.line.mode == mode) modalLists.push_back(entry.tokens);
+        }
+        std::vector<WeightedCounts> const sources{
+            {"billboard", 1.0, countSections(songSections(billboard, mode), false)},
+            {"classical", 1.0, countSections(songSections(classical, mode), false)},
+            {"jazz", 1.0, jazzCounts.of(mode)},
+            {"modal", kModalWeight, countTokenLists(modalLists, true)},
+        };
+        tables.of(mode) = combineCounts(sources, kMinTrigramContext);
+    }
 
-    GenreSource pop{"popedm", {}, 48, false};
-    GenreSource rock{"rock", {}, 32, false};
+    GenreSource pop{"popedm", {}, 48, false, true};
+    GenreSource rock{"rock", {}, 32, false, true};
     for (auto const& song : billboard) {
         (isRockSong(song.tokens, song.mode) ? rock : pop).progressions.push_back({song.tokens, song.mode, 1});
     }
@@ -160,20 +186,16 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
     checkTemplates(genres, tables);
 
     BuiltCorpus built;
-    built.lookupCoverage = lookupCoverage(tables);
-    built.chordCorpus = chordCorpusImage(tables);
+    built.lookupCoverage = lookupCoverage(tables.major, tables.minor);
+    built.chordCorpus = chordCorpusImage(tables.major);
+    built.minorChordCorpus = chordCorpusImage(tables.minor);
     built.localCorpus = localCorpusImage(genres);
     scrambleCorpusBytes(CorpusFile::Chord, built.chordCorpus);
+    scrambleCorpusBytes(CorpusFile::Chord, built.minorChordCorpus);
     scrambleCorpusBytes(CorpusFile::LocalProgression, built.localCorpus);
 
-    std::set<std::uint16_t> bigramRows;
-    for (auto const& b : tables.bigrams) bigramRows.insert(b.from);
-    std::set<std::pair<std::uint16_t, std::uint16_t>> trigramRows;
-    for (auto const& t : tables.trigrams) trigramRows.insert({t.previous, t.current});
-    built.report += "cc.bin: " + std::to_string(tables.strings.size()) + " tokens, " + std::to_string(bigramRows.size()) +
-                    " bigram rows with " + std::to_string(tables.bigrams.size()) + " entries, " +
-                    std::to_string(trigramRows.size()) + " trigram rows with " + std::to_string(tables.trigrams.size()) +
-                    " entries, " + std::to_string(built.chordCorpus.size()) + " bytes\n";
+    built.report += tablesReport("cc.bin", tables.major, built.chordCorpus.size());
+    built.report += tablesReport("cc-minor.bin", tables.minor, built.minorChordCorpus.size());
     built.report += "pc.bin: " + std::to_string(built.localCorpus.size()) + " bytes; songs per genre: popedm " +
                     std::to_string(pop.progressions.size()) + ", rock " + std::to_string(rock.progressions.size()) +
                     ", classical " + std::to_string(classicalGenre.progressions.size()) + ", jazz windows " +
@@ -195,6 +217,7 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
 std::string buildCorpusFiles(std::string const& dataDir, std::string const& resourcesDir) {
     auto built = buildCorpus(dataDir);
     writeFile(resourcesDir + "/cc.bin", built.chordCorpus);
+    writeFile(resourcesDir + "/cc-minor.bin", built.minorChordCorpus);
     writeFile(resourcesDir + "/pc.bin", built.localCorpus);
     writeFile(dataDir + "/lookup-coverage.txt", built.lookupCoverage);
     return built.report;

@@ -101,30 +101,35 @@ std::vector<TokenSong> readTokenSongs(std::string_view text) {
     return songs;
 }
 
-std::string writeNgramCounts(std::string_view header, NgramCounts const& counts) {
+std::string writeNgramCounts(std::string_view header, ModeNgramCounts const& counts) {
     std::string out = commented(header);
-    for (auto const& [pair, count] : counts.bigrams) {
-        out += pair.first + '\t' + pair.second + '\t' + std::to_string(count) + '\n';
-    }
-    for (auto const& [triple, count] : counts.trigrams) {
-        out += std::get<0>(triple) + '\t' + std::get<1>(triple) + '\t' + std::get<2>(triple) + '\t' +
-               std::to_string(count) + '\n';
+    for (Mode mode : {Mode::Major, Mode::Minor}) {
+        std::string const name = modeName(mode) + '\t';
+        for (auto const& [pair, count] : counts.of(mode).bigrams) {
+            out += name + pair.first + '\t' + pair.second + '\t' + std::to_string(count) + '\n';
+        }
+        for (auto const& [triple, count] : counts.of(mode).trigrams) {
+            out += name + std::get<0>(triple) + '\t' + std::get<1>(triple) + '\t' + std::get<2>(triple) + '\t' +
+                   std::to_string(count) + '\n';
+        }
     }
     return out;
 }
 
-NgramCounts readNgramCounts(std::string_view text) {
-    NgramCounts counts;
+ModeNgramCounts readNgramCounts(std::string_view text) {
+    ModeNgramCounts counts;
     for (auto line : dataLines(text)) {
         auto const parts = splitOn(line, '\t');
-        // The file is sorted, so each entry goes in at the end.
-        if (parts.size() == 3) {
-            auto const at = counts.bigrams.try_emplace(counts.bigrams.end(), {std::string(parts[0]), std::string(parts[1])}, 0);
-            at->second += readCount(parts[2], line);
-        } else if (parts.size() == 4) {
-            auto const at = counts.trigrams.try_emplace(
-                counts.trigrams.end(), {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])}, 0);
+        if (parts.size() < 4) malformed(line);
+        NgramCounts& mode = counts.of(readMode(parts[0], line));
+        // The file is sorted within each mode, so each entry goes in at the end.
+        if (parts.size() == 4) {
+            auto const at = mode.bigrams.try_emplace(mode.bigrams.end(), {std::string(parts[1]), std::string(parts[2])}, 0);
             at->second += readCount(parts[3], line);
+        } else if (parts.size() == 5) {
+            auto const at = mode.trigrams.try_emplace(
+                mode.trigrams.end(), {std::string(parts[1]), std::string(parts[2]), std::string(parts[3])}, 0);
+            at->second += readCount(parts[4], line);
         } else {
             malformed(line);
         }

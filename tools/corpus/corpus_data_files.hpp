@@ -27,6 +27,15 @@ struct NgramCounts {
     std::map<std::tuple<std::string, std::string, std::string>, std::uint64_t> trigrams;
 };
 
+// The counts of major-key and of minor-key sections, kept apart: tokens are scale-relative, so the
+// same token names different chords in the two modes.
+struct ModeNgramCounts {
+    NgramCounts major;
+    NgramCounts minor;
+    NgramCounts& of(Mode mode) { return mode == Mode::Major ? major : minor; }
+    NgramCounts const& of(Mode mode) const { return mode == Mode::Major ? major : minor; }
+};
+
 // One line of jazz-windows.txt: "mode<TAB>count<TAB>token ...", at most 8 tokens.
 struct TokenWindow {
     Mode mode = Mode::Major;
@@ -51,8 +60,9 @@ std::string modeName(Mode mode);
 // and throw std::runtime_error naming the line on a malformed one.
 std::string writeTokenSongs(std::string_view header, std::vector<TokenSong> const& songs);
 std::vector<TokenSong> readTokenSongs(std::string_view text);
-std::string writeNgramCounts(std::string_view header, NgramCounts const& counts);
-NgramCounts readNgramCounts(std::string_view text);
+// jazz-ngrams.txt: "mode<TAB>a<TAB>b<TAB>count" and "mode<TAB>a<TAB>b<TAB>c<TAB>count".
+std::string writeNgramCounts(std::string_view header, ModeNgramCounts const& counts);
+ModeNgramCounts readNgramCounts(std::string_view text);
 std::string writeTokenWindows(std::string_view header, std::vector<TokenWindow> const& windows);
 std::vector<TokenWindow> readTokenWindows(std::string_view text);
 std::vector<ModalTemplateLine> readModalTemplates(std::string_view text);

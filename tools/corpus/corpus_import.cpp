@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "corpus/chord_corpus_builder.hpp"
 #include "corpus/corpus_data_files.hpp"
 #include "corpus/file_io.hpp"
 #include "corpus/song_tokens.hpp"
@@ -37,13 +38,6 @@ ImportedSource tokenize(std::string name, std::vector<SourceSong> const& songs, 
     return result;
 }
 
-void countNgrams(std::vector<std::string> const& tokens, NgramCounts& counts) {
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-        ++counts.bigrams[{tokens[i], tokens[i + 1]}];
-        if (i + 2 < tokens.size()) ++counts.trigrams[{tokens[i], tokens[i + 1], tokens[i + 2]}];
-    }
-}
-
 // At most two windows of 8 tokens per jazz song, each starting on the tonic chord and in the
 // song's mode; songs of 8 tokens or fewer give none, so no whole progression is kept.
 void collectJazzWindows(TokenSong const& run, std::map<std::pair<Mode, std::vector<std::string>>, std::uint64_t>& windows) {
@@ -68,6 +62,23 @@ std::string summaryHeader(SourceSummary const& s) {
 }
 
 }  // namespace
+
+std::string sectionOf(std::string const& lineId) { return lineId.substr(0, lineId.find('@')); }
+
+std::vector<TokenSection> songSections(std::vector<TokenSong> const& lines, Mode mode) {
+    std::vector<TokenSection> sections;
+    std::string current;  // the section of sections.back()
+    for (auto const& line : lines) {
+        if (line.mode != mode) continue;
+        std::string section = sectionOf(line.id);
+        if (sections.empty() || section != current) {
+            sections.emplace_back();
+            current = std::move(section);
+        }
+        sections.back().push_back(line.tokens);
+    }
+    return sections;
+}
 
 bool isTonicToken(std::string const& token, bool minor) {
     if (token.find('/') != std::string::npos) return false;
@@ -99,15 +110,15 @@ std::vector<SourceSummary> importCorpusSources(std::string const& sourcesDir, st
 
     ImportNotes jazzNotes;
     auto const jazz = tokenize("jazz", importJazzStandards(readTextFile(sourcesDir + "/jazz-standards.txt"), jazzNotes), jazzNotes);
-    NgramCounts counts;
+    ModeNgramCounts counts;
+    for (Mode mode : {Mode::Major, Mode::Minor}) counts.of(mode) = countSections(songSections(jazz.runs, mode), false);
     std::map<std::pair<Mode, std::vector<std::string>>, std::uint64_t> windowCounts;
-    for (auto const& run : jazz.runs) {
-        countNgrams(run.tokens, counts);
-        collectJazzWindows(run, windowCounts);
-    }
+    for (auto const& run : jazz.runs) collectJazzWindows(run, windowCounts);
     writeFile(dataDir + "/jazz-ngrams.txt",
-              writeNgramCounts("Jazz Chord Progressions Corpus: bigram (a, b, count) and trigram (a, b, c, count) counts\n"
-                               "summed over all songs; no titles, composers or progressions.\n" + summaryHeader(jazz.summary),
+              writeNgramCounts("Jazz Chord Progressions Corpus: bigram (mode, a, b, count) and trigram (mode, a, b, c, count)\n"
+                               "counts: the number of songs of that mode in which the step occurs (once per song,\n"
+                               "however often it is played); no titles, composers or progressions.\n" +
+                                   summaryHeader(jazz.summary),
                                counts));
     std::vector<TokenWindow> windows;
     for (auto const& [key, count] : windowCounts) windows.push_back({key.first, count, key.second});

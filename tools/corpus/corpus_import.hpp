@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "corpus/chord_corpus_builder.hpp"
+#include "corpus/corpus_data_files.hpp"
+
 namespace tonquill::corpus_tool {
 
 struct SourceSummary {
@@ -20,6 +23,11 @@ struct SourceSummary {
 
 // Writes billboard.txt, classical.txt, jazz-ngrams.txt and jazz-windows.txt into dataDir.
 std::vector<SourceSummary> importCorpusSources(std::string const& sourcesDir, std::string const& dataDir);
+
+// The section a token line belongs to: its id up to the "@" that numbers the lines of a section.
+std::string sectionOf(std::string const& lineId);
+// The lines of the given mode grouped by section; the lines of a section follow each other.
+std::vector<TokenSection> songSections(std::vector<TokenSong> const& lines, Mode mode);
 
 // Whether a token is the plain tonic chord of its mode ("I", "Imaj7", "i", "im7"; no slash).
 bool isTonicToken(std::string const& token, bool minor);

@@ -136,49 +136,70 @@ std::string lastResortOf(std::string const& s) {
 
 }  // namespace
 
-std::string lookupCoverage(ChordCorpusTables const& tables) {
-    std::map<std::string, std::size_t> followerCount;
-    std::set<std::string> followers;
-    for (auto const& b : tables.bigrams) {
-        ++followerCount[tables.strings[b.from]];
-        followers.insert(tables.strings[b.to]);
-    }
-    auto state = [&](std::string const& token) -> std::string {
-        if (followerCount.contains(token)) return "row";
-        if (followers.contains(token)) return "follower";
-        return "absent";
+std::string lookupCoverage(ChordCorpusTables const& major, ChordCorpusTables const& minor) {
+    struct Lookups {
+        std::map<std::string, std::size_t> followerCount;
+        std::set<std::string> followers;
+        std::string state(std::string const& token) const {
+            if (followerCount.contains(token)) return "row";
+            if (followers.contains(token)) return "follower";
+            return "absent";
+        }
+        std::size_t rowSize(std::string const& token) const {
+            auto const found = followerCount.find(token);
+            return found == followerCount.end() ? 0 : found->second;
+        }
     };
-
-    Coverage coverage;
-    collect(coverage, {Key{0, Mode::Major, MinorScaleType::Natural}, "C"});
-    collect(coverage, {Key{9, Mode::Minor, MinorScaleType::Natural}, "A"});
+    auto lookupsOf = [](ChordCorpusTables const& tables) {
+        Lookups lookups;
+        for (auto const& b : tables.bigrams) {
+            ++lookups.followerCount[tables.strings[b.from]];
+            lookups.followers.insert(tables.strings[b.to]);
+        }
+        return lookups;
+    };
+    struct ModeCoverage {
+        std::string mode;
+        Lookups lookups;
+        Coverage coverage;
+    };
+    std::array<ModeCoverage, 2> modes{ModeCoverage{"major", lookupsOf(major), {}}, ModeCoverage{"minor", lookupsOf(minor), {}}};
+    collect(modes[0].coverage, {Key{0, Mode::Major, MinorScaleType::Natural}, "C"});
+    collect(modes[1].coverage, {Key{9, Mode::Minor, MinorScaleType::Natural}, "A"});
 
     std::string out;
-    std::map<std::string, std::size_t> totals;
-    for (auto const& [token, generators] : coverage.tokens) ++totals[state(token)];
-    out += "# Tokens of the rule-based suggestion generators' chords in C major and A minor, as scoring looks\n";
-    out += "# them up: row = has followers, follower = only reached, absent = not in cc.bin (probability 0).\n";
-    out += "# totals: row " + std::to_string(totals["row"]) + ", follower " + std::to_string(totals["follower"]) +
-           ", absent " + std::to_string(totals["absent"]) + "\n";
-    for (auto const& [token, generators] : coverage.tokens) {
-        out += token + '\t' + state(token) + '\t';
-        bool first = true;
-        for (auto const& g : generators) {
-            out += (first ? "" : ", ") + g;
-            first = false;
+    out += "# Tokens of the rule-based suggestion generators' chords in C major (looked up in cc.bin) and in\n";
+    out += "# A minor (looked up in cc-minor.bin), as scoring looks them up: row = has followers,\n";
+    out += "# follower = only reached, absent = not in that corpus (probability 0).\n";
+    for (auto const& m : modes) {
+        std::map<std::string, std::size_t> totals;
+        for (auto const& [token, generators] : m.coverage.tokens) ++totals[m.lookups.state(token)];
+        out += "# totals " + m.mode + ": row " + std::to_string(totals["row"]) + ", follower " +
+               std::to_string(totals["follower"]) + ", absent " + std::to_string(totals["absent"]) + "\n";
+    }
+    for (auto const& m : modes) {
+        for (auto const& [token, generators] : m.coverage.tokens) {
+            out += m.mode + '\t' + token + '\t' + m.lookups.state(token) + '\t';
+            bool first = true;
+            for (auto const& g : generators) {
+                out += (first ? "" : ", ") + g;
+                first = false;
+            }
+            out += '\n';
         }
-        out += '\n';
     }
     out += "# Widening lookups for those tokens with fewer than 5 followers: numeral + alternative suffix,\n";
     out += "# then numeral + last-resort suffix.\n";
-    for (auto const& [token, generators] : coverage.tokens) {
-        if (followerCount[token] >= 5) continue;
-        auto const [numeral, suffix] = splitNumeral(token);
-        std::string line = token + '\t';
-        for (auto const& alt : alternativesOf(suffix)) line += numeral + alt + "=" + state(numeral + alt) + ' ';
-        std::string const last = lastResortOf(suffix);
-        if (!(last.empty() && suffix.empty())) line += "last:" + numeral + last + "=" + state(numeral + last);
-        out += line + '\n';
+    for (auto const& m : modes) {
+        for (auto const& [token, generators] : m.coverage.tokens) {
+            if (m.lookups.rowSize(token) >= 5) continue;
+            auto const [numeral, suffix] = splitNumeral(token);
+            std::string line = m.mode + '\t' + token + '\t';
+            for (auto const& alt : alternativesOf(suffix)) line += numeral + alt + "=" + m.lookups.state(numeral + alt) + ' ';
+            std::string const last = lastResortOf(suffix);
+            if (!(last.empty() && suffix.empty())) line += "last:" + numeral + last + "=" + m.lookups.state(numeral + last);
+            out += line + '\n';
+        }
     }
     return out;
 }

@@ -9,9 +9,9 @@
 
 namespace tonquill::corpus_tool {
 
-// Text listing, for the keys C major and A minor, every such token with "row" (it has followers),
-// "follower" (some token leads to it) or "absent", plus the widening lookups of tokens with fewer
-// than five followers.
-std::string lookupCoverage(ChordCorpusTables const& tables);
+// Text listing, for C major against the major corpus and A minor against the minor corpus, every
+// such token with "row" (it has followers), "follower" (some token leads to it) or "absent", plus
+// the widening lookups of tokens with fewer than five followers.
+std::string lookupCoverage(ChordCorpusTables const& major, ChordCorpusTables const& minor);
 
 }  // namespace tonquill::corpus_tool

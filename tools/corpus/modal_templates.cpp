@@ -6,6 +6,8 @@
 #include "generation/corpus_roman.hpp"
 #include "generation/local_progression_corpus.hpp"
 #include "theory/chord.hpp"
+#include "theory/key_detection.hpp"
+#include "theory/note_spelling.hpp"
 #include "theory/roman_mode_inference.hpp"
 
 namespace tonquill::corpus_tool {
@@ -72,6 +74,14 @@ std::string probeModalTemplates(std::vector<ModalTemplateLine> const& lines) {
             auto const one = tokenizeModalTemplates({line});
             out += "ok\t";
             for (auto const& token : one.front().tokens) out += token + " ";
+            // The generator retries a manual-key result whose chords detect in the other mode.
+            std::vector<ChordLike> chords;
+            for (auto const& symbol : line.chords) {
+                auto const chord = Chord::parse(symbol);
+                chords.push_back({chord->root, chord->quality.symbol, chord->bass});
+            }
+            Key const detected = Key::detect(chords);
+            out += "\tdetects " + chromaticNoteName(detected, detected.tonic) + " " + modeName(detected.mode);
         } catch (std::runtime_error const& error) {
             out += std::string("FAIL\t") + error.what();
         }

@@ -25,7 +25,8 @@ std::string modalIdentityProblem(std::vector<std::string> const& tokens, ModalTe
 // identity rule fails.
 std::vector<ModalTemplate> tokenizeModalTemplates(std::vector<ModalTemplateLine> const& lines);
 
-// One line per template: "ok" and its tokens, or "FAIL" and the reason; for writing templates.
+// One line per template: "ok", its tokens and the key Key::detect reads in its chords, or "FAIL"
+// and the reason; for writing templates.
 std::string probeModalTemplates(std::vector<ModalTemplateLine> const& lines);
 
 }  // namespace tonquill::corpus_tool

@@ -26,7 +26,7 @@ struct WindowStats {
 
 }  // namespace
 
-bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode) {
+bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode, bool modeTestOnly) {
     if (romans.empty() || inferRomanModeDetailed(romans).mode != mode) return false;
     Key const home{0, mode, MinorScaleType::Natural};
     std::vector<ChordLike> chords;
@@ -36,7 +36,7 @@ bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode) {
         chords.push_back(std::move(*chord));
     }
     Key const detected = Key::detect(chords);
-    return detected.tonic == 0 && detected.mode == mode;
+    return detected.mode == mode && (modeTestOnly || detected.tonic == 0);
 }
 
 std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> const& sources, SelectionRule const& rule) {
@@ -86,7 +86,7 @@ std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> 
     std::size_t kept = 0;
     for (std::size_t i = 0; i < ranked.size() && kept < rule.wanted; ++i) {
         std::vector<std::string> const window(ranked[i].first->begin(), ranked[i].first->end());
-        if (hasClearTonalCentre(window, rule.mode)) ranked[kept++] = ranked[i];
+        if (hasClearTonalCentre(window, rule.mode, rule.modeTestOnly)) ranked[kept++] = ranked[i];
     }
     ranked.resize(kept);
 

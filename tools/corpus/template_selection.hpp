@@ -21,17 +21,20 @@ struct SelectionRule {
     Mode mode = Mode::Major;
     std::size_t wanted = 32;
     bool windowsAtStartOnly = false;  // jazz windows: templates are their prefixes
+    bool modeTestOnly = false;        // see hasClearTonalCentre
 };
 
 // inferRomanModeDetailed gives the mode, and Key::detect of the chords the tokens name in C of
-// that mode finds C and that mode.
-bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode);
+// that mode finds that mode, on the tonic C unless modeTestOnly (the test the generator applies to
+// its results: I bVII IV I detects as F major, and is still heard as major).
+bool hasClearTonalCentre(std::vector<std::string> const& romans, Mode mode, bool modeTestOnly = false);
 
 // The most widespread windows of the rule's length and mode (by the summed weight of the sources
 // that contain them, then by how common their chords are in that mode, then by their tokens in
 // byte order), each from a source of that mode,
 // starting on the tonic chord, with at least 3 (length 4) or 4 (longer) distinct tokens and a clear
-// tonal centre. Source fields: the source's index and up to 32 of its tokens around the window.
+// tonal centre (hasClearTonalCentre with the rule's modeTestOnly). Source fields: the source's index
+// and up to 32 of its tokens around the window.
 std::vector<ProgressionTemplate> selectTemplates(std::vector<SourceProgression> const& sources, SelectionRule const& rule);
 
 }  // namespace tonquill::corpus_tool
