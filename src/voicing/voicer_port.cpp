@@ -270,21 +270,40 @@ bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size
 // then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
 std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best) {
+    bool const aligned = scorer.hasCeiling() && !in.previous[p].empty() && !in.current[j].empty();
     if (in.memo) {
-        if (double const* known = in.memo->find(p, j)) return path + *known;
-        // The pair recurs: past the outer-note check, its score costs little more than the
-        // nearest-note floor and serves every later visit.
-        if (scorer.hasCeiling()) {
-            auto const& from = in.previousOutlines[p];
-            auto const& to = in.currentOutlines[j];
+        // The pair recurs: once past the outer-note check its exact distance is measured and kept,
+        // as the ceiling it gives or, when that does not settle the pair, as the full score.
+        auto const known = in.memo->find(p, j);
+        if (known && known->exact) return path + known->value;
+        auto const& from = in.previousOutlines[p];
+        auto const& to = in.currentOutlines[j];
+        if (known) {
+            // path + the kept ceiling is the ceiling total of this path.
+            if (path + known->value < best) return std::nullopt;
+        } else if (scorer.hasCeiling() &&
+                   scorer.certainlyBelow(scorer.ceilingBase(from, to, in.bassRules),
+                                         VoicerPortScorer::quickAlignmentFloor(from, to), path, best)) {
+            return std::nullopt;
+        }
+        double transition = 0.0;
+        if (aligned) {
+            std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
             auto const base = scorer.ceilingBase(from, to, in.bassRules);
-            if (scorer.certainlyBelow(base, VoicerPortScorer::quickAlignmentFloor(from, to), path, best)) {
+            if (!known && scorer.certainlyBelow(base, distance, path, best)) {
+                in.memo->store(p, j, scorer.ceilingTotal(base, distance, 0.0), false, in.memoOwner->bytes(),
+                               VoicerPortTransitionMemo::kByteBudget);
                 return std::nullopt;
             }
+            transition = scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
+        } else {
+            transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
         }
-    } else if (cannotExceed(scorer, in, p, j, path, best)) {
-        return std::nullopt;
-    } else if (scorer.hasCeiling() && !in.previous[p].empty() && !in.current[j].empty()) {
+        in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+        return path + transition;
+    }
+    if (cannotExceed(scorer, in, p, j, path, best)) return std::nullopt;
+    if (aligned) {
         // The exact distance is the tightest floor: the pairs and features are worked out only
         // when the ceiling with it still does not settle the pair.
         auto const& from = in.previousOutlines[p];
@@ -295,10 +314,8 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
         }
         return path + scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
     }
-    double const transition = scorer.transition(in.previous[p], in.current[j], in.previousOutlines[p],
-                                                in.currentOutlines[j], in.bassRules);
-    if (in.memo) in.memo->store(p, j, transition, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
-    return path + transition;
+    return path + scorer.transition(in.previous[p], in.current[j], in.previousOutlines[p], in.currentOutlines[j],
+                                    in.bassRules);
 }
 
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order

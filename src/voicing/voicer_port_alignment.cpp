@@ -3,13 +3,90 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tonquill {
 
 namespace {
 
 std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
+// MIDI notes keep every cell of a matrix of up to 14 rows far inside 16 bits: a cell is at most
+// (rows + columns) x 127, the unused lanes at most 8 x 127 more per row.
+bool packable(std::span<int const> notes) {
+    for (int note : notes) {
+        if (note < 0 || note > 127) return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Lanes shifted up by `lanes`, the lanes shifted in holding the largest value (a min leaves the
+// other side alone).
+template <int kLanes>
+__m128i shiftedUp(__m128i v) {
+    static_assert(kLanes == 1 || kLanes == 2 || kLanes == 4);
+    __m128i const fill = kLanes == 1   ? _mm_setr_epi16(0x7fff, 0, 0, 0, 0, 0, 0, 0)
+                         : kLanes == 2 ? _mm_setr_epi16(0x7fff, 0x7fff, 0, 0, 0, 0, 0, 0)
+                                       : _mm_setr_epi16(0x7fff, 0x7fff, 0x7fff, 0x7fff, 0, 0, 0, 0);
+    return _mm_or_si128(_mm_slli_si128(v, 2 * kLanes), fill);
+}
+
+// Running sum over the lanes, lowest lane first.
+__m128i prefixSum(__m128i v) {
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi16(v, _mm_slli_si128(v, 8));
+}
+
+// Running minimum over the lanes, lowest lane first.
+__m128i prefixMin(__m128i v) {
+    v = _mm_min_epi16(v, shiftedUp<1>(v));
+    v = _mm_min_epi16(v, shiftedUp<2>(v));
+    return _mm_min_epi16(v, shiftedUp<4>(v));
+}
+
+__m128i distances(__m128i note, __m128i row) {
+    return _mm_max_epi16(_mm_sub_epi16(note, row), _mm_sub_epi16(row, note));
+}
+#endif
+
 }  // namespace
+
+// The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
+// d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
+// (t(k) - D(k)): two running scans instead of a chain through the row.
+bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<int const> shorter) {
+#if defined(__SSE2__)
+    std::size_t const nl = longer.size();
+    std::size_t const ns = shorter.size();
+    if (ns + 1 > kPackedColumns || nl > kFixedNotes || !packable(longer) || !packable(shorter)) return false;
+    alignas(16) std::int16_t cycle[kPackedColumns] = {};
+    for (std::size_t j = 0; j < ns; ++j) cycle[j] = static_cast<std::int16_t>(shorter[j]);
+    cycle[ns] = static_cast<std::int16_t>(shorter[0]);
+    __m128i const y = _mm_load_si128(reinterpret_cast<__m128i const*>(cycle));
+    std::int16_t* cost = m_packedCost.data();
+    __m128i above = prefixSum(distances(_mm_set1_epi16(static_cast<std::int16_t>(longer[0])), y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(cost), above);
+    for (std::size_t i = 1; i <= nl; ++i) {
+        int const note = i == nl ? longer[0] : longer[i];
+        __m128i const d = distances(_mm_set1_epi16(static_cast<std::int16_t>(note)), y);
+        __m128i const t = _mm_add_epi16(d, _mm_min_epi16(above, shiftedUp<1>(above)));
+        __m128i const sum = prefixSum(d);
+        above = _mm_add_epi16(sum, prefixMin(_mm_sub_epi16(t, sum)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(cost + i * kPackedColumns), above);
+    }
+    auto const at = [&](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; };
+    m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
+    return true;
+#else
+    (void)longer;
+    (void)shorter;
+    return false;
+#endif
+}
 
 void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> to) {
     measure(from, to);
@@ -31,6 +108,7 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     std::size_t const ns = shorter.size();
     std::size_t const cols = ns + 1;
 
+    m_usesPacked = false;
     m_usesDynamic = nl > kFixedNotes;
     std::int64_t* cost = m_fixedCost.data();
     std::int64_t* x = m_fixedNotes.data();
@@ -48,6 +126,13 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     x[nl] = longer[0];
     for (std::size_t j = 0; j < ns; ++j) y[j] = shorter[j];
     y[ns] = shorter[0];
+    m_rows = nl;
+    m_columns = ns;
+    m_swapped = swapped;
+    if (!m_usesDynamic && measurePacked(longer, shorter)) {
+        m_usesPacked = true;
+        return;
+    }
 
     cost[0] = distanceOf(x[0], y[0]);
     for (std::size_t j = 1; j <= ns; ++j) cost[j] = cost[j - 1] + distanceOf(x[0], y[j]);
@@ -65,9 +150,6 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     }
     auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
-    m_rows = nl;
-    m_columns = ns;
-    m_swapped = swapped;
 }
 
 void VoicerPortAlignment::walkBack() {
@@ -76,12 +158,25 @@ void VoicerPortAlignment::walkBack() {
     if (m_rows == 0) return;
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
-    std::size_t const cols = ns + 1;
-    std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
     std::int64_t const* x = m_usesDynamic ? m_dynamicNotes.data() : m_fixedNotes.data();
     std::int64_t const* y = x + nl + 1;
     VoicerPortAlignedPair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
-    auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
+    if (m_usesPacked) {
+        std::int16_t const* cost = m_packedCost.data();
+        walkPath([cost](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; }, x, y,
+                 pairs);
+    } else {
+        std::size_t const cols = ns + 1;
+        std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
+        walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
+    }
+}
+
+template <typename CostAt>
+void VoicerPortAlignment::walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y,
+                                   VoicerPortAlignedPair* pairs) {
+    std::size_t const nl = m_rows;
+    std::size_t const ns = m_columns;
 
     // Walk back from the corner (not recorded) to the start; diagonal, up, then left, a later
     // move winning only with a strictly smaller cost.

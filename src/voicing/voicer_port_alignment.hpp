@@ -41,8 +41,15 @@ public:
 
 private:
     static constexpr std::size_t kFixedSide = kFixedNotes + 1;
+    // The packed fill: the shorter voicing's cycle in one row of eight 16-bit lanes.
+    static constexpr std::size_t kPackedColumns = 8;
+
+    bool measurePacked(std::span<int const> longer, std::span<int const> shorter);
+    template <typename CostAt>
+    void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, VoicerPortAlignedPair* pairs);
 
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
+    alignas(16) std::array<std::int16_t, kFixedSide * kPackedColumns> m_packedCost{};
     std::array<std::int64_t, 2 * kFixedSide> m_fixedNotes{};  // both cycles, back to back
     std::array<VoicerPortAlignedPair, 2 * kFixedSide> m_fixedPairs{};
     std::vector<std::int64_t> m_dynamicCost;
@@ -50,6 +57,7 @@ private:
     std::vector<VoicerPortAlignedPair> m_dynamicPairs;
 
     bool m_usesDynamic = false;
+    bool m_usesPacked = false;  // the last matrix is m_packedCost
     bool m_swapped = false;
     std::size_t m_rows = 0;  // 0: nothing measured
     std::size_t m_columns = 0;

@@ -129,8 +129,10 @@ VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
 
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
     auto const& c = m_coefficients;
-    m_ceilingSlack = positivePart(c[0]) + positivePart(c[9]) + positivePart(c[10]) + positivePart(c[6]);
-    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(m_ceilingSlack);
+    // Outer parallel and hidden octave are taken exactly, so their coefficients must be finite.
+    m_ceilingSlack = positivePart(c[0]) + positivePart(c[10]);
+    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(c[9]) &&
+                     std::isfinite(c[6]) && std::isfinite(m_ceilingSlack);
 }
 
 bool VoicerPortScorer::unaryOnlyPenalises() const {
