@@ -14,7 +14,7 @@ namespace {
 std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
 // MIDI notes keep every cell of a matrix of up to 14 rows far inside 16 bits: a cell is at most
-// (rows + columns) x 127, the unused lanes at most 8 x 127 more per row.
+// (rows + columns) x 127, the unused lanes at most 16 x 127 more per row.
 bool packable(std::span<int const> notes) {
     for (int note : notes) {
         if (note < 0 || note > 127) return false;
@@ -55,6 +55,51 @@ __m128i distances(__m128i note, __m128i row) {
 
 }  // namespace
 
+#if defined(__SSE2__)
+// A register holding the last lane of `v` in every lane.
+__m128i lastLane(__m128i v) {
+    __m128i const high = _mm_shufflehi_epi16(v, 0xFF);
+    return _mm_unpackhi_epi64(high, high);
+}
+
+// Rows 0 .. nl of the matrix, kRegisters registers of eight lanes per row, `stride` lanes apart.
+// Across registers the running sum carries the previous register's last sum and the running
+// minimum its last minimum, both taken relative to the running sum of the whole row.
+template <int kRegisters>
+void fillPacked(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost, std::size_t stride) {
+    std::size_t const nl = longer.size();
+    __m128i y[kRegisters];
+    __m128i above[kRegisters] = {};
+    for (int r = 0; r < kRegisters; ++r) y[r] = _mm_load_si128(reinterpret_cast<__m128i const*>(cycle + 8 * r));
+    for (std::size_t i = 0; i <= nl; ++i) {
+        int const note = i == nl ? longer[0] : longer[i];
+        __m128i const x = _mm_set1_epi16(static_cast<std::int16_t>(note));
+        __m128i row[kRegisters];
+        __m128i carrySum = _mm_setzero_si128();
+        __m128i carryMin = _mm_set1_epi16(0x7fff);
+        for (int r = 0; r < kRegisters; ++r) {
+            __m128i const d = distances(x, y[r]);
+            __m128i const sum = _mm_add_epi16(prefixSum(d), carrySum);
+            if (i == 0) {
+                row[r] = sum;
+            } else {
+                // The cell up-left of lane 0 is the previous register's last lane (none for the first).
+                __m128i const upLeft =
+                    r == 0 ? shiftedUp<1>(above[0])
+                           : _mm_or_si128(_mm_slli_si128(above[r], 2), _mm_srli_si128(above[r - 1], 14));
+                __m128i const t = _mm_add_epi16(d, _mm_min_epi16(above[r], upLeft));
+                __m128i const lowest = _mm_min_epi16(prefixMin(_mm_sub_epi16(t, sum)), carryMin);
+                row[r] = _mm_add_epi16(sum, lowest);
+                carryMin = lastLane(lowest);
+            }
+            carrySum = lastLane(sum);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cost + i * stride + 8 * static_cast<std::size_t>(r)), row[r]);
+        }
+        for (int r = 0; r < kRegisters; ++r) above[r] = row[r];
+    }
+}
+#endif
+
 // The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
 // d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
 // (t(k) - D(k)): two running scans instead of a chain through the row.
@@ -66,17 +111,11 @@ bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<i
     alignas(16) std::int16_t cycle[kPackedColumns] = {};
     for (std::size_t j = 0; j < ns; ++j) cycle[j] = static_cast<std::int16_t>(shorter[j]);
     cycle[ns] = static_cast<std::int16_t>(shorter[0]);
-    __m128i const y = _mm_load_si128(reinterpret_cast<__m128i const*>(cycle));
     std::int16_t* cost = m_packedCost.data();
-    __m128i above = prefixSum(distances(_mm_set1_epi16(static_cast<std::int16_t>(longer[0])), y));
-    _mm_store_si128(reinterpret_cast<__m128i*>(cost), above);
-    for (std::size_t i = 1; i <= nl; ++i) {
-        int const note = i == nl ? longer[0] : longer[i];
-        __m128i const d = distances(_mm_set1_epi16(static_cast<std::int16_t>(note)), y);
-        __m128i const t = _mm_add_epi16(d, _mm_min_epi16(above, shiftedUp<1>(above)));
-        __m128i const sum = prefixSum(d);
-        above = _mm_add_epi16(sum, prefixMin(_mm_sub_epi16(t, sum)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(cost + i * kPackedColumns), above);
+    if (ns + 1 <= 8) {
+        fillPacked<1>(longer, cycle, cost, kPackedColumns);
+    } else {
+        fillPacked<2>(longer, cycle, cost, kPackedColumns);
     }
     auto const at = [&](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});

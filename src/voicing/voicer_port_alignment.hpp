@@ -41,8 +41,8 @@ public:
 
 private:
     static constexpr std::size_t kFixedSide = kFixedNotes + 1;
-    // The packed fill: the shorter voicing's cycle in one row of eight 16-bit lanes.
-    static constexpr std::size_t kPackedColumns = 8;
+    // The packed fill: the shorter voicing's cycle in one row of up to sixteen 16-bit lanes.
+    static constexpr std::size_t kPackedColumns = 16;
 
     bool measurePacked(std::span<int const> longer, std::span<int const> shorter);
     template <typename CostAt>

@@ -140,11 +140,12 @@ TEST(VoicerPortAlignmentTest, MatchesPlainTranscriptionForEverySizeAndReusesItsS
 }
 
 TEST(VoicerPortAlignmentTest, PackedFillMatchesPlainTranscriptionOverTheMidiRange) {
-    // Shorter voicings of up to seven notes against up to thirteen, with MIDI notes, take the packed
-    // row fill; the range's ends, wide leaps and the sizes around its limits (and a note just
-    // outside the range, which takes the plain fill) are where it could part from the plain one.
+    // Voicings of up to thirteen notes with MIDI notes take the packed row fill (one register of
+    // lanes up to seven notes, two beyond); the range's ends, wide leaps and the sizes around its
+    // limits (and a note just outside the range, which takes the plain fill) are where it could
+    // part from the plain one.
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> size(1, 14);
+    std::uniform_int_distribution<int> size(1, 15);
     std::uniform_int_distribution<int> note(0, 127);
     std::uniform_int_distribution<int> kind(0, 9);
     VoicerPortAlignment alignment;
