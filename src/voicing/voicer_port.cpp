@@ -252,70 +252,55 @@ std::int64_t alignmentFloor(StepInput const& in, std::size_t p, std::size_t j, s
     return std::max(quick, start + std::max(in.currentNearest.nearestSum(a, j), in.previousNearest.nearestSum(b, p)));
 }
 
-// True when the cheap ceiling shows that the transition p -> j cannot lift the path strictly above
-// `best`; skipping it then changes nothing, whatever order the predecessors are scanned in. The
-// outer notes settle most pairs; the nearest-note floor is taken only when they do not.
-bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j, double path,
-                  double best) {
-    if (!scorer.hasCeiling()) return false;
-    auto const& from = in.previousOutlines[p];
-    auto const& to = in.currentOutlines[j];
-    auto const base = scorer.ceilingBase(from, to, in.bassRules);
-    std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
-    if (scorer.certainlyBelow(base, quick, path, best)) return true;
-    return scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best);
-}
-
 // path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
 // then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+// The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
+// that of every note, then the exact distance; the pairs and features are worked out only when
+// none of them settles the pair.
 std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best) {
-    bool const aligned = scorer.hasCeiling() && !in.previous[p].empty() && !in.current[j].empty();
+    std::optional<VoicerPortTransitionTable::Known> known;
     if (in.memo) {
-        // The pair recurs: once past the outer-note check its exact distance is measured and kept,
-        // as the ceiling it gives or, when that does not settle the pair, as the full score.
-        auto const known = in.memo->find(p, j);
+        known = in.memo->find(p, j);
         if (known && known->exact) return path + known->value;
-        auto const& from = in.previousOutlines[p];
-        auto const& to = in.currentOutlines[j];
-        if (known) {
-            // path + the kept ceiling is the ceiling total of this path.
-            if (path + known->value < best) return std::nullopt;
-        } else if (scorer.hasCeiling() &&
-                   scorer.certainlyBelow(scorer.ceilingBase(from, to, in.bassRules),
-                                         VoicerPortScorer::quickAlignmentFloor(from, to), path, best)) {
-            return std::nullopt;
-        }
-        double transition = 0.0;
-        if (aligned) {
-            std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
-            auto const base = scorer.ceilingBase(from, to, in.bassRules);
-            if (!known && scorer.certainlyBelow(base, distance, path, best)) {
-                in.memo->store(p, j, scorer.ceilingTotal(base, distance, 0.0), false, in.memoOwner->bytes(),
-                               VoicerPortTransitionMemo::kByteBudget);
-                return std::nullopt;
-            }
-            transition = scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
-        } else {
-            transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
-        }
-        in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+    }
+    auto const& from = in.previousOutlines[p];
+    auto const& to = in.currentOutlines[j];
+    if (!scorer.hasCeiling()) {
+        double const transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
+        if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
         return path + transition;
     }
-    if (cannotExceed(scorer, in, p, j, path, best)) return std::nullopt;
-    if (aligned) {
-        // The exact distance is the tightest floor: the pairs and features are worked out only
-        // when the ceiling with it still does not settle the pair.
-        auto const& from = in.previousOutlines[p];
-        auto const& to = in.currentOutlines[j];
-        std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
-        if (scorer.certainlyBelow(scorer.ceilingBase(from, to, in.bassRules), distance, path, best)) {
+    auto const base = scorer.ceilingBase(from, to, in.bassRules);
+    if (known) {
+        // path + the kept ceiling is the ceiling total of this path.
+        if (path + known->value < best) return std::nullopt;
+    } else {
+        std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
+        if (scorer.certainlyBelow(base, quick, path, best)) return std::nullopt;
+        // The nearest-note floor pays before the exact distance only when read from the tables;
+        // a recurring pair has its exact distance measured and kept instead.
+        if (!in.memo && in.previousNearest.usable() && in.currentNearest.usable() &&
+            scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best)) {
             return std::nullopt;
         }
-        return path + scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
     }
-    return path + scorer.transition(in.previous[p], in.current[j], in.previousOutlines[p], in.currentOutlines[j],
-                                    in.bassRules);
+    double transition = 0.0;
+    if (!in.previous[p].empty() && !in.current[j].empty()) {
+        std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
+        if (!known && scorer.certainlyBelow(base, distance, path, best)) {
+            if (in.memo) {
+                in.memo->store(p, j, scorer.ceilingTotal(base, distance, 0.0), false, in.memoOwner->bytes(),
+                               VoicerPortTransitionMemo::kByteBudget);
+            }
+            return std::nullopt;
+        }
+        transition = scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
+    } else {
+        transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
+    }
+    if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+    return path + transition;
 }
 
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order
@@ -343,6 +328,7 @@ public:
         // Above every ceiling's transition part: that part is at most the proven transition bound
         // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
         if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
+        if (scorer.hasCeiling()) groupPredecessors();
     }
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
@@ -355,6 +341,7 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if (m_in.pruningBound + u + s <= best) break;
+                    if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
                     if (!through) continue;
                     double const total = *through;
@@ -367,6 +354,7 @@ public:
             case Mode::Every:
                 for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
                     double const path = u + m_in.previousScores[p];
+                    if (outerCeilingBelow(p, j, path, best)) continue;
                     auto const through = pathThrough(m_scorer, m_in, p, j, path, best);
                     if (!through) continue;
                     double const total = *through;
@@ -380,6 +368,7 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if ((u + s) + m_bound < best) break;
+                    if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
                     if (!through) continue;
                     double const total = *through;
@@ -396,16 +385,21 @@ public:
     // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
     // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
     // alone, or with `everyNote` from all of them (tighter, and dearer).
-    double ceiling(std::size_t j, double uCeiling, bool everyNote) const {
+    double ceiling(std::size_t j, double uCeiling, bool everyNote) {
         if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
         double highest = kNegativeInfinity;
         auto const take = [&](std::size_t p) {
-            auto const& from = m_in.previousOutlines[p];
-            auto const& to = m_in.currentOutlines[j];
-            std::int64_t floor = VoicerPortScorer::quickAlignmentFloor(from, to);
-            if (everyNote) floor = VoicerPortScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], floor);
-            double const total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
-                                                       uCeiling + m_in.previousScores[p]);
+            double total = 0.0;
+            if (everyNote) {
+                auto const& from = m_in.previousOutlines[p];
+                auto const& to = m_in.currentOutlines[j];
+                std::int64_t const floor = VoicerPortScorer::fullAlignmentFloor(
+                    m_in.previous[p], m_in.current[j], VoicerPortScorer::quickAlignmentFloor(from, to));
+                total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
+                                              uCeiling + m_in.previousScores[p]);
+            } else {
+                total = (uCeiling + m_in.previousScores[p]) + outerCeiling(p, j);
+            }
             if (std::isnan(total) || total > highest) highest = total;
             return !std::isnan(highest);
         };
@@ -427,6 +421,62 @@ public:
 
 private:
     enum class Mode { Pruned, Every, BestFirst };
+
+    // Predecessors with the same outer notes and count share the ceiling of the outer notes, so
+    // each candidate works it out once per group.
+    void groupPredecessors() {
+        auto const& outlines = m_in.previousOutlines;
+        std::size_t const n = outlines.size();
+        auto& order = m_groupOrder;
+        order.resize(n);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        auto const key = [&](std::size_t p) {
+            auto const& o = outlines[p];
+            return std::tuple(o.first, o.last, o.count);
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+        m_groupOf.resize(n);
+        m_groupMember.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == 0 || key(order[k]) != key(order[k - 1])) m_groupMember.push_back(order[k]);
+            m_groupOf[order[k]] = static_cast<std::uint32_t>(m_groupMember.size() - 1);
+        }
+        m_groupCeiling.assign(m_groupMember.size(), 0.0);
+        m_groupStamp.assign(m_groupMember.size(), 0);
+        m_grouped = true;
+    }
+
+    // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
+    // of a pair compares with the best path, to the last bit.
+    double outerCeiling(std::size_t p, std::size_t j) {
+        if (m_stampedCandidate != j) {
+            m_stampedCandidate = j;
+            ++m_stamp;
+        }
+        std::uint32_t const group = m_groupOf[p];
+        if (m_groupStamp[group] != m_stamp) {
+            m_groupStamp[group] = m_stamp;
+            auto const& from = m_in.previousOutlines[m_groupMember[group]];
+            auto const& to = m_in.currentOutlines[j];
+            m_groupCeiling[group] = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules),
+                                                          VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+        }
+        return m_groupCeiling[group];
+    }
+
+    // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`.
+    bool outerCeilingBelow(std::size_t p, std::size_t j, double path, double best) {
+        return m_grouped && path + outerCeiling(p, j) < best;
+    }
+
+    bool m_grouped = false;
+    std::vector<std::size_t> m_groupOrder;
+    std::vector<std::uint32_t> m_groupOf;
+    std::vector<std::size_t> m_groupMember;  // one predecessor of each group
+    std::vector<double> m_groupCeiling;
+    std::vector<std::uint64_t> m_groupStamp;
+    std::uint64_t m_stamp = 0;
+    std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);
 
     VoicerPortScorer& m_scorer;
     StepInput const& m_in;

@@ -327,6 +327,11 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     o.first = v.front();
     o.last = v.back();
     o.firstPitchClass = pitchClassOf(o.first);
+    if (v.size() >= 2) {
+        std::int64_t const outer = o.last - o.first;
+        o.outerPerfect = pitchClassOf(outer) == 0 || pitchClassOf(outer) == 7;
+        o.outerOctaves = outer > 0 && outer % 12 == 0;
+    }
     if (m_closedTopGap.active && v.size() == 3) {
         std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
         if (gap > m_options.closedTopGapLimit) {

@@ -71,6 +71,8 @@ struct VoicerPortOutline {
     std::int64_t count = 0;
     std::int64_t firstPitchClass = 0;
     double closedTopGapTerm = 0.0;  // its transition-rule share as the following voicing
+    bool outerPerfect = false;      // two or more notes, outer interval of pitch class 0 or 7
+    bool outerOctaves = false;      // two or more notes, outer interval a positive multiple of 12
 };
 
 // An upper bound of a transition score before its alignment term, and the size of its terms (for
@@ -195,15 +197,11 @@ private:
     // c(9) x outer parallel + c(6) x hidden octave, as the features of the two voicings give them.
     double outerFeatureTerms(VoicerPortOutline const& from, VoicerPortOutline const& to) const {
         if (from.count < 2 || to.count < 2) return 0.0;
-        std::int64_t const outerA = from.last - from.first;
-        std::int64_t const outerB = to.last - to.first;
-        std::int64_t const outerClass = ((outerA % 12) + 12) % 12;
-        bool const outerParallel = (outerClass == 0 || outerClass == 7) && from.first != to.first && outerB == outerA;
+        bool const outerParallel =
+            from.outerPerfect && from.first != to.first && to.last - to.first == from.last - from.first;
         std::int64_t const bassMotion = to.first - from.first;
         std::int64_t const topMotion = to.last - from.last;
-        bool const sameDirection = (bassMotion > 0 && topMotion > 0) || (bassMotion < 0 && topMotion < 0);
-        bool const hiddenOctave = outerB > 0 && outerB % 12 == 0 && sameDirection && distance(topMotion, 0) >= 3 &&
-                                  distance(bassMotion, 0) >= 3;
+        bool const hiddenOctave = to.outerOctaves && ((bassMotion >= 3 && topMotion >= 3) || (bassMotion <= -3 && topMotion <= -3));
         return (outerParallel ? m_coefficients[9] : 0.0) + (hiddenOctave ? m_coefficients[6] : 0.0);
     }
     double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
