@@ -221,6 +221,8 @@ private:
 };
 
 constexpr std::size_t kNearestTablePairs = 40'000;
+// Predecessors from which a step shares outer-note ceilings between them.
+constexpr std::size_t kGroupedPredecessors = 16;
 
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
 struct StepInput {
@@ -328,7 +330,8 @@ public:
         // Above every ceiling's transition part: that part is at most the proven transition bound
         // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
         if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
-        if (scorer.hasCeiling()) groupPredecessors();
+        // Small steps gain nothing from it.
+        if (scorer.hasCeiling() && n >= kGroupedPredecessors) groupPredecessors();
     }
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
@@ -449,6 +452,12 @@ private:
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.
     double outerCeiling(std::size_t p, std::size_t j) {
+        if (!m_grouped) {
+            auto const& from = m_in.previousOutlines[p];
+            auto const& to = m_in.currentOutlines[j];
+            return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules),
+                                         VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+        }
         if (m_stampedCandidate != j) {
             m_stampedCandidate = j;
             ++m_stamp;
