@@ -15,12 +15,6 @@ std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y :
 
 // MIDI notes keep every cell of a matrix of up to 14 rows far inside 16 bits: a cell is at most
 // (rows + columns) x 127, the unused lanes at most 16 x 127 more per row.
-bool packable(std::span<int const> notes) {
-    for (int note : notes) {
-        if (note < 0 || note > 127) return false;
-    }
-    return true;
-}
 
 #if defined(__SSE2__)
 // Lanes shifted up by `lanes`, the lanes shifted in holding the largest value (a min leaves the
@@ -107,9 +101,16 @@ bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<i
 #if defined(__SSE2__)
     std::size_t const nl = longer.size();
     std::size_t const ns = shorter.size();
-    if (ns + 1 > kPackedColumns || nl > kFixedNotes || !packable(longer) || !packable(shorter)) return false;
+    if (ns + 1 > kPackedColumns || nl > kFixedNotes) return false;
+    // Any note outside 0 .. 127 sets a bit above the seventh (negative ones as unsigned too).
+    unsigned bits = 0;
+    for (int note : longer) bits |= static_cast<unsigned>(note);
     alignas(16) std::int16_t cycle[kPackedColumns] = {};
-    for (std::size_t j = 0; j < ns; ++j) cycle[j] = static_cast<std::int16_t>(shorter[j]);
+    for (std::size_t j = 0; j < ns; ++j) {
+        bits |= static_cast<unsigned>(shorter[j]);
+        cycle[j] = static_cast<std::int16_t>(shorter[j]);
+    }
+    if (bits > 127u) return false;
     cycle[ns] = static_cast<std::int16_t>(shorter[0]);
     std::int16_t* cost = m_packedCost.data();
     if (ns + 1 <= 8) {
@@ -147,8 +148,18 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     std::size_t const ns = shorter.size();
     std::size_t const cols = ns + 1;
 
-    m_usesPacked = false;
+    m_rows = nl;
+    m_columns = ns;
+    m_swapped = swapped;
     m_usesDynamic = nl > kFixedNotes;
+    m_usesPacked = !m_usesDynamic && measurePacked(longer, shorter);
+    if (m_usesPacked) {
+        // The walk back copies the notes only when it is asked for.
+        m_longer = longer;
+        m_shorter = shorter;
+        m_notesCopied = false;
+        return;
+    }
     std::int64_t* cost = m_fixedCost.data();
     std::int64_t* x = m_fixedNotes.data();
     if (m_usesDynamic) {
@@ -159,19 +170,8 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
         cost = m_dynamicCost.data();
         x = m_dynamicNotes.data();
     }
-    // Each voicing is closed into a cycle by repeating its first note after its last.
     std::int64_t* y = x + nl + 1;
-    for (std::size_t i = 0; i < nl; ++i) x[i] = longer[i];
-    x[nl] = longer[0];
-    for (std::size_t j = 0; j < ns; ++j) y[j] = shorter[j];
-    y[ns] = shorter[0];
-    m_rows = nl;
-    m_columns = ns;
-    m_swapped = swapped;
-    if (!m_usesDynamic && measurePacked(longer, shorter)) {
-        m_usesPacked = true;
-        return;
-    }
+    copyCycles(longer, shorter, x);
 
     cost[0] = distanceOf(x[0], y[0]);
     for (std::size_t j = 1; j <= ns; ++j) cost[j] = cost[j - 1] + distanceOf(x[0], y[j]);
@@ -191,6 +191,18 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
 }
 
+// Each voicing is closed into a cycle by repeating its first note after its last; the two cycles
+// go back to back into `x`.
+void VoicerPortAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
+    std::size_t const nl = longer.size();
+    std::size_t const ns = shorter.size();
+    std::int64_t* y = x + nl + 1;
+    for (std::size_t i = 0; i < nl; ++i) x[i] = longer[i];
+    x[nl] = longer[0];
+    for (std::size_t j = 0; j < ns; ++j) y[j] = shorter[j];
+    y[ns] = shorter[0];
+}
+
 void VoicerPortAlignment::walkBack() {
     m_pairCount = 0;
     m_pairStart = 0;
@@ -201,6 +213,10 @@ void VoicerPortAlignment::walkBack() {
     std::int64_t const* y = x + nl + 1;
     VoicerPortAlignedPair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
     if (m_usesPacked) {
+        if (!m_notesCopied) {
+            copyCycles(m_longer, m_shorter, m_fixedNotes.data());
+            m_notesCopied = true;
+        }
         std::int16_t const* cost = m_packedCost.data();
         walkPath([cost](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; }, x, y,
                  pairs);

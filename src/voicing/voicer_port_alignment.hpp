@@ -28,7 +28,8 @@ public:
     // summed in 64 bits, so any int notes are safe.
     void align(std::span<int const> from, std::span<int const> to);
     // align() in two halves: the cost matrix and distance first, so a caller can stop on the
-    // distance alone; then the pairs, from the matrix the last measure() left.
+    // distance alone; then the pairs, from the matrix the last measure() left. The voicings given
+    // to measure() must still be alive at walkBack().
     void measure(std::span<int const> from, std::span<int const> to);
     void walkBack();
 
@@ -45,6 +46,7 @@ private:
     static constexpr std::size_t kPackedColumns = 16;
 
     bool measurePacked(std::span<int const> longer, std::span<int const> shorter);
+    static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
     template <typename CostAt>
     void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, VoicerPortAlignedPair* pairs);
 
@@ -58,6 +60,9 @@ private:
 
     bool m_usesDynamic = false;
     bool m_usesPacked = false;  // the last matrix is m_packedCost
+    bool m_notesCopied = false;  // with it, m_fixedNotes holds the cycles of the two voicings below
+    std::span<int const> m_longer;
+    std::span<int const> m_shorter;
     bool m_swapped = false;
     std::size_t m_rows = 0;  // 0: nothing measured
     std::size_t m_columns = 0;
