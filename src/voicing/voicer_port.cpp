@@ -45,6 +45,12 @@ struct SearchScratch {
     std::vector<VoicerPortOutline> currentOutlines;
     std::vector<double> ceilings;
     std::vector<std::pair<double, std::size_t>> queue;
+    // The predecessor groups of a step's scan (one scan at a time).
+    std::vector<std::size_t> groupOrder;
+    std::vector<std::uint32_t> groupOf;
+    std::vector<std::size_t> groupMember;
+    std::vector<double> groupCeiling;
+    std::vector<std::uint64_t> groupStamp;
 };
 
 SearchScratch& searchScratch() {
@@ -430,7 +436,7 @@ private:
     void groupPredecessors() {
         auto const& outlines = m_in.previousOutlines;
         std::size_t const n = outlines.size();
-        auto& order = m_groupOrder;
+        auto& order = m_scratch.groupOrder;
         order.resize(n);
         std::iota(order.begin(), order.end(), std::size_t{0});
         auto const key = [&](std::size_t p) {
@@ -438,14 +444,16 @@ private:
             return std::tuple(o.first, o.last, o.count);
         };
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-        m_groupOf.resize(n);
-        m_groupMember.clear();
+        auto& groupOf = m_scratch.groupOf;
+        auto& member = m_scratch.groupMember;
+        groupOf.resize(n);
+        member.clear();
         for (std::size_t k = 0; k < n; ++k) {
-            if (k == 0 || key(order[k]) != key(order[k - 1])) m_groupMember.push_back(order[k]);
-            m_groupOf[order[k]] = static_cast<std::uint32_t>(m_groupMember.size() - 1);
+            if (k == 0 || key(order[k]) != key(order[k - 1])) member.push_back(order[k]);
+            groupOf[order[k]] = static_cast<std::uint32_t>(member.size() - 1);
         }
-        m_groupCeiling.assign(m_groupMember.size(), 0.0);
-        m_groupStamp.assign(m_groupMember.size(), 0);
+        m_scratch.groupCeiling.assign(member.size(), 0.0);
+        m_scratch.groupStamp.assign(member.size(), 0);
         m_grouped = true;
     }
 
@@ -462,15 +470,15 @@ private:
             m_stampedCandidate = j;
             ++m_stamp;
         }
-        std::uint32_t const group = m_groupOf[p];
-        if (m_groupStamp[group] != m_stamp) {
-            m_groupStamp[group] = m_stamp;
-            auto const& from = m_in.previousOutlines[m_groupMember[group]];
+        std::uint32_t const group = m_scratch.groupOf[p];
+        if (m_scratch.groupStamp[group] != m_stamp) {
+            m_scratch.groupStamp[group] = m_stamp;
+            auto const& from = m_in.previousOutlines[m_scratch.groupMember[group]];
             auto const& to = m_in.currentOutlines[j];
-            m_groupCeiling[group] = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules),
-                                                          VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+            m_scratch.groupCeiling[group] = m_scorer.ceilingTotal(
+                m_scorer.ceilingBase(from, to, m_in.bassRules), VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
         }
-        return m_groupCeiling[group];
+        return m_scratch.groupCeiling[group];
     }
 
     // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`.
@@ -478,12 +486,8 @@ private:
         return m_grouped && path + outerCeiling(p, j) < best;
     }
 
+    SearchScratch& m_scratch = searchScratch();  // groups: one member each, ceilings, stamps
     bool m_grouped = false;
-    std::vector<std::size_t> m_groupOrder;
-    std::vector<std::uint32_t> m_groupOf;
-    std::vector<std::size_t> m_groupMember;  // one predecessor of each group
-    std::vector<double> m_groupCeiling;
-    std::vector<std::uint64_t> m_groupStamp;
     std::uint64_t m_stamp = 0;
     std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);
 

@@ -14,7 +14,6 @@ bool VoicerPortTransitionTable::store(std::size_t p, std::size_t j, double value
     if (m_rows.size() <= p) {
         m_rows.resize(m_from->size());
         m_known.resize(m_from->size());
-        m_exact.resize(m_from->size());
     }
     if (m_rows[p].empty()) {
         std::size_t const words = (width + 63) / 64;
@@ -22,16 +21,16 @@ bool VoicerPortTransitionTable::store(std::size_t p, std::size_t j, double value
         if (bytes + rowBytes > budget) return false;
         bytes += rowBytes;
         m_rows[p].assign(width, 0.0);
-        m_known[p].assign(words, 0);
-        m_exact[p].assign(words, 0);
+        m_known[p].assign(2 * words, 0);
     }
     std::uint64_t const bit = std::uint64_t{1} << (j % 64);
     m_rows[p][j] = value;
-    m_known[p][j / 64] |= bit;
+    std::uint64_t* flags = m_known[p].data() + 2 * (j / 64);
+    flags[0] |= bit;
     if (exact) {
-        m_exact[p][j / 64] |= bit;
+        flags[1] |= bit;
     } else {
-        m_exact[p][j / 64] &= ~bit;
+        flags[1] &= ~bit;
     }
     return true;
 }

@@ -29,8 +29,9 @@ public:
         if (p >= m_rows.size() || m_rows[p].empty()) return std::nullopt;
         std::size_t const word = j / 64;
         std::uint64_t const bit = std::uint64_t{1} << (j % 64);
-        if ((m_known[p][word] & bit) == 0) return std::nullopt;
-        return Known{m_rows[p][j], (m_exact[p][word] & bit) != 0};
+        std::uint64_t const* flags = m_known[p].data();
+        if ((flags[2 * word] & bit) == 0) return std::nullopt;
+        return Known{m_rows[p][j], (flags[2 * word + 1] & bit) != 0};
     }
     // Stores the score (or a ceiling of it) unless the row would push `bytes` past `budget`; returns
     // whether it did.
@@ -40,8 +41,7 @@ private:
     VoicerPortCandidateList m_from;
     VoicerPortCandidateList m_to;
     std::vector<std::vector<double>> m_rows;
-    std::vector<std::vector<std::uint64_t>> m_known;
-    std::vector<std::vector<std::uint64_t>> m_exact;
+    std::vector<std::vector<std::uint64_t>> m_known;  // per word of a row: known bits, then exact bits
 };
 
 // The tables of one caller's solves (automatic voice leading, across its segments), within a memory
