@@ -13,8 +13,10 @@
 namespace tonquill {
 
 // Automatic voice leading refuses requests past these sizes before doing any work, each with its
-// own "progression_error": more slots than this ("auto_voice_lead_too_many_slots") ...
-inline constexpr std::size_t kVoiceLeadMaxSlots = 256;
+// own "progression_error": more slots than this ("auto_voice_lead_too_many_slots"; a performance
+// plan holds at most 128 rows, so every document stays within it, and past it the worst chords
+// cost seconds) ...
+inline constexpr std::size_t kVoiceLeadMaxSlots = 128;
 // ... or a manual MIDI list that the solver reads (that of an anchor slot) with more notes than
 // this ("manual_midi_too_long", naming the slot by "index"). The plain way has no such bounds.
 inline constexpr std::size_t kVoiceLeadMaxManualNotes = 128;

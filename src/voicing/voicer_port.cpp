@@ -45,6 +45,12 @@ struct SearchScratch {
     std::vector<VoicerPortOutline> currentOutlines;
     std::vector<double> ceilings;
     std::vector<std::pair<double, std::size_t>> queue;
+    // The predecessor groups of a step's scan (one scan at a time).
+    std::vector<std::size_t> groupOrder;
+    std::vector<std::uint32_t> groupOf;
+    std::vector<std::size_t> groupMember;
+    std::vector<double> groupCeiling;
+    std::vector<std::uint64_t> groupStamp;
 };
 
 SearchScratch& searchScratch() {
@@ -221,6 +227,8 @@ private:
 };
 
 constexpr std::size_t kNearestTablePairs = 40'000;
+// Predecessors from which a step shares outer-note ceilings between them.
+constexpr std::size_t kGroupedPredecessors = 16;
 
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
 struct StepInput {
@@ -252,52 +260,54 @@ std::int64_t alignmentFloor(StepInput const& in, std::size_t p, std::size_t j, s
     return std::max(quick, start + std::max(in.currentNearest.nearestSum(a, j), in.previousNearest.nearestSum(b, p)));
 }
 
-// True when the cheap ceiling shows that the transition p -> j cannot lift the path strictly above
-// `best`; skipping it then changes nothing, whatever order the predecessors are scanned in. The
-// outer notes settle most pairs; the nearest-note floor is taken only when they do not.
-bool cannotExceed(VoicerPortScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j, double path,
-                  double best) {
-    if (!scorer.hasCeiling()) return false;
-    auto const& from = in.previousOutlines[p];
-    auto const& to = in.currentOutlines[j];
-    auto const base = scorer.ceilingBase(from, to, in.bassRules);
-    std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
-    if (scorer.certainlyBelow(base, quick, path, best)) return true;
-    return scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best);
-}
-
 // path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
 // then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+// The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
+// that of every note, then the exact distance; the pairs and features are worked out only when
+// none of them settles the pair.
 std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best) {
+    std::optional<VoicerPortTransitionTable::Known> known;
     if (in.memo) {
-        if (double const* known = in.memo->find(p, j)) return path + *known;
-        // The pair recurs: past the outer-note check, its score costs little more than the
-        // nearest-note floor and serves every later visit.
-        if (scorer.hasCeiling()) {
-            auto const& from = in.previousOutlines[p];
-            auto const& to = in.currentOutlines[j];
-            auto const base = scorer.ceilingBase(from, to, in.bassRules);
-            if (scorer.certainlyBelow(base, VoicerPortScorer::quickAlignmentFloor(from, to), path, best)) {
-                return std::nullopt;
-            }
-        }
-    } else if (cannotExceed(scorer, in, p, j, path, best)) {
-        return std::nullopt;
-    } else if (scorer.hasCeiling() && !in.previous[p].empty() && !in.current[j].empty()) {
-        // The exact distance is the tightest floor: the pairs and features are worked out only
-        // when the ceiling with it still does not settle the pair.
-        auto const& from = in.previousOutlines[p];
-        auto const& to = in.currentOutlines[j];
-        std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
-        if (scorer.certainlyBelow(scorer.ceilingBase(from, to, in.bassRules), distance, path, best)) {
+        known = in.memo->find(p, j);
+        if (known && known->exact) return path + known->value;
+    }
+    auto const& from = in.previousOutlines[p];
+    auto const& to = in.currentOutlines[j];
+    if (!scorer.hasCeiling()) {
+        double const transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
+        if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+        return path + transition;
+    }
+    auto const base = scorer.ceilingBase(from, to, in.bassRules);
+    if (known) {
+        // path + the kept ceiling is the ceiling total of this path.
+        if (path + known->value < best) return std::nullopt;
+    } else {
+        std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
+        if (scorer.certainlyBelow(base, quick, path, best)) return std::nullopt;
+        // The nearest-note floor pays before the exact distance only when read from the tables;
+        // a recurring pair has its exact distance measured and kept instead.
+        if (!in.memo && in.previousNearest.usable() && in.currentNearest.usable() &&
+            scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best)) {
             return std::nullopt;
         }
-        return path + scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
     }
-    double const transition = scorer.transition(in.previous[p], in.current[j], in.previousOutlines[p],
-                                                in.currentOutlines[j], in.bassRules);
-    if (in.memo) in.memo->store(p, j, transition, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+    double transition = 0.0;
+    if (!in.previous[p].empty() && !in.current[j].empty()) {
+        std::int64_t const distance = scorer.measureAlignment(in.previous[p], in.current[j]);
+        if (!known && scorer.certainlyBelow(base, distance, path, best)) {
+            if (in.memo) {
+                in.memo->store(p, j, scorer.ceilingTotal(base, distance, 0.0), false, in.memoOwner->bytes(),
+                               VoicerPortTransitionMemo::kByteBudget);
+            }
+            return std::nullopt;
+        }
+        transition = scorer.transitionOfMeasured(in.previous[p], in.current[j], from, to, in.bassRules);
+    } else {
+        transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
+    }
+    if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
     return path + transition;
 }
 
@@ -326,6 +336,8 @@ public:
         // Above every ceiling's transition part: that part is at most the proven transition bound
         // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
         if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
+        // Small steps gain nothing from it.
+        if (scorer.hasCeiling() && n >= kGroupedPredecessors) groupPredecessors();
     }
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
@@ -338,6 +350,7 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if (m_in.pruningBound + u + s <= best) break;
+                    if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
                     if (!through) continue;
                     double const total = *through;
@@ -350,6 +363,7 @@ public:
             case Mode::Every:
                 for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
                     double const path = u + m_in.previousScores[p];
+                    if (outerCeilingBelow(p, j, path, best)) continue;
                     auto const through = pathThrough(m_scorer, m_in, p, j, path, best);
                     if (!through) continue;
                     double const total = *through;
@@ -363,6 +377,7 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if ((u + s) + m_bound < best) break;
+                    if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
                     if (!through) continue;
                     double const total = *through;
@@ -379,16 +394,21 @@ public:
     // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
     // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
     // alone, or with `everyNote` from all of them (tighter, and dearer).
-    double ceiling(std::size_t j, double uCeiling, bool everyNote) const {
+    double ceiling(std::size_t j, double uCeiling, bool everyNote) {
         if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
         double highest = kNegativeInfinity;
         auto const take = [&](std::size_t p) {
-            auto const& from = m_in.previousOutlines[p];
-            auto const& to = m_in.currentOutlines[j];
-            std::int64_t floor = VoicerPortScorer::quickAlignmentFloor(from, to);
-            if (everyNote) floor = VoicerPortScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], floor);
-            double const total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
-                                                       uCeiling + m_in.previousScores[p]);
+            double total = 0.0;
+            if (everyNote) {
+                auto const& from = m_in.previousOutlines[p];
+                auto const& to = m_in.currentOutlines[j];
+                std::int64_t const floor = VoicerPortScorer::fullAlignmentFloor(
+                    m_in.previous[p], m_in.current[j], VoicerPortScorer::quickAlignmentFloor(from, to));
+                total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
+                                              uCeiling + m_in.previousScores[p]);
+            } else {
+                total = (uCeiling + m_in.previousScores[p]) + outerCeiling(p, j);
+            }
             if (std::isnan(total) || total > highest) highest = total;
             return !std::isnan(highest);
         };
@@ -410,6 +430,66 @@ public:
 
 private:
     enum class Mode { Pruned, Every, BestFirst };
+
+    // Predecessors with the same outer notes and count share the ceiling of the outer notes, so
+    // each candidate works it out once per group.
+    void groupPredecessors() {
+        auto const& outlines = m_in.previousOutlines;
+        std::size_t const n = outlines.size();
+        auto& order = m_scratch.groupOrder;
+        order.resize(n);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        auto const key = [&](std::size_t p) {
+            auto const& o = outlines[p];
+            return std::tuple(o.first, o.last, o.count);
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+        auto& groupOf = m_scratch.groupOf;
+        auto& member = m_scratch.groupMember;
+        groupOf.resize(n);
+        member.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k == 0 || key(order[k]) != key(order[k - 1])) member.push_back(order[k]);
+            groupOf[order[k]] = static_cast<std::uint32_t>(member.size() - 1);
+        }
+        m_scratch.groupCeiling.assign(member.size(), 0.0);
+        m_scratch.groupStamp.assign(member.size(), 0);
+        m_grouped = true;
+    }
+
+    // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
+    // of a pair compares with the best path, to the last bit.
+    double outerCeiling(std::size_t p, std::size_t j) {
+        if (!m_grouped) {
+            auto const& from = m_in.previousOutlines[p];
+            auto const& to = m_in.currentOutlines[j];
+            return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules),
+                                         VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+        }
+        if (m_stampedCandidate != j) {
+            m_stampedCandidate = j;
+            ++m_stamp;
+        }
+        std::uint32_t const group = m_scratch.groupOf[p];
+        if (m_scratch.groupStamp[group] != m_stamp) {
+            m_scratch.groupStamp[group] = m_stamp;
+            auto const& from = m_in.previousOutlines[m_scratch.groupMember[group]];
+            auto const& to = m_in.currentOutlines[j];
+            m_scratch.groupCeiling[group] = m_scorer.ceilingTotal(
+                m_scorer.ceilingBase(from, to, m_in.bassRules), VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+        }
+        return m_scratch.groupCeiling[group];
+    }
+
+    // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`.
+    bool outerCeilingBelow(std::size_t p, std::size_t j, double path, double best) {
+        return m_grouped && path + outerCeiling(p, j) < best;
+    }
+
+    SearchScratch& m_scratch = searchScratch();  // groups: one member each, ceilings, stamps
+    bool m_grouped = false;
+    std::uint64_t m_stamp = 0;
+    std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);
 
     VoicerPortScorer& m_scorer;
     StepInput const& m_in;

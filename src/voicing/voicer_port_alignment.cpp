@@ -3,13 +3,130 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tonquill {
 
 namespace {
 
 std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
+// MIDI notes keep every cell of a matrix of up to 14 rows far inside 16 bits: a cell is at most
+// (rows + columns) x 127, the unused lanes at most 16 x 127 more per row.
+
+#if defined(__SSE2__)
+// Lanes shifted up by `lanes`, the lanes shifted in holding the largest value (a min leaves the
+// other side alone).
+template <int kLanes>
+__m128i shiftedUp(__m128i v) {
+    static_assert(kLanes == 1 || kLanes == 2 || kLanes == 4);
+    __m128i const fill = kLanes == 1   ? _mm_setr_epi16(0x7fff, 0, 0, 0, 0, 0, 0, 0)
+                         : kLanes == 2 ? _mm_setr_epi16(0x7fff, 0x7fff, 0, 0, 0, 0, 0, 0)
+                                       : _mm_setr_epi16(0x7fff, 0x7fff, 0x7fff, 0x7fff, 0, 0, 0, 0);
+    return _mm_or_si128(_mm_slli_si128(v, 2 * kLanes), fill);
+}
+
+// Running sum over the lanes, lowest lane first.
+__m128i prefixSum(__m128i v) {
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi16(v, _mm_slli_si128(v, 8));
+}
+
+// Running minimum over the lanes, lowest lane first.
+__m128i prefixMin(__m128i v) {
+    v = _mm_min_epi16(v, shiftedUp<1>(v));
+    v = _mm_min_epi16(v, shiftedUp<2>(v));
+    return _mm_min_epi16(v, shiftedUp<4>(v));
+}
+
+__m128i distances(__m128i note, __m128i row) {
+    return _mm_max_epi16(_mm_sub_epi16(note, row), _mm_sub_epi16(row, note));
+}
+#endif
+
 }  // namespace
+
+#if defined(__SSE2__)
+// A register holding the last lane of `v` in every lane.
+__m128i lastLane(__m128i v) {
+    __m128i const high = _mm_shufflehi_epi16(v, 0xFF);
+    return _mm_unpackhi_epi64(high, high);
+}
+
+// Rows 0 .. nl of the matrix, kRegisters registers of eight lanes per row, `stride` lanes apart.
+// Across registers the running sum carries the previous register's last sum and the running
+// minimum its last minimum, both taken relative to the running sum of the whole row.
+template <int kRegisters>
+void fillPacked(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost, std::size_t stride) {
+    std::size_t const nl = longer.size();
+    __m128i y[kRegisters];
+    __m128i above[kRegisters] = {};
+    for (int r = 0; r < kRegisters; ++r) y[r] = _mm_load_si128(reinterpret_cast<__m128i const*>(cycle + 8 * r));
+    for (std::size_t i = 0; i <= nl; ++i) {
+        int const note = i == nl ? longer[0] : longer[i];
+        __m128i const x = _mm_set1_epi16(static_cast<std::int16_t>(note));
+        __m128i row[kRegisters];
+        __m128i carrySum = _mm_setzero_si128();
+        __m128i carryMin = _mm_set1_epi16(0x7fff);
+        for (int r = 0; r < kRegisters; ++r) {
+            __m128i const d = distances(x, y[r]);
+            __m128i const sum = _mm_add_epi16(prefixSum(d), carrySum);
+            if (i == 0) {
+                row[r] = sum;
+            } else {
+                // The cell up-left of lane 0 is the previous register's last lane (none for the first).
+                __m128i const upLeft =
+                    r == 0 ? shiftedUp<1>(above[0])
+                           : _mm_or_si128(_mm_slli_si128(above[r], 2), _mm_srli_si128(above[r - 1], 14));
+                __m128i const t = _mm_add_epi16(d, _mm_min_epi16(above[r], upLeft));
+                __m128i const lowest = _mm_min_epi16(prefixMin(_mm_sub_epi16(t, sum)), carryMin);
+                row[r] = _mm_add_epi16(sum, lowest);
+                carryMin = lastLane(lowest);
+            }
+            carrySum = lastLane(sum);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cost + i * stride + 8 * static_cast<std::size_t>(r)), row[r]);
+        }
+        for (int r = 0; r < kRegisters; ++r) above[r] = row[r];
+    }
+}
+#endif
+
+// The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
+// d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
+// (t(k) - D(k)): two running scans instead of a chain through the row.
+bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<int const> shorter) {
+#if defined(__SSE2__)
+    std::size_t const nl = longer.size();
+    std::size_t const ns = shorter.size();
+    if (ns + 1 > kPackedColumns || nl > kFixedNotes) return false;
+    // Any note outside 0 .. 127 sets a bit above the seventh (negative ones as unsigned too).
+    unsigned bits = 0;
+    for (int note : longer) bits |= static_cast<unsigned>(note);
+    alignas(16) std::int16_t cycle[kPackedColumns] = {};
+    for (std::size_t j = 0; j < ns; ++j) {
+        bits |= static_cast<unsigned>(shorter[j]);
+        cycle[j] = static_cast<std::int16_t>(shorter[j]);
+    }
+    if (bits > 127u) return false;
+    cycle[ns] = static_cast<std::int16_t>(shorter[0]);
+    std::int16_t* cost = m_packedCost.data();
+    if (ns + 1 <= 8) {
+        fillPacked<1>(longer, cycle, cost, kPackedColumns);
+    } else {
+        fillPacked<2>(longer, cycle, cost, kPackedColumns);
+    }
+    auto const at = [&](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; };
+    m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
+    return true;
+#else
+    (void)longer;
+    (void)shorter;
+    return false;
+#endif
+}
 
 void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> to) {
     measure(from, to);
@@ -31,7 +148,18 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     std::size_t const ns = shorter.size();
     std::size_t const cols = ns + 1;
 
+    m_rows = nl;
+    m_columns = ns;
+    m_swapped = swapped;
     m_usesDynamic = nl > kFixedNotes;
+    m_usesPacked = !m_usesDynamic && measurePacked(longer, shorter);
+    if (m_usesPacked) {
+        // The walk back copies the notes only when it is asked for.
+        m_longer = longer;
+        m_shorter = shorter;
+        m_notesCopied = false;
+        return;
+    }
     std::int64_t* cost = m_fixedCost.data();
     std::int64_t* x = m_fixedNotes.data();
     if (m_usesDynamic) {
@@ -42,12 +170,8 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
         cost = m_dynamicCost.data();
         x = m_dynamicNotes.data();
     }
-    // Each voicing is closed into a cycle by repeating its first note after its last.
     std::int64_t* y = x + nl + 1;
-    for (std::size_t i = 0; i < nl; ++i) x[i] = longer[i];
-    x[nl] = longer[0];
-    for (std::size_t j = 0; j < ns; ++j) y[j] = shorter[j];
-    y[ns] = shorter[0];
+    copyCycles(longer, shorter, x);
 
     cost[0] = distanceOf(x[0], y[0]);
     for (std::size_t j = 1; j <= ns; ++j) cost[j] = cost[j - 1] + distanceOf(x[0], y[j]);
@@ -65,9 +189,18 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     }
     auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
-    m_rows = nl;
-    m_columns = ns;
-    m_swapped = swapped;
+}
+
+// Each voicing is closed into a cycle by repeating its first note after its last; the two cycles
+// go back to back into `x`.
+void VoicerPortAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
+    std::size_t const nl = longer.size();
+    std::size_t const ns = shorter.size();
+    std::int64_t* y = x + nl + 1;
+    for (std::size_t i = 0; i < nl; ++i) x[i] = longer[i];
+    x[nl] = longer[0];
+    for (std::size_t j = 0; j < ns; ++j) y[j] = shorter[j];
+    y[ns] = shorter[0];
 }
 
 void VoicerPortAlignment::walkBack() {
@@ -76,12 +209,29 @@ void VoicerPortAlignment::walkBack() {
     if (m_rows == 0) return;
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
-    std::size_t const cols = ns + 1;
-    std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
     std::int64_t const* x = m_usesDynamic ? m_dynamicNotes.data() : m_fixedNotes.data();
     std::int64_t const* y = x + nl + 1;
     VoicerPortAlignedPair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
-    auto const at = [&](std::size_t i, std::size_t j) { return cost[i * cols + j]; };
+    if (m_usesPacked) {
+        if (!m_notesCopied) {
+            copyCycles(m_longer, m_shorter, m_fixedNotes.data());
+            m_notesCopied = true;
+        }
+        std::int16_t const* cost = m_packedCost.data();
+        walkPath([cost](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; }, x, y,
+                 pairs);
+    } else {
+        std::size_t const cols = ns + 1;
+        std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
+        walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
+    }
+}
+
+template <typename CostAt>
+void VoicerPortAlignment::walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y,
+                                   VoicerPortAlignedPair* pairs) {
+    std::size_t const nl = m_rows;
+    std::size_t const ns = m_columns;
 
     // Walk back from the corner (not recorded) to the start; diagonal, up, then left, a later
     // move winning only with a strictly smaller cost.

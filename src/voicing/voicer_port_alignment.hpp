@@ -28,7 +28,8 @@ public:
     // summed in 64 bits, so any int notes are safe.
     void align(std::span<int const> from, std::span<int const> to);
     // align() in two halves: the cost matrix and distance first, so a caller can stop on the
-    // distance alone; then the pairs, from the matrix the last measure() left.
+    // distance alone; then the pairs, from the matrix the last measure() left. The voicings given
+    // to measure() must still be alive at walkBack().
     void measure(std::span<int const> from, std::span<int const> to);
     void walkBack();
 
@@ -41,8 +42,16 @@ public:
 
 private:
     static constexpr std::size_t kFixedSide = kFixedNotes + 1;
+    // The packed fill: the shorter voicing's cycle in one row of up to sixteen 16-bit lanes.
+    static constexpr std::size_t kPackedColumns = 16;
+
+    bool measurePacked(std::span<int const> longer, std::span<int const> shorter);
+    static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
+    template <typename CostAt>
+    void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, VoicerPortAlignedPair* pairs);
 
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
+    alignas(16) std::array<std::int16_t, kFixedSide * kPackedColumns> m_packedCost{};
     std::array<std::int64_t, 2 * kFixedSide> m_fixedNotes{};  // both cycles, back to back
     std::array<VoicerPortAlignedPair, 2 * kFixedSide> m_fixedPairs{};
     std::vector<std::int64_t> m_dynamicCost;
@@ -50,6 +59,10 @@ private:
     std::vector<VoicerPortAlignedPair> m_dynamicPairs;
 
     bool m_usesDynamic = false;
+    bool m_usesPacked = false;  // the last matrix is m_packedCost
+    bool m_notesCopied = false;  // with it, m_fixedNotes holds the cycles of the two voicings below
+    std::span<int const> m_longer;
+    std::span<int const> m_shorter;
     bool m_swapped = false;
     std::size_t m_rows = 0;  // 0: nothing measured
     std::size_t m_columns = 0;

@@ -129,8 +129,10 @@ VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
 
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
     auto const& c = m_coefficients;
-    m_ceilingSlack = positivePart(c[0]) + positivePart(c[9]) + positivePart(c[10]) + positivePart(c[6]);
-    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(m_ceilingSlack);
+    // Outer parallel and hidden octave are taken exactly, so their coefficients must be finite.
+    m_ceilingSlack = positivePart(c[0]) + positivePart(c[10]);
+    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(c[9]) &&
+                     std::isfinite(c[6]) && std::isfinite(m_ceilingSlack);
 }
 
 bool VoicerPortScorer::unaryOnlyPenalises() const {
@@ -325,6 +327,11 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     o.first = v.front();
     o.last = v.back();
     o.firstPitchClass = pitchClassOf(o.first);
+    if (v.size() >= 2) {
+        std::int64_t const outer = o.last - o.first;
+        o.outerPerfect = pitchClassOf(outer) == 0 || pitchClassOf(outer) == 7;
+        o.outerOctaves = outer > 0 && outer % 12 == 0;
+    }
     if (m_closedTopGap.active && v.size() == 3) {
         std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
         if (gap > m_options.closedTopGapLimit) {

@@ -71,6 +71,8 @@ struct VoicerPortOutline {
     std::int64_t count = 0;
     std::int64_t firstPitchClass = 0;
     double closedTopGapTerm = 0.0;  // its transition-rule share as the following voicing
+    bool outerPerfect = false;      // two or more notes, outer interval of pitch class 0 or 7
+    bool outerOctaves = false;      // two or more notes, outer interval a positive multiple of 12
 };
 
 // An upper bound of a transition score before its alignment term, and the size of its terms (for
@@ -135,13 +137,15 @@ public:
         return m_options.allowBassChanges && !fromChord.hasSlashBass && !toChord.hasSlashBass;
     }
     // Inline: the solver's bounds take these for many pairs per step.
+    // The outer-parallel and hidden-octave features read the outer notes only, so they are exact here.
     VoicerPortCeiling ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
         auto const& c = m_coefficients;
         double const q = transitionRules(from, to, bassRules);
         double const countTerm = c[1] * static_cast<double>(distance(from.count, to.count));
         double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : c[8] * static_cast<double>(distance(from.last, to.last));
-        return {countTerm + topTerm + q + m_ceilingSlack,
-                std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(q) + m_ceilingSlack};
+        double const outerTerms = outerFeatureTerms(from, to);
+        return {countTerm + topTerm + q + outerTerms + m_ceilingSlack,
+                std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(q) + std::fabs(outerTerms) + m_ceilingSlack};
     }
     // Floors of the alignment distance: from the outer notes, and from every note (`quick` included).
     // Every alignment path starts at the two first notes and ends in one of the three cells next to
@@ -190,6 +194,16 @@ private:
                  VoicerPortOutline const& toOutline, bool bassRules, bool measured);
     UnaryParts unaryParts(std::vector<int> const& v, VoicerPortChordTraits const& chord) const;
     static std::int64_t distance(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
+    // c(9) x outer parallel + c(6) x hidden octave, as the features of the two voicings give them.
+    double outerFeatureTerms(VoicerPortOutline const& from, VoicerPortOutline const& to) const {
+        if (from.count < 2 || to.count < 2) return 0.0;
+        bool const outerParallel =
+            from.outerPerfect && from.first != to.first && to.last - to.first == from.last - from.first;
+        std::int64_t const bassMotion = to.first - from.first;
+        std::int64_t const topMotion = to.last - from.last;
+        bool const hiddenOctave = to.outerOctaves && ((bassMotion >= 3 && topMotion >= 3) || (bassMotion <= -3 && topMotion <= -3));
+        return (outerParallel ? m_coefficients[9] : 0.0) + (hiddenOctave ? m_coefficients[6] : 0.0);
+    }
     double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
         double q = 0.0;
         if (from.count > 0 && to.count > 0) {
@@ -211,7 +225,7 @@ private:
     ActiveRule m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap, m_lowInterval, m_splitFifth,
         m_lowCluster, m_lowTension, m_nonRootBass, m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,
         m_topGap;
-    double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features; NaN when unusable
+    double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
     VoicerPortAlignment m_alignment;
 };

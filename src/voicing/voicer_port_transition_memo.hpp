@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "voicing/voicer_port_cache.hpp"
@@ -19,20 +20,28 @@ public:
 
     VoicerPortCandidateList const& from() const { return m_from; }
     VoicerPortCandidateList const& to() const { return m_to; }
-    // The stored score of from[p] -> to[j], or null.
-    double const* find(std::size_t p, std::size_t j) const {
-        if (p >= m_rows.size() || m_rows[p].empty()) return nullptr;
+    // What is stored of from[p] -> to[j]: the score, or (not `exact`) a value never below it.
+    struct Known {
+        double value = 0.0;
+        bool exact = false;
+    };
+    std::optional<Known> find(std::size_t p, std::size_t j) const {
+        if (p >= m_rows.size() || m_rows[p].empty()) return std::nullopt;
         std::size_t const word = j / 64;
-        return (m_known[p][word] >> (j % 64)) & 1u ? &m_rows[p][j] : nullptr;
+        std::uint64_t const bit = std::uint64_t{1} << (j % 64);
+        std::uint64_t const* flags = m_known[p].data();
+        if ((flags[2 * word] & bit) == 0) return std::nullopt;
+        return Known{m_rows[p][j], (flags[2 * word + 1] & bit) != 0};
     }
-    // Stores the score unless the row would push `bytes` past `budget`; returns whether it did.
-    bool store(std::size_t p, std::size_t j, double value, std::size_t& bytes, std::size_t budget);
+    // Stores the score (or a ceiling of it) unless the row would push `bytes` past `budget`; returns
+    // whether it did.
+    bool store(std::size_t p, std::size_t j, double value, bool exact, std::size_t& bytes, std::size_t budget);
 
 private:
     VoicerPortCandidateList m_from;
     VoicerPortCandidateList m_to;
     std::vector<std::vector<double>> m_rows;
-    std::vector<std::vector<std::uint64_t>> m_known;
+    std::vector<std::vector<std::uint64_t>> m_known;  // per word of a row: known bits, then exact bits
 };
 
 // The tables of one caller's solves (automatic voice leading, across its segments), within a memory

@@ -360,7 +360,7 @@ TEST_F(ProgressionVoicingAutoBoundsTest, MoreSlotsThanTheBoundAreRefusedOnlyWhen
     CoreReply const refused = compileProgressionVoicings(voiceLed(slots, kEchoes), nullptr);
     ASSERT_EQ(refused.type, "progression_error");
     EXPECT_EQ(refused.payload.at("code"), "auto_voice_lead_too_many_slots");
-    EXPECT_EQ(refused.payload.at("message"), "auto_voice_lead accepts at most 256 slots");
+    EXPECT_EQ(refused.payload.at("message"), "auto_voice_lead accepts at most 128 slots");
     EXPECT_EQ(refused.payload.at("fingerprint"), "fp-2");
 
     CoreReply const plain = compileProgressionVoicings(voiceLed(slots, {{"auto_voice_lead", false}}), nullptr);

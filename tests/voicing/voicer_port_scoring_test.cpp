@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -135,6 +136,40 @@ TEST(VoicerPortAlignmentTest, MatchesPlainTranscriptionForEverySizeAndReusesItsS
         auto const expected = referenceAlign(from, to);
         ASSERT_EQ(alignment.distance(), expected.distance) << "round " << round;
         ASSERT_EQ(pairsOf(alignment), expected.pairs) << "round " << round;
+    }
+}
+
+TEST(VoicerPortAlignmentTest, PackedFillMatchesPlainTranscriptionOverTheMidiRange) {
+    // Voicings of up to thirteen notes with MIDI notes take the packed row fill (one register of
+    // lanes up to seven notes, two beyond); the range's ends, wide leaps and the sizes around its
+    // limits (and a note just outside the range, which takes the plain fill) are where it could
+    // part from the plain one.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> size(1, 15);
+    std::uniform_int_distribution<int> note(0, 127);
+    std::uniform_int_distribution<int> kind(0, 9);
+    VoicerPortAlignment alignment;
+    for (int round = 0; round < 6000; ++round) {
+        Notes from(static_cast<std::size_t>(size(random)));
+        Notes to(static_cast<std::size_t>(size(random)));
+        for (Notes* notes : {&from, &to}) {
+            for (int& n : *notes) {
+                int const k = kind(random);
+                n = k == 0 ? 0 : k == 1 ? 127 : note(random);
+            }
+            if (round % 3 != 0) std::sort(notes->begin(), notes->end());
+        }
+        if (round % 97 == 0) from.back() = round % 2 == 0 ? 128 : -1;
+        alignment.align(from, to);
+        auto const expected = referenceAlign(from, to);
+        ASSERT_EQ(alignment.distance(), expected.distance) << "round " << round;
+        ASSERT_EQ(pairsOf(alignment), expected.pairs) << "round " << round;
+        // The measured half alone gives the same distance, and the walk after it the same pairs.
+        alignment.measure(to, from);
+        auto const mirrored = referenceAlign(to, from);
+        ASSERT_EQ(alignment.distance(), mirrored.distance) << "round " << round;
+        alignment.walkBack();
+        ASSERT_EQ(pairsOf(alignment), mirrored.pairs) << "round " << round;
     }
 }
 
