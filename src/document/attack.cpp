@@ -94,6 +94,9 @@ std::vector<AttackOrderPage> documentAttackOrdersFromJson(json const& value) {
         AttackOrderPage page;
         json const& order = element.at("order");
         if (!order.is_array()) throwJsonTypeError("array", order);
+        if (order.size() > kMaxAttackOrderEntries) {
+            throw std::runtime_error("Document attack order page holds more than 128 entries");
+        }
         page.order.reserve(order.size());
         for (json const& rank : order) page.order.push_back(readJsonUInt64(rank));
         if (auto const it = element.find("velocitySeed"); it != element.end()) {

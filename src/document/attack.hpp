@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,12 @@ struct AttackOrderPage {
 AttackSpec documentAttackFromJson(nlohmann::json const& value);
 nlohmann::json documentAttackToJson(AttackSpec const& attack);
 
-// Reads attack order pages (any count); "Document attack orders are invalid" for a non-array.
+// Entries of one attack order page: distinct ranks 0-127 fill at most 128, so a longer page is
+// never a real strum order, only a hostile size.
+inline constexpr std::size_t kMaxAttackOrderEntries = 128;
+
+// Reads attack order pages (any count); "Document attack orders are invalid" for a non-array,
+// "Document attack order page holds more than 128 entries" for a page longer than the bound.
 std::vector<AttackOrderPage> documentAttackOrdersFromJson(nlohmann::json const& value);
 nlohmann::json documentAttackOrdersToJson(std::vector<AttackOrderPage> const& pages);
 
