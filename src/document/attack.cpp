@@ -88,6 +88,9 @@ json documentAttackToJson(AttackSpec const& attack) {
 
 std::vector<AttackOrderPage> documentAttackOrdersFromJson(json const& value) {
     if (!value.is_array()) throw std::runtime_error("Document attack orders are invalid");
+    if (value.size() > kMaxAttackOrderPages) {
+        throw std::runtime_error("Document attack orders hold more than 64 pages");
+    }
     std::vector<AttackOrderPage> pages;
     pages.reserve(value.size());
     for (json const& element : value) {

@@ -200,7 +200,7 @@ TEST(DocumentAttackOrders, ReadsPagesAsGiven) {
     }
 }
 
-TEST(DocumentAttackOrders, PagesHoldAtMost128Entries) {
+TEST(DocumentAttackOrders, AtMost64PagesOf128Entries) {
     // 128 entries, repeats included, still read as given; one more is refused.
     json page = {{"order", json::array()}, {"velocitySeed", 3}};
     for (int i = 0; i < 128; ++i) page["order"].push_back(i % 5);
@@ -210,6 +210,13 @@ TEST(DocumentAttackOrders, PagesHoldAtMost128Entries) {
     page["order"].push_back(0);
     EXPECT_EQ(outcomeOf([&] { documentAttackOrdersFromJson(json::array({json{{"order", json::array()}}, page})); }),
               "Document attack order page holds more than 128 entries");
+    // 64 pages read; 65 are refused.
+    json pagesJson = json::array();
+    for (int i = 0; i < 64; ++i) pagesJson.push_back({{"order", json::array()}});
+    EXPECT_EQ(documentAttackOrdersFromJson(pagesJson).size(), 64u);
+    pagesJson.push_back({{"order", json::array()}});
+    EXPECT_EQ(outcomeOf([&] { documentAttackOrdersFromJson(pagesJson); }),
+              "Document attack orders hold more than 64 pages");
 }
 
 TEST(DocumentAttackOrders, RoundTripExactly) {
