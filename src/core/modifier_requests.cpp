@@ -4,6 +4,8 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/request_members.hpp"
@@ -28,6 +30,9 @@ CoreReply modifiedError(nlohmann::json payload, std::string const& requestId) {
     return CoreReply{"modified_chord", attachRequestId(std::move(payload), requestId)};
 }
 
+// More distinct ids than the catalogue has buttons: no panel can send that.
+struct SelectionTooLong {};
+
 bool contains(std::vector<std::string> const& ids, std::string const& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -50,12 +55,28 @@ nlohmann::json voicingChanges(Chord const& chord, std::vector<std::string> const
     return ids;
 }
 
-nlohmann::json availableModifiersPayload(nlohmann::json const& request, Chord const& chord) {
+// The "selected" ids, each once, kept where it was last listed: a later id of a group wins, as it
+// does in the full list, so every list without repeats reads as before. The work per request is
+// linear in the list; what follows is then bounded by the catalogue.
+std::vector<std::string> readSelectedIds(nlohmann::json const& request) {
     std::vector<std::string> selected;
     auto const selection = request.find("selected");
-    if (selection != request.end() && selection->is_array()) {
-        for (nlohmann::json const& id : *selection) selected.push_back(id.get<std::string>());
+    if (selection == request.end() || !selection->is_array()) return selected;
+    for (nlohmann::json const& id : *selection) {
+        if (!id.is_string()) (void)id.get<std::string>();  // the first non-text id throws its type error
     }
+    std::unordered_set<std::string_view> seen;
+    for (auto id = selection->rbegin(); id != selection->rend(); ++id) {
+        std::string const& text = id->get_ref<std::string const&>();
+        if (seen.insert(text).second) selected.push_back(text);
+    }
+    std::reverse(selected.begin(), selected.end());
+    return selected;
+}
+
+nlohmann::json availableModifiersPayload(nlohmann::json const& request, Chord const& chord) {
+    std::vector<std::string> const selected = readSelectedIds(request);
+    if (selected.size() > kModifierCount) throw SelectionTooLong();
     AvailableModifiers const available = getAvailableModifiers(chord, selected);
 
     nlohmann::json modifiers = nlohmann::json::array();
@@ -82,6 +103,8 @@ CoreReply handleGetAvailableModifiers(nlohmann::json const& request) {
     if (!chord) return availableError("Invalid chord: " + chordText, requestId);
     try {
         return CoreReply{"available_modifiers", attachRequestId(availableModifiersPayload(request, *chord), requestId)};
+    } catch (SelectionTooLong const&) {
+        return availableError("Selected modifier list is longer than the catalogue", requestId);
     } catch (std::exception const& e) {
         return availableError(std::string("Exception: ") + e.what(), requestId);
     }

@@ -88,12 +88,18 @@ json documentAttackToJson(AttackSpec const& attack) {
 
 std::vector<AttackOrderPage> documentAttackOrdersFromJson(json const& value) {
     if (!value.is_array()) throw std::runtime_error("Document attack orders are invalid");
+    if (value.size() > kMaxAttackOrderPages) {
+        throw std::runtime_error("Document attack orders hold more than 64 pages");
+    }
     std::vector<AttackOrderPage> pages;
     pages.reserve(value.size());
     for (json const& element : value) {
         AttackOrderPage page;
         json const& order = element.at("order");
         if (!order.is_array()) throwJsonTypeError("array", order);
+        if (order.size() > kMaxAttackOrderEntries) {
+            throw std::runtime_error("Document attack order page holds more than 128 entries");
+        }
         page.order.reserve(order.size());
         for (json const& rank : order) page.order.push_back(readJsonUInt64(rank));
         if (auto const it = element.find("velocitySeed"); it != element.end()) {

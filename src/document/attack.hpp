@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,16 @@ struct AttackOrderPage {
 AttackSpec documentAttackFromJson(nlohmann::json const& value);
 nlohmann::json documentAttackToJson(AttackSpec const& attack);
 
-// Reads attack order pages (any count); "Document attack orders are invalid" for a non-array.
+// Entries of one attack order page: distinct ranks 0-127 fill at most 128, so a longer page is
+// never a real strum order, only a hostile size.
+inline constexpr std::size_t kMaxAttackOrderEntries = 128;
+// Attack order pages of one attack: eight are ever played (and the contract holds eight), so 64
+// leaves room for any document while a slot cannot carry thousands of unused pages.
+inline constexpr std::size_t kMaxAttackOrderPages = 64;
+
+// Reads attack order pages (any count); "Document attack orders are invalid" for a non-array,
+// "Document attack orders hold more than 64 pages" and "Document attack order page holds more
+// than 128 entries" beyond the bounds.
 std::vector<AttackOrderPage> documentAttackOrdersFromJson(nlohmann::json const& value);
 nlohmann::json documentAttackOrdersToJson(std::vector<AttackOrderPage> const& pages);
 

@@ -1,5 +1,6 @@
 #include "document/progression_section.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +31,11 @@ std::shared_ptr<ProgressionSection const> progressionSectionFromJson(json const&
         for (json const& entry : entries) {
             parseError.errors.push_back({entry.at("token").get<std::string>()});
         }
+        // Written only when tokens were dropped; a count below the kept tokens means none were.
+        if (auto const count = error->find("errorCount"); count != error->end() && count->is_number_unsigned()) {
+            auto const total = count->get<std::uint64_t>();
+            if (total > parseError.errors.size()) parseError.droppedCount = total - parseError.errors.size();
+        }
         section->parseError = std::move(parseError);
     }
     return section;
@@ -49,6 +55,9 @@ json progressionSectionToJson(ProgressionSection const& section) {
             errors.emplace_back(std::move(token));
         }
         JsonObject error;
+        if (section.parseError->droppedCount != 0) {
+            putMember(error, "errorCount", section.parseError->errors.size() + section.parseError->droppedCount);
+        }
         putMember(error, "errors", json(std::move(errors)));
         putMember(error, "message", section.parseError->message);
         parseError = toJson(std::move(error));

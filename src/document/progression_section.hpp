@@ -19,10 +19,12 @@ struct ProgressionParseErrorEntry {
     bool operator==(ProgressionParseErrorEntry const&) const = default;
 };
 
-// The tokens of the progression text that failed to parse, and the message that says so.
+// The tokens of the progression text that failed to parse, and the message that says so. A text
+// with very many bad tokens keeps only the first ones; `droppedCount` counts the rest.
 struct ProgressionParseError {
     std::vector<ProgressionParseErrorEntry> errors;
     std::string message;
+    std::size_t droppedCount = 0;
 
     bool operator==(ProgressionParseError const&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "external/midi_input_config.hpp"
 #include "external/pending_transaction_guard.hpp"
 #include "external/tonquill_ext.hpp"
+#include "host/user_settings_validation.hpp"
 
 namespace tonquill {
 
@@ -88,6 +89,7 @@ void tonquill_ext::setUserSetting(json const& payload) {
             throw std::runtime_error("set_user_setting requires key and value");
         }
         std::string const keyText = key->get<std::string>();
+        host::checkUserSettingSize(keyText, payload.at("value"));  // before the value is copied
         host::UserSettingsResult const written =
             host::setUserSetting(m_userSettingsPaths, keyText, payload.at("value").dump());
         if (!written.ok) throw std::runtime_error(written.message);

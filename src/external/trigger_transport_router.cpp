@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/request_json.hpp"
 #include "document/json_read.hpp"
 #include "document/json_shape.hpp"
 #include "external/trigger_transport_events.hpp"
@@ -130,7 +131,11 @@ void TriggerTransportRouter::handle(std::string const& type, std::string const& 
     std::uint64_t generation = 0;
     std::uint64_t playback = 0;
     try {
-        json const request = json::parse(payloadText);
+        // The request path's parser and nesting bound: a deeply nested body is refused while it is
+        // read instead of being built first.
+        ParsedRequestJson parsed = parseRequestJson(payloadText);
+        if (parsed.failure) throw std::runtime_error(*parsed.failure);
+        json const request = std::move(parsed.message);
         if (!request.is_object()) {
             throw std::runtime_error(envelopeError(operation));
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "host/native_file_system.hpp"
@@ -18,6 +19,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kRememberedTransactionIds = 256;
+// The same cap as document command ids: 256 remembered ids then stay within 64 KiB per library.
+constexpr std::size_t kMaxTransactionIdBytes = 256;
 constexpr int kPresetIdAttempts = 16;
 
 json parseJson(std::string const& text) {
@@ -80,6 +83,10 @@ void PresetLibrary::claimTransactionId(std::string const& transactionId) {
     auto const& prefix = m_definition.codePrefix;
     if (transactionId.empty()) {
         throw StoreError(prefix + "_transaction_invalid", m_definition.noun + " transaction ID must not be empty");
+    }
+    if (transactionId.size() > kMaxTransactionIdBytes) {
+        throw StoreError(prefix + "_transaction_invalid", m_definition.noun + " transaction ID exceeds " +
+                                                              std::to_string(kMaxTransactionIdBytes) + " bytes");
     }
     std::lock_guard const guard(m_transactionMutex);
     if (!m_usedTransactionIds.insert(transactionId).second) {

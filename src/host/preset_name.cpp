@@ -52,14 +52,16 @@ std::string canonicalPresetName(std::string const& name, std::string const& noun
     auto const last = name.find_last_not_of(blanks);
     std::string stripped = name.substr(first, last - first + 1);
 
+    // The whole name is decoded before any code point is judged, so a name that holds both a
+    // control character and a malformed byte is reported as malformed UTF-8.
     std::size_t codePoints = 0;
+    bool hasControl = false;
     for (std::size_t index = 0; index < stripped.size();) {
         std::uint32_t const codePoint = decodeCodePoint(stripped, index);
-        if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
-            throw std::runtime_error("Preset name cannot contain control characters");
-        }
+        hasControl = hasControl || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
         ++codePoints;
     }
+    if (hasControl) throw std::runtime_error("Preset name cannot contain control characters");
     if (codePoints > kMaximumNameCodePoints) throw std::runtime_error(noun + " name must contain 1 to 64 characters");
     return stripped;
 }

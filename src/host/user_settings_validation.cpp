@@ -56,6 +56,7 @@ void validateNumber(std::string const& key, json const& value, json const& entry
 
 void validateMidiMappings(json const& value) {
     if (!value.is_object()) fail("midiMappings must be an object");
+    checkUserSettingSize("midiMappings", value);
     std::bitset<128> usedNotes;
     std::bitset<128> usedControllers;
     for (auto const& [command, mapping] : value.items()) {
@@ -114,6 +115,12 @@ void validateWindowGeometry(std::string const& key, json const& value, json cons
 }
 
 }  // namespace
+
+void checkUserSettingSize(std::string const& key, json const& value) {
+    if (key == "midiMappings" && value.is_object() && value.size() > kMaxMidiMappingEntries) {
+        fail("midiMappings holds more than " + std::to_string(kMaxMidiMappingEntries) + " entries");
+    }
+}
 
 void validateUserSetting(std::string const& key, json const& value) {
     auto const& contract = userSettingsContract();

@@ -3,6 +3,7 @@
 // settings store; every failure is a std::runtime_error naming the first broken rule.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,14 @@ namespace tonquill::host {
 
 // Throws on the first contract rule `value` breaks for `key` ("Invalid value for theme", ...).
 void validateUserSetting(std::string const& key, nlohmann::json const& value);
+
+// Entries a "midiMappings" object may hold: five commands can be mapped, so the bound is far
+// above any real controller setup and only stops hostile sizes before any heavy work.
+inline constexpr std::size_t kMaxMidiMappingEntries = 64;
+
+// The cheap size checks of a value, done before it is copied or stored: throws "midiMappings
+// holds more than 64 entries" for a larger "midiMappings" object; nothing for other keys.
+void checkUserSettingSize(std::string const& key, nlohmann::json const& value);
 
 // The validated settings: every contract key, no other. Missing keys take their default when
 // fillMissing is set and fail otherwise; unknown keys fail before any value is looked at.

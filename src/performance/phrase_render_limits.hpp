@@ -6,9 +6,11 @@
 
 namespace tonquill {
 
-// Notes of one list of a rendered phrase (about 40 MB). A compiled plan within the longest
-// phrase a walk accepts stays below 300,000 notes; only a hand-made plan reaches this.
-inline constexpr std::size_t kMaxRenderedPhraseNotes = std::size_t{1} << 20;
+// Notes of one rendered phrase, main and bass lists together. A note takes at most about 95
+// bytes in a reply's clip JSON, so no phrase, preview or clip-payload reply passes about 16 MB;
+// a clip of more notes is not one a user could mean (it is refused with "Performance phrase
+// exceeds the note limit" before anything is serialised).
+inline constexpr std::size_t kMaxRenderedPhraseNotes = 160000;
 
 // Hits a phrase's rows may ask for (rhythm steps times the cycles their slots hold, plus one
 // per plain chord). A compiled plan within the longest phrase a walk accepts stays below

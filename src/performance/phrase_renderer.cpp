@@ -38,7 +38,7 @@ struct RenderContext {
 
 bool appendTo(RenderContext& context, std::vector<RenderedPerformanceNote>& list,
               RenderedPerformanceNote const& note) noexcept {
-    if (list.size() >= kMaxRenderedPhraseNotes) {
+    if (context.mainNotes->size() + context.bassNotes->size() >= kMaxRenderedPhraseNotes) {
         context.noteLimitReached = true;
         return false;
     }

@@ -1,5 +1,9 @@
 #include "performance/rendered_note_json.hpp"
 
+#include <utility>
+
+#include "document/json_write.hpp"
+
 namespace tonquill {
 
 nlohmann::json renderedNotesToFlatJson(std::vector<RenderedPerformanceNote> const& notes) {
@@ -20,11 +24,15 @@ nlohmann::json renderedNotesToClipJson(double lengthBeats, std::vector<RenderedP
     nlohmann::json list = nlohmann::json::array();
     auto& array = list.get_ref<nlohmann::json::array_t&>();
     array.reserve(notes.size());
+    // Members go in ascending key order with an end hint: no temporary pair arrays per note, which
+    // dominated the reply of a phrase near its note bound.
     for (auto const& note : notes) {
-        array.push_back({{"pitch", note.pitch},
-                         {"start_time", note.startBeats},
-                         {"duration", note.durationBeats},
-                         {"velocity", note.velocity}});
+        JsonObject object;
+        putMember(object, "duration", note.durationBeats);
+        putMember(object, "pitch", note.pitch);
+        putMember(object, "start_time", note.startBeats);
+        putMember(object, "velocity", note.velocity);
+        array.emplace_back(std::move(object));
     }
     return {{"notes", std::move(list)}, {"length", lengthBeats}, {"metadata", {{"clipLabel", label}}}};
 }

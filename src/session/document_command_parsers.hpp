@@ -2,6 +2,7 @@
 // transform replies) and the core requests built from a revision. Used by handleDocumentCommand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -26,7 +27,12 @@ bool jsonHasAllowedKeys(nlohmann::json const& value, std::initializer_list<char 
 // Every parser below throws std::runtime_error with a fixed message on the first problem, or lets
 // the JSON library's type and missing-member errors through.
 
-// The "edits" array of "apply_slot_edits", in array order.
+// Slot edits one "apply_slot_edits" command may carry: every one of the nine edit kinds on each of
+// the 128 slots a plan can hold still fits, so only hostile sizes are refused, before any is read.
+inline constexpr std::size_t kMaxSlotEditsPerCommand = 9 * 128;
+
+// The "edits" array of "apply_slot_edits", in array order; more than kMaxSlotEditsPerCommand
+// throws "edits holds more than 1152 slot edits".
 std::vector<SlotEdit> parseSlotEdits(nlohmann::json const& edits);
 
 // A non-empty array of distinct non-empty strings, sorted byte-wise.

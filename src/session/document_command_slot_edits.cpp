@@ -132,6 +132,9 @@ SlotEdit readSlotEdit(json const& edit) {
 
 std::vector<SlotEdit> parseSlotEdits(json const& edits) {
     if (!edits.is_array() || edits.empty()) throw std::runtime_error("edits must be a non-empty array");
+    if (edits.size() > kMaxSlotEditsPerCommand) {
+        throw std::runtime_error("edits holds more than " + std::to_string(kMaxSlotEditsPerCommand) + " slot edits");
+    }
     std::vector<SlotEdit> parsed;
     parsed.reserve(edits.size());
     for (auto const& edit : edits) parsed.push_back(readSlotEdit(edit));

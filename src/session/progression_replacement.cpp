@@ -1,5 +1,6 @@
 // Progression replacement: typed text, a generated progression and transformed chords.
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,21 +19,33 @@ struct TextItem {
     std::size_t chord = 0;
 };
 
+// Bad tokens a progression keeps for its parse error; the rest are only counted, so a text of
+// millions of bad tokens does not make every later document view as large.
+constexpr std::size_t kMaxKeptParseErrors = 64;
+
 struct ParsedText {
     std::string normalized;
-    std::vector<Chord> chords;  // distinct parsed tokens
+    std::vector<Chord> chords;  // parsed chords of the kept items
     std::vector<TextItem> items;
     std::size_t itemCount = 0;  // all items, also those beyond the row limit that are not kept
-    std::vector<std::string> invalid;
+    std::vector<std::string> invalid;  // the first kMaxKeptParseErrors bad tokens
+    std::size_t invalidCount = 0;
 };
 
 bool isSeparator(char c) { return c == '|' || c == ',' || std::isspace(static_cast<unsigned char>(c)); }
 
-// Items beyond the row limit are only counted: such a text can never resolve, and "%" would
-// otherwise copy a long chord text once per repeat.
+void noteInvalid(ParsedText& parsed, std::string_view token) {
+    if (++parsed.invalidCount <= kMaxKeptParseErrors) parsed.invalid.emplace_back(token);
+}
+
+// Every token is checked, so a bad token anywhere still makes the parse error; items beyond the
+// row limit are only counted (such a text can never resolve), and their chords are not kept.
 ParsedText readProgressionText(std::string const& text) {
     ParsedText parsed;
-    std::optional<std::size_t> last;
+    parsed.normalized.reserve(text.size());
+    std::optional<std::size_t> last;  // the last chord read, when it belongs to a kept item
+    bool anyChord = false;
+    std::string_view lastValidToken;  // repeated tokens are parsed once
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isSeparator(text[i])) ++i;
@@ -42,21 +55,28 @@ ParsedText readProgressionText(std::string const& text) {
         std::string_view const token(text.data() + start, i - start);
         if (!parsed.normalized.empty()) parsed.normalized += ' ';
         parsed.normalized += token;
+        bool const kept = parsed.itemCount < kMaxTriggerRows;
         TextItem item;
         if (token == "r" || token == "R") {
             item.rest = true;
         } else if (token == "%") {
-            if (!last) {
-                parsed.invalid.emplace_back(token);
+            if (!anyChord) {
+                noteInvalid(parsed, token);
                 continue;
             }
-            item.chord = *last;
+            if (kept) item.chord = *last;
+        } else if (!kept && !lastValidToken.empty() && token == lastValidToken) {
+            // the same text as the chord before: valid, and not kept
         } else if (auto chord = Chord::parse(token)) {
-            parsed.chords.push_back(std::move(*chord));
-            item.chord = parsed.chords.size() - 1;
-            last = item.chord;
+            anyChord = true;
+            lastValidToken = token;
+            if (kept) {
+                parsed.chords.push_back(std::move(*chord));
+                item.chord = parsed.chords.size() - 1;
+                last = item.chord;
+            }
         } else {
-            parsed.invalid.emplace_back(token);
+            noteInvalid(parsed, token);
             continue;
         }
         if (++parsed.itemCount <= kMaxTriggerRows) parsed.items.push_back(item);
@@ -103,6 +123,7 @@ DocumentMutationResult DocumentSession::replaceProgressionText(
         ProgressionParseError error;
         error.message = "Parsing error: invalid chord " + parsed.invalid.front();
         for (auto& token : parsed.invalid) error.errors.push_back({std::move(token)});
+        error.droppedCount = parsed.invalidCount - parsed.invalid.size();
         progression->parseError = std::move(error);
         document.progression = std::move(progression);
         if (progressionLog) document.progressionLog = std::make_shared<ProgressionLog const>(std::move(*progressionLog));

@@ -65,6 +65,39 @@ TEST(GetAvailableModifiers, VoicingChangesSkipSlashDisabledAndSelectedIds) {
     EXPECT_FALSE(holds(split["causesVoicingChange"], "seventh-flat7"));
 }
 
+TEST(GetAvailableModifiers, RepeatedIdsCollapseAndLongListsAreRefused) {
+    // A repeated id counts once, where it was listed last; without repeats nothing changes.
+    struct Case {
+        char const* repeated;
+        char const* once;
+    };
+    Case const cases[] = {
+        {R"({"chord": "C7", "voicingStyle": "closed", "selected": ["ninth-9", "ninth-9", "ninth-9"]})",
+         R"({"chord": "C7", "voicingStyle": "closed", "selected": ["ninth-9"]})"},
+        {R"({"chord": "C", "voicingStyle": "shell", "selected": ["seventh-major7", "seventh-flat7", "seventh-major7"]})",
+         R"({"chord": "C", "voicingStyle": "shell", "selected": ["seventh-flat7", "seventh-major7"]})"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(handleGetAvailableModifiers(request(c.repeated)).payload,
+                  handleGetAvailableModifiers(request(c.once)).payload)
+            << c.repeated;
+    }
+    json many = request(R"({"chord": "C7", "voicingStyle": "closed", "request_id": "q"})");
+    many["selected"] = json::array();
+    for (int i = 0; i < 200000; ++i) many["selected"].push_back(i % 2 == 0 ? "ninth-9" : "third-minor");
+    json few = many;
+    few["selected"] = json::array({"ninth-9", "third-minor"});
+    EXPECT_EQ(handleGetAvailableModifiers(many).payload, handleGetAvailableModifiers(few).payload);
+
+    json distinct = many;
+    distinct["selected"] = json::array();
+    for (std::size_t i = 0; i <= kModifierCount; ++i) distinct["selected"].push_back("x" + std::to_string(i));
+    EXPECT_EQ(handleGetAvailableModifiers(distinct).payload,
+              (json{{"error", "Selected modifier list is longer than the catalogue"}, {"request_id", "q"}}));
+    distinct["selected"].erase(0);
+    EXPECT_FALSE(handleGetAvailableModifiers(distinct).payload.contains("error"));
+}
+
 TEST(GetAvailableModifiers, NoStyleOrAnUnknownStyleChangesNothing) {
     for (char const* text : {R"({"chord": "C"})", R"({"chord": "C", "voicingStyle": "bogus"})",
                              R"({"chord": "C", "voicingStyle": ""})"}) {

@@ -200,6 +200,25 @@ TEST(DocumentAttackOrders, ReadsPagesAsGiven) {
     }
 }
 
+TEST(DocumentAttackOrders, AtMost64PagesOf128Entries) {
+    // 128 entries, repeats included, still read as given; one more is refused.
+    json page = {{"order", json::array()}, {"velocitySeed", 3}};
+    for (int i = 0; i < 128; ++i) page["order"].push_back(i % 5);
+    auto const pages = documentAttackOrdersFromJson(json::array({page}));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].order.size(), 128u);
+    page["order"].push_back(0);
+    EXPECT_EQ(outcomeOf([&] { documentAttackOrdersFromJson(json::array({json{{"order", json::array()}}, page})); }),
+              "Document attack order page holds more than 128 entries");
+    // 64 pages read; 65 are refused.
+    json pagesJson = json::array();
+    for (int i = 0; i < 64; ++i) pagesJson.push_back({{"order", json::array()}});
+    EXPECT_EQ(documentAttackOrdersFromJson(pagesJson).size(), 64u);
+    pagesJson.push_back({{"order", json::array()}});
+    EXPECT_EQ(outcomeOf([&] { documentAttackOrdersFromJson(pagesJson); }),
+              "Document attack orders hold more than 64 pages");
+}
+
 TEST(DocumentAttackOrders, RoundTripExactly) {
     std::vector<AttackOrderPage> const pages = {
         {{}, 1}, {{5, 0, 5, 127}, 4294967295U}, {{std::numeric_limits<std::uint64_t>::max()}, 0}};

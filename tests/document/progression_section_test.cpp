@@ -29,6 +29,13 @@ TEST(ProgressionSection, ReadsAndWritesBack) {
          R"("slots":[{"duration":1.0,"type":"rest"}]})"},
         {R"({"input":"x","slots":[],"parseError":{"message":"m","errors":[]}})",
          R"({"input":"x","parseError":{"errors":[],"message":"m"},"slots":[]})"},
+        // A count of bad tokens beyond the kept ones round-trips; one that drops nothing is not written.
+        {R"({"input":"Q R S","slots":[],"parseError":{"message":"m","errors":[{"token":"Q"}],"errorCount":3}})",
+         R"({"input":"Q R S","parseError":{"errorCount":3,"errors":[{"token":"Q"}],"message":"m"},"slots":[]})"},
+        {R"({"input":"Q","slots":[],"parseError":{"message":"m","errors":[{"token":"Q"}],"errorCount":1}})",
+         R"({"input":"Q","parseError":{"errors":[{"token":"Q"}],"message":"m"},"slots":[]})"},
+        {R"({"input":"Q","slots":[],"parseError":{"message":"m","errors":[{"token":"Q"}],"errorCount":-4}})",
+         R"({"input":"Q","parseError":{"errors":[{"token":"Q"}],"message":"m"},"slots":[]})"},
         {R"({"input":"","slots":[],"parseError":{"errors":[]}})", testing::kOutOfRange},
         {R"({"input":"","slots":[],"parseError":{"message":"m"}})", testing::kOutOfRange},
         {R"({"input":"","slots":[],"parseError":{"message":"m","errors":[{}]}})", testing::kOutOfRange},

@@ -161,6 +161,14 @@ TEST_F(TriggerTransportTest, EnvelopeErrors) {
     auto garbage = sendText("trigger_horizon", "not json");
     EXPECT_EQ(garbage[0].payload["operation"], "horizon");
     EXPECT_EQ(garbage[0].payload["generation"], 0);
+    EXPECT_TRUE(garbage[0].payload["error"].get<std::string>().starts_with("[json.exception.parse_error.101]"));
+    // Nesting is bounded as on the request path: 512 levels read, 513 are refused.
+    std::string const deepest = std::string(511, '[') + std::string(511, ']');
+    EXPECT_EQ(sendText("trigger_start", deepest)[0].payload["error"], "Trigger start envelope is invalid");
+    auto deep = sendText("trigger_start", std::string(1 << 20, '[') + std::string(1 << 20, ']'));
+    ASSERT_EQ(deep.size(), 1u);
+    EXPECT_EQ(deep[0].payload["error"], "nesting deeper than 512 levels");
+    EXPECT_EQ(deep[0].payload["operation"], "start");
 }
 
 TEST_F(TriggerTransportTest, RepliesLeaveOnePerTickInOrder) {

@@ -106,7 +106,8 @@ TEST_F(GesturePresets, RefusedLibraries) {
     };
     for (auto const& c : cases) {
         writeFile(library->path(), c.file.dump());
-        for (auto const& result : {library->load(), library->remove(c.file.dump(), id, revision)}) {
+        std::string const transactionId = "refused-" + std::to_string(&c - cases);
+        for (auto const& result : {library->load(), library->remove(transactionId, id, revision)}) {
             EXPECT_FALSE(result.ok);
             EXPECT_EQ(result.message, c.message) << c.file.dump();
         }

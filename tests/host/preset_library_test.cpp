@@ -136,6 +136,12 @@ TEST_F(PresetLibraryEngine, TransactionIdsAreSpentOnceAndRememberedFor256Request
     library->remove("one-more", "x", "y");
     // "bad" was claimed 257 requests ago now.
     EXPECT_EQ(library->remove("bad", "x", "y").code, "rhythm_preset_id_invalid");
+    // Ids are capped at 256 bytes like document command ids; a refused id is not remembered.
+    std::string const longest(256, 'x');
+    expectFailure(library->create(longest + "y", "A", rhythmPayload()), "rhythm_preset_transaction_invalid",
+                  "Rhythm preset transaction ID exceeds 256 bytes");
+    expectFailure(library->create(longest, "", rhythmPayload()), "rhythm_preset_create_error",
+                  "Rhythm preset name must not be empty");
     // Another library object keeps its own memory.
     EXPECT_TRUE(makeRhythmPresetLibrary()->create("one-more", "A", rhythmPayload()).ok);
 }

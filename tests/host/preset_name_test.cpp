@@ -55,6 +55,9 @@ TEST(CanonicalPresetName, TrimsAndChecksStrictly) {
         {"\xED\xA0\x80", notUtf8},              // surrogate
         {"\xF4\x90\x80\x80", notUtf8},          // above U+10FFFF
         {"\xF8\x88\x80\x80\x80", notUtf8},
+        {"a\tb\xC3", notUtf8},                 // the whole name is decoded before controls count
+        {"\x80\x01", notUtf8},
+        {"\x01\xC2\x85\xED\xA0\x80", notUtf8},
         {repeated("a", 64), "= " + repeated("a", 64)},
         {repeated("\xC3\xA9", 60) + "abcd", "= " + repeated("\xC3\xA9", 60) + "abcd"},
         {repeated("\xC3\xA9", 65), length},

@@ -149,6 +149,19 @@ TEST(ValidateUserSetting, MidiMappings) {
          "Conflicting MIDI mappings"},
     };
     for (auto const& c : cases) EXPECT_EQ(settingFailure(c.key, json::parse(c.value)), c.failure) << c.value;
+
+    // Up to the bound the first unknown command is named; beyond it the size is refused first,
+    // and checkUserSettingSize says the same before the value is copied anywhere.
+    json many = json::object();
+    for (std::size_t i = 0; i < kMaxMidiMappingEntries; ++i) {
+        many["x" + std::to_string(1000 + i)] = {{"type", "note"}, {"value", 1}};
+    }
+    EXPECT_EQ(settingFailure("midiMappings", many), "Unknown MIDI mapping command: x1000");
+    EXPECT_NO_THROW(checkUserSettingSize("midiMappings", many));
+    many["x9999"] = {{"type", "note"}, {"value", 1}};
+    EXPECT_EQ(settingFailure("midiMappings", many), "midiMappings holds more than 64 entries");
+    EXPECT_THROW(checkUserSettingSize("midiMappings", many), std::runtime_error);
+    EXPECT_NO_THROW(checkUserSettingSize("defaultBootProgression", many));
 }
 
 TEST(ValidateUserSetting, RandomizeSettings) {

@@ -6,6 +6,7 @@
 
 #include "document/perf_log.hpp"
 #include "performance/performance_plan_compiler.hpp"
+#include "performance/phrase_render_limits.hpp"
 #include "performance/rendered_phrase.hpp"
 #include "trigger_row_builders.hpp"
 
@@ -198,6 +199,18 @@ TEST(PhraseRender, HugeSlotsStayBounded) {
     auto const rhythm = planOf({rhythmRow({60, 64, 67}, 16, 4.0, 1e7, 0.25)});
     EXPECT_EQ(renderFailure(documentOfSlots({"C"}), rhythm, BassDisposition::none),
               "Performance phrase exceeds the note limit");
+}
+
+TEST(PhraseRender, NoteLimitCountsBothLists) {
+    // 60,000 hits of two notes: 120,000 notes fit; a duplicated bass adds 60,000 and passes the bound.
+    auto const plan = planOf({rhythmRow({60, 64}, 16, 4.0, 15000.0 - 4.0, 0.25)});
+    auto const document = documentOfSlots({"C"});
+    auto const none = PerformancePlanCompiler{}.renderPhrase(document, kSettings, plan, BassDisposition::none);
+    EXPECT_EQ(none.mainNotes.size(), 120000u - 32u);
+    EXPECT_LE(none.mainNotes.size(), kMaxRenderedPhraseNotes);
+    EXPECT_EQ(renderFailure(document, plan, BassDisposition::duplicate), "Performance phrase exceeds the note limit");
+    auto const migrated = PerformancePlanCompiler{}.renderPhrase(document, kSettings, plan, BassDisposition::migrate);
+    EXPECT_EQ(migrated.mainNotes.size() + migrated.bassNotes.size(), none.mainNotes.size());
 }
 
 TEST(PhraseRender, PerformanceLogLine) {

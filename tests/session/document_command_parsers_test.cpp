@@ -69,6 +69,17 @@ TEST(ParseSlotEdits, RefusesEachWrongEditWithItsMessage) {
     for (EditCase const& c : kEditCases) EXPECT_EQ(slotEditsFailure(c.edits), c.message) << c.edits;
 }
 
+TEST(ParseSlotEdits, BoundsTheEditsOfOneCommand) {
+    // The bound is checked before any edit is read, so even bad edits beyond it are not looked at.
+    json edits = json::array();
+    for (std::size_t i = 0; i < kMaxSlotEditsPerCommand; ++i) {
+        edits.push_back({{"type", "velocity"}, {"slotIds", json::array({"s" + std::to_string(i % 128)})}, {"velocity", 90}});
+    }
+    EXPECT_EQ(parseSlotEdits(edits).size(), 1152u);
+    edits.push_back(json::array());
+    EXPECT_EQ(failureOf([&] { parseSlotEdits(edits); }), "edits holds more than 1152 slot edits");
+}
+
 TEST(ParseSlotEdits, ReadsEveryKindInOrder) {
     auto const edits = parseSlotEdits(json::parse(R"([
         {"type":"insert","index":2,"slot":{"type":"rest","isRest":true,"duration":2}},

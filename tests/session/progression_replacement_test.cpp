@@ -130,6 +130,42 @@ TEST(ProgressionText, RepeatsBeyondTheRowLimitFailFast) {
     EXPECT_EQ(f.slots().size(), 128u);
 }
 
+TEST(ProgressionText, ManyBadTokensKeepTheFirstAndACount) {
+    SessionFixture f(chordSlots({"F"}));
+    std::string text = "C";
+    for (int i = 0; i < 100000; ++i) text += " H" + std::to_string(i % 7);
+    auto const result = f.text(text);
+    ASSERT_TRUE(result.ok()) << result.message;
+    auto const& error = *result.revision->document->progression->parseError;
+    EXPECT_EQ(error.message, "Parsing error: invalid chord H0");
+    ASSERT_EQ(error.errors.size(), 64u);
+    EXPECT_EQ(error.errors[63].token, "H0");  // 63 % 7
+    EXPECT_EQ(error.errors.size() + error.droppedCount, 100000u);
+    EXPECT_EQ(symbolsOf(f.slots()), (std::vector<std::string>{"F"}));
+    // 64 bad tokens are kept whole.
+    ASSERT_TRUE(f.text(text.substr(0, text.find(" H1", 3 * 64))).ok());
+    EXPECT_EQ(f.current()->document->progression->parseError->droppedCount, 0u);
+}
+
+TEST(ProgressionText, EveryTokenIsCheckedBeyondTheRowLimit) {
+    SessionFixture f(chordSlots({"F"}));
+    std::string valid;
+    for (int i = 0; i < 200000; ++i) valid += i % 3 == 0 ? "C " : i % 3 == 1 ? "Dm7 Dm7 " : "r ";
+    auto const tooMany = f.text(valid);
+    EXPECT_EQ(tooMany.code, "document_resolution_failed");
+    EXPECT_EQ(tooMany.message, "Performance plan exceeds the row limit");
+    // A bad token at the very end still publishes the parse error, with the slots kept.
+    auto const bad = f.text(valid + "G7 Dm7 Q");
+    ASSERT_TRUE(bad.ok()) << bad.message;
+    auto const& error = *bad.revision->document->progression->parseError;
+    EXPECT_EQ(error.message, "Parsing error: invalid chord Q");
+    EXPECT_EQ(symbolsOf(f.slots()), (std::vector<std::string>{"F"}));
+    // "%" beyond the limit repeats a chord that is no longer kept: still valid.
+    std::string repeats = "C";
+    for (int i = 0; i < 300; ++i) repeats += " %";
+    EXPECT_EQ(f.text(repeats + " % G").message, "Performance plan exceeds the row limit");
+}
+
 TEST(ProgressionLogTest, AppendKeepsFiftyAndSkipsRepeats) {
     ProjectDocument document = makeInitialProjectDocument();
     auto log = std::make_shared<ProgressionLog>();
