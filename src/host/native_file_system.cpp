@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace tonquill::host {
 
@@ -59,6 +63,45 @@ NativeFileMessages const& userSettingsMessages() {
     };
     return messages;
 }
+
+// Ignores SIGXFSZ while a file is written, so a write past the process's file-size limit fails
+// with EFBIG (and the save rolls back) instead of killing the host. Nested and concurrent guards
+// share one saved disposition.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        std::lock_guard lock(mutex());
+        if (depth()++ == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, &saved());
+        }
+    }
+    ~FileSizeSignalIgnored() {
+        std::lock_guard lock(mutex());
+        if (--depth() == 0) ::sigaction(SIGXFSZ, &saved(), nullptr);
+    }
+    FileSizeSignalIgnored(FileSizeSignalIgnored const&) = delete;
+    FileSizeSignalIgnored& operator=(FileSizeSignalIgnored const&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& depth() {
+        static int d = 0;
+        return d;
+    }
+    static struct sigaction& saved() {
+        static struct sigaction s {};
+        return s;
+    }
+};
+
+// Errors of creating a file in a folder this process may not write.
+bool folderNotWritable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 class NativePresetFileLock final : public PresetFileLock {
 public:
@@ -128,10 +171,13 @@ public:
 
     void writeTemporary(std::string const& path, std::string const& contents) override {
         if (m_messages.writeLimit && contents.size() > *m_messages.writeLimit) fail(m_messages.tooLarge);
-        // O_NOFOLLOW: a link planted at the temporary path must never redirect the write. A
-        // stale temporary file left by a crash is simply truncated.
-        int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Whatever a crash or someone else left at the temporary path goes first (unlink only: a
+        // folder there stays and makes the create fail); O_EXCL | O_NOFOLLOW then guarantee a
+        // new file of our own, never a truncated link to another file.
+        ::unlink(path.c_str());
+        int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) fail(m_messages.createTemporary);
+        FileSizeSignalIgnored const overLimitFailsTheWrite;
         std::size_t written = 0;
         while (written < contents.size()) {
             ssize_t const count = ::write(fd, contents.data() + written, contents.size() - written);
@@ -155,13 +201,25 @@ public:
 
     std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) override {
         createDirectories(parentPath(lockPath));
-        int const fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 && folderNotWritable(errno)) {
+            // flock needs no write access, so an existing lock file is still honoured. Without
+            // one nobody can hold the lock, and nobody can replace a file in this folder.
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) return std::make_unique<NativePresetFileLock>(-1);
+        }
         if (fd < 0) fail(m_messages.lock);
-        int result = 0;
-        do {
-            result = ::flock(fd, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) closeAndFail(fd, m_messages.lock);
+        auto const deadline = std::chrono::steady_clock::now() + kStoreLockWaitLimit;
+        std::chrono::milliseconds pause{1};
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+            if (errno == EINTR) continue;
+            auto const now = std::chrono::steady_clock::now();
+            if (errno != EWOULDBLOCK || now >= deadline) closeAndFail(fd, m_messages.lock);
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds{50});
+        }
         return std::make_unique<NativePresetFileLock>(fd);
     }
 
