@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,6 +101,48 @@ private:
         return s;
     }
 };
+
+// Takes flock(LOCK_EX) on fd, waiting at most kStoreLockWaitLimit; true when held. A blocking
+// flock is queued by the kernel, so a busy holder that takes the lock again and again does not
+// starve the waiter as polling would. It runs on a helper thread over a duplicate of fd (the same
+// open file, hence the same lock) so the wait can be abandoned: an abandoned helper releases the
+// lock as soon as it gets it, by closing the last descriptor of that open file.
+bool lockExclusiveWithin(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool finished = false;
+        bool held = false;
+        bool abandoned = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    int const duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return false;
+    try {
+        std::thread([wait, duplicate] {
+            int result = 0;
+            do {
+                result = ::flock(duplicate, LOCK_EX);
+            } while (result != 0 && errno == EINTR);
+            {
+                std::lock_guard lock(wait->mutex);
+                wait->finished = true;
+                wait->held = result == 0 && !wait->abandoned;
+            }
+            wait->changed.notify_all();
+            ::close(duplicate);  // the caller's descriptor keeps a lock it still wants
+        }).detach();
+    } catch (std::system_error const&) {
+        ::close(duplicate);
+        return false;
+    }
+    std::unique_lock lock(wait->mutex);
+    wait->changed.wait_for(lock, kStoreLockWaitLimit, [&] { return wait->finished; });
+    if (!wait->finished) wait->abandoned = true;
+    return wait->held;
+}
 
 // Errors of creating a file in a folder this process may not write.
 bool folderNotWritable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -209,17 +253,7 @@ public:
             if (fd < 0 && errno == ENOENT) return std::make_unique<NativePresetFileLock>(-1);
         }
         if (fd < 0) fail(m_messages.lock);
-        auto const deadline = std::chrono::steady_clock::now() + kStoreLockWaitLimit;
-        std::chrono::milliseconds pause{1};
-        for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-            if (errno == EINTR) continue;
-            auto const now = std::chrono::steady_clock::now();
-            if (errno != EWOULDBLOCK || now >= deadline) closeAndFail(fd, m_messages.lock);
-            std::this_thread::sleep_for(
-                std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds{50});
-        }
+        if (!lockExclusiveWithin(fd)) closeAndFail(fd, m_messages.lock);
         return std::make_unique<NativePresetFileLock>(fd);
     }
 
