@@ -165,7 +165,10 @@ std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const&
     try {
         installUserSettings(paths.path, next, files);
     } catch (std::exception const&) {
-        files.rename(aside, paths.path);
+        try {
+            files.rename(aside, paths.path);  // back where it was; failing that, it stays aside
+        } catch (std::exception const&) {
+        }
         throw;
     }
     return written(next);
