@@ -1,5 +1,6 @@
 // Drives one document session with a sequence of document commands and render requests (one JSON
-// text per input line) and checks the session's revision invariants after every step.
+// text per input line) and checks the session's revision invariants after every step, among them
+// that the published document reopens: restored into a new session, it gives the same document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "document/project_document.hpp"
 #include "session/document_command_protocol.hpp"
 #include "session/document_session.hpp"
 #include "session/render_request.hpp"
@@ -19,12 +21,12 @@ namespace {
 using nlohmann::json;
 using tonquill::ResolvedRevisionPtr;
 
-// Keeps runs fast: the voice-leading search stays off in every voicing section a line carries.
+// Keeps most runs fast: the voice-leading search stays off in every voicing section a line carries.
 void switchOffVoiceLeading(json& voicing) {
     if (voicing.is_object() && voicing.contains("autoVoiceLeading")) voicing["autoVoiceLeading"] = false;
 }
 
-void prepare(json& request, tonquill::DocumentSession const& session) {
+void prepare(json& request, tonquill::DocumentSession const& session, bool voiceLeading) {
     if (!request.is_object()) return;
     // "current" lets inputs name the base revision without knowing its number.
     if (auto const base = request.find("baseRevision"); base != request.end() && *base == "current") {
@@ -32,7 +34,7 @@ void prepare(json& request, tonquill::DocumentSession const& session) {
         *base = current ? current->revision : 0U;
     }
     auto const command = request.find("command");
-    if (command == request.end() || !command->is_object()) return;
+    if (command == request.end() || !command->is_object() || voiceLeading) return;
     if (auto const voicing = command->find("voicing"); voicing != command->end()) switchOffVoiceLeading(*voicing);
     if (auto const state = command->find("documentState"); state != command->end() && state->is_object()) {
         if (auto const voicing = state->find("voicing"); voicing != state->end()) switchOffVoiceLeading(*voicing);
@@ -68,6 +70,18 @@ void checkInvariants(tonquill::DocumentSession const& session) {
     }
 }
 
+// A project saved in any state the session publishes must open again, in this or a fresh process.
+void checkReopens(tonquill::DocumentSession const& session, tonquill::UserSettingsSection const& settings) {
+    ResolvedRevisionPtr const current = session.current();
+    if (!current) return;
+    json const state = tonquill::projectDocumentToJson(*current->document);
+    tonquill::DocumentSession reopened;
+    tonquill::DocumentMutationResult const restored = reopened.restoreProjectSnapshot(state, settings, "reopen");
+    if (!restored.ok()) std::fprintf(stderr, "%s: %s\n", restored.code.c_str(), restored.message.c_str());
+    require(restored.ok(), "the published document restores");
+    require(tonquill::projectDocumentToJson(*restored.revision->document) == state, "it restores unchanged");
+}
+
 void checkReply(tonquill::CoreReply const& reply) {
     std::string const& t = reply.type;
     require(t == "document_view" || t == "document_revision" || t == "document_commit_result" ||
@@ -87,7 +101,9 @@ void checkReply(tonquill::CoreReply const& reply) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     static tonquill::UserSettingsSection const settings{"fifths", true, true};
     std::string_view input(reinterpret_cast<char const*>(data), size);
+    bool const voiceLeading = size % 4 == 0;  // on in a quarter of the runs
     tonquill::DocumentSession session;
+    ResolvedRevisionPtr reopenedAt;
     int lines = 0;
     while (!input.empty() && lines++ < 64) {
         std::size_t const end = input.find('\n');
@@ -95,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
         json request = json::parse(line, nullptr, false);
         if (request.is_discarded()) continue;
-        prepare(request, session);
+        prepare(request, session, voiceLeading);
 
         ResolvedRevisionPtr const before = session.current();
         if (request.is_object() && request.contains("operation")) {
@@ -109,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         checkReply(reply);
         checkInvariants(session);
         ResolvedRevisionPtr const after = session.current();
+        if (after != reopenedAt) {  // an unchanged revision was checked already
+            checkReopens(session, settings);
+            reopenedAt = after;
+        }
         if (reply.type == "document_error") {
             require(after == before, "a failed command publishes nothing");
         } else if (reply.type == "document_revision") {

@@ -82,6 +82,7 @@ public:
     DocumentSession& session() noexcept { return *m_session; }
     bool wakeNotifierActive() const noexcept { return m_wakeNotifier.active(); }
     std::optional<nlohmann::json> const& cachedUserSettings() const noexcept { return m_userSettingsJson; }
+    bool userSettingsOnDefaults() const noexcept { return m_userSettingsOnDefaults; }
 
 private:
     TriggerCompileHooks triggerCompileHooks();
@@ -95,7 +96,10 @@ private:
     void writeClipboard(nlohmann::json const& payload);
     void getUserSettings();
     void setUserSetting(nlohmann::json const& payload);
-    void applySettingEffects(std::string const& key, std::string const& transactionId);
+    // Replaces the kept settings with a copy the store loaded or wrote; ends a default fallback.
+    void keepUserSettings(nlohmann::json settings);
+    // Tells the page once per failure episode that the settings could not be loaded.
+    void reportUserSettingsLoadFailure(std::string const& message, bool alreadySentToPage);
     void renderPerformance(nlohmann::json const& payload);
     void documentCommand(nlohmann::json const& payload);
     // Pop-out window messages and teardown.
@@ -123,6 +127,10 @@ private:
     std::shared_ptr<DocumentSession> m_session;                                  // 11
     std::optional<nlohmann::json> m_userSettingsJson;                            // 12
     std::optional<UserSettingsSection> m_userSettingsSection;                    // 13
+    // The kept settings are the defaults because the file could not be loaded; the page has been
+    // told so (once, until a load or write succeeds again).
+    bool m_userSettingsOnDefaults = false;
+    bool m_userSettingsFailureTold = false;
     std::optional<host::ToCoreChunkAssembly> m_toCoreChunkAssembly;              // 14, main thread only
     // Set by the wake timer on the scheduler thread; the main thread discards the chunk
     // assembly before it next touches it, so the assembly itself is never shared.

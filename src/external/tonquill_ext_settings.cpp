@@ -1,6 +1,8 @@
 // The user-settings cache, the settings requests and their effects, and the MIDI input
 // configuration message.
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "external/midi_input_config.hpp"
 #include "external/pending_transaction_guard.hpp"
@@ -24,28 +26,73 @@ json settingFailed(std::string const& transactionId, char const* code, std::stri
     return reply;
 }
 
+json loadFailureReport(std::string const& message) {
+    return {{"code", "user_settings_load_error"}, {"error", message}};
+}
+
+// What a changed key does once the file holds it, worked out before anything is written: every
+// step that can refuse the change runs here, so a refusal leaves file, cache and session alone.
+struct SettingEffects {
+    UserSettingsSection section;
+    std::optional<json> midiInputConfig;
+    bool recompileTriggers = false;
+    ResolvedRevisionPtr refreshedFrom;
+    std::optional<PreparedSettingsRefresh> refresh;  // holds the session's mutation mutex
+};
+
+SettingEffects prepareSettingEffects(std::string const& key, json const& next, DocumentSession* session,
+                                     std::string const& transactionId) {
+    SettingEffects effects;
+    effects.section = userSettingsFromJson(next);
+    if (key == "previewOctave" || key == "gestureKeyswitchOctave" || key == "midiMappings") {
+        effects.midiInputConfig = host::makeMidiInputConfig(next);
+    } else if (key == "midiTriggersUseRhythm") {
+        effects.recompileTriggers = true;
+    } else if ((key == "spellingPreference" || key == "simplifyAccidentals") && session) {
+        effects.refreshedFrom = session->current();
+        if (!effects.refreshedFrom) return effects;
+        PreparedSettingsRefresh prepared =
+            session->prepareSettingsRefresh(effects.section, effects.refreshedFrom->revision, transactionId);
+        if (!prepared.ok()) throw std::runtime_error(prepared.failure().message);
+        effects.refresh = std::move(prepared);
+    }
+    return effects;
+}
+
 }  // namespace
 
+void tonquill_ext::keepUserSettings(json settings) {
+    UserSettingsSection section = userSettingsFromJson(settings);
+    m_userSettingsJson = std::move(settings);
+    m_userSettingsSection = std::move(section);
+    m_userSettingsOnDefaults = false;
+    m_userSettingsFailureTold = false;
+}
+
+void tonquill_ext::reportUserSettingsLoadFailure(std::string const& message, bool alreadySentToPage) {
+    if (!alreadySentToPage && !m_userSettingsFailureTold) sendToJweb("host_error", loadFailureReport(message));
+    m_userSettingsFailureTold = true;
+}
+
+// Document commands and trigger compiles must not be locked out by a settings file that cannot
+// be loaded (corrupt, unreadable, a folder that cannot be written on first run, a stuck lock):
+// they then run on the defaults, and the page hears of it once.
 bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
     if (m_userSettingsJson && m_userSettingsJson->is_object() && m_userSettingsSection) return true;
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
-    if (!loaded.ok) {
-        error = loaded.message;
-        return false;
-    }
     try {
-        m_userSettingsJson = json::parse(loaded.settingsJson);
+        if (loaded.ok) {
+            keepUserSettings(json::parse(loaded.settingsJson));
+            return true;
+        }
     } catch (std::exception const& e) {
         error = e.what();
         return false;
     }
-    try {
-        m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
-    } catch (std::exception const& e) {
-        m_userSettingsSection.reset();
-        error = e.what();
-        return false;
-    }
+    reportUserSettingsLoadFailure(loaded.message, false);
+    m_userSettingsJson = host::defaultUserSettings();
+    m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
+    m_userSettingsOnDefaults = true;
     return true;
 }
 
@@ -56,11 +103,11 @@ void tonquill_ext::sendMidiInputConfig(json const& settings) {
 void tonquill_ext::getUserSettings() {
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
     if (!loaded.ok) {
-        sendToJweb("host_error", {{"code", "user_settings_load_error"}, {"error", loaded.message}});
+        sendToJweb("host_error", loadFailureReport(loaded.message));
+        reportUserSettingsLoadFailure(loaded.message, true);
         return;
     }
-    m_userSettingsJson = json::parse(loaded.settingsJson);
-    m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
+    keepUserSettings(json::parse(loaded.settingsJson));
     sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
 }
 
@@ -90,37 +137,39 @@ void tonquill_ext::setUserSetting(json const& payload) {
         }
         std::string const keyText = key->get<std::string>();
         host::checkUserSettingSize(keyText, payload.at("value"));  // before the value is copied
+        std::string const valueText = payload.at("value").dump();
+        std::optional<SettingEffects> effects;
+        auto const precheck = [&](json const& next) {
+            effects.reset();  // never two prepared refreshes: the second would wait on the first
+            effects = prepareSettingEffects(keyText, next, m_session.get(), transactionId);
+        };
+        // A file no load can read must not lock the page out: it is set aside and replaced.
         host::UserSettingsResult const written =
-            host::setUserSetting(m_userSettingsPaths, keyText, payload.at("value").dump());
+            host::setUserSettingReplacingUnreadable(m_userSettingsPaths, keyText, valueText, precheck);
         if (!written.ok) throw std::runtime_error(written.message);
-        m_userSettingsJson = json::parse(written.settingsJson);
-        m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
-        applySettingEffects(keyText, transactionId);
+
+        // Written: from here on nothing refuses, so the reply says what the file holds.
+        keepUserSettings(json::parse(written.settingsJson));
+        if (effects && effects->midiInputConfig) sendToBridge("midi_input_config", *effects->midiInputConfig);
+        if (effects && effects->recompileTriggers) {
+            ResolvedRevisionPtr latest;
+            requestTriggerCompile(latest);
+        }
+        if (effects && effects->refresh) {
+            // Cannot be stale: the prepared refresh has held the mutation mutex since it resolved.
+            DocumentMutationResult const refreshed = m_session->publishSettingsRefresh(std::move(*effects->refresh));
+            effects->refresh.reset();
+            if (refreshed.ok() && refreshed.revision->plan != effects->refreshedFrom->plan) {
+                ResolvedRevisionPtr revision = refreshed.revision;
+                requestTriggerCompile(revision);
+            }
+        }
         reply = settingSaved(true, transactionId);
         reply["settings"] = *m_userSettingsJson;
     } catch (std::exception const& e) {
         reply = settingFailed(transactionId, "user_settings_error", e.what());
     }
     sendToJweb("user_setting_saved", reply);
-}
-
-void tonquill_ext::applySettingEffects(std::string const& key, std::string const& transactionId) {
-    if (key == "previewOctave" || key == "gestureKeyswitchOctave" || key == "midiMappings") {
-        sendMidiInputConfig(*m_userSettingsJson);
-    } else if (key == "midiTriggersUseRhythm") {
-        ResolvedRevisionPtr latest;
-        requestTriggerCompile(latest);
-    } else if ((key == "spellingPreference" || key == "simplifyAccidentals") && m_session && m_userSettingsSection) {
-        ResolvedRevisionPtr const latest = m_session->current();
-        if (!latest) return;
-        DocumentMutationResult const refreshed =
-            m_session->refreshSettings(*m_userSettingsSection, latest->revision, transactionId);
-        if (!refreshed.revision || !refreshed.message.empty()) throw std::runtime_error(refreshed.message);
-        if (refreshed.revision->plan != latest->plan) {
-            ResolvedRevisionPtr revision = refreshed.revision;
-            requestTriggerCompile(revision);
-        }
-    }
 }
 
 }  // namespace tonquill

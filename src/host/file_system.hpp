@@ -2,10 +2,15 @@
 // The preset libraries and the user-settings store call it; tests plug in scripted ports.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 namespace tonquill::host {
+
+// How long taking a store's lock waits for another holder (another device instance or process)
+// before it fails; the main thread must not hang behind a stuck holder.
+inline constexpr std::chrono::milliseconds kStoreLockWaitLimit{3000};
 
 // A held exclusive lock; destroying it releases the lock.
 class PresetFileLock {
@@ -24,13 +29,16 @@ public:
     // Unlinks the path; a missing file is no error.
     virtual void remove(std::string const& path) = 0;
     virtual std::string read(std::string const& path) = 0;
-    // Writes and flushes a fresh temporary file; never follows a link planted at the path.
+    // Writes and flushes a fresh temporary file, created exclusively: whatever is planted at
+    // the path (a stale file, a symbolic or hard link) is unlinked first and never written through.
     virtual void writeTemporary(std::string const& path, std::string const& contents) = 0;
     // Replaces `to` by `from` in one step.
     virtual void rename(std::string const& from, std::string const& to) = 0;
     // Flushes a folder's entries, so a rename inside it survives a power cut.
     virtual void syncDirectory(std::string const& path) = 0;
-    // Blocks until the exclusive lock on the lock file is held; creates the file and its folder.
+    // Takes the exclusive lock on the lock file, waiting at most kStoreLockWaitLimit; creates the
+    // file and its folder. In a folder nobody may write, a missing lock file is not created and
+    // the lock is held without one (nothing can replace a file there).
     virtual std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) = 0;
 };
 

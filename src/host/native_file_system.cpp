@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace tonquill::host {
 
@@ -59,6 +65,87 @@ NativeFileMessages const& userSettingsMessages() {
     };
     return messages;
 }
+
+// Ignores SIGXFSZ while a file is written, so a write past the process's file-size limit fails
+// with EFBIG (and the save rolls back) instead of killing the host. Nested and concurrent guards
+// share one saved disposition.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        std::lock_guard lock(mutex());
+        if (depth()++ == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, &saved());
+        }
+    }
+    ~FileSizeSignalIgnored() {
+        std::lock_guard lock(mutex());
+        if (--depth() == 0) ::sigaction(SIGXFSZ, &saved(), nullptr);
+    }
+    FileSizeSignalIgnored(FileSizeSignalIgnored const&) = delete;
+    FileSizeSignalIgnored& operator=(FileSizeSignalIgnored const&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& depth() {
+        static int d = 0;
+        return d;
+    }
+    static struct sigaction& saved() {
+        static struct sigaction s {};
+        return s;
+    }
+};
+
+// Takes flock(LOCK_EX) on fd, waiting at most kStoreLockWaitLimit; true when held. A blocking
+// flock is queued by the kernel, so a busy holder that takes the lock again and again does not
+// starve the waiter as polling would. It runs on a helper thread over a duplicate of fd (the same
+// open file, hence the same lock) so the wait can be abandoned: an abandoned helper releases the
+// lock as soon as it gets it, by closing the last descriptor of that open file.
+bool lockExclusiveWithin(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool finished = false;
+        bool held = false;
+        bool abandoned = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    int const duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return false;
+    try {
+        std::thread([wait, duplicate] {
+            int result = 0;
+            do {
+                result = ::flock(duplicate, LOCK_EX);
+            } while (result != 0 && errno == EINTR);
+            {
+                std::lock_guard lock(wait->mutex);
+                wait->finished = true;
+                wait->held = result == 0 && !wait->abandoned;
+            }
+            wait->changed.notify_all();
+            ::close(duplicate);  // the caller's descriptor keeps a lock it still wants
+        }).detach();
+    } catch (std::system_error const&) {
+        ::close(duplicate);
+        return false;
+    }
+    std::unique_lock lock(wait->mutex);
+    wait->changed.wait_for(lock, kStoreLockWaitLimit, [&] { return wait->finished; });
+    if (!wait->finished) wait->abandoned = true;
+    return wait->held;
+}
+
+// Errors of creating a file in a folder this process may not write.
+bool folderNotWritable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 class NativePresetFileLock final : public PresetFileLock {
 public:
@@ -128,10 +215,13 @@ public:
 
     void writeTemporary(std::string const& path, std::string const& contents) override {
         if (m_messages.writeLimit && contents.size() > *m_messages.writeLimit) fail(m_messages.tooLarge);
-        // O_NOFOLLOW: a link planted at the temporary path must never redirect the write. A
-        // stale temporary file left by a crash is simply truncated.
-        int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Whatever a crash or someone else left at the temporary path goes first (unlink only: a
+        // folder there stays and makes the create fail); O_EXCL | O_NOFOLLOW then guarantee a
+        // new file of our own, never a truncated link to another file.
+        ::unlink(path.c_str());
+        int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) fail(m_messages.createTemporary);
+        FileSizeSignalIgnored const overLimitFailsTheWrite;
         std::size_t written = 0;
         while (written < contents.size()) {
             ssize_t const count = ::write(fd, contents.data() + written, contents.size() - written);
@@ -155,13 +245,15 @@ public:
 
     std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) override {
         createDirectories(parentPath(lockPath));
-        int const fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 && folderNotWritable(errno)) {
+            // flock needs no write access, so an existing lock file is still honoured. Without
+            // one nobody can hold the lock, and nobody can replace a file in this folder.
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) return std::make_unique<NativePresetFileLock>(-1);
+        }
         if (fd < 0) fail(m_messages.lock);
-        int result = 0;
-        do {
-            result = ::flock(fd, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) closeAndFail(fd, m_messages.lock);
+        if (!lockExclusiveWithin(fd)) closeAndFail(fd, m_messages.lock);
         return std::make_unique<NativePresetFileLock>(fd);
     }
 

@@ -1,6 +1,7 @@
 #include "host/user_settings_store.hpp"
 
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <stdexcept>
 
@@ -61,6 +62,22 @@ bool migrateLegacyKeys(json& source) {
     return changed;
 }
 
+// The settings a load makes of a source value (migrated, defaults filled); changed is set when
+// they differ from the source.
+json settingsFromSource(json source, bool& changed) {
+    if (source.is_object() && migrateLegacyKeys(source)) changed = true;
+    json validated = validateUserSettings(source, /*fillMissing=*/true);
+    if (validated != source) changed = true;
+    return validated;
+}
+
+// The file a load reads: the settings file, else the legacy file; empty when neither exists.
+std::string loadSourcePath(UserSettingsPaths const& paths, PresetFileSystem& files) {
+    if (files.isRegularFile(paths.path)) return paths.path;
+    if (!paths.legacyPath.empty() && files.isRegularFile(paths.legacyPath)) return paths.legacyPath;
+    return {};
+}
+
 UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& files) {
     auto const held = files.lock(paths.path + ".lock");
     bool const present = files.isRegularFile(paths.path);
@@ -71,9 +88,7 @@ UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& 
     } else if (!paths.legacyPath.empty() && files.isRegularFile(paths.legacyPath)) {
         source = parseJson(files.read(paths.legacyPath));
     }
-    if (source.is_object() && migrateLegacyKeys(source)) changed = true;
-    json const validated = validateUserSettings(source, /*fillMissing=*/true);
-    if (validated != source) changed = true;
+    json const validated = settingsFromSource(std::move(source), changed);
     if (changed) installUserSettings(paths.path, validated, files);
 
     UserSettingsResult result;
@@ -83,21 +98,80 @@ UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& 
     return result;
 }
 
-UserSettingsResult setLocked(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
-                             PresetFileSystem& files) {
-    auto const held = files.lock(paths.path + ".lock");
-    if (!files.isRegularFile(paths.path)) throw std::runtime_error("User settings must be loaded before writing");
-    json stored = validateUserSettings(parseJson(files.read(paths.path)), /*fillMissing=*/false);
+// stored with key set to the value text, validated across keys.
+json withSetting(json stored, std::string const& key, std::string const& valueJson) {
     json const value = parseJson(valueJson);
     validateUserSetting(key, value);
     stored[key] = value;
-    json const next = validateUserSettings(stored, /*fillMissing=*/false);
-    installUserSettings(paths.path, next, files);
+    return validateUserSettings(stored, /*fillMissing=*/false);
+}
 
+UserSettingsResult written(json const& settings) {
     UserSettingsResult result;
     result.ok = true;
-    result.settingsJson = next.dump();
+    result.settingsJson = settings.dump();
     return result;
+}
+
+// setUserSetting's steps; the caller holds the lock.
+UserSettingsResult setHeld(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                           PresetFileSystem& files, UserSettingsPrecheck const& precheck) {
+    if (!files.isRegularFile(paths.path)) throw std::runtime_error("User settings must be loaded before writing");
+    json const stored = validateUserSettings(parseJson(files.read(paths.path)), /*fillMissing=*/false);
+    json const next = withSetting(stored, key, valueJson);
+    if (precheck) precheck(next);
+    installUserSettings(paths.path, next, files);
+    return written(next);
+}
+
+// True when a load could make settings of the file (its rewrite aside).
+bool loads(std::string const& path, PresetFileSystem& files) {
+    try {
+        bool changed = false;
+        settingsFromSource(parseJson(files.read(path)), changed);
+        return true;
+    } catch (std::exception const&) {
+        return false;
+    }
+}
+
+std::string corruptCopyPath(std::string const& path, PresetFileSystem& files) {
+    std::time_t const now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string const base = path + ".corrupt-" + stamp;
+    std::string candidate = base;
+    for (int n = 2; files.isRegularFile(candidate); ++n) candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+// Writes the defaults with the one setting when the file a load reads exists but does not load;
+// nothing (nullopt) otherwise. The caller holds the lock.
+std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const& paths, std::string const& key,
+                                                        std::string const& valueJson, PresetFileSystem& files,
+                                                        UserSettingsPrecheck const& precheck) {
+    std::string const source = loadSourcePath(paths, files);
+    if (source.empty() || loads(source, files)) return std::nullopt;
+    json const next = withSetting(defaultUserSettings(), key, valueJson);
+    if (precheck) precheck(next);
+    if (source != paths.path) {
+        installUserSettings(paths.path, next, files);
+        return written(next);
+    }
+    std::string const aside = corruptCopyPath(paths.path, files);
+    files.rename(paths.path, aside);
+    try {
+        installUserSettings(paths.path, next, files);
+    } catch (std::exception const&) {
+        try {
+            files.rename(aside, paths.path);  // back where it was; failing that, it stays aside
+        } catch (std::exception const&) {
+        }
+        throw;
+    }
+    return written(next);
 }
 
 PresetFileSystem& nativeFiles() {
@@ -125,18 +199,45 @@ UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSy
     }
 }
 
-UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key,
-                                  std::string const& valueJson) {
-    return setUserSetting(paths, key, valueJson, nativeFiles());
+UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                                  UserSettingsPrecheck const& precheck) {
+    return setUserSetting(paths, key, valueJson, nativeFiles(), precheck);
 }
 
 UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
-                                  PresetFileSystem& files) {
+                                  PresetFileSystem& files, UserSettingsPrecheck const& precheck) {
     try {
-        return setLocked(paths, key, valueJson, files);
+        auto const held = files.lock(paths.path + ".lock");
+        return setHeld(paths, key, valueJson, files, precheck);
     } catch (std::exception const& error) {
         return failure(error.what(), "user_settings_error");
     }
+}
+
+UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
+                                                     std::string const& valueJson,
+                                                     UserSettingsPrecheck const& precheck) {
+    return setUserSettingReplacingUnreadable(paths, key, valueJson, nativeFiles(), precheck);
+}
+
+UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
+                                                     std::string const& valueJson, PresetFileSystem& files,
+                                                     UserSettingsPrecheck const& precheck) {
+    try {
+        auto const held = files.lock(paths.path + ".lock");
+        if (auto replaced = replaceUnreadableHeld(paths, key, valueJson, files, precheck)) return std::move(*replaced);
+        return setHeld(paths, key, valueJson, files, precheck);
+    } catch (std::exception const& error) {
+        return failure(error.what(), "user_settings_error");
+    }
+}
+
+json const& defaultUserSettings() {
+    static json const defaults = [] {
+        bool changed = false;
+        return settingsFromSource(json::object(), changed);
+    }();
+    return defaults;
 }
 
 void installUserSettings(std::string const& path, json const& settings, PresetFileSystem& files) {

@@ -3,6 +3,8 @@
 // Called by the host object for the page's settings requests and by the pop-out window.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -32,11 +34,32 @@ UserSettingsPaths userSettingsPaths();
 UserSettingsResult loadUserSettings(UserSettingsPaths const& paths);
 UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files);
 
+// Sees the complete settings a change is about to write, under the lock and before anything is
+// written; throwing refuses the change, which then writes nothing and fails with that text.
+using UserSettingsPrecheck = std::function<void(nlohmann::json const& next)>;
+
 // Sets one key to the JSON text `valueJson` in a file that a load has written. Standard
 // exceptions come back as code "user_settings_error".
-UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson);
 UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
-                                  PresetFileSystem& files);
+                                  UserSettingsPrecheck const& precheck = {});
+UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                                  PresetFileSystem& files, UserSettingsPrecheck const& precheck = {});
+
+// setUserSetting for the page, which must not be locked out by a file no load can read: when
+// the settings file (or, without one, the legacy file) exists but cannot be loaded (not
+// readable, not JSON, failing validation), the defaults with `key` set are written instead. A
+// settings file is first renamed to path + ".corrupt-" + UTC time (yyyymmddThhmmssZ), so its
+// bytes stay beside the new file (a failed write puts it back); the legacy file stays where it
+// is. Otherwise exactly setUserSetting, under the same single lock.
+UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
+                                                     std::string const& valueJson,
+                                                     UserSettingsPrecheck const& precheck = {});
+UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
+                                                     std::string const& valueJson, PresetFileSystem& files,
+                                                     UserSettingsPrecheck const& precheck = {});
+
+// The settings a first load writes when there is no file: every default, the keyswitch octave chosen.
+nlohmann::json const& defaultUserSettings();
 
 // Writes validated settings atomically, reads them back and rolls back on a mismatch; throws
 // on failure. Callers hold the settings lock.

@@ -100,7 +100,9 @@ ResolvedVoicings PerformancePlanCompiler::resolveVoicings(ProjectDocument const&
                                                           UserSettingsSection const& settings,
                                                           VoicerPortSessionState* state) const {
     ProgressionSection const& progression = *document.progression;
-    if (progression.slots.empty() && !isBlank(progression.input)) {
+    // Text that failed to parse keeps the slots it had, which may be none: like an empty
+    // progression, that state has nothing to voice. Unparsed text without a parse error is not one.
+    if (progression.slots.empty() && !isBlank(progression.input) && !progression.parseError) {
         throw std::runtime_error("Performance compilation requires resolved progression slots");
     }
     if (progression.slots.size() > kMaxTriggerRows) {

@@ -58,6 +58,22 @@ public:
     TransactionIdTooLongError();
 };
 
+// A settings refresh resolved but not yet published. It holds the session's mutation mutex until
+// it is published or destroyed, so nothing else publishes in between: a caller can do its own
+// work that may still fail (writing the settings file) before the refresh becomes visible.
+class PreparedSettingsRefresh {
+public:
+    bool ok() const noexcept { return m_replacement != nullptr; }
+    DocumentMutationResult const& failure() const noexcept { return m_failure; }
+
+private:
+    friend class DocumentSession;
+    std::unique_lock<std::mutex> m_mutation;
+    ResolvedRevisionPtr m_base;
+    ResolvedRevisionPtr m_replacement;
+    DocumentMutationResult m_failure;
+};
+
 // (slot id, duration in beats) pairs of a duration preview; a later pair for a slot wins.
 using SlotDurationPreviewEdits = std::vector<std::pair<std::string, double>>;
 
@@ -101,6 +117,11 @@ public:
     // Re-resolves current under new settings, keeping its number and transaction id.
     DocumentMutationResult refreshSettings(UserSettingsSection const& settings, std::uint64_t baseRevision,
                                            std::string const& transactionId);
+    // refreshSettings in two steps: every check and the resolution, then the publication (which
+    // gives the failure of a prepared refresh that is not ok).
+    PreparedSettingsRefresh prepareSettingsRefresh(UserSettingsSection const& settings, std::uint64_t baseRevision,
+                                                   std::string const& transactionId);
+    DocumentMutationResult publishSettingsRefresh(PreparedSettingsRefresh prepared);
 
     // Rendering forwards over a kept revision; throw std::runtime_error.
     RenderedPerformancePhrase render(std::uint64_t revision, BassDisposition disposition) const;

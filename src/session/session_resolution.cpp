@@ -106,34 +106,52 @@ DocumentMutationResult DocumentSession::replaceDocument(ResolvedRevisionPtr cons
 
 DocumentMutationResult DocumentSession::refreshSettings(UserSettingsSection const& settings,
                                                         std::uint64_t baseRevision, std::string const& transactionId) {
-    std::lock_guard mutation(m_mutationMutex);
+    return publishSettingsRefresh(prepareSettingsRefresh(settings, baseRevision, transactionId));
+}
+
+PreparedSettingsRefresh DocumentSession::prepareSettingsRefresh(UserSettingsSection const& settings,
+                                                                std::uint64_t baseRevision,
+                                                                std::string const& transactionId) {
+    PreparedSettingsRefresh prepared;
+    prepared.m_mutation = std::unique_lock(m_mutationMutex);
     ResolvedRevisionPtr base;
-    if (auto opened = beginMutation(baseRevision, transactionId, base); !opened.ok()) return opened;
-    std::shared_ptr<ResolvedDocumentRevision> replacement;
+    if (auto opened = beginMutation(baseRevision, transactionId, base); !opened.ok()) {
+        prepared.m_failure = std::move(opened);
+        return prepared;
+    }
     try {
         ResolvedVoicings voicings = m_compiler->resolveVoicings(*base->document, settings, &m_voicerState);
         ResolvedPerformancePlan plan = m_compiler->compileRows(*base->document, settings, voicings, true);
-        replacement = std::make_shared<ResolvedDocumentRevision>();
+        auto replacement = std::make_shared<ResolvedDocumentRevision>();
         replacement->revision = base->revision;
         replacement->transactionId = base->transactionId;
         replacement->document = base->document;
         replacement->settings = std::make_shared<UserSettingsSection const>(settings);
         replacement->voicings = std::make_shared<ResolvedVoicings const>(std::move(voicings));
         replacement->plan = std::make_shared<ResolvedPerformancePlan const>(std::move(plan));
+        prepared.m_replacement = std::move(replacement);
     } catch (std::exception const& error) {
-        return {nullptr, "document_settings_refresh_failed", error.what()};
+        prepared.m_failure = {nullptr, "document_settings_refresh_failed", error.what()};
+        return prepared;
     }
+    prepared.m_base = std::move(base);
+    return prepared;
+}
+
+DocumentMutationResult DocumentSession::publishSettingsRefresh(PreparedSettingsRefresh prepared) {
+    if (!prepared.ok()) return std::move(prepared.m_failure);
     std::lock_guard lock(m_stateMutex);
-    if (m_current != base) {
+    if (m_current != prepared.m_base) {
         return {nullptr, "document_revision_stale", "User settings changed while musical state was resolving"};
     }
-    m_current = replacement;
-    if (m_durable == base) m_durable = replacement;
+    ResolvedRevisionPtr const& base = prepared.m_base;
+    m_current = prepared.m_replacement;
+    if (m_durable == base) m_durable = m_current;
     for (auto& entry : m_history) {
-        if (entry.resolved == base) entry.resolved = replacement;
+        if (entry.resolved == base) entry.resolved = m_current;
     }
     releaseOverBudgetLocked();
-    return {std::move(replacement), {}, {}};
+    return {m_current, {}, {}};
 }
 
 void DocumentSession::ensureSlotIds(ProjectDocument& document) {

@@ -1,7 +1,18 @@
 // The settings cache and its effects, MIDI input configuration, and document commands with the
 // trigger compiles they queue.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "../host/permission_checks.hpp"
 #include "../session/session_protocol_test_support.hpp"
 #include "external_test_support.hpp"
+#include "host/file_system.hpp"
 
 namespace tonquill::testing {
 namespace {
@@ -116,6 +127,132 @@ TEST_F(SettingsAndDocuments, BridgeAddressedCommandsAreQueuedWithoutTheirTarget)
     EXPECT_EQ(messages[0].selector, "toBridge");
     EXPECT_EQ(messages[0].type, "document_revision");
     EXPECT_TRUE(messages[0].body()["ok"].get<bool>());
+}
+
+std::string fileText(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A change the session refresh refuses (here a transaction id the session does not take) or the
+// store refuses must not have written the file or changed the kept settings: reply and file agree.
+TEST_F(SettingsAndDocuments, ARefusedSettingChangeWritesNothing) {
+    send("get_user_settings");
+    takeSent();
+    ASSERT_EQ(command(readEnvelope("t0", {{"type", "restore_project_snapshot"}, {"documentState", documentStateWith({"C#", "G"})}}))["type"],
+              "document_revision");
+    std::string const path = home + "/Library/Application Support/Tonquill.user_settings.json";
+    std::string const longId(300, 'x');
+    struct Case {
+        char const* name;
+        std::string transactionId;
+        char const* key;
+        json value;
+        char const* error;
+    };
+    Case const cases[] = {
+        {"spelling, id too long", longId, "spellingPreference", "flats", "Document command transaction ID exceeds 256 bytes"},
+        {"accidentals, id too long", longId, "simplifyAccidentals", false, "Document command transaction ID exceeds 256 bytes"},
+        {"invalid value", "t1", "spellingPreference", "natural", "Invalid value for spellingPreference"},
+    };
+    for (auto const& c : cases) {
+        std::string const before = fileText(path);
+        json const cached = *ext().cachedUserSettings();
+        ResolvedRevisionPtr const revision = ext().session().current();
+        json const reply = setSetting(c.transactionId, c.key, c.value)["payload"];
+        EXPECT_FALSE(reply["success"].get<bool>()) << c.name;
+        EXPECT_EQ(reply["code"], "user_settings_error") << c.name;
+        EXPECT_EQ(reply["error"], c.error) << c.name;
+        EXPECT_EQ(fileText(path), before) << c.name;
+        EXPECT_EQ(*ext().cachedUserSettings(), cached) << c.name;
+        EXPECT_EQ(ext().session().current(), revision) << c.name;
+    }
+    // Accepted: file, kept settings, session and reply all hold the new value.
+    json const reply = setSetting("t2", "spellingPreference", "flats")["payload"];
+    ASSERT_TRUE(reply["success"].get<bool>()) << reply.dump();
+    EXPECT_EQ(json::parse(fileText(path))["spellingPreference"], "flats");
+    EXPECT_EQ((*ext().cachedUserSettings())["spellingPreference"], "flats");
+    EXPECT_EQ(ext().session().current()->settings->spellingPreference, "flats");
+    EXPECT_EQ(reply["settings"]["spellingPreference"], "flats");
+}
+
+// Settings that cannot be loaded must not lock the page out: document commands and renders run
+// on the defaults, the page is told once with the settings load error, and setting a value over
+// an unreadable file writes a fresh one (keeping the old bytes beside it).
+TEST_F(SettingsAndDocuments, DocumentsWorkOnDefaultsWhenSettingsCannotBeLoaded) {
+    struct Case {
+        char const* name;
+        std::function<void(std::string const& support)> breakIt;
+        char const* loadError;
+        bool settingWrites;
+    };
+    int heldLock = -1;
+    Case const cases[] = {
+        {"corrupt file", [](std::string const& support) {
+             std::filesystem::create_directories(support);
+             std::ofstream(support + "/Tonquill.user_settings.json") << "{\"theme\": ";
+         }, nullptr, true},
+        {"read-only folder on first run", [](std::string const& support) {
+             std::filesystem::create_directories(support);
+             ::chmod(support.c_str(), 0500);
+         }, nullptr, false},
+        {"lock held elsewhere", [&heldLock](std::string const& support) {
+             std::filesystem::create_directories(support);
+             heldLock = ::open((support + "/Tonquill.user_settings.json.lock").c_str(), O_RDWR | O_CREAT, 0600);
+             ::flock(heldLock, LOCK_EX);
+         }, "Could not acquire user settings lock", false},
+    };
+    int caseNumber = 0;
+    for (auto const& c : cases) {
+        std::string const caseHome = root + "/case" + std::to_string(caseNumber++);
+        std::string const support = caseHome + "/Library/Application Support";
+        ::setenv("HOME", caseHome.c_str(), 1);
+        c.breakIt(support);
+        PermissionChecksEnforced const enforced;
+        if (!enforced.active()) continue;
+        host->deleteObject(box);
+        box = host->createObject(kTonquillClassName);
+        ASSERT_NE(box, nullptr) << c.name;
+        takeSent();
+
+        sendText("document_command",
+                 readEnvelope("t0", {{"type", "restore_project_snapshot"}, {"documentState", documentStateWith({"C", "G"})}}).dump());
+        auto messages = takeSent();
+        ASSERT_EQ(messages.size(), 2U) << c.name;
+        json const told = messages[0].body();
+        EXPECT_EQ(told["type"], "host_error") << c.name;
+        EXPECT_EQ(told["payload"]["code"], "user_settings_load_error") << c.name;
+        if (c.loadError) {
+            EXPECT_EQ(told["payload"]["error"], c.loadError) << c.name;
+        }
+        EXPECT_EQ(messages[1].body()["type"], "document_revision") << c.name;
+        EXPECT_TRUE(ext().userSettingsOnDefaults()) << c.name;
+        EXPECT_EQ(ext().session().current()->settings->spellingPreference, "fifths") << c.name;
+
+        // Told once: the next command and a render only answer.
+        EXPECT_EQ(command(mutationEnvelope("t1", 0, {{"type", "replace_progression_text"}, {"text", "Dm7 G7"}}))["type"],
+                  "document_revision")
+            << c.name;
+        sendText("render_performance", R"({"request_id": "r1", "operation": "phrase", "documentRevision": 1, "bassDisposition": "duplicate"})");
+        EXPECT_EQ(onlyPageReply()["type"], "performance_rendered") << c.name;
+
+        json const saved = setSetting("t2", "theme", "arctic")["payload"];
+        EXPECT_EQ(saved["success"].get<bool>(), c.settingWrites) << c.name << ": " << saved.dump();
+        if (c.settingWrites) {
+            EXPECT_FALSE(ext().userSettingsOnDefaults()) << c.name;
+            EXPECT_EQ(json::parse(fileText(support + "/Tonquill.user_settings.json"))["theme"], "arctic") << c.name;
+            bool keptAside = false;
+            for (auto const& entry : std::filesystem::directory_iterator(support)) {
+                std::string const name = entry.path().filename().string();
+                if (name.rfind("Tonquill.user_settings.json.corrupt-", 0) == 0) {
+                    keptAside = fileText(entry.path().string()) == "{\"theme\": ";
+                }
+            }
+            EXPECT_TRUE(keptAside) << c.name;
+        }
+    }
+    if (heldLock >= 0) ::close(heldLock);
+    for (int i = 0; i < caseNumber; ++i) ::chmod((root + "/case" + std::to_string(i) + "/Library/Application Support").c_str(), 0700);
 }
 
 }  // namespace

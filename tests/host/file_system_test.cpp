@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "host/native_file_system.hpp"
@@ -62,18 +63,42 @@ TEST_F(NativeFileSystem, RefusesOversizedWritesBeforeTouchingTheDisk) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
-TEST_F(NativeFileSystem, NeverWritesThroughALinkAtTheTemporaryPath) {
+// Whatever is planted at a temporary path is unlinked first and never written through; a folder
+// there is not removed and still refuses the write.
+TEST_F(NativeFileSystem, TemporaryFilesAreCreatedExclusively) {
     std::string const victim = home + "/victim";
     std::string const temporary = home + "/library.json.tmp";
-    writeFile(victim, "keep");
-    ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
-    EXPECT_EQ(failureOf([&] { files->writeTemporary(temporary, "{}"); }), "Could not create temporary preset file");
-    EXPECT_EQ(fileBytes(victim), "keep");
-    // A plain file left behind by a crash is overwritten, not a blocker.
-    files->remove(temporary);
-    writeFile(temporary, "stale contents");
-    files->writeTemporary(temporary, "{}");
-    EXPECT_EQ(fileBytes(temporary), "{}");
+    struct Case {
+        char const* name;
+        std::function<int()> plant;
+        bool writes;
+    };
+    Case const cases[] = {
+        {"symbolic link", [&] { return ::symlink(victim.c_str(), temporary.c_str()); }, true},
+        {"dangling symbolic link", [&] { return ::symlink((home + "/nowhere").c_str(), temporary.c_str()); }, true},
+        {"hard link", [&] { return ::link(victim.c_str(), temporary.c_str()); }, true},
+        {"stale file", [&] { writeFile(temporary, "stale contents"); return 0; }, true},
+        {"folder", [&] { return ::mkdir(temporary.c_str(), 0700); }, false},
+    };
+    for (auto const& c : cases) {
+        writeFile(victim, "keep");
+        ASSERT_EQ(c.plant(), 0) << c.name;
+        if (c.writes) {
+            EXPECT_NO_THROW(files->writeTemporary(temporary, "{}")) << c.name;
+            struct stat status {};
+            ASSERT_EQ(::lstat(temporary.c_str(), &status), 0) << c.name;
+            EXPECT_TRUE(S_ISREG(status.st_mode)) << c.name;
+            EXPECT_EQ(status.st_nlink, 1U) << c.name;
+            EXPECT_EQ(fileBytes(temporary), "{}") << c.name;
+        } else {
+            EXPECT_EQ(failureOf([&] { files->writeTemporary(temporary, "{}"); }),
+                      "Could not create temporary preset file")
+                << c.name;
+            EXPECT_TRUE(std::filesystem::is_directory(temporary)) << c.name;
+        }
+        EXPECT_EQ(fileBytes(victim), "keep") << c.name;
+        std::filesystem::remove_all(temporary);
+    }
 }
 
 TEST_F(NativeFileSystem, CreatesMissingAncestorsPrivately) {

@@ -35,6 +35,13 @@ TEST(VoicingResolution, BlankTextWithoutSlotsResolvesToNothing) {
     EXPECT_TRUE(resolve(documentWith({restSlot(), restSlot()}, {}, "x")).entries.empty());
     EXPECT_EQ(messageOf([] { resolve(documentWith({}, {}, " C G ")); }),
               "Performance compilation requires resolved progression slots");
+    // Text that failed to parse into a first progression is a state the session publishes (its
+    // parse error says why there are no slots): it must resolve, or the project never reopens.
+    ProjectDocument typo = documentWith({}, {}, "Cmj7");
+    auto progression = std::make_shared<ProgressionSection>(*typo.progression);
+    progression->parseError = ProgressionParseError{{{"Cmj7"}}, "Parsing error: invalid chord Cmj7"};
+    typo.progression = progression;
+    EXPECT_TRUE(resolve(typo).entries.empty());
     EXPECT_EQ(messageOf([] { resolve(documentWith(std::vector<DocumentSlot>(129, restSlot()))); }),
               "Performance plan exceeds the row limit");
 }

@@ -275,5 +275,52 @@ TEST(DocumentCommands, EditsOfTheLastOf128SlotsGiveSmallReplies) {
     EXPECT_LT(lock.payload.dump().size(), 4096U);
 }
 
+// A first progression typed with a typo is published with its parse error and no slots. That state
+// must reopen (restore, here and in a fresh session) and take every command an equal freshly
+// restored state takes; before, the blank check refused to resolve it ever again.
+TEST(DocumentCommands, ATypoedFirstProgressionReopensAndTakesEveryCommand) {
+    auto typoSession = [](ProtocolSession& s) {
+        s.restore(testing::documentStateWith({}));
+        expectReplyType(s.change(0, {{"type", "replace_progression_text"}, {"text", "Cmj7"}}), "document_revision");
+    };
+    ProtocolSession probe;
+    typoSession(probe);
+    json const state = probe.view().payload.at("documentState");
+    ASSERT_TRUE(state["progression"]["slots"].empty());
+    ASSERT_EQ(state["progression"]["parseError"]["errors"][0]["token"], "Cmj7");
+    expectReplyType(probe.restore(state), "document_revision");  // the same session reopens it
+    EXPECT_EQ(probe.view().payload.at("documentState"), state);
+
+    json key = state["key"];
+    key["root"] = "D";
+    json voicing = state["voicing"];
+    voicing["autoVoiceLeading"] = !voicing["autoVoiceLeading"].get<bool>();
+    struct Case {
+        char const* name;
+        json command;
+        bool mustChange;  // known to publish a revision
+    };
+    Case const cases[] = {
+        {"set_key", {{"type", "set_key"}, {"key", key}}, true},
+        {"set_voicing_policy", {{"type", "set_voicing_policy"}, {"voicing", voicing}}, true},
+        {"set_rhythm", {{"type", "set_rhythm"}, {"rhythm", state["rhythm"]}}, true},
+        {"retype", {{"type", "replace_progression_text"}, {"text", "Cmaj7 G"}}, true},
+        {"typo and new key", {{"type", "replace_progression_text"}, {"text", "Cmj7"}, {"key", key}}, true},
+        {"transpose", {{"type", "transpose_progression"}, {"semitones", 2}}, false},
+        {"parallel mode", {{"type", "set_parallel_mode"}, {"mode", "minor"}, {"minorScaleType", "natural"}}, false},
+    };
+    for (auto const& c : cases) {
+        ProtocolSession typed;
+        typoSession(typed);
+        ProtocolSession reopened;
+        expectReplyType(reopened.restore(state), "document_revision");
+        CoreReply const onTyped = typed.change(typed.currentRevision(), c.command);
+        CoreReply const onReopened = reopened.change(reopened.currentRevision(), c.command);
+        EXPECT_EQ(onTyped.type, onReopened.type) << c.name << ": " << onTyped.payload.dump();
+        EXPECT_EQ(onTyped.payload.value("code", ""), onReopened.payload.value("code", "")) << c.name;
+        if (c.mustChange) expectReplyType(onTyped, "document_revision");
+    }
+}
+
 }  // namespace
 }  // namespace tonquill
