@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -198,7 +199,8 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
         amplitude.assign(table.distinct.size(), 0.0);
         bits.assign((table.distinct.size() + 63) / 64, 0);
     }
-    std::size_t const most = voicing.size() * kHarmonicPartialCount;
+    // One slot more for the end mark of the pair walk.
+    std::size_t const most = voicing.size() * kHarmonicPartialCount + 1;
     if (present.size() < most) {
         present.resize(most);
         presentAmplitude.resize(most);
@@ -230,17 +232,17 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     if (count < 2) return -1.0;
     double energy = 0.0;
     for (std::size_t a = 0; a < count; ++a) energy += amp[a] * amp[a];
+    // Past the last partial, an index above every reach ends each walk.
+    at[count] = std::numeric_limits<std::size_t>::max();
     double roughness = 0.0;
+    std::uint32_t const* const pairStart = table.pairStart.data();
     for (std::size_t a = 0; a + 1 < count; ++a) {
         std::size_t const i = at[a];
-        std::size_t const reach = table.reach(i);
-        double const* const weights = table.pairWeights.data() + table.pairStart[i];
+        std::size_t const farthest = i + (pairStart[i + 1] - pairStart[i]);
+        // weights[k - i - 1] pairs i with index k.
+        double const* const weights = table.pairWeights.data() + pairStart[i];
         double const ai = amp[a];
-        for (std::size_t b = a + 1; b < count; ++b) {
-            std::size_t const offset = at[b] - i;
-            if (offset > reach) break;
-            roughness += weights[offset - 1] * ai * amp[b];
-        }
+        for (std::size_t b = a + 1; at[b] <= farthest; ++b) roughness += weights[at[b] - i - 1] * ai * amp[b];
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;
