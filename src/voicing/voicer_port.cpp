@@ -251,15 +251,19 @@ struct StepInput {
     NearestNoteTable const& currentNearest;
 };
 
-// The nearest-note floor of the alignment distance of p -> j (as the scorer's), read from the tables.
-std::int64_t alignmentFloor(StepInput const& in, std::size_t p, std::size_t j, std::int64_t quick) {
+// True when the nearest-note floor read from the tables shows that p -> j cannot lift the path
+// above `best`. The floor is the larger of two sums; the second is read only when the first alone
+// does not settle the pair.
+bool nearestFloorBelow(VoicerPortScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                       std::int64_t quick, VoicerPortCeiling const& base, double path, double best) {
     auto const& a = in.previous[p];
     auto const& b = in.current[j];
-    if (!in.previousNearest.usable() || !in.currentNearest.usable() || a.empty() || b.empty()) {
-        return VoicerPortScorer::fullAlignmentFloor(a, b, quick);
-    }
+    if (a.empty() || b.empty()) return scorer.certainlyBelow(base, quick, path, best);
     std::int64_t const start = a.front() > b.front() ? std::int64_t{a.front()} - b.front() : std::int64_t{b.front()} - a.front();
-    return std::max(quick, start + std::max(in.currentNearest.nearestSum(a, j), in.previousNearest.nearestSum(b, p)));
+    std::int64_t const first = std::max(quick, start + in.currentNearest.nearestSum(a, j));
+    if (scorer.certainlyBelow(base, first, path, best)) return true;
+    std::int64_t const second = std::max(quick, start + in.previousNearest.nearestSum(b, p));
+    return second > first && scorer.certainlyBelow(base, second, path, best);
 }
 
 // path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
@@ -298,7 +302,7 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
         // The nearest-note floor pays before the exact distance only when read from the tables;
         // a recurring pair has its exact distance measured and kept instead.
         if (!in.memo && in.previousNearest.usable() && in.currentNearest.usable() &&
-            scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best)) {
+            nearestFloorBelow(scorer, in, p, j, quick, base, path, best)) {
             return std::nullopt;
         }
     }
