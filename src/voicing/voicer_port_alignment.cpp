@@ -60,7 +60,8 @@ __m128i lastLane(__m128i v) {
 // Across registers the running sum carries the previous register's last sum and the running
 // minimum its last minimum, both taken relative to the running sum of the whole row.
 template <int kRegisters>
-void fillPacked(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost, std::size_t stride) {
+[[gnu::always_inline]] inline void fillPacked(std::span<int const> longer, std::int16_t const* cycle,
+                                              std::int16_t* cost, std::size_t stride) {
     std::size_t const nl = longer.size();
     __m128i y[kRegisters];
     __m128i above[kRegisters] = {};
@@ -92,6 +93,23 @@ void fillPacked(std::span<int const> longer, std::int16_t const* cycle, std::int
         for (int r = 0; r < kRegisters; ++r) above[r] = row[r];
     }
 }
+
+// The same fill built twice, picked once per process by the processor: with AVX2 the 16-bit
+// operations take three operands, which saves most register copies of the scans.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TONQUILL_PACKED_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define TONQUILL_PACKED_CLONES
+#endif
+TONQUILL_PACKED_CLONES void fillPackedOne(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost,
+                                          std::size_t stride) {
+    fillPacked<1>(longer, cycle, cost, stride);
+}
+TONQUILL_PACKED_CLONES void fillPackedTwo(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost,
+                                          std::size_t stride) {
+    fillPacked<2>(longer, cycle, cost, stride);
+}
+#undef TONQUILL_PACKED_CLONES
 #endif
 
 #if defined(__SSE2__)
@@ -174,9 +192,9 @@ bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<i
     cycle[ns] = static_cast<std::int16_t>(shorter[0]);
     std::int16_t* cost = m_packedCost.data();
     if (ns + 1 <= 8) {
-        fillPacked<1>(longer, cycle, cost, kPackedColumns);
+        fillPackedOne(longer, cycle, cost, kPackedColumns);
     } else {
-        fillPacked<2>(longer, cycle, cost, kPackedColumns);
+        fillPackedTwo(longer, cycle, cost, kPackedColumns);
     }
     auto const at = [&](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
