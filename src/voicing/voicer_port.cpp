@@ -476,7 +476,7 @@ private:
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.
-    double outerCeiling(std::size_t p, std::size_t j) {
+    [[gnu::always_inline]] double outerCeiling(std::size_t p, std::size_t j) {
         if (!m_grouped) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
