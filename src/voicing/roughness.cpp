@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,12 @@ struct RoughnessScratch {
     std::vector<double> amplitudeByIndex;  // per distinct table frequency, 0 when absent
     std::vector<std::uint64_t> presentBits;  // the same, one bit per index, for an ordered walk
     std::vector<std::size_t> present;      // distinct indexes touched by the current voicing, ascending
+    std::vector<double> presentAmplitude;  // their summed amplitudes, in the same order
 };
+
+// 1 / k for harmonics 1-11, as the partial amplitudes are defined.
+constexpr double kPartialAmplitude[kHarmonicPartialCount] = {1.0 / 1,  1.0 / 2, 1.0 / 3, 1.0 / 4,  1.0 / 5, 1.0 / 6,
+                                                             1.0 / 7,  1.0 / 8, 1.0 / 9, 1.0 / 10, 1.0 / 11};
 
 RoughnessScratch& threadScratch() {
     thread_local RoughnessScratch scratch;
@@ -178,7 +184,9 @@ double roughnessFromPartials(std::vector<int> const& voicing) {
 }
 
 // Distinct table frequencies lie far apart, so merging is grouping by index, and every pair's
-// curve value is in the table: no transcendental call per pair.
+// curve value is in the table: no transcendental call per pair. The present partials are gathered
+// into two packed rows (index, amplitude) in ascending order, so the sums below read them
+// sequentially; the arithmetic and its order are those of a walk over the sparse rows.
 double roughnessFromPairTable(std::vector<int> const& voicing) {
     HarmonicPartialTables const& table = harmonicPartialTables();
     if (!table.pairTableUsable || !allTabled(voicing)) return roughnessFromPartials(voicing);
@@ -186,46 +194,58 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     auto& amplitude = scratch.amplitudeByIndex;
     auto& bits = scratch.presentBits;
     auto& present = scratch.present;
+    auto& presentAmplitude = scratch.presentAmplitude;
     if (amplitude.empty()) {
         amplitude.assign(table.distinct.size(), 0.0);
         bits.assign((table.distinct.size() + 63) / 64, 0);
     }
+    // One slot more for the end mark of the pair walk.
+    std::size_t const most = voicing.size() * kHarmonicPartialCount + 1;
+    if (present.size() < most) {
+        present.resize(most);
+        presentAmplitude.resize(most);
+    }
 
     for (int midi : voicing) {
+        std::uint16_t const* const indexes = table.distinctIndex[midi];
         for (int k = 0; k < kHarmonicPartialCount; ++k) {
-            std::size_t const index = table.distinctIndex[midi][k];
+            std::size_t const index = indexes[k];
             bits[index / 64] |= std::uint64_t{1} << (index % 64);
-            amplitude[index] += 1.0 / static_cast<double>(k + 1);
+            amplitude[index] += kPartialAmplitude[k];
         }
     }
     // Ascending frequency order without sorting: walk the set bits.
-    present.clear();
+    std::size_t count = 0;
+    std::size_t* const at = present.data();
+    double* const amp = presentAmplitude.data();
     for (std::size_t word = 0; word < bits.size(); ++word) {
         for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
-            present.push_back(word * 64 + static_cast<std::size_t>(std::countr_zero(w)));
+            std::size_t const index = word * 64 + static_cast<std::size_t>(std::countr_zero(w));
+            at[count] = index;
+            amp[count] = amplitude[index];
+            amplitude[index] = 0.0;
+            ++count;
         }
         bits[word] = 0;
     }
 
-    double result = -1.0;
-    if (present.size() >= 2) {
-        double energy = 0.0;
-        for (std::size_t index : present) energy += amplitude[index] * amplitude[index];
-        double roughness = 0.0;
-        for (std::size_t a = 0; a < present.size(); ++a) {
-            std::size_t const i = present[a];
-            std::size_t const reach = table.reach(i);
-            double const* const weights = table.pairWeights.data() + table.pairStart[i];
-            for (std::size_t b = a + 1; b < present.size(); ++b) {
-                std::size_t const offset = present[b] - i;
-                if (offset > reach) break;
-                roughness += weights[offset - 1] * amplitude[i] * amplitude[present[b]];
-            }
-        }
-        if (energy != 0.0) result = roughness / energy;
+    if (count < 2) return -1.0;
+    double energy = 0.0;
+    for (std::size_t a = 0; a < count; ++a) energy += amp[a] * amp[a];
+    // Past the last partial, an index above every reach ends each walk.
+    at[count] = std::numeric_limits<std::size_t>::max();
+    double roughness = 0.0;
+    std::uint32_t const* const pairStart = table.pairStart.data();
+    for (std::size_t a = 0; a + 1 < count; ++a) {
+        std::size_t const i = at[a];
+        std::size_t const farthest = i + (pairStart[i + 1] - pairStart[i]);
+        // weights[k - i - 1] pairs i with index k.
+        double const* const weights = table.pairWeights.data() + pairStart[i];
+        double const ai = amp[a];
+        for (std::size_t b = a + 1; at[b] <= farthest; ++b) roughness += weights[at[b] - i - 1] * ai * amp[b];
     }
-    for (std::size_t index : present) amplitude[index] = 0.0;
-    return result;
+    if (energy == 0.0) return -1.0;
+    return roughness / energy;
 }
 
 }  // namespace detail

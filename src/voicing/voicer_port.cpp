@@ -50,6 +50,8 @@ struct SearchScratch {
     std::vector<std::uint32_t> groupOf;
     std::vector<std::size_t> groupMember;
     std::vector<double> groupCeiling;
+    std::vector<VoicerPortCeiling> groupBase;  // the ceiling parts behind groupCeiling
+    std::vector<std::int64_t> groupQuick;
     std::vector<std::uint64_t> groupStamp;
 };
 
@@ -249,24 +251,35 @@ struct StepInput {
     NearestNoteTable const& currentNearest;
 };
 
-// The nearest-note floor of the alignment distance of p -> j (as the scorer's), read from the tables.
-std::int64_t alignmentFloor(StepInput const& in, std::size_t p, std::size_t j, std::int64_t quick) {
+// True when the nearest-note floor read from the tables shows that p -> j cannot lift the path
+// above `best`. The floor is the larger of two sums; the second is read only when the first alone
+// does not settle the pair.
+bool nearestFloorBelow(VoicerPortScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                       std::int64_t quick, VoicerPortCeiling const& base, double path, double best) {
     auto const& a = in.previous[p];
     auto const& b = in.current[j];
-    if (!in.previousNearest.usable() || !in.currentNearest.usable() || a.empty() || b.empty()) {
-        return VoicerPortScorer::fullAlignmentFloor(a, b, quick);
-    }
+    if (a.empty() || b.empty()) return scorer.certainlyBelow(base, quick, path, best);
     std::int64_t const start = a.front() > b.front() ? std::int64_t{a.front()} - b.front() : std::int64_t{b.front()} - a.front();
-    return std::max(quick, start + std::max(in.currentNearest.nearestSum(a, j), in.previousNearest.nearestSum(b, p)));
+    std::int64_t const first = std::max(quick, start + in.currentNearest.nearestSum(a, j));
+    if (scorer.certainlyBelow(base, first, path, best)) return true;
+    std::int64_t const second = std::max(quick, start + in.previousNearest.nearestSum(b, p));
+    return second > first && scorer.certainlyBelow(base, second, path, best);
 }
 
 // path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
 // then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+// `shared` is the pair's outer-note ceiling base with its quick floor when the caller holds them
+// and has found path + that ceiling not below `best`.
 // The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
 // that of every note, then the exact distance; the pairs and features are worked out only when
 // none of them settles the pair.
+struct SharedOuterCeiling {
+    VoicerPortCeiling base;
+    std::int64_t quick = 0;
+};
+
 std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
-                                  double path, double best) {
+                                  double path, double best, SharedOuterCeiling const* shared = nullptr) {
     std::optional<VoicerPortTransitionTable::Known> known;
     if (in.memo) {
         known = in.memo->find(p, j);
@@ -279,17 +292,17 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
         if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
         return path + transition;
     }
-    auto const base = scorer.ceilingBase(from, to, in.bassRules);
+    auto const base = shared ? shared->base : scorer.ceilingBase(from, to, in.bassRules);
     if (known) {
         // path + the kept ceiling is the ceiling total of this path.
         if (path + known->value < best) return std::nullopt;
     } else {
-        std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
-        if (scorer.certainlyBelow(base, quick, path, best)) return std::nullopt;
+        std::int64_t const quick = shared ? shared->quick : VoicerPortScorer::quickAlignmentFloor(from, to);
+        if (!shared && scorer.certainlyBelow(base, quick, path, best)) return std::nullopt;
         // The nearest-note floor pays before the exact distance only when read from the tables;
         // a recurring pair has its exact distance measured and kept instead.
         if (!in.memo && in.previousNearest.usable() && in.currentNearest.usable() &&
-            scorer.certainlyBelow(base, alignmentFloor(in, p, j, quick), path, best)) {
+            nearestFloorBelow(scorer, in, p, j, quick, base, path, best)) {
             return std::nullopt;
         }
     }
@@ -351,7 +364,8 @@ public:
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if (m_in.pruningBound + u + s <= best) break;
                     if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
-                    auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
+                    auto const through =
+                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best, shared(p));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best) {
@@ -364,7 +378,7 @@ public:
                 for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
                     double const path = u + m_in.previousScores[p];
                     if (outerCeilingBelow(p, j, path, best)) continue;
-                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best);
+                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, shared(p));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best) {
@@ -378,7 +392,8 @@ public:
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if ((u + s) + m_bound < best) break;
                     if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
-                    auto const through = pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best);
+                    auto const through =
+                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best, shared(p));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best || (total == best && back >= 0 && p < back)) {
@@ -453,13 +468,15 @@ private:
             groupOf[order[k]] = static_cast<std::uint32_t>(member.size() - 1);
         }
         m_scratch.groupCeiling.assign(member.size(), 0.0);
+        m_scratch.groupBase.resize(member.size());
+        m_scratch.groupQuick.resize(member.size());
         m_scratch.groupStamp.assign(member.size(), 0);
         m_grouped = true;
     }
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.
-    double outerCeiling(std::size_t p, std::size_t j) {
+    [[gnu::always_inline]] double outerCeiling(std::size_t p, std::size_t j) {
         if (!m_grouped) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
@@ -475,10 +492,24 @@ private:
             m_scratch.groupStamp[group] = m_stamp;
             auto const& from = m_in.previousOutlines[m_scratch.groupMember[group]];
             auto const& to = m_in.currentOutlines[j];
-            m_scratch.groupCeiling[group] = m_scorer.ceilingTotal(
-                m_scorer.ceilingBase(from, to, m_in.bassRules), VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+            VoicerPortCeiling const base = m_scorer.ceilingBase(from, to, m_in.bassRules);
+            std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
+            m_scratch.groupBase[group] = base;
+            m_scratch.groupQuick[group] = quick;
+            m_scratch.groupCeiling[group] = m_scorer.ceilingTotal(base, quick, 0.0);
         }
         return m_scratch.groupCeiling[group];
+    }
+
+    // The outer-note ceiling parts of p's group for the candidate the last outerCeiling() call
+    // priced (the same for every member: they read the outer notes and count only), or null
+    // without groups.
+    SharedOuterCeiling const* shared(std::int32_t p) { return shared(static_cast<std::size_t>(p)); }
+    SharedOuterCeiling const* shared(std::size_t p) {
+        if (!m_grouped) return nullptr;
+        std::uint32_t const group = m_scratch.groupOf[p];
+        m_shared = {m_scratch.groupBase[group], m_scratch.groupQuick[group]};
+        return &m_shared;
     }
 
     // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`.
@@ -488,6 +519,7 @@ private:
 
     SearchScratch& m_scratch = searchScratch();  // groups: one member each, ceilings, stamps
     bool m_grouped = false;
+    SharedOuterCeiling m_shared;
     std::uint64_t m_stamp = 0;
     std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);
 

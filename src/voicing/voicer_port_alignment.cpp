@@ -60,7 +60,8 @@ __m128i lastLane(__m128i v) {
 // Across registers the running sum carries the previous register's last sum and the running
 // minimum its last minimum, both taken relative to the running sum of the whole row.
 template <int kRegisters>
-void fillPacked(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost, std::size_t stride) {
+[[gnu::always_inline]] inline void fillPacked(std::span<int const> longer, std::int16_t const* cycle,
+                                              std::int16_t* cost, std::size_t stride) {
     std::size_t const nl = longer.size();
     __m128i y[kRegisters];
     __m128i above[kRegisters] = {};
@@ -92,7 +93,84 @@ void fillPacked(std::span<int const> longer, std::int16_t const* cycle, std::int
         for (int r = 0; r < kRegisters; ++r) above[r] = row[r];
     }
 }
+
+// The same fill built twice, picked once per process by the processor: with AVX2 the 16-bit
+// operations take three operands, which saves most register copies of the scans.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TONQUILL_PACKED_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define TONQUILL_PACKED_CLONES
 #endif
+TONQUILL_PACKED_CLONES void fillPackedOne(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost,
+                                          std::size_t stride) {
+    fillPacked<1>(longer, cycle, cost, stride);
+}
+TONQUILL_PACKED_CLONES void fillPackedTwo(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost,
+                                          std::size_t stride) {
+    fillPacked<2>(longer, cycle, cost, stride);
+}
+#undef TONQUILL_PACKED_CLONES
+#endif
+
+#if defined(__SSE2__)
+namespace {
+
+// Lanes 1 .. n - 1 set: the notes after the first of an n-note voicing.
+__m128i laterNoteMask(std::size_t n) {
+    alignas(16) static constexpr std::int16_t kMasks[9][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},        {0, 0, 0, 0, 0, 0, 0, 0},        {0, -1, 0, 0, 0, 0, 0, 0},
+        {0, -1, -1, 0, 0, 0, 0, 0},      {0, -1, -1, -1, 0, 0, 0, 0},     {0, -1, -1, -1, -1, 0, 0, 0},
+        {0, -1, -1, -1, -1, -1, 0, 0},   {0, -1, -1, -1, -1, -1, -1, 0},  {0, -1, -1, -1, -1, -1, -1, -1}};
+    return _mm_load_si128(reinterpret_cast<__m128i const*>(kMasks[n]));
+}
+
+// The sum of the eight lanes (each at most 127 here).
+std::int64_t laneSum(__m128i v) {
+    __m128i s = _mm_madd_epi16(v, _mm_set1_epi16(1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return _mm_cvtsi128_si32(s);
+}
+
+}  // namespace
+#endif
+
+bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                                 std::int64_t& bToA) {
+#if defined(__SSE2__)
+    std::size_t const na = a.size();
+    std::size_t const nb = b.size();
+    if (na == 0 || nb == 0 || na > 8 || nb > 8) return false;
+    unsigned bits = 0;
+    alignas(16) std::int16_t laneA[8] = {};
+    alignas(16) std::int16_t laneB[8] = {};
+    for (std::size_t i = 0; i < na; ++i) {
+        bits |= static_cast<unsigned>(a[i]);
+        laneA[i] = static_cast<std::int16_t>(a[i]);
+    }
+    for (std::size_t i = 0; i < nb; ++i) {
+        bits |= static_cast<unsigned>(b[i]);
+        laneB[i] = static_cast<std::int16_t>(b[i]);
+    }
+    if (bits > 127u) return false;
+    __m128i const rowA = _mm_load_si128(reinterpret_cast<__m128i const*>(laneA));
+    __m128i const rowB = _mm_load_si128(reinterpret_cast<__m128i const*>(laneB));
+    // Nearest distance of every lane of one side, each note of the other side in turn.
+    __m128i nearestA = _mm_set1_epi16(0x7fff);
+    for (std::size_t i = 0; i < nb; ++i) nearestA = _mm_min_epi16(nearestA, distances(_mm_set1_epi16(laneB[i]), rowA));
+    __m128i nearestB = _mm_set1_epi16(0x7fff);
+    for (std::size_t i = 0; i < na; ++i) nearestB = _mm_min_epi16(nearestB, distances(_mm_set1_epi16(laneA[i]), rowB));
+    aToB = laneSum(_mm_and_si128(nearestA, laterNoteMask(na)));
+    bToA = laneSum(_mm_and_si128(nearestB, laterNoteMask(nb)));
+    return true;
+#else
+    (void)a;
+    (void)b;
+    (void)aToB;
+    (void)bToA;
+    return false;
+#endif
+}
 
 // The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
 // d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
@@ -114,9 +192,9 @@ bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<i
     cycle[ns] = static_cast<std::int16_t>(shorter[0]);
     std::int16_t* cost = m_packedCost.data();
     if (ns + 1 <= 8) {
-        fillPacked<1>(longer, cycle, cost, kPackedColumns);
+        fillPackedOne(longer, cycle, cost, kPackedColumns);
     } else {
-        fillPacked<2>(longer, cycle, cost, kPackedColumns);
+        fillPackedTwo(longer, cycle, cost, kPackedColumns);
     }
     auto const at = [&](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});

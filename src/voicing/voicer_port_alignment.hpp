@@ -17,6 +17,12 @@ struct VoicerPortAlignedPair {
     friend bool operator==(VoicerPortAlignedPair const&, VoicerPortAlignedPair const&) = default;
 };
 
+// For each note after the first of `a`, the distance to the nearest note of `b`, summed into
+// `aToB`, and the same the other way into `bToA`: eight 16-bit lanes at once. False (nothing
+// written) when a side is empty, holds more than eight notes or a note outside 0-127.
+bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                                 std::int64_t& bToA);
+
 // Reusable work space for aligning voicings. Voicings of up to 13 notes use fixed arrays; longer
 // ones (only hand-fixed voicings get there) use vectors that grow once and are then reused, so
 // repeated alignments allocate nothing.

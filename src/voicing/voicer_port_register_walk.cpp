@@ -1,7 +1,6 @@
 #include "voicing/voicer_port_register_walk.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 #include <cmath>
 #include <limits>
@@ -86,8 +85,14 @@ private:
         return true;
     }
 
+    // Bits counted in place: without a population-count instruction in the target, std::popcount
+    // becomes a library call, and this runs once per node of the walk.
     static int uncoveredCount(std::uint16_t all, std::uint16_t covered) {
-        return std::popcount(static_cast<unsigned>(all & ~covered) & 0x0FFFu);
+        unsigned v = static_cast<unsigned>(all & ~covered) & 0x0FFFu;
+        v = v - ((v >> 1) & 0x555u);
+        v = (v & 0x333u) + ((v >> 2) & 0x333u);
+        v = (v + (v >> 4)) & 0x0F0Fu;
+        return static_cast<int>((v + (v >> 8)) & 0x1Fu);
     }
 
     // Notes chosen so far end at m_notes[last]; the node itself is a voicing when complete.

@@ -387,7 +387,13 @@ std::int64_t VoicerPortScorer::fullAlignmentFloor(std::vector<int> const& a, std
                                                   std::int64_t quick) {
     if (a.empty() || b.empty()) return 0;
     std::int64_t const start = absDifference(a.front(), b.front());
-    return std::max(quick, start + std::max(nearestDistanceSum(a, b), nearestDistanceSum(b, a)));
+    std::int64_t aToB = 0;
+    std::int64_t bToA = 0;
+    if (!voicerPortPackedNearestSums(a, b, aToB, bToA)) {
+        aToB = nearestDistanceSum(a, b);
+        bToA = nearestDistanceSum(b, a);
+    }
+    return std::max(quick, start + std::max(aToB, bToA));
 }
 
 double VoicerPortScorer::transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "voicing/harmonic_partial_table.hpp"
 
@@ -108,6 +113,46 @@ TEST(RoughnessTest, PairTableAgreesWithDirectEvaluation) {
         ASSERT_NEAR(tabled, direct, 1e-12 * std::max(1.0, direct)) << ::testing::PrintToString(voicing);
     }
     EXPECT_EQ(detail::roughnessFromPairTable({70, 200}), detail::roughnessFromPartials({70, 200}));
+}
+
+// Replies depend on roughness to the last bit, so the table walk must keep one summation: the
+// amplitudes added per distinct frequency in note order, then energy and pair sums in ascending
+// frequency order, as written out plainly here.
+TEST(RoughnessTest, PairTableKeepsItsSummationOrderToTheLastBit) {
+    HarmonicPartialTables const& table = harmonicPartialTables();
+    ASSERT_TRUE(table.pairTableUsable);
+    auto const plain = [&](std::vector<int> const& voicing) {
+        std::map<std::size_t, double> amplitude;
+        for (int m : voicing) {
+            for (int k = 0; k < kHarmonicPartialCount; ++k) {
+                amplitude[table.distinctIndex[m][k]] += 1.0 / static_cast<double>(k + 1);
+            }
+        }
+        std::vector<std::pair<std::size_t, double>> const present(amplitude.begin(), amplitude.end());
+        double energy = 0.0;
+        for (auto const& [index, a] : present) energy += a * a;
+        double roughness = 0.0;
+        for (std::size_t x = 0; x < present.size(); ++x) {
+            for (std::size_t y = x + 1; y < present.size(); ++y) {
+                std::size_t const offset = present[y].first - present[x].first;
+                if (offset > table.reach(present[x].first)) break;
+                roughness += table.pairWeights[table.pairStart[present[x].first] + offset - 1] * present[x].second *
+                             present[y].second;
+            }
+        }
+        return roughness / energy;
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> note(0, 127);
+    std::uniform_int_distribution<int> size(2, 14);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<int> voicing(static_cast<std::size_t>(size(random)));
+        for (int& m : voicing) m = note(random);
+        if (round % 3 == 0) std::sort(voicing.begin(), voicing.end());
+        double const expected = plain(voicing);
+        double const tabled = detail::roughnessFromPairTable(voicing);
+        ASSERT_EQ(std::memcmp(&expected, &tabled, sizeof(double)), 0) << ::testing::PrintToString(voicing);
+    }
 }
 
 // The floor lets the solver skip exact roughness; above the exact value it would change results.

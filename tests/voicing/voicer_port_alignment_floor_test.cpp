@@ -48,6 +48,10 @@ TEST(VoicerPortAlignmentFloorTest, WorkedExamples) {
         {{30, 31}, {80, 81, 90}, 50 + 50 + 59},    // b's later notes to 31 outweigh a's 31 to 80
         {{55, 43, 67}, {60, 48}, 5 + 12},          // as given, unsorted: a's 43->48, 67->60
         {{60, 60, 64}, {60, 64, 64}, 0},           // repeated notes
+        {{0, 127}, {127, 0}, 127 + 0},             // the ends of the MIDI range
+        {{-1, 127}, {127, 0}, 128 + 1},            // a note below it
+        {{36, 40, 43, 47, 50, 53, 57, 60}, {36, 41, 45, 48, 52, 55, 59, 62}, 0 + 10},  // eight lanes full
+        {{36, 40, 43, 47, 50, 53, 57, 60, 64}, {36}, 0 + 126},                        // nine notes
     };
     for (auto const& c : cases) {
         EXPECT_EQ(VoicerPortScorer::fullAlignmentFloor(c.a, c.b, 0), c.floor) << c.a.size() << "x" << c.b.size();
