@@ -6,7 +6,8 @@
 
 int main() {
     auto reply = tonquill::answerRequestLine(
-        R"({"type": "generate_voicing", "chord": "Ebmaj9", "style": "kenny-barron", "octave": 3})", tonquill::kCoreVersionText);
+        R"({"type": "generate_voicing", "chord": "Ebmaj9", "style": "kenny-barron", "octave": 3})",
+        tonquill::kCoreVersionText);
     std::cout << reply.value_or("no reply") << '\n';
     return reply && reply->find(R"("notes":[51,58,65,67,74])") != std::string::npos ? 0 : 1;
 }
