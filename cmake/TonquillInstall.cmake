@@ -1,0 +1,40 @@
+# Install and export rules: the subsystem libraries as tonquill::<subsystem>, their headers under
+# include/tonquill (included as "theory/chord.hpp", "platform/host_services.hpp"), the corpus files
+# under share/tonquill/resources, the licences, and the package files find_package(tonquill) reads.
+include(CMakePackageConfigHelpers)
+
+get_property(tonquill_libraries GLOBAL PROPERTY TONQUILL_LIBRARIES)
+set(tonquill_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tonquill)
+
+install(TARGETS ${tonquill_libraries} EXPORT tonquillTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# Headers sit beside their sources; every header of a subsystem folder goes, whatever its name.
+foreach(library ${tonquill_libraries})
+  string(REPLACE "tonquill_" "" subsystem ${library})
+  if(subsystem STREQUAL "hostkit")
+    set(folder ${PROJECT_SOURCE_DIR}/platform)
+  else()
+    set(folder ${PROJECT_SOURCE_DIR}/src/${subsystem})
+  endif()
+  install(DIRECTORY ${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tonquill
+    FILES_MATCHING PATTERN "*.hpp")
+endforeach()
+
+# Every corpus file, whatever its name (the generation library reads them at run time).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tonquill/resources
+  FILES_MATCHING PATTERN "*.bin")
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tonquill)
+install(FILES ${PROJECT_SOURCE_DIR}/data/corpus/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tonquill
+  RENAME corpus-sources-and-licences.md)
+
+install(EXPORT tonquillTargets NAMESPACE tonquill:: DESTINATION ${tonquill_cmake_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/tonquillConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/tonquillConfig.cmake
+  INSTALL_DESTINATION ${tonquill_cmake_dir}
+  PATH_VARS CMAKE_INSTALL_DATADIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tonquillConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/tonquillConfig.cmake ${PROJECT_BINARY_DIR}/tonquillConfigVersion.cmake
+  DESTINATION ${tonquill_cmake_dir})
