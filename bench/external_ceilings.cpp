@@ -348,5 +348,15 @@ void BM_CeilingTransportNesting(benchmark::State& state) {
 }
 BENCHMARK(BM_CeilingTransportNesting)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 4 MiB of small objects in a text that fails at its very end: the library's pass that words the
+// error must stay linear in the number of containers.
+void BM_CeilingLateSyntaxError(benchmark::State& state) {
+    std::string text = "{\"chord\":\"C\",\"x\":[{}";
+    while (text.size() < kDoorBytes - 16) text += ",{}";
+    text += "],}";
+    playCeiling(state, nullptr, "parse_chord", text, "error");
+}
+BENCHMARK(BM_CeilingLateSyntaxError)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 }  // namespace tonquill

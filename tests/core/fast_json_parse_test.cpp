@@ -91,5 +91,34 @@ TEST(FastJsonParse, TheLibraryWordsTheNestingAndNumberErrors) {
     EXPECT_TRUE(parseRequestJson("0").message.is_number_unsigned());
 }
 
+// The library pass reads without building: a syntax error anywhere wins over the nesting bound,
+// and a long array of small objects that fails late still names its column.
+TEST(FastJsonParse, TheLibraryPassKeepsItsErrorTexts) {
+    std::string longArray = "{\"type\":\"parse_chord\",\"x\":[";
+    for (int i = 0; i < 20000; ++i) longArray += i == 0 ? "{}" : ",{}";
+    longArray += "],}";
+    struct ErrorCase {
+        std::string text;
+        std::string failure;  // the whole text, or its start where the library quotes what it read
+    };
+    std::vector<ErrorCase> const cases = {
+        {nested(600, "[", "", "]") + "x",
+         "[json.exception.parse_error.101] parse error at line 1, column 1201: syntax error while parsing value - "
+         "invalid literal; last read: '[[["},
+        {nested(600, "[", "", "]"), "nesting deeper than 512 levels"},
+        {longArray,
+         "[json.exception.parse_error.101] parse error at line 1, column 60029: syntax error while parsing object key "
+         "- unexpected '}'; expected string literal"},
+        {"{\"a\":1", "[json.exception.parse_error.101] parse error at line 1, column 7: syntax error while parsing "
+                     "object - unexpected end of input; expected '}'"},
+    };
+    for (auto const& c : cases) {
+        ParsedRequestJson const parsed = parseRequestJsonWithLibrary(c.text);
+        ASSERT_TRUE(parsed.failure.has_value()) << c.text.substr(0, 40);
+        EXPECT_EQ(parsed.failure->substr(0, c.failure.size()), c.failure) << c.text.substr(0, 40);
+        EXPECT_EQ(parseRequestJson(c.text).failure, parsed.failure) << c.text.substr(0, 40);
+    }
+}
+
 }  // namespace
 }  // namespace tonquill
