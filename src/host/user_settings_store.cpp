@@ -80,14 +80,9 @@ std::string loadSourcePath(UserSettingsPaths const& paths, PresetFileSystem& fil
 
 UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& files) {
     auto const held = files.lock(paths.path + ".lock");
-    bool const present = files.isRegularFile(paths.path);
-    bool changed = !present;
-    json source = json::object();
-    if (present) {
-        source = parseJson(files.read(paths.path));
-    } else if (!paths.legacyPath.empty() && files.isRegularFile(paths.legacyPath)) {
-        source = parseJson(files.read(paths.legacyPath));
-    }
+    std::string const sourcePath = loadSourcePath(paths, files);
+    bool changed = sourcePath != paths.path;
+    json source = sourcePath.empty() ? json::object() : parseJson(files.read(sourcePath));
     json const validated = settingsFromSource(std::move(source), changed);
     if (changed) installUserSettings(paths.path, validated, files);
 
