@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_home.hpp"
 #include "external/outlet_framing.hpp"
 #include "external/to_core_chunk.hpp"
 #include "external/tonquill_ext.hpp"
@@ -21,18 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-struct BenchHome {
-    BenchHome() {
-        path = (std::filesystem::temp_directory_path() / "tonquill-bench-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) std::abort();
-        ::setenv("HOME", path.c_str(), 1);
-    }
-    ~BenchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
+using bench::BenchHome;
 
 // Frame texts of one 4 MiB "ready" request in 350 pieces.
 std::vector<std::string> requestFrames() {

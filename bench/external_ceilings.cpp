@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_home.hpp"
 #include "document/project_document.hpp"
 #include "external/to_core_chunk.hpp"
 #include "external/tonquill_ext.hpp"
@@ -33,18 +34,7 @@ using nlohmann::json;
 constexpr std::size_t kDoorBytes = 4194304;
 constexpr std::size_t kPieceBytes = 12000;
 
-struct BenchHome {
-    BenchHome() {
-        path = (std::filesystem::temp_directory_path() / "tonquill-ceiling-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) std::abort();
-        ::setenv("HOME", path.c_str(), 1);
-    }
-    ~BenchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
+using bench::BenchHome;
 
 double statusMegabytes(char const* field) {
     std::ifstream status("/proc/self/status");

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_home.hpp"
 #include "document/document_contract.hpp"
 #include "host/gesture_preset_library.hpp"
 #include "host/native_file_system.hpp"
@@ -21,19 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-// A fresh folder used as HOME for the whole run, removed at exit.
-struct BenchHome {
-    BenchHome() {
-        path = (std::filesystem::temp_directory_path() / "tonquill-bench-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) std::abort();
-        ::setenv("HOME", path.c_str(), 1);
-    }
-    ~BenchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
+using bench::BenchHome;
 
 std::string const& benchHome() {
     static BenchHome const home;
