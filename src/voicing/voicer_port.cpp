@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "document/perf_log.hpp"
+#include "voicing/voicer_port_batch_distance.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_candidates.hpp"
 #include "voicing/voicer_port_scoring.hpp"
@@ -53,6 +54,10 @@ struct SearchScratch {
     std::vector<VoicerPortCeiling> groupBase;  // the ceiling parts behind groupCeiling
     std::vector<std::int64_t> groupQuick;
     std::vector<std::uint64_t> groupStamp;
+    // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
+    std::vector<std::uint32_t> scanRank;
+    std::vector<std::pair<double, std::int32_t>> keyQueue;
+    std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, eight to a block
 };
 
 SearchScratch& searchScratch() {
@@ -351,11 +356,13 @@ public:
         if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
         // Small steps gain nothing from it.
         if (scorer.hasCeiling() && n >= kGroupedPredecessors) groupPredecessors();
+        chooseKeyedScan();
     }
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
     std::pair<double, std::int32_t> settle(std::size_t j, double u) {
+        if (m_keyed && std::isfinite(u) && VoicerPortDistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
         double best = kNegativeInfinity;
         std::int32_t back = -1;
         switch (m_mode) {
@@ -446,6 +453,114 @@ public:
 private:
     enum class Mode { Pruned, Every, BestFirst };
 
+    // The scans above give the best total over their predecessors, ties going to the first in scan
+    // order (the lowest index in best-first mode): every pair they skip or stop before is strictly
+    // below the best. When the bounds behind their stops are proven, that answer does not depend on
+    // the order the pairs are priced in, so a candidate may take its most promising predecessors
+    // first, by the ceiling of their outer notes, and stop as soon as no ceiling left reaches the
+    // best. Needs finite scores (NaN and infinities order differently) and the outer-note groups.
+    void chooseKeyedScan() {
+        if (!m_grouped || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
+        // A pruned scan stops on its own bound; it must never stop short of the proven one.
+        if (m_mode == Mode::Pruned && !(m_in.pruningBound >= m_transitionCap)) return;
+        for (std::int32_t p : m_predecessors) {
+            if (!std::isfinite(m_in.previousScores[static_cast<std::size_t>(p)])) return;
+        }
+        for (std::int32_t p : m_predecessors) {
+            if (!VoicerPortDistanceBlock::fits(m_in.previous[static_cast<std::size_t>(p)])) return;
+        }
+        constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+        auto& blocks = m_scratch.blocks;
+        blocks.resize((m_predecessors.size() + kLanes - 1) / kLanes);
+        std::vector<int> const* lanes[kLanes];
+        for (std::size_t start = 0; start < m_predecessors.size(); start += kLanes) {
+            std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
+            for (std::size_t k = 0; k < count; ++k) {
+                lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
+            }
+            blocks[start / kLanes].assign(std::span<std::vector<int> const* const>(lanes, count));
+        }
+        auto& rank = m_scratch.scanRank;
+        rank.resize(m_in.previous.size());
+        for (std::size_t k = 0; k < m_predecessors.size(); ++k) {
+            auto const p = static_cast<std::size_t>(m_predecessors[k]);
+            // Ties: the first in scan order for a pruned scan, the lowest index otherwise.
+            rank[p] = m_mode == Mode::Pruned ? static_cast<std::uint32_t>(k) : static_cast<std::uint32_t>(p);
+        }
+        m_keyed = true;
+    }
+
+    std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
+        auto const& scores = m_in.previousScores;
+        auto const& rank = m_scratch.scanRank;
+        auto const& to = m_in.current[j];
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        auto const price = [&](std::int32_t p, double path) {
+            auto const from = static_cast<std::size_t>(p);
+            double transition = 0.0;
+            std::optional<VoicerPortTransitionTable::Known> known;
+            if (m_in.memo) known = m_in.memo->find(from, j);
+            if (known && known->exact) {
+                transition = known->value;
+            } else {
+                // The pair's own alignment: its path gives the features the distance leaves open.
+                m_scorer.measureAlignment(m_in.previous[from], to);
+                transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
+                                                           m_in.currentOutlines[j], m_in.bassRules);
+                if (m_in.memo) {
+                    m_in.memo->store(from, j, transition, true, m_in.memoOwner->bytes(),
+                                     VoicerPortTransitionMemo::kByteBudget);
+                }
+            }
+            double const total = path + transition;
+            if (total > best || (total == best && back >= 0 &&
+                                 rank[from] < rank[static_cast<std::size_t>(back)])) {
+                best = total;
+                back = p;
+            }
+        };
+        auto const stops = [&](double s) {
+            return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
+        };
+        auto& queue = m_scratch.keyQueue;
+        std::size_t const n = m_predecessors.size();
+        constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+        for (std::size_t start = 0; start < n; start += kLanes) {
+            if (stops(scores[static_cast<std::size_t>(m_predecessors[start])])) break;
+            alignas(16) std::int16_t distance[kLanes];
+            m_scratch.blocks[start / kLanes].distancesTo(to, distance);
+            queue.clear();
+            bool stopped = false;
+            for (std::size_t lane = 0; lane < kLanes && start + lane < n; ++lane) {
+                std::int32_t const p = m_predecessors[start + lane];
+                double const s = scores[static_cast<std::size_t>(p)];
+                if (stops(s)) {
+                    stopped = true;
+                    break;
+                }
+                double const path = u + s;
+                if (path + outerCeiling(static_cast<std::size_t>(p), j) < best) continue;
+                // The outer-note ceiling just worked out the group's ceiling parts for this candidate.
+                VoicerPortCeiling const& base = m_scratch.groupBase[m_scratch.groupOf[static_cast<std::size_t>(p)]];
+                double const key = m_scorer.ceilingTotal(base, distance[lane], path);
+                if (key < best) continue;
+                queue.push_back({key, p});
+            }
+            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+            std::sort(queue.begin(), queue.end(), [&](auto const& a, auto const& b) {
+                return a.first > b.first ||
+                       (a.first == b.first && rank[static_cast<std::size_t>(a.second)] < rank[static_cast<std::size_t>(b.second)]);
+            });
+            for (auto const& [key, p] : queue) {
+                if (key < best) break;
+                price(p, u + scores[static_cast<std::size_t>(p)]);
+            }
+            if (stopped) break;
+        }
+        return {best, back};
+    }
+
     // Predecessors with the same outer notes and count share the ceiling of the outer notes, so
     // each candidate works it out once per group.
     void groupPredecessors() {
@@ -519,6 +634,7 @@ private:
 
     SearchScratch& m_scratch = searchScratch();  // groups: one member each, ceilings, stamps
     bool m_grouped = false;
+    bool m_keyed = false;
     SharedOuterCeiling m_shared;
     std::uint64_t m_stamp = 0;
     std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);

@@ -1,0 +1,37 @@
+// Voice-leading distances of up to eight voicings to one voicing at once, one 16-bit lane each.
+// The solver prices a candidate's predecessors in blocks with it before it scores any pair fully.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tonquill {
+
+// The notes of up to eight voicings laid out lane by lane: row r holds every voicing's note r, its
+// first note again at r == its length (the cycle the alignment closes), 0 past that.
+class VoicerPortDistanceBlock {
+public:
+    static constexpr std::size_t kLanes = 8;
+    static constexpr std::size_t kMostNotes = 13;
+
+    // Voicings the block form can take: 1-13 notes, each within 0-127 (distances then stay far
+    // inside 16 bits).
+    static bool fits(std::span<int const> voicing);
+
+    // Lane k takes voicings[k] (every one must fit); unused lanes stay empty.
+    void assign(std::span<std::vector<int> const* const> voicings);
+
+    // The alignment distance of each lane's voicing (as the previous one) to `to`, which must fit;
+    // unused lanes give 0x7fff. Equal to VoicerPortAlignment::measure()'s distance.
+    void distancesTo(std::span<int const> to, std::int16_t* out) const;
+
+private:
+    alignas(16) std::array<std::array<std::int16_t, kLanes>, kMostNotes + 1> m_rows{};
+    alignas(16) std::array<std::int16_t, kLanes> m_counts{};
+    std::size_t m_mostNotes = 0;
+};
+
+}  // namespace tonquill
