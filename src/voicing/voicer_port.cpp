@@ -57,7 +57,7 @@ struct SearchScratch {
     // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
     std::vector<std::uint32_t> scanRank;
     std::vector<std::pair<double, std::int32_t>> keyQueue;
-    std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, eight to a block
+    std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
 };
 
 SearchScratch& searchScratch() {
@@ -528,7 +528,7 @@ private:
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
         for (std::size_t start = 0; start < n; start += kLanes) {
             if (stops(scores[static_cast<std::size_t>(m_predecessors[start])])) break;
-            alignas(16) std::int16_t distance[kLanes];
+            alignas(32) std::int16_t distance[kLanes];
             m_scratch.blocks[start / kLanes].distancesTo(to, distance);
             queue.clear();
             bool stopped = false;

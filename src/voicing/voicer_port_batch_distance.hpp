@@ -1,4 +1,4 @@
-// Voice-leading distances of up to eight voicings to one voicing at once, one 16-bit lane each.
+// Voice-leading distances of up to sixteen voicings to one voicing at once, one 16-bit lane each.
 // The solver prices a candidate's predecessors in blocks with it before it scores any pair fully.
 #pragma once
 
@@ -10,11 +10,11 @@
 
 namespace tonquill {
 
-// The notes of up to eight voicings laid out lane by lane: row r holds every voicing's note r, its
+// The notes of up to sixteen voicings laid out lane by lane: row r holds every voicing's note r, its
 // first note again at r == its length (the cycle the alignment closes), 0 past that.
 class VoicerPortDistanceBlock {
 public:
-    static constexpr std::size_t kLanes = 8;
+    static constexpr std::size_t kLanes = 16;
     static constexpr std::size_t kMostNotes = 13;
 
     // Voicings the block form can take: 1-13 notes, each within 0-127 (distances then stay far
@@ -29,9 +29,14 @@ public:
     void distancesTo(std::span<int const> to, std::int16_t* out) const;
 
 private:
-    alignas(16) std::array<std::array<std::int16_t, kLanes>, kMostNotes + 1> m_rows{};
-    alignas(16) std::array<std::int16_t, kLanes> m_counts{};
+    alignas(32) std::array<std::array<std::int16_t, kLanes>, kMostNotes + 1> m_rows{};
+    alignas(32) std::array<std::int16_t, kLanes> m_counts{};
     std::size_t m_mostNotes = 0;
 };
+
+namespace detail {
+// Tests switch the sixteen-lane form off to check the eight-lane one on machines that have both.
+void allowWideDistanceSweep(bool allowed);
+}  // namespace detail
 
 }  // namespace tonquill

@@ -22,7 +22,13 @@ std::int64_t alignedDistance(Notes const& from, Notes const& to) {
 
 // Every lane must give the distance the one-pair alignment gives, whatever the lengths of the
 // lanes and of the other voicing, sorted or not, with repeated notes and the ends of the range.
-TEST(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
+class VoicerPortBatchDistanceTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { detail::allowWideDistanceSweep(GetParam()); }
+    void TearDown() override { detail::allowWideDistanceSweep(true); }
+};
+
+TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> length(1, 13);
     for (int round = 0; round < 3000; ++round) {
@@ -55,7 +61,9 @@ TEST(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
     }
 }
 
-TEST(VoicerPortBatchDistanceTest, TakesOnlyVoicingsItCanHold) {
+INSTANTIATE_TEST_SUITE_P(BothWidths, VoicerPortBatchDistanceTest, ::testing::Bool());
+
+TEST(VoicerPortBatchDistanceBlockTest, TakesOnlyVoicingsItCanHold) {
     EXPECT_TRUE(VoicerPortDistanceBlock::fits(Notes{0, 127}));
     EXPECT_TRUE(VoicerPortDistanceBlock::fits(Notes(13, 60)));
     EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{}));
