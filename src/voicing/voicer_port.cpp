@@ -46,7 +46,11 @@ struct SearchScratch {
     std::vector<VoicerPortOutline> currentOutlines;
     std::vector<double> ceilings;
     std::vector<std::pair<double, std::size_t>> queue;
-    // The predecessor groups of a step's scan (one scan at a time).
+};
+
+// What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
+// one after another share the thread's; steps kept alive together (a lazy search) own theirs.
+struct ScanState {
     std::vector<std::size_t> groupOrder;
     std::vector<std::uint32_t> groupOf;
     std::vector<std::size_t> groupMember;
@@ -58,6 +62,20 @@ struct SearchScratch {
     std::vector<std::uint32_t> scanRank;
     std::vector<std::pair<double, std::int32_t>> keyQueue;
     std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
+};
+
+ScanState& sharedScanState() {
+    thread_local ScanState state;
+    return state;
+}
+
+// The predecessors of a step best first (descending score, ties by index), worked out only as far
+// as a scan reads them: a lazy search settles a row's entries when a later step first needs them.
+class PredecessorOrder {
+public:
+    virtual ~PredecessorOrder() = default;
+    // The entry at place k (k below the row's size); every entry up to it holds its exact score.
+    virtual std::int32_t at(std::size_t k) = 0;
 };
 
 SearchScratch& searchScratch() {
@@ -139,7 +157,8 @@ std::int64_t wholeMilliseconds(Clock::duration elapsed) {
 
 // A stored row pair is usable only when it matches its candidate list; a memory filled by hand
 // could hold anything, and the backtrack must never index outside a row.
-std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t prefix) {
+// A lazy solve reads rows with entries left open (kUnsettled) anywhere; a full one only in the last.
+std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t prefix, bool openRows) {
     for (std::size_t i = 0; i < prefix; ++i) {
         auto const& list = session.candidates[i];
         if (!list || list->empty() || session.scores[i].size() != list->size() ||
@@ -150,7 +169,7 @@ std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t pref
         auto const previous = static_cast<std::int64_t>(session.candidates[i - 1]->size());
         bool const lastRow = i + 1 == session.candidates.size();
         for (std::int32_t back : session.backPointers[i]) {
-            if ((back < -1 && !(lastRow && back == kUnsettled)) || back >= previous) return i;
+            if ((back < -1 && !((lastRow || openRows) && back == kUnsettled)) || back >= previous) return i;
         }
     }
     return prefix;
@@ -329,27 +348,43 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
     return path + transition;
 }
 
+// Thrown by a lazy search that meets a value it cannot order (NaN or an infinity) or a step it cannot
+// read in order; the solve is then worked out in full instead.
+struct LazySearchFallback {};
+
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order
 // is settled once per step, so any candidate's best path comes out the same whether the whole row
 // is worked out or only some of its candidates are.
 class StepScan {
 public:
-    StepScan(VoicerPortScorer& scorer, StepInput const& in) : m_scorer(scorer), m_in(in) {
+    // With `order` the predecessors come from it as far as the scan reads them, and the scan keeps
+    // state of its own (several scans are alive at once); otherwise they are ranked at once.
+    StepScan(VoicerPortScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr)
+        : m_scorer(scorer), m_in(in), m_order(order) {
+        if (order) {
+            m_ownState = std::make_unique<ScanState>();
+            m_state = m_ownState.get();
+        }
         std::size_t const n = in.previous.size();
         if (n > kVoicerPortMaxPredecessors) {
             // The best 160 predecessors, best first; the scan stops once even the most favourable
             // transition could not beat the score already found.
             m_mode = Mode::Pruned;
-            m_predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
+            m_total = kVoicerPortMaxPredecessors;
+            if (!order) m_predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
         } else if (!std::isfinite(in.exactBound)) {
+            // Reads every predecessor by index: only a fully worked-out row can be read so.
+            if (order) throw LazySearchFallback{};
             m_mode = Mode::Every;
+            m_total = n;
         } else {
             // Every predecessor counts and ties go to the lowest index. Scanning best first with a
             // proven bound gives exactly that answer while skipping predecessors that cannot reach
             // it. The margin covers rounding in the transition sum.
             m_mode = Mode::BestFirst;
             m_bound = in.exactBound * (1.0 + 1e-9);
-            m_predecessors = bestIndexes(in.previousScores, n);
+            m_total = n;
+            if (!order) m_predecessors = bestIndexes(in.previousScores, n);
         }
         // Above every ceiling's transition part: that part is at most the proven transition bound
         // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
@@ -357,12 +392,15 @@ public:
         // Small steps gain nothing from it.
         if (scorer.hasCeiling() && n >= kGroupedPredecessors) groupPredecessors();
         chooseKeyedScan();
+        // Only the keyed scan reads its predecessors a block at a time.
+        if (order && !m_keyed && m_mode != Mode::Every) reach(m_total);
     }
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
     std::pair<double, std::int32_t> settle(std::size_t j, double u) {
         if (m_keyed && std::isfinite(u) && VoicerPortDistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
+        reach(m_total);  // the scans below read every predecessor they may take
         double best = kNegativeInfinity;
         std::int32_t back = -1;
         switch (m_mode) {
@@ -442,12 +480,21 @@ public:
             // A pruned scan looks at some of these predecessors only, which can lower its result.
             // They come best first, so once even the largest transition ceiling cannot lift a path
             // above the highest total, no later one can.
-            for (std::int32_t p : m_predecessors) {
+            for (std::size_t k = 0; k < m_total; ++k) {
+                reach(k + 1);
+                std::int32_t const p = m_predecessors[k];
                 if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + m_transitionCap <= highest) break;
                 if (!take(static_cast<std::size_t>(p))) break;
             }
         }
         return highest;
+    }
+
+    // A first, cheap ceiling: the best predecessor's path with the largest transition any pair
+    // can have.
+    double roughCeiling(double uCeiling) {
+        reach(1);
+        return (uCeiling + m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])]) + m_transitionCap;
     }
 
 private:
@@ -463,36 +510,61 @@ private:
         if (!m_grouped || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
         // A pruned scan stops on its own bound; it must never stop short of the proven one.
         if (m_mode == Mode::Pruned && !(m_in.pruningBound >= m_transitionCap)) return;
-        for (std::int32_t p : m_predecessors) {
-            if (!std::isfinite(m_in.previousScores[static_cast<std::size_t>(p)])) return;
+        if (!m_order) {
+            for (std::int32_t p : m_predecessors) {
+                if (!std::isfinite(m_in.previousScores[static_cast<std::size_t>(p)])) return;
+            }
         }
-        for (std::int32_t p : m_predecessors) {
-            if (!VoicerPortDistanceBlock::fits(m_in.previous[static_cast<std::size_t>(p)])) return;
+        for (auto const& voicing : m_in.previous) {
+            if (!VoicerPortDistanceBlock::fits(voicing)) return;
         }
+        m_state->scanRank.resize(m_in.previous.size());
+        m_state->blocks.clear();
+        m_keyed = true;
+        m_ranked = 0;
+        rankUpTo(m_predecessors.size());
+    }
+
+    // Tie ranks of the predecessors read so far: the first in scan order for a pruned scan, the
+    // lowest index otherwise.
+    void rankUpTo(std::size_t count) {
+        auto& rank = m_state->scanRank;
+        for (; m_ranked < count; ++m_ranked) {
+            auto const p = static_cast<std::size_t>(m_predecessors[m_ranked]);
+            rank[p] = m_mode == Mode::Pruned ? static_cast<std::uint32_t>(m_ranked) : static_cast<std::uint32_t>(p);
+        }
+    }
+
+    // Reads the predecessors up to place `count` (at most the scan's number of them).
+    void reach(std::size_t count) {
+        if (!m_order || m_predecessors.size() >= count) return;
+        while (m_predecessors.size() < count) {
+            std::int32_t const p = m_order->at(m_predecessors.size());
+            m_predecessors.push_back(p);
+        }
+        if (m_keyed) rankUpTo(m_predecessors.size());
+    }
+
+    // The distance block of the predecessors at places [b * lanes, (b + 1) * lanes).
+    VoicerPortDistanceBlock const& block(std::size_t b) {
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
-        auto& blocks = m_scratch.blocks;
-        blocks.resize((m_predecessors.size() + kLanes - 1) / kLanes);
-        std::vector<int> const* lanes[kLanes];
-        for (std::size_t start = 0; start < m_predecessors.size(); start += kLanes) {
-            std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
+        auto& blocks = m_state->blocks;
+        while (blocks.size() <= b) {
+            std::size_t const start = blocks.size() * kLanes;
+            std::size_t const count = std::min(kLanes, m_total - start);
+            reach(start + count);
+            std::vector<int> const* lanes[kLanes];
             for (std::size_t k = 0; k < count; ++k) {
                 lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
             }
-            blocks[start / kLanes].assign(std::span<std::vector<int> const* const>(lanes, count));
+            blocks.emplace_back().assign(std::span<std::vector<int> const* const>(lanes, count));
         }
-        auto& rank = m_scratch.scanRank;
-        rank.resize(m_in.previous.size());
-        for (std::size_t k = 0; k < m_predecessors.size(); ++k) {
-            auto const p = static_cast<std::size_t>(m_predecessors[k]);
-            // Ties: the first in scan order for a pruned scan, the lowest index otherwise.
-            rank[p] = m_mode == Mode::Pruned ? static_cast<std::uint32_t>(k) : static_cast<std::uint32_t>(p);
-        }
-        m_keyed = true;
+        return blocks[b];
     }
 
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
         auto const& scores = m_in.previousScores;
-        auto const& rank = m_scratch.scanRank;
+        auto const& rank = m_state->scanRank;
         auto const& to = m_in.current[j];
         double best = kNegativeInfinity;
         std::int32_t back = -1;
@@ -523,16 +595,16 @@ private:
         auto const stops = [&](double s) {
             return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
         };
-        auto& queue = m_scratch.keyQueue;
-        std::size_t const n = m_predecessors.size();
+        auto& queue = m_state->keyQueue;
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
-        for (std::size_t start = 0; start < n; start += kLanes) {
+        for (std::size_t start = 0; start < m_total; start += kLanes) {
+            reach(start + 1);
             if (stops(scores[static_cast<std::size_t>(m_predecessors[start])])) break;
             alignas(32) std::int16_t distance[kLanes];
-            m_scratch.blocks[start / kLanes].distancesTo(to, distance);
+            block(start / kLanes).distancesTo(to, distance);
             queue.clear();
             bool stopped = false;
-            for (std::size_t lane = 0; lane < kLanes && start + lane < n; ++lane) {
+            for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
                 std::int32_t const p = m_predecessors[start + lane];
                 double const s = scores[static_cast<std::size_t>(p)];
                 if (stops(s)) {
@@ -542,15 +614,15 @@ private:
                 double const path = u + s;
                 if (path + outerCeiling(static_cast<std::size_t>(p), j) < best) continue;
                 // The outer-note ceiling just worked out the group's ceiling parts for this candidate.
-                VoicerPortCeiling const& base = m_scratch.groupBase[m_scratch.groupOf[static_cast<std::size_t>(p)]];
+                VoicerPortCeiling const& base = m_state->groupBase[m_state->groupOf[static_cast<std::size_t>(p)]];
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
                 queue.push_back({key, p});
             }
             // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
-            std::sort(queue.begin(), queue.end(), [&](auto const& a, auto const& b) {
-                return a.first > b.first ||
-                       (a.first == b.first && rank[static_cast<std::size_t>(a.second)] < rank[static_cast<std::size_t>(b.second)]);
+            std::sort(queue.begin(), queue.end(), [&](auto const& x, auto const& y) {
+                return x.first > y.first ||
+                       (x.first == y.first && rank[static_cast<std::size_t>(x.second)] < rank[static_cast<std::size_t>(y.second)]);
             });
             for (auto const& [key, p] : queue) {
                 if (key < best) break;
@@ -566,7 +638,7 @@ private:
     void groupPredecessors() {
         auto const& outlines = m_in.previousOutlines;
         std::size_t const n = outlines.size();
-        auto& order = m_scratch.groupOrder;
+        auto& order = m_state->groupOrder;
         order.resize(n);
         std::iota(order.begin(), order.end(), std::size_t{0});
         auto const key = [&](std::size_t p) {
@@ -574,18 +646,18 @@ private:
             return std::tuple(o.first, o.last, o.count);
         };
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-        auto& groupOf = m_scratch.groupOf;
-        auto& member = m_scratch.groupMember;
+        auto& groupOf = m_state->groupOf;
+        auto& member = m_state->groupMember;
         groupOf.resize(n);
         member.clear();
         for (std::size_t k = 0; k < n; ++k) {
             if (k == 0 || key(order[k]) != key(order[k - 1])) member.push_back(order[k]);
             groupOf[order[k]] = static_cast<std::uint32_t>(member.size() - 1);
         }
-        m_scratch.groupCeiling.assign(member.size(), 0.0);
-        m_scratch.groupBase.resize(member.size());
-        m_scratch.groupQuick.resize(member.size());
-        m_scratch.groupStamp.assign(member.size(), 0);
+        m_state->groupCeiling.assign(member.size(), 0.0);
+        m_state->groupBase.resize(member.size());
+        m_state->groupQuick.resize(member.size());
+        m_state->groupStamp.assign(member.size(), 0);
         m_grouped = true;
     }
 
@@ -602,18 +674,18 @@ private:
             m_stampedCandidate = j;
             ++m_stamp;
         }
-        std::uint32_t const group = m_scratch.groupOf[p];
-        if (m_scratch.groupStamp[group] != m_stamp) {
-            m_scratch.groupStamp[group] = m_stamp;
-            auto const& from = m_in.previousOutlines[m_scratch.groupMember[group]];
+        std::uint32_t const group = m_state->groupOf[p];
+        if (m_state->groupStamp[group] != m_stamp) {
+            m_state->groupStamp[group] = m_stamp;
+            auto const& from = m_in.previousOutlines[m_state->groupMember[group]];
             auto const& to = m_in.currentOutlines[j];
             VoicerPortCeiling const base = m_scorer.ceilingBase(from, to, m_in.bassRules);
             std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
-            m_scratch.groupBase[group] = base;
-            m_scratch.groupQuick[group] = quick;
-            m_scratch.groupCeiling[group] = m_scorer.ceilingTotal(base, quick, 0.0);
+            m_state->groupBase[group] = base;
+            m_state->groupQuick[group] = quick;
+            m_state->groupCeiling[group] = m_scorer.ceilingTotal(base, quick, 0.0);
         }
-        return m_scratch.groupCeiling[group];
+        return m_state->groupCeiling[group];
     }
 
     // The outer-note ceiling parts of p's group for the candidate the last outerCeiling() call
@@ -622,8 +694,8 @@ private:
     SharedOuterCeiling const* shared(std::int32_t p) { return shared(static_cast<std::size_t>(p)); }
     SharedOuterCeiling const* shared(std::size_t p) {
         if (!m_grouped) return nullptr;
-        std::uint32_t const group = m_scratch.groupOf[p];
-        m_shared = {m_scratch.groupBase[group], m_scratch.groupQuick[group]};
+        std::uint32_t const group = m_state->groupOf[p];
+        m_shared = {m_state->groupBase[group], m_state->groupQuick[group]};
         return &m_shared;
     }
 
@@ -632,7 +704,8 @@ private:
         return m_grouped && path + outerCeiling(p, j) < best;
     }
 
-    SearchScratch& m_scratch = searchScratch();  // groups: one member each, ceilings, stamps
+    ScanState* m_state = &sharedScanState();
+    std::unique_ptr<ScanState> m_ownState;
     bool m_grouped = false;
     bool m_keyed = false;
     SharedOuterCeiling m_shared;
@@ -642,7 +715,10 @@ private:
     VoicerPortScorer& m_scorer;
     StepInput const& m_in;
     Mode m_mode = Mode::Every;
-    std::vector<std::int32_t> m_predecessors;
+    PredecessorOrder* m_order = nullptr;
+    std::vector<std::int32_t> m_predecessors;  // read so far, best first
+    std::size_t m_total = 0;                   // predecessors the scan may read
+    std::size_t m_ranked = 0;
     double m_bound = 0.0;
     double m_transitionCap = std::numeric_limits<double>::infinity();
 };
@@ -669,9 +745,10 @@ struct LastChordScoring {
 // The chosen candidate, its score and its path are those of a full step; every other candidate
 // keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
 void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScoring const& exact,
-                    std::vector<double>& scores, std::vector<std::int32_t>& backPointers) {
+                    std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
+                    PredecessorOrder* order = nullptr) {
     std::size_t const m = in.current.size();
-    StepScan scan(scorer, in);
+    StepScan scan(scorer, in, order);
     auto& scratch = searchScratch();
     std::vector<double>& ceilings = scratch.ceilings;
     ceilings.resize(m);
@@ -989,6 +1066,198 @@ private:
     std::optional<VoicerPortEnumerationOrder> m_order;
 };
 
+// The search with rows worked out on demand. Each row's entries hold a ceiling until a later step
+// reads them in best-first order: an entry is settled (exact unary score and best path) only when
+// it comes up in that order, so entries below every scan's stop are never scored. A row's order is
+// drawn from a heap of values (ceilings, then exact scores); an entry on top with a ceiling is
+// settled and put back, so the entries come out exactly as ranking the full row would give them.
+// Settling an entry reads the previous row the same way; rows taken over from a session hold exact
+// scores or ceilings already and are read the same way too. The ceiling is the cheapest there is
+// (the entry's unary ceiling on the best previous path with the largest transition): tighter ones
+// cost about what settling does, and save few entries.
+class LazySearch {
+public:
+    LazySearch(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits,
+               std::vector<VoicerPortCandidateList> const& lists,
+               std::vector<std::shared_ptr<VoicerPortUnaryRow>> const& unary, std::vector<std::vector<double>>& scores,
+               std::vector<std::vector<std::int32_t>>& backPointers, VoicerPortTransitionMemo& memo,
+               VoicerPortCacheState& caches, std::size_t reused)
+        : m_scorer(scorer), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
+          m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
+        std::size_t const count = lists.size();
+        for (std::size_t t = 0; t < count; ++t) {
+            Row& row = m_rows[t];
+            row.owner = this;
+            row.index = t;
+            for (auto const& voicing : *lists[t]) row.outlines.push_back(scorer.outline(voicing));
+            std::size_t const m = lists[t]->size();
+            if (t >= reused) {
+                m_scores[t].assign(m, kNegativeInfinity);
+                m_backs[t].assign(m, kUnsettled);
+            }
+            row.tier.assign(m, 0);
+            for (std::size_t j = 0; j < m; ++j) {
+                // Rows taken over hold exact scores or ceilings already.
+                if (t < reused) row.tier[j] = m_backs[t][j] == kUnsettled ? 1 : 2;
+            }
+        }
+        for (std::size_t t = 0; t < count; ++t) m_counts.push_back(noteCountRange(*lists[t]));
+    }
+
+    // Works out what the final choice and its path read: the last row's best entries.
+    void run() {
+        std::size_t const last = m_lists.size() - 1;
+        if (last == 0) {
+            // One chord: its best unary score, every entry exact.
+            for (std::size_t j = 0; j < m_lists[0]->size(); ++j) {
+                if (m_rows[0].tier[j] != 2) settle(0, j);
+            }
+            return;
+        }
+        if (last < m_reused) return;  // taken over whole: its kept entries already name the choice
+        // The last row has no later step: only its best entries are needed, as a full row's choice.
+        std::vector<double> ceilings(m_lists[last]->size());
+        for (std::size_t j = 0; j < ceilings.size(); ++j) ceilings[j] = unaryCeiling(last, j);
+        StepInput const& in = input(last, &ceilings);
+        settleLastStep(m_scorer, in, LastChordScoring{m_traits[last], m_caches}, m_scores[last], m_backs[last],
+                       &m_rows[last - 1]);
+        for (std::size_t j = 0; j < ceilings.size(); ++j) {
+            if (m_backs[last][j] != kUnsettled) requireFinite(m_scores[last][j]);
+        }
+    }
+
+private:
+    struct Row final : PredecessorOrder {
+        LazySearch* owner = nullptr;
+        std::size_t index = 0;
+        std::vector<VoicerPortOutline> outlines;
+        std::vector<std::uint8_t> tier;  // 0: nothing worked out yet, 1: a ceiling, 2: settled
+        struct Entry {
+            double value;
+            std::uint8_t tier;
+            std::int32_t j;
+        };
+        std::vector<Entry> heap;
+        bool heaped = false;
+        std::vector<std::int32_t> order;  // best first, as far as read
+        std::unique_ptr<StepInput> input;
+        std::unique_ptr<StepScan> scan;
+
+        std::int32_t at(std::size_t k) override { return owner->entryAt(index, k); }
+    };
+
+    // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
+    // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
+    static bool popsAfter(Row::Entry const& a, Row::Entry const& b) {
+        if (a.value != b.value) return a.value < b.value;
+        if (a.tier != b.tier) return a.tier > b.tier;
+        return a.j > b.j;
+    }
+
+    static void requireFinite(double value) {
+        if (!std::isfinite(value)) throw LazySearchFallback{};
+    }
+
+    double unaryCeiling(std::size_t t, std::size_t j) const {
+        double const u = m_unary[t]->values[j];
+        requireFinite(u);
+        return u;
+    }
+
+    // The step into row t (t >= 1), made when first needed. `lastUnary` gives the last row's
+    // unary ceilings to settleLastStep.
+    StepInput const& input(std::size_t t, std::vector<double> const* lastUnary = nullptr) {
+        Row& row = m_rows[t];
+        if (!row.input) {
+            std::int64_t const countChange = largestCountChange(m_counts[t - 1], m_counts[t]);
+            double const countCoefficient = std::max(m_scorer.coefficients()[1], 0.0);
+            double const hiddenOctaveCoefficient = std::max(m_scorer.coefficients()[6], 0.0);
+            double const pruningBound =
+                static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
+                hiddenOctaveCoefficient;
+            bool recurring = m_memo.has(m_lists[t - 1], m_lists[t]);
+            for (std::size_t u = 1; u < m_lists.size() && !recurring; ++u) {
+                recurring = u != t && m_lists[u - 1] == m_lists[t - 1] && m_lists[u] == m_lists[t];
+            }
+            VoicerPortTransitionTable* table = recurring ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
+            row.input = std::make_unique<StepInput>(StepInput{
+                *m_lists[t - 1], m_traits[t - 1], m_rows[t - 1].outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
+                row.outlines, lastUnary ? *lastUnary : m_unary[t]->values, pruningBound,
+                m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),
+                table, &m_memo, m_noTable, m_noTable});
+        }
+        return *row.input;
+    }
+
+    StepScan& scan(std::size_t t) {
+        Row& row = m_rows[t];
+        if (!row.scan) row.scan = std::make_unique<StepScan>(m_scorer, input(t), &m_rows[t - 1]);
+        return *row.scan;
+    }
+
+    // Entry k of row t's best-first order.
+    std::int32_t entryAt(std::size_t t, std::size_t k) {
+        Row& row = m_rows[t];
+        if (!row.heaped) {
+            std::size_t const m = m_lists[t]->size();
+            row.heap.reserve(m);
+            for (std::size_t j = 0; j < m; ++j) {
+                if (row.tier[j] == 0) {
+                    double const ceiling = t == 0 ? unaryCeiling(0, j) : scan(t).roughCeiling(unaryCeiling(t, j));
+                    requireFinite(ceiling);
+                    m_scores[t][j] = ceiling;
+                    row.tier[j] = 1;
+                }
+                row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
+            }
+            std::make_heap(row.heap.begin(), row.heap.end(), popsAfter);
+            row.heaped = true;
+        }
+        while (row.order.size() <= k) {
+            Row::Entry entry = row.heap.front();
+            std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
+            row.heap.pop_back();
+            auto const j = static_cast<std::size_t>(entry.j);
+            if (entry.tier == 2) {
+                row.order.push_back(entry.j);
+                continue;
+            }
+            settle(t, j);
+            entry = {m_scores[t][j], 2, entry.j};
+            row.tier[j] = entry.tier;
+            row.heap.push_back(entry);
+            std::push_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        }
+        return row.order[k];
+    }
+
+    void settle(std::size_t t, std::size_t j) {
+        double const u = m_unary[t]->exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
+        requireFinite(u);
+        if (t == 0) {
+            m_scores[0][j] = u;
+            m_backs[0][j] = -1;
+        } else {
+            std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
+        }
+        requireFinite(m_scores[t][j]);
+        m_rows[t].tier[j] = 2;
+    }
+
+    VoicerPortScorer& m_scorer;
+    std::vector<VoicerPortChordTraits> const& m_traits;
+    std::vector<VoicerPortCandidateList> const& m_lists;
+    std::vector<std::shared_ptr<VoicerPortUnaryRow>> const& m_unary;
+    std::vector<std::vector<double>>& m_scores;
+    std::vector<std::vector<std::int32_t>>& m_backs;
+    VoicerPortTransitionMemo& m_memo;
+    VoicerPortCacheState& m_caches;
+    std::size_t m_reused;
+    std::vector<Row> m_rows;
+    std::vector<CountRange> m_counts;
+    NearestNoteTable const m_noTable;
+};
+
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
                            std::size_t candidateCount, char const* suffix) {
     auto const setup = voicerPortChordSetup(chord, options);
@@ -1088,15 +1357,30 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     std::size_t const count = chords.size();
     VoicerPortCacheState& caches = session ? voicerPortSessionCaches(*session) : voicerPortThreadCaches();
-    std::size_t const prefix =
-        session ? usablePrefix(*session, voicerPortReusablePrefix(*session, chords, options, fixedChords)) : 0;
-
     VoicerPortScorer scorer(options);
+    // Rows are worked out on demand when the options bound every score from above; otherwise every
+    // row in full, chord by chord.
+    bool const lazy = scorer.roughnessIsPenalty() && scorer.hasCeiling() &&
+                      std::isfinite(scorer.transitionUpperBound(0));
+    std::size_t const prefix =
+        session ? usablePrefix(*session, voicerPortReusablePrefix(*session, chords, options, fixedChords), lazy) : 0;
     bool const debug = voicerPortDebugEnabled();
 
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
-    std::vector<std::vector<double>> unary(count);
+    std::vector<std::shared_ptr<VoicerPortUnaryRow>> unary(count);
+    auto const exactRow = [](std::vector<double> values) {
+        auto row = std::make_shared<VoicerPortUnaryRow>();
+        row->exact.assign(values.size(), 1);
+        row->values = std::move(values);
+        return row;
+    };
+    auto const unknownRow = [](std::size_t size) {
+        auto row = std::make_shared<VoicerPortUnaryRow>();
+        row->values.assign(size, std::numeric_limits<double>::quiet_NaN());
+        row->exact.assign(size, 0);
+        return row;
+    };
     // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
     bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
     bool lastRowCeilings = false;
@@ -1107,6 +1391,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
             lists[i] = session->candidates[i];
+            unary[i] = unknownRow(lists[i]->size());
             if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), " cache=retained"));
             continue;
         }
@@ -1131,60 +1416,86 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
                                                     generated.cacheHit ? " cache=hit" : " cache=miss"));
         }
-        if (selection.seen() == 0 && i + 1 == count && i > 0 && lastChordCeilings &&
-            generated.list->size() > 1 && generated.list->size() <= kVoicerPortMaxCandidates) {
-            // Only the final choice reads the last chord's scores: its roughness waits until a
-            // candidate can still be chosen (the list is not shared with later segments then).
-            unary[i].clear();
-            unary[i].reserve(generated.list->size());
+        bool const wholeList = selection.seen() == 0 && generated.list->size() <= kVoicerPortMaxCandidates;
+        if (wholeList && (lazy || (i + 1 == count && i > 0 && lastChordCeilings && generated.list->size() > 1))) {
+            // Scores are read only where the search needs them: their roughness waits until then.
+            auto row = std::make_shared<VoicerPortUnaryRow>();
+            row->values.reserve(generated.list->size());
+            row->exact.assign(generated.list->size(), 0);
             for (auto const& voicing : *generated.list) {
-                unary[i].push_back(scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traits), voicing));
+                row->values.push_back(scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traits), voicing));
             }
             lists[i] = generated.list;
-            lastRowCeilings = true;
-            continue;
-        }
-        if (selection.seen() == 0) {
+            unary[i] = std::move(row);
+            if (!lazy) {
+                // The list is not shared with later segments then.
+                lastRowCeilings = true;
+                continue;
+            }
+        } else if (selection.seen() == 0) {
             // The whole list came back: score it in place.
-            VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, unary[i]);
+            std::vector<double> scored;
+            VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, scored);
             lists[i] = kept ? std::move(kept) : generated.list;
+            unary[i] = exactRow(std::move(scored));
         } else {
-            lists[i] = selection.finish(unary[i]);
+            std::vector<double> scored;
+            lists[i] = selection.finish(scored);
+            unary[i] = exactRow(std::move(scored));
         }
         if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
     auto const generated = Clock::now();
 
-    // Rows are worked out from `rowStart`: the reused prefix, or one chord earlier when the last
-    // reused row was left unsettled and a new chord follows it.
-    std::size_t rowStart = prefix;
-    if (prefix > 0 && prefix < count && holdsUnsettled(session->backPointers[prefix - 1])) rowStart = prefix - 1;
-    // Retained chords that a worked-out row reads need their scoring traits too.
-    if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
-        for (std::size_t i = firstRow - 1; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
-    }
-    if (rowStart < prefix) {
-        VoicerPortCandidateList kept = scoreCandidates(scorer, *lists[rowStart], traitsOf[rowStart], caches,
-                                                       unary[rowStart]);
-        if (kept) lists[rowStart] = std::move(kept);
-    }
-    std::vector<std::vector<double>> scores(count);
-    std::vector<std::vector<std::int32_t>> backPointers(count);
-    for (std::size_t i = 0; i < rowStart; ++i) {
-        scores[i] = session->scores[i];
-        backPointers[i] = session->backPointers[i];
-    }
+    // Retained chords need their scoring traits too.
+    for (std::size_t i = 0; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
     if (debug) {
         std::string line = "AVL beam candidates=";
         for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(lists[i]->size());
         appendVoicerPortDebugLog(line);
     }
-    if (rowStart == 0) {
-        scores[0] = unary[0];
-        backPointers[0].assign(lists[0]->size(), -1);
+    std::vector<std::vector<double>> scores(count);
+    std::vector<std::vector<std::int32_t>> backPointers(count);
+    bool solved = false;
+    if (lazy) {
+        for (std::size_t i = 0; i < prefix; ++i) {
+            scores[i] = session->scores[i];
+            backPointers[i] = session->backPointers[i];
+        }
+        try {
+            LazySearch search(scorer, traitsOf, lists, unary, scores, backPointers, memo.transitions(), caches, prefix);
+            search.run();
+            solved = true;
+        } catch (LazySearchFallback const&) {
+            // A score out of order's reach: every row in full below, from the first chord.
+        }
     }
-    searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, memo.transitions(),
-                lastRowCeilings ? &caches : nullptr);
+    if (!solved) {
+        // Rows are worked out from `rowStart`: the reused prefix, or one chord earlier when the last
+        // reused row was left unsettled and a new chord follows it. After a failed lazy search,
+        // everything from the first chord.
+        std::size_t rowStart = lazy ? 0 : prefix;
+        if (rowStart > 0 && rowStart < count && holdsUnsettled(session->backPointers[rowStart - 1])) --rowStart;
+        std::vector<std::vector<double>> exact(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            bool const openLastRow = lastRowCeilings && i + 1 == count;
+            if (i >= rowStart && !openLastRow) {
+                auto& row = *unary[i];
+                for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *lists[i], traitsOf[i], scorer, caches);
+            }
+            if (i >= rowStart) exact[i] = unary[i]->values;
+        }
+        for (std::size_t i = 0; i < rowStart; ++i) {
+            scores[i] = session->scores[i];
+            backPointers[i] = session->backPointers[i];
+        }
+        if (rowStart == 0) {
+            scores[0] = exact[0];
+            backPointers[0].assign(lists[0]->size(), -1);
+        }
+        searchSteps(scorer, traitsOf, rowStart, lists, exact, scores, backPointers, memo.transitions(),
+                    lastRowCeilings ? &caches : nullptr);
+    }
     auto result = backtrack(lists, scores, backPointers);
     auto const end = Clock::now();
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "theory/chord.hpp"
@@ -21,6 +23,23 @@ inline constexpr std::size_t kVoicerPortMaxPredecessors = 160;
 // the segments of one call): a chord solved again under equal options, with the same enumeration
 // inputs and scoring traits, takes its kept list and unary row instead of enumerating again, and
 // pairs of such lists share their transition scores.
+// One kept list's unary scores, worked out as the search asks for them: exact where `exact` is
+// set; otherwise a value never below the exact score, or NaN when none is known (a list taken over
+// from a session).
+struct VoicerPortUnaryRow {
+    std::vector<double> values;
+    std::vector<std::uint8_t> exact;
+
+    double exactAt(std::size_t j, std::vector<std::vector<int>> const& list, VoicerPortChordTraits const& traits,
+                   VoicerPortScorer const& scorer, VoicerPortCacheState& caches) {
+        if (!exact[j]) {
+            values[j] = scorer.unary(list[j], traits, caches);
+            exact[j] = 1;
+        }
+        return values[j];
+    }
+};
+
 class VoicerPortKeptLists {
 public:
     struct Entry {
@@ -29,7 +48,7 @@ public:
         VoicerPortChordTraits traits;
         std::size_t rawCount = 0;
         VoicerPortCandidateList kept;
-        std::vector<double> unary;
+        std::shared_ptr<VoicerPortUnaryRow> unary;
     };
     Entry const* find(VoicerPortOptions const& options, VoicerPortChordSetup const& setup,
                       VoicerPortChordTraits const& traits) const;

@@ -33,7 +33,12 @@ Kept keptList(Chord const& chord, VoicerPortOptions const& options, bool bounded
     auto const* entry = memo.find(options, voicerPortChordSetup(chord, options), voicerPortChordTraits(chord));
     EXPECT_NE(entry, nullptr);
     if (!entry) return {};
-    return {entry->rawCount, *entry->kept, entry->unary};
+    // Scores the search never read are still ceilings: work every one out.
+    VoicerPortScorer const scorer(options);
+    auto row = *entry->unary;
+    VoicerPortCacheState caches;
+    for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *entry->kept, voicerPortChordTraits(chord), scorer, caches);
+    return {entry->rawCount, *entry->kept, row.values};
 }
 
 TEST(VoicerPortKeptBound, CutOffsKeepWhatScoringEverythingKeeps) {

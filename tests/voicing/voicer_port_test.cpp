@@ -552,6 +552,36 @@ TEST_F(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
     EXPECT_TRUE(leftOpen);
 }
 
+TEST_F(VoicerPortSolveTest, RowsLeftOpenInTheMiddleAreWorkedOutWhenReused) {
+    // A solve settles only the entries later steps read; the others keep ceilings in the session.
+    // Every later solve that reads those rows must still give the cold answer.
+    std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
+                                           "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
+    std::mt19937 random(8);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    bool middleOpen = false;
+    for (auto style : {VoicingStyle::Anthem, VoicingStyle::Split, VoicingStyle::KennyBarron}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto const options = segmentOptions({48, 52, 55, 59, 62}, style, {"Dm9"});
+        std::vector<Chord> chords;
+        for (int i = 0; i < 6; ++i) chords.push_back(chordsOf({pool[pick(random)]})[0]);
+        VoicerPortSessionState session;
+        EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, &session), coldSolve(chords, options));
+        for (std::size_t row = 0; row + 1 < session.backPointers.size(); ++row) {
+            auto const& backs = session.backPointers[row];
+            middleOpen = middleOpen || std::any_of(backs.begin(), backs.end(), [](std::int32_t b) { return b < -1; });
+        }
+        for (std::size_t edited = 1; edited < chords.size(); edited += 2) {
+            auto const before = chords[edited].symbol(true);
+            while (chords[edited].symbol(true) == before) chords[edited] = chordsOf({pool[pick(random)]})[0];
+            EXPECT_EQ(prefixOf(perfLine(chords, options, {}, &session)), static_cast<int>(edited));
+            chords.push_back(chordsOf({pool[pick(random)]})[0]);
+            EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, &session), coldSolve(chords, options)) << edited;
+        }
+    }
+    EXPECT_TRUE(middleOpen);
+}
+
 TEST_F(VoicerPortSolveTest, SessionlessSolveKeepsNoMemory) {
     auto const options = triadOptions();
     auto const chords = chordsOf({"C", "F"});
