@@ -253,6 +253,8 @@ private:
 };
 
 constexpr std::size_t kNearestTablePairs = 40'000;
+// The list size from which a solve works its rows out on demand.
+constexpr std::size_t kLazyListSize = 64;
 // Predecessors from which a step shares outer-note ceilings between them.
 constexpr std::size_t kGroupedPredecessors = 16;
 
@@ -1079,29 +1081,23 @@ class LazySearch {
 public:
     LazySearch(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits,
                std::vector<VoicerPortCandidateList> const& lists,
-               std::vector<std::shared_ptr<VoicerPortUnaryRow>> const& unary, std::vector<std::vector<double>>& scores,
+               std::vector<std::shared_ptr<VoicerPortUnaryRow>>& unary, std::vector<std::vector<double>>& scores,
                std::vector<std::vector<std::int32_t>>& backPointers, VoicerPortTransitionMemo& memo,
                VoicerPortCacheState& caches, std::size_t reused)
         : m_scorer(scorer), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
           m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
-        std::size_t const count = lists.size();
-        for (std::size_t t = 0; t < count; ++t) {
+        // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
+        // a session mostly is not read at all.
+        for (std::size_t t = 0; t < lists.size(); ++t) {
             Row& row = m_rows[t];
             row.owner = this;
             row.index = t;
-            for (auto const& voicing : *lists[t]) row.outlines.push_back(scorer.outline(voicing));
-            std::size_t const m = lists[t]->size();
             if (t >= reused) {
+                std::size_t const m = lists[t]->size();
                 m_scores[t].assign(m, kNegativeInfinity);
                 m_backs[t].assign(m, kUnsettled);
             }
-            row.tier.assign(m, 0);
-            for (std::size_t j = 0; j < m; ++j) {
-                // Rows taken over hold exact scores or ceilings already.
-                if (t < reused) row.tier[j] = m_backs[t][j] == kUnsettled ? 1 : 2;
-            }
         }
-        for (std::size_t t = 0; t < count; ++t) m_counts.push_back(noteCountRange(*lists[t]));
     }
 
     // Works out what the final choice and its path read: the last row's best entries.
@@ -1109,8 +1105,9 @@ public:
         std::size_t const last = m_lists.size() - 1;
         if (last == 0) {
             // One chord: its best unary score, every entry exact.
+            Row const& row = prepared(0);
             for (std::size_t j = 0; j < m_lists[0]->size(); ++j) {
-                if (m_rows[0].tier[j] != 2) settle(0, j);
+                if (row.tier[j] != 2) settle(0, j);
             }
             return;
         }
@@ -1130,7 +1127,9 @@ private:
     struct Row final : PredecessorOrder {
         LazySearch* owner = nullptr;
         std::size_t index = 0;
+        bool prepared = false;
         std::vector<VoicerPortOutline> outlines;
+        CountRange counts;
         std::vector<std::uint8_t> tier;  // 0: nothing worked out yet, 1: a ceiling, 2: settled
         struct Entry {
             double value;
@@ -1158,8 +1157,35 @@ private:
         if (!std::isfinite(value)) throw LazySearchFallback{};
     }
 
-    double unaryCeiling(std::size_t t, std::size_t j) const {
-        double const u = m_unary[t]->values[j];
+    Row& prepared(std::size_t t) {
+        Row& row = m_rows[t];
+        if (!row.prepared) {
+            row.prepared = true;
+            for (auto const& voicing : *m_lists[t]) row.outlines.push_back(m_scorer.outline(voicing));
+            row.counts = noteCountRange(*m_lists[t]);
+            std::size_t const m = m_lists[t]->size();
+            row.tier.assign(m, 0);
+            // Rows taken over hold exact scores or ceilings already.
+            if (t < m_reused) {
+                for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? 1 : 2;
+            }
+        }
+        return row;
+    }
+
+    // Row t's unary scores; a row taken over from a session starts with none known.
+    VoicerPortUnaryRow& unaryRow(std::size_t t) {
+        if (!m_unary[t]) {
+            auto row = std::make_shared<VoicerPortUnaryRow>();
+            row->values.assign(m_lists[t]->size(), std::numeric_limits<double>::quiet_NaN());
+            row->exact.assign(m_lists[t]->size(), 0);
+            m_unary[t] = std::move(row);
+        }
+        return *m_unary[t];
+    }
+
+    double unaryCeiling(std::size_t t, std::size_t j) {
+        double const u = unaryRow(t).values[j];
         requireFinite(u);
         return u;
     }
@@ -1167,9 +1193,10 @@ private:
     // The step into row t (t >= 1), made when first needed. `lastUnary` gives the last row's
     // unary ceilings to settleLastStep.
     StepInput const& input(std::size_t t, std::vector<double> const* lastUnary = nullptr) {
-        Row& row = m_rows[t];
+        Row& row = prepared(t);
         if (!row.input) {
-            std::int64_t const countChange = largestCountChange(m_counts[t - 1], m_counts[t]);
+            Row const& previous = prepared(t - 1);
+            std::int64_t const countChange = largestCountChange(previous.counts, row.counts);
             double const countCoefficient = std::max(m_scorer.coefficients()[1], 0.0);
             double const hiddenOctaveCoefficient = std::max(m_scorer.coefficients()[6], 0.0);
             double const pruningBound =
@@ -1181,8 +1208,8 @@ private:
             }
             VoicerPortTransitionTable* table = recurring ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
             row.input = std::make_unique<StepInput>(StepInput{
-                *m_lists[t - 1], m_traits[t - 1], m_rows[t - 1].outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
-                row.outlines, lastUnary ? *lastUnary : m_unary[t]->values, pruningBound,
+                *m_lists[t - 1], m_traits[t - 1], previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
+                row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, pruningBound,
                 m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),
                 table, &m_memo, m_noTable, m_noTable});
         }
@@ -1197,7 +1224,7 @@ private:
 
     // Entry k of row t's best-first order.
     std::int32_t entryAt(std::size_t t, std::size_t k) {
-        Row& row = m_rows[t];
+        Row& row = prepared(t);
         if (!row.heaped) {
             std::size_t const m = m_lists[t]->size();
             row.heap.reserve(m);
@@ -1232,7 +1259,7 @@ private:
     }
 
     void settle(std::size_t t, std::size_t j) {
-        double const u = m_unary[t]->exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
+        double const u = unaryRow(t).exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
         requireFinite(u);
         if (t == 0) {
             m_scores[0][j] = u;
@@ -1247,14 +1274,13 @@ private:
     VoicerPortScorer& m_scorer;
     std::vector<VoicerPortChordTraits> const& m_traits;
     std::vector<VoicerPortCandidateList> const& m_lists;
-    std::vector<std::shared_ptr<VoicerPortUnaryRow>> const& m_unary;
+    std::vector<std::shared_ptr<VoicerPortUnaryRow>>& m_unary;
     std::vector<std::vector<double>>& m_scores;
     std::vector<std::vector<std::int32_t>>& m_backs;
     VoicerPortTransitionMemo& m_memo;
     VoicerPortCacheState& m_caches;
     std::size_t m_reused;
     std::vector<Row> m_rows;
-    std::vector<CountRange> m_counts;
     NearestNoteTable const m_noTable;
 };
 
@@ -1358,12 +1384,15 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     std::size_t const count = chords.size();
     VoicerPortCacheState& caches = session ? voicerPortSessionCaches(*session) : voicerPortThreadCaches();
     VoicerPortScorer scorer(options);
-    // Rows are worked out on demand when the options bound every score from above; otherwise every
-    // row in full, chord by chord.
-    bool const lazy = scorer.roughnessIsPenalty() && scorer.hasCeiling() &&
-                      std::isfinite(scorer.transitionUpperBound(0));
+    // Rows can be worked out on demand when the options bound every score from above.
+    bool const lazyOptions = scorer.roughnessIsPenalty() && scorer.hasCeiling() &&
+                             std::isfinite(scorer.transitionUpperBound(0));
     std::size_t const prefix =
-        session ? usablePrefix(*session, voicerPortReusablePrefix(*session, chords, options, fixedChords), lazy) : 0;
+        session ? usablePrefix(*session, voicerPortReusablePrefix(*session, chords, options, fixedChords), lazyOptions)
+                : 0;
+    // Taken-over rows left open before the last one can only be read on demand.
+    bool openRowsTaken = false;
+    for (std::size_t i = 0; i + 1 < prefix && !openRowsTaken; ++i) openRowsTaken = holdsUnsettled(session->backPointers[i]);
     bool const debug = voicerPortDebugEnabled();
 
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
@@ -1383,15 +1412,22 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     };
     // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
     bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
+    // Working rows out on demand pays once a list is long enough that scans stop well inside it;
+    // short lists are settled almost whole, and the ceilings only add to that.
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < prefix; ++i) longest = std::max(longest, session->candidates[i]->size());
+    auto const lazyFor = [&](std::size_t listSize) {
+        return lazyOptions && (openRowsTaken || std::max(longest, listSize) >= kLazyListSize);
+    };
     bool lastRowCeilings = false;
     VoicerPortKeptLists ownMemo;
     VoicerPortKeptLists& memo = keptLists ? *keptLists : ownMemo;
     static std::optional<std::vector<int>> const kFree;
     std::vector<VoicerPortChordTraits> traitsOf(count);
+    std::vector<std::uint8_t> pending(count, 0);  // whole lists still to score
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
-            lists[i] = session->candidates[i];
-            unary[i] = unknownRow(lists[i]->size());
+            lists[i] = session->candidates[i];  // its unary row is made only if a search reads it
             if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), " cache=retained"));
             continue;
         }
@@ -1416,22 +1452,11 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
                                                     generated.cacheHit ? " cache=hit" : " cache=miss"));
         }
-        bool const wholeList = selection.seen() == 0 && generated.list->size() <= kVoicerPortMaxCandidates;
-        if (wholeList && (lazy || (i + 1 == count && i > 0 && lastChordCeilings && generated.list->size() > 1))) {
-            // Scores are read only where the search needs them: their roughness waits until then.
-            auto row = std::make_shared<VoicerPortUnaryRow>();
-            row->values.reserve(generated.list->size());
-            row->exact.assign(generated.list->size(), 0);
-            for (auto const& voicing : *generated.list) {
-                row->values.push_back(scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traits), voicing));
-            }
+        if (selection.seen() == 0 && generated.list->size() <= kVoicerPortMaxCandidates) {
+            // Scored below, once it is known whether rows are worked out on demand.
             lists[i] = generated.list;
-            unary[i] = std::move(row);
-            if (!lazy) {
-                // The list is not shared with later segments then.
-                lastRowCeilings = true;
-                continue;
-            }
+            unary[i] = std::make_shared<VoicerPortUnaryRow>();
+            pending[i] = true;
         } else if (selection.seen() == 0) {
             // The whole list came back: score it in place.
             std::vector<double> scored;
@@ -1444,6 +1469,28 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             unary[i] = exactRow(std::move(scored));
         }
         if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
+    }
+    for (auto const& list : lists) longest = std::max(longest, list->size());
+    bool const lazy = lazyFor(longest);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!pending[i]) continue;
+        auto& row = *unary[i];
+        auto const& list = *lists[i];
+        row.exact.assign(list.size(), 0);
+        row.values.clear();
+        row.values.reserve(list.size());
+        if (lazy || (i + 1 == count && i > 0 && lastChordCeilings && list.size() > 1)) {
+            // Scores are read only where the search needs them: their roughness waits until then.
+            for (auto const& voicing : list) {
+                row.values.push_back(scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traitsOf[i]), voicing));
+            }
+            lastRowCeilings = !lazy;
+        } else {
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                row.values.push_back(0.0);
+                row.exactAt(j, list, traitsOf[i], scorer, caches);
+            }
+        }
     }
     auto const generated = Clock::now();
 
@@ -1479,6 +1526,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         std::vector<std::vector<double>> exact(count);
         for (std::size_t i = 0; i < count; ++i) {
             bool const openLastRow = lastRowCeilings && i + 1 == count;
+            if (i >= rowStart && !unary[i]) unary[i] = unknownRow(lists[i]->size());
             if (i >= rowStart && !openLastRow) {
                 auto& row = *unary[i];
                 for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *lists[i], traitsOf[i], scorer, caches);
