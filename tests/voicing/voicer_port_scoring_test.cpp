@@ -419,6 +419,22 @@ TEST(VoicerPortTransitionTest, MatchesPlainRulesOnRandomVoicings) {
     }
 }
 
+TEST(VoicerPortTransitionTest, FeaturesDoNotDependOnEarlierPairs) {
+    // The scorer keeps per-move work state from one pair to the next; past a million pairs its
+    // call tags wrap around. C moving up a tone, then a million held notes, then G moving up a
+    // tone: G alone has no parallel, whatever an earlier pair left behind.
+    VoicerPortScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
+    Notes const c = {60};
+    Notes const d = {62};
+    Notes const g = {67};
+    Notes const a = {69};
+    EXPECT_FALSE(scorer.transitionFeatures(c, d).parallelPerfect);
+    for (int round = 0; round < (1 << 20) - 2; ++round) scorer.transitionFeatures(c, c);
+    for (int round = 0; round < 3; ++round) EXPECT_FALSE(scorer.transitionFeatures(g, a).parallelPerfect) << round;
+    // Within one pair the same two moves are a parallel fifth.
+    EXPECT_TRUE(scorer.transitionFeatures({60, 67}, {62, 69}).parallelPerfect);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Coefficients and bounds
 
