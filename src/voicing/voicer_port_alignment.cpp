@@ -317,8 +317,9 @@ std::size_t VoicerPortAlignment::walkPacked() {
     std::size_t j = ns;
     std::size_t slot = nl + ns;
     std::int16_t const* cell = m_packedCost.data() + i * kPackedColumns + j;
-    while (i > 0 && j > 0) {
-        // Diagonal, then up, then left, a later move winning only with a strictly smaller cost.
+    // One move back: diagonal, then up, then left, a later move winning only with a strictly
+    // smaller cost.
+    auto const step = [&] {
         std::int16_t const diagonal = cell[-static_cast<std::ptrdiff_t>(kPackedColumns) - 1];
         std::int16_t const up = cell[-static_cast<std::ptrdiff_t>(kPackedColumns)];
         std::int16_t const left = cell[-1];
@@ -336,9 +337,17 @@ std::size_t VoicerPortAlignment::walkPacked() {
         i -= rowStep;
         j -= columnStep;
         cell -= rowStep * kPackedColumns + columnStep;
+    };
+    // In the last row or column a note may be the cycle's repeated first one.
+    while ((i == nl || j == ns) && i > 0 && j > 0) {
+        step();
         emit(--slot, longer[i == nl ? 0 : i], shorter[j == ns ? 0 : j]);
     }
-    // Along row 0 or column 0: i and j are below nl and ns here.
+    while (i > 0 && j > 0) {
+        step();
+        emit(--slot, longer[i], shorter[j]);
+    }
+    // Straight along row 0 or column 0 to the start; the indexes read are below nl and ns.
     while (j > 0) emit(--slot, longer[0], shorter[--j]);
     while (i > 0) emit(--slot, longer[--i], shorter[0]);
     return slot;
