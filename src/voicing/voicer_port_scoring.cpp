@@ -323,9 +323,10 @@ bool VoicerPortScorer::anyParallelPerfectMidi(std::span<VoicerPortAlignedPair co
     return false;
 }
 
-VoicerPortTransitionFeatures VoicerPortScorer::features(std::vector<int> const& from, std::vector<int> const& to,
-                                                        VoicerPortOutline const& fromOutline,
-                                                        VoicerPortOutline const& toOutline, bool measured) {
+// Inlined: the solver's exact transitions take it through score() many times per step.
+[[gnu::always_inline]] inline VoicerPortTransitionFeatures VoicerPortScorer::features(
+    std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
+    VoicerPortOutline const& toOutline, bool measured) {
     VoicerPortTransitionFeatures f;
     f.noteCountChange = absDifference(fromOutline.count, toOutline.count);
     if (from.empty() || to.empty()) return f;
