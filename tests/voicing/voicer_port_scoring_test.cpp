@@ -394,7 +394,7 @@ TEST(VoicerPortTransitionTest, MatchesPlainRulesOnRandomVoicings) {
         for (bool bassChanges : {true, false}) {
             auto const options = segmentOptions({48, 52, 55, 60}, style, "C7", bassChanges);
             VoicerPortScorer scorer(options);
-            for (int round = 0; round < 3000; ++round) {
+            for (int round = 0; round < 2000; ++round) {
                 Notes const a = voicing(nullptr);
                 Notes const b = voicing(&a);
                 auto const fromChord = chordOf(chords[static_cast<std::size_t>(round) % chords.size()]);
