@@ -302,9 +302,10 @@ void VoicerPortAlignment::walkBack() {
 
 // walkPath() on the 16-bit matrix, reading the notes from the measured voicings themselves: the
 // cycles' repeated first notes are only reached in the last row or column, and once the path
-// leaves the inner cells it runs straight along row 0 or column 0 to the start.
+// leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
+// walkBack(), which the solver calls for every pair it scores exactly.
 template <bool kSwapped>
-std::size_t VoicerPortAlignment::walkPacked() {
+[[gnu::always_inline]] inline std::size_t VoicerPortAlignment::walkPacked() {
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
     int const* const longer = m_longer.data();
