@@ -302,8 +302,9 @@ bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
 // One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
 // kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
 // entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
-// Every note must be in 0 .. 127.
-bool VoicerPortScorer::anyParallelPerfectMidi(std::span<VoicerPortAlignedPair const> pairs) {
+// Every note must be in 0 .. 127. Inlined into features(), its only caller.
+[[gnu::always_inline]] inline bool VoicerPortScorer::anyParallelPerfectMidi(
+    std::span<VoicerPortAlignedPair const> pairs) {
     m_movedTag += 1u << 12;
     if (m_movedTag == 0) {
         // The tags wrapped around: entries from long ago could pass for this call's.
