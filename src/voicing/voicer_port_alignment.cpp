@@ -285,24 +285,73 @@ void VoicerPortAlignment::walkBack() {
     m_pairCount = 0;
     m_pairStart = 0;
     if (m_rows == 0) return;
+    if (m_usesPacked) {
+        m_pairStart = m_swapped ? walkPacked<true>() : walkPacked<false>();
+        m_pairCount = m_rows + m_columns - m_pairStart;
+        return;
+    }
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
     std::int64_t const* x = m_usesDynamic ? m_dynamicNotes.data() : m_fixedNotes.data();
     std::int64_t const* y = x + nl + 1;
     VoicerPortAlignedPair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
-    if (m_usesPacked) {
-        if (!m_notesCopied) {
-            copyCycles(m_longer, m_shorter, m_fixedNotes.data());
-            m_notesCopied = true;
+    std::size_t const cols = ns + 1;
+    std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
+    walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
+}
+
+// walkPath() on the 16-bit matrix, reading the notes from the measured voicings themselves: the
+// cycles' repeated first notes are only reached in the last row or column, and once the path
+// leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
+// walkBack(), which the solver calls for every pair it scores exactly.
+template <bool kSwapped>
+[[gnu::always_inline]] inline std::size_t VoicerPortAlignment::walkPacked() {
+    std::size_t const nl = m_rows;
+    std::size_t const ns = m_columns;
+    int const* const longer = m_longer.data();
+    int const* const shorter = m_shorter.data();
+    VoicerPortAlignedPair* const pairs = m_fixedPairs.data();
+    auto const emit = [pairs](std::size_t slot, int longNote, int shortNote) {
+        pairs[slot] = kSwapped ? VoicerPortAlignedPair{shortNote, longNote} : VoicerPortAlignedPair{longNote, shortNote};
+    };
+    std::size_t i = nl;
+    std::size_t j = ns;
+    std::size_t slot = nl + ns;
+    std::int16_t const* cell = m_packedCost.data() + i * kPackedColumns + j;
+    // One move back: diagonal, then up, then left, a later move winning only with a strictly
+    // smaller cost.
+    auto const step = [&] {
+        std::int16_t const diagonal = cell[-static_cast<std::ptrdiff_t>(kPackedColumns) - 1];
+        std::int16_t const up = cell[-static_cast<std::ptrdiff_t>(kPackedColumns)];
+        std::int16_t const left = cell[-1];
+        std::size_t rowStep = 1;
+        std::size_t columnStep = 1;
+        std::int16_t best = diagonal;
+        if (up < best) {
+            best = up;
+            columnStep = 0;
         }
-        std::int16_t const* cost = m_packedCost.data();
-        walkPath([cost](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; }, x, y,
-                 pairs);
-    } else {
-        std::size_t const cols = ns + 1;
-        std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
-        walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
+        if (left < best) {
+            rowStep = 0;
+            columnStep = 1;
+        }
+        i -= rowStep;
+        j -= columnStep;
+        cell -= rowStep * kPackedColumns + columnStep;
+    };
+    // In the last row or column a note may be the cycle's repeated first one.
+    while ((i == nl || j == ns) && i > 0 && j > 0) {
+        step();
+        emit(--slot, longer[i == nl ? 0 : i], shorter[j == ns ? 0 : j]);
     }
+    while (i > 0 && j > 0) {
+        step();
+        emit(--slot, longer[i], shorter[j]);
+    }
+    // Straight along row 0 or column 0 to the start; the indexes read are below nl and ns.
+    while (j > 0) emit(--slot, longer[0], shorter[--j]);
+    while (i > 0) emit(--slot, longer[--i], shorter[0]);
+    return slot;
 }
 
 template <typename CostAt>

@@ -55,6 +55,9 @@ private:
     static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
     template <typename CostAt>
     void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, VoicerPortAlignedPair* pairs);
+    // The walk over m_packedCost; returns the first pair's slot in m_fixedPairs.
+    template <bool kSwapped>
+    std::size_t walkPacked();
 
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
     alignas(16) std::array<std::int16_t, kFixedSide * kPackedColumns> m_packedCost{};

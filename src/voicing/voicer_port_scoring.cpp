@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "theory/voicing_semantic_contract.hpp"
 #include "voicing/roughness.hpp"
@@ -256,13 +257,79 @@ double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& vo
 
 VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,
                                                                   std::vector<int> const& to) {
-    return features(from, to, false);
+    return features(from, to, outline(from), outline(to), false);
 }
 
-VoicerPortTransitionFeatures VoicerPortScorer::features(std::vector<int> const& from, std::vector<int> const& to,
-                                                        bool measured) {
+namespace {
+
+// For a MIDI note: its pitch-class bit, and the bits of the pitch classes an earlier voice moving
+// by the same amount must have for the two to move in parallel octaves or fifths (its own pitch
+// class, or the one a fifth below).
+struct MotionClassTables {
+    std::array<std::uint16_t, 128> classBit{};
+    std::array<std::uint16_t, 128> parallelBelow{};
+};
+
+constexpr MotionClassTables kMotionClasses = [] {
+    MotionClassTables t;
+    for (int n = 0; n < 128; ++n) {
+        t.classBit[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(1u << (n % 12));
+        t.parallelBelow[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>((1u << (n % 12)) | (1u << ((n + 5) % 12)));
+    }
+    return t;
+}();
+
+// Any pair of aligned voices, the earlier one moving, that move by the same amount a fifth or an
+// octave apart: the plain comparison of every two pairs, for notes outside the MIDI range.
+bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
+    for (std::size_t k1 = 0; k1 < pairs.size(); ++k1) {
+        std::int64_t const p1 = pairs[k1].from;
+        std::int64_t const move = pairs[k1].to - p1;
+        if (move == 0) continue;
+        for (std::size_t k2 = k1 + 1; k2 < pairs.size(); ++k2) {
+            std::int64_t const p2 = pairs[k2].from;
+            // The equal move first: it rules out most pairs without a division.
+            if (pairs[k2].to - p2 != move) continue;
+            auto const interval = pitchClassOf(p2 - p1);
+            if (interval == 0 || interval == 7) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
+// kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
+// entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
+// Every note must be in 0 .. 127. Inlined into features(), its only caller.
+[[gnu::always_inline]] inline bool VoicerPortScorer::anyParallelPerfectMidi(
+    std::span<VoicerPortAlignedPair const> pairs) {
+    m_movedTag += 1u << 12;
+    if (m_movedTag == 0) {
+        // The tags wrapped around: entries from long ago could pass for this call's.
+        m_movedClasses.fill(0);
+        m_movedTag = 1u << 12;
+    }
+    std::uint32_t const tag = m_movedTag;
+    for (auto const& pair : pairs) {
+        auto const from = static_cast<unsigned>(pair.from);
+        unsigned const slot = static_cast<unsigned>(pair.to) - from + kMaxMidiMove;
+        if (slot == kMaxMidiMove) continue;  // the voice holds
+        std::uint32_t const entry = m_movedClasses[slot] ^ tag;
+        std::uint32_t const classes = entry < (1u << 12) ? entry : 0;
+        if ((classes & kMotionClasses.parallelBelow[from]) != 0) return true;
+        m_movedClasses[slot] = tag | classes | kMotionClasses.classBit[from];
+    }
+    return false;
+}
+
+// Inlined: the solver's exact transitions take it through score() many times per step.
+[[gnu::always_inline]] inline VoicerPortTransitionFeatures VoicerPortScorer::features(
+    std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
+    VoicerPortOutline const& toOutline, bool measured) {
     VoicerPortTransitionFeatures f;
-    f.noteCountChange = absDifference(static_cast<std::int64_t>(from.size()), static_cast<std::int64_t>(to.size()));
+    f.noteCountChange = absDifference(fromOutline.count, toOutline.count);
     if (from.empty() || to.empty()) return f;
 
     if (measured) {
@@ -273,49 +340,19 @@ VoicerPortTransitionFeatures VoicerPortScorer::features(std::vector<int> const& 
     f.leadingDistance = m_alignment.distance();
     auto const pairs = m_alignment.pairs();
 
-    for (std::size_t k1 = 0; k1 < pairs.size() && !f.parallelPerfect; ++k1) {
-        std::int64_t const p1 = pairs[k1].from;
-        std::int64_t const move = pairs[k1].to - p1;
-        if (move == 0) continue;
-        for (std::size_t k2 = k1 + 1; k2 < pairs.size(); ++k2) {
-            std::int64_t const p2 = pairs[k2].from;
-            // The equal move first: it rules out most pairs without a division.
-            if (pairs[k2].to - p2 != move) continue;
-            auto const interval = pitchClassOf(p2 - p1);
-            if (interval == 0 || interval == 7) {
-                f.parallelPerfect = true;
-                break;
-            }
-        }
-    }
-
-    std::int64_t const firstA = from.front();
-    std::int64_t const lastA = from.back();
-    std::int64_t const firstB = to.front();
-    std::int64_t const lastB = to.back();
-    f.topMotion = absDifference(lastB, lastA);
-
-    bool const bothSeveral = from.size() >= 2 && to.size() >= 2;
-    if (bothSeveral) {
-        std::int64_t const outerA = lastA - firstA;
-        auto const outerClass = pitchClassOf(outerA);
-        f.outerParallel = (outerClass == 0 || outerClass == 7) && firstA != firstB && lastB - firstB == outerA;
-    }
-
+    f.parallelPerfect = fromOutline.midiNotes && toOutline.midiNotes ? anyParallelPerfectMidi(pairs)
+                                                                      : anyParallelPerfectPlain(pairs);
+    f.topMotion = absDifference(toOutline.last, fromOutline.last);
     for (std::size_t k = 0; k + 1 < pairs.size(); ++k) {
         if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) {
             f.voiceOverlap = true;
             break;
         }
     }
-
-    if (bothSeveral) {
-        std::int64_t const outerB = lastB - firstB;
-        std::int64_t const bassMotion = firstB - firstA;
-        std::int64_t const topMotion = lastB - lastA;
-        bool const sameDirection = (bassMotion > 0 && topMotion > 0) || (bassMotion < 0 && topMotion < 0);
-        f.hiddenOctave = outerB > 0 && outerB % 12 == 0 && sameDirection && absDifference(topMotion, 0) >= 3 &&
-                         absDifference(bassMotion, 0) >= 3;
+    // The outer-voice features as the ceilings take them from the outlines.
+    if (fromOutline.count >= 2 && toOutline.count >= 2) {
+        f.outerParallel = outerParallel(fromOutline, toOutline);
+        f.hiddenOctave = hiddenOctave(fromOutline, toOutline);
     }
     return f;
 }
@@ -327,6 +364,9 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     o.first = v.front();
     o.last = v.back();
     o.firstPitchClass = pitchClassOf(o.first);
+    unsigned bits = 0;
+    for (int note : v) bits |= static_cast<unsigned>(note);
+    o.midiNotes = bits <= 127u;
     if (v.size() >= 2) {
         std::int64_t const outer = o.last - o.first;
         o.outerPerfect = pitchClassOf(outer) == 0 || pitchClassOf(outer) == 7;
@@ -366,7 +406,7 @@ double VoicerPortScorer::transitionOfMeasured(std::vector<int> const& from, std:
 double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> const& to,
                                VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
                                bool bassRules, bool measured) {
-    auto const f = features(from, to, measured);
+    auto const f = features(from, to, fromOutline, toOutline, measured);
     auto const& c = m_coefficients;
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 

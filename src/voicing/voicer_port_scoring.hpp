@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "theory/chord.hpp"
@@ -73,6 +74,7 @@ struct VoicerPortOutline {
     double closedTopGapTerm = 0.0;  // its transition-rule share as the following voicing
     bool outerPerfect = false;      // two or more notes, outer interval of pitch class 0 or 7
     bool outerOctaves = false;      // two or more notes, outer interval a positive multiple of 12
+    bool midiNotes = false;         // one or more notes, every one in 0 .. 127
 };
 
 // An upper bound of a transition score before its alignment term, and the size of its terms (for
@@ -189,7 +191,9 @@ private:
         double registerTerms = 0.0;  // count, range and centre terms
         double rules = 0.0;
     };
-    VoicerPortTransitionFeatures features(std::vector<int> const& from, std::vector<int> const& to, bool measured);
+    VoicerPortTransitionFeatures features(std::vector<int> const& from, std::vector<int> const& to,
+                                          VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                                          bool measured);
     double score(std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
                  VoicerPortOutline const& toOutline, bool bassRules, bool measured);
     UnaryParts unaryParts(std::vector<int> const& v, VoicerPortChordTraits const& chord) const;
@@ -197,13 +201,18 @@ private:
     // c(9) x outer parallel + c(6) x hidden octave, as the features of the two voicings give them.
     double outerFeatureTerms(VoicerPortOutline const& from, VoicerPortOutline const& to) const {
         if (from.count < 2 || to.count < 2) return 0.0;
-        bool const outerParallel =
-            from.outerPerfect && from.first != to.first && to.last - to.first == from.last - from.first;
+        return (outerParallel(from, to) ? m_coefficients[9] : 0.0) + (hiddenOctave(from, to) ? m_coefficients[6] : 0.0);
+    }
+    // The outer-voice features of two voicings of two or more notes each.
+    static bool outerParallel(VoicerPortOutline const& from, VoicerPortOutline const& to) {
+        return from.outerPerfect && from.first != to.first && to.last - to.first == from.last - from.first;
+    }
+    static bool hiddenOctave(VoicerPortOutline const& from, VoicerPortOutline const& to) {
         std::int64_t const bassMotion = to.first - from.first;
         std::int64_t const topMotion = to.last - from.last;
-        bool const hiddenOctave = to.outerOctaves && ((bassMotion >= 3 && topMotion >= 3) || (bassMotion <= -3 && topMotion <= -3));
-        return (outerParallel ? m_coefficients[9] : 0.0) + (hiddenOctave ? m_coefficients[6] : 0.0);
+        return to.outerOctaves && ((bassMotion >= 3 && topMotion >= 3) || (bassMotion <= -3 && topMotion <= -3));
     }
+    bool anyParallelPerfectMidi(std::span<VoicerPortAlignedPair const> pairs);
     double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
         double q = 0.0;
         if (from.count > 0 && to.count > 0) {
@@ -228,6 +237,11 @@ private:
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
     VoicerPortAlignment m_alignment;
+    // Per move of a MIDI voice (-127 .. 127), the pitch classes of the earlier voices of one
+    // alignment that moved by it, tagged with the call (anyParallelPerfectMidi).
+    static constexpr unsigned kMaxMidiMove = 127;
+    std::array<std::uint32_t, 2 * kMaxMidiMove + 1> m_movedClasses{};
+    std::uint32_t m_movedTag = 0;
 };
 
 // One-off forms for callers outside the solver.

@@ -280,6 +280,161 @@ TEST(VoicerPortTransitionTest, ExtremeFixedNotesGiveFiniteScores) {
     EXPECT_TRUE(std::isfinite(voicerPortTransitionScore(twenty, extreme, chordOf("C"), chordOf("C"), options)));
 }
 
+// The transition rules written out plainly from the alignment above, to check the scorer's
+// one-pass feature work on random voicings.
+std::int64_t plainPitchClass(std::int64_t value) { return ((value % 12) + 12) % 12; }
+
+VoicerPortTransitionFeatures referenceFeatures(Notes const& a, Notes const& b) {
+    VoicerPortTransitionFeatures f;
+    f.noteCountChange = std::llabs(static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size()));
+    if (a.empty() || b.empty()) return f;
+    auto const alignment = referenceAlign(a, b);
+    auto const& pairs = alignment.pairs;
+    f.leadingDistance = alignment.distance;
+    for (std::size_t k1 = 0; k1 < pairs.size(); ++k1) {
+        for (std::size_t k2 = k1 + 1; k2 < pairs.size(); ++k2) {
+            std::int64_t const p1 = pairs[k1].from;
+            std::int64_t const p2 = pairs[k2].from;
+            std::int64_t const move1 = std::int64_t{pairs[k1].to} - p1;
+            std::int64_t const move2 = std::int64_t{pairs[k2].to} - p2;
+            std::int64_t const interval = plainPitchClass(p2 - p1);
+            if (move1 != 0 && move1 == move2 && (interval == 0 || interval == 7)) f.parallelPerfect = true;
+        }
+    }
+    std::int64_t const firstA = a.front();
+    std::int64_t const lastA = a.back();
+    std::int64_t const firstB = b.front();
+    std::int64_t const lastB = b.back();
+    f.topMotion = std::llabs(lastB - lastA);
+    for (std::size_t k = 0; k + 1 < pairs.size(); ++k) {
+        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) f.voiceOverlap = true;
+    }
+    if (a.size() >= 2 && b.size() >= 2) {
+        std::int64_t const outerA = lastA - firstA;
+        std::int64_t const outerB = lastB - firstB;
+        std::int64_t const bassMotion = firstB - firstA;
+        std::int64_t const topMotion = lastB - lastA;
+        f.outerParallel = (plainPitchClass(outerA) == 0 || plainPitchClass(outerA) == 7) && firstA != firstB &&
+                          outerB == outerA;
+        f.hiddenOctave = outerB > 0 && outerB % 12 == 0 && ((bassMotion > 0) == (topMotion > 0)) && bassMotion != 0 &&
+                         topMotion != 0 && std::llabs(topMotion) >= 3 && std::llabs(bassMotion) >= 3;
+    }
+    return f;
+}
+
+double referenceTransition(Notes const& a, Notes const& b, VoicerPortOptions const& o, bool slashBass) {
+    auto const f = referenceFeatures(a, b);
+    auto const c = voicerPortEffectiveCoefficients(o);
+    auto const active = [&](VoicerPortRule const& r) { return voicerPortRuleActive(r, o.style); };
+    double rules = 0.0;
+    if (!a.empty() && !b.empty()) {
+        if (active(o.staticTopRule) && a.back() == b.back()) rules = o.staticTopRule.weight;
+        if (o.allowBassChanges && !slashBass) {
+            std::int64_t const bassMotion = std::int64_t{b.front()} - a.front();
+            if (active(o.staticBassRule) && bassMotion == 0) rules += o.staticBassRule.weight;
+            if (active(o.bassOctaveJumpRule) && plainPitchClass(a.front()) == plainPitchClass(b.front()) &&
+                std::llabs(bassMotion) >= 12) {
+                rules += o.bassOctaveJumpRule.weight;
+            }
+        }
+    }
+    if (active(o.closedTopGapRule) && b.size() == 3 && std::int64_t{b[2]} - b[1] > o.closedTopGapLimit) {
+        rules += static_cast<double>(std::int64_t{b[2]} - b[1] - o.closedTopGapLimit) * o.closedTopGapRule.weight;
+    }
+    double score = 0.0;
+    score += c[0] * (f.parallelPerfect ? 1.0 : 0.0);
+    score += c[1] * static_cast<double>(f.noteCountChange);
+    score += c[8] * static_cast<double>(f.topMotion);
+    score += c[9] * (f.outerParallel ? 1.0 : 0.0);
+    score += c[10] * (f.voiceOverlap ? 1.0 : 0.0);
+    score += c[11] * static_cast<double>(f.leadingDistance);
+    score += c[6] * (f.hiddenOctave ? 1.0 : 0.0);
+    return score + rules;
+}
+
+TEST(VoicerPortTransitionTest, MatchesPlainRulesOnRandomVoicings) {
+    // Candidates are ascending MIDI voicings of up to 13 notes with small steps (so parallels,
+    // equal moves and ties are common); fixed voicings may be unsorted, repeat notes or leave the
+    // MIDI range. Every score must equal the plain sum to the last bit, through each entry point.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> size(1, 13);
+    std::uniform_int_distribution<int> kind(0, 19);
+    std::uniform_int_distribution<int> note(0, 127);
+    std::uniform_int_distribution<int> step(0, 7);
+    std::uniform_int_distribution<int> shift(-14, 14);
+    auto const voicing = [&](Notes const* near) {
+        int const k = kind(random);
+        if (k == 0) return Notes{};
+        Notes v(static_cast<std::size_t>(size(random)));
+        if (k == 1) {
+            // Far outside the MIDI range, in any order.
+            std::uniform_int_distribution<int> wide(-100000, 100000);
+            for (int& n : v) n = wide(random);
+            return v;
+        }
+        if (k == 2) {
+            for (int& n : v) n = note(random);
+            return v;
+        }
+        if (near != nullptr && !near->empty() && k < 12) {
+            // The previous voicing moved: equal moves give parallels and kept outer intervals.
+            v = *near;
+            int const common = shift(random);
+            for (int& n : v) n = std::clamp(n + (kind(random) < 14 ? common : shift(random)), 0, 127);
+            if (kind(random) < 4) v.resize(static_cast<std::size_t>(size(random)), v.back());
+            std::sort(v.begin(), v.end());
+            return v;
+        }
+        int last = std::uniform_int_distribution<int>(24, 70)(random);
+        for (int& n : v) n = std::min(127, last += step(random));
+        return v;
+    };
+    std::vector<char const*> const chords = {"C", "C/E", "G7b9", "Dm9", "F7/Eb"};
+    for (auto style : {VoicingStyle::Closed, VoicingStyle::Anthem, VoicingStyle::KennyBarron}) {
+        for (bool bassChanges : {true, false}) {
+            auto const options = segmentOptions({48, 52, 55, 60}, style, "C7", bassChanges);
+            VoicerPortScorer scorer(options);
+            for (int round = 0; round < 2000; ++round) {
+                Notes const a = voicing(nullptr);
+                Notes const b = voicing(&a);
+                auto const fromChord = chordOf(chords[static_cast<std::size_t>(round) % chords.size()]);
+                auto const toChord = chordOf(chords[static_cast<std::size_t>(round / 5) % chords.size()]);
+                auto const fromTraits = voicerPortChordTraits(fromChord);
+                auto const toTraits = voicerPortChordTraits(toChord);
+                bool const slash = fromTraits.hasSlashBass || toTraits.hasSlashBass;
+                double const expected = referenceTransition(a, b, options, slash);
+
+                ASSERT_EQ(scorer.transitionFeatures(a, b), referenceFeatures(a, b)) << "round " << round;
+                ASSERT_EQ(scorer.transition(a, b, fromTraits, toTraits), expected) << "round " << round;
+                if (a.empty() || b.empty()) continue;
+                ASSERT_EQ(pairsOf(scorer.alignment()), referenceAlign(a, b).pairs) << "round " << round;
+                // The solver's path: the distance first, then the score of the measured pair.
+                scorer.measureAlignment(a, b);
+                double const measured = scorer.transitionOfMeasured(a, b, scorer.outline(a), scorer.outline(b),
+                                                                    scorer.bassRulesApply(fromTraits, toTraits));
+                ASSERT_EQ(measured, expected) << "round " << round;
+                ASSERT_EQ(pairsOf(scorer.alignment()), referenceAlign(a, b).pairs) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(VoicerPortTransitionTest, FeaturesDoNotDependOnEarlierPairs) {
+    // The scorer keeps per-move work state from one pair to the next; past a million pairs its
+    // call tags wrap around. C moving up a tone, then a million held notes, then G moving up a
+    // tone: G alone has no parallel, whatever an earlier pair left behind.
+    VoicerPortScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
+    Notes const c = {60};
+    Notes const d = {62};
+    Notes const g = {67};
+    Notes const a = {69};
+    EXPECT_FALSE(scorer.transitionFeatures(c, d).parallelPerfect);
+    for (int round = 0; round < (1 << 20) - 2; ++round) scorer.transitionFeatures(c, c);
+    for (int round = 0; round < 3; ++round) EXPECT_FALSE(scorer.transitionFeatures(g, a).parallelPerfect) << round;
+    // Within one pair the same two moves are a parallel fifth.
+    EXPECT_TRUE(scorer.transitionFeatures({60, 67}, {62, 69}).parallelPerfect);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Coefficients and bounds
 
