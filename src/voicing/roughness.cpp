@@ -26,7 +26,7 @@ struct RoughnessScratch {
     std::vector<Partial> merged;
     std::vector<double> amplitudeByIndex;  // per distinct table frequency, 0 when absent
     std::vector<std::uint64_t> presentBits;  // the same, one bit per index, for an ordered walk
-    std::vector<std::size_t> present;      // distinct indexes touched by the current voicing, ascending
+    std::vector<std::uint32_t> present;    // distinct indexes touched by the current voicing, ascending
     std::vector<double> presentAmplitude;  // their summed amplitudes, in the same order
 };
 
@@ -199,8 +199,9 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
         amplitude.assign(table.distinct.size(), 0.0);
         bits.assign((table.distinct.size() + 63) / 64, 0);
     }
-    // One slot more for the end mark of the pair walk.
-    std::size_t const most = voicing.size() * kHarmonicPartialCount + 1;
+    // Distinct indexes never repeat, so there are never more present partials than table entries;
+    // one slot more for the end mark of the pair walk.
+    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 1;
     if (present.size() < most) {
         present.resize(most);
         presentAmplitude.resize(most);
@@ -216,33 +217,37 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     }
     // Ascending frequency order without sorting: walk the set bits.
     std::size_t count = 0;
-    std::size_t* const at = present.data();
+    std::uint32_t* const at = present.data();
     double* const amp = presentAmplitude.data();
     for (std::size_t word = 0; word < bits.size(); ++word) {
         for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
             std::size_t const index = word * 64 + static_cast<std::size_t>(std::countr_zero(w));
-            at[count] = index;
+            at[count] = static_cast<std::uint32_t>(index);
             amp[count] = amplitude[index];
             amplitude[index] = 0.0;
             ++count;
         }
         bits[word] = 0;
     }
-
     if (count < 2) return -1.0;
-    double energy = 0.0;
-    for (std::size_t a = 0; a < count; ++a) energy += amp[a] * amp[a];
+
     // Past the last partial, an index above every reach ends each walk.
-    at[count] = std::numeric_limits<std::size_t>::max();
-    double roughness = 0.0;
+    at[count] = std::numeric_limits<std::uint32_t>::max();
+    double const* const weights = table.pairWeights.data();
     std::uint32_t const* const pairStart = table.pairStart.data();
-    for (std::size_t a = 0; a + 1 < count; ++a) {
+    // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
+    // additions, so interleaved they overlap instead of running one after the other.
+    double energy = 0.0;
+    double roughness = 0.0;
+    for (std::size_t a = 0; a < count; ++a) {
         std::size_t const i = at[a];
-        std::size_t const farthest = i + (pairStart[i + 1] - pairStart[i]);
-        // weights[k - i - 1] pairs i with index k.
-        double const* const weights = table.pairWeights.data() + pairStart[i];
         double const ai = amp[a];
-        for (std::size_t b = a + 1; at[b] <= farthest; ++b) roughness += weights[at[b] - i - 1] * ai * amp[b];
+        energy += ai * ai;
+        std::size_t const farthest = i + (pairStart[i + 1] - pairStart[i]);
+        // Pairing i with index k reads weights[pairStart[i] + k - i - 1]; the base may wrap below 0
+        // in unsigned arithmetic, the sum never does.
+        std::size_t const row = pairStart[i] - (i + 1);
+        for (std::size_t b = a + 1; at[b] <= farthest; ++b) roughness += weights[row + at[b]] * ai * amp[b];
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;
