@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -257,11 +257,13 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
 
 double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& caches) {
     if (voicing.size() < 2) return 0.0;
-    if (double const* cached = caches.roughness.get(voicing)) return *cached;
+    std::uint32_t hash = 0;
+    if (double const* cached = caches.roughness.get(voicing, hash)) return *cached;
 
     double const roughness = detail::roughnessFromPairTable(voicing);
     if (roughness < 0.0) return 0.0;  // too few partials or no energy: not worth caching
-    if (caches.roughness.capacity() != 0) caches.roughness.put(voicing, roughness);
+    // Nothing touched the cache since the miss, so the entry goes in without a second search.
+    if (caches.roughness.capacity() != 0) caches.roughness.insertMissing(voicing, hash, roughness);
     return roughness;
 }
 
