@@ -56,7 +56,8 @@ double const* VoicerPortRoughnessCache::get(std::span<int const> key) {
 }
 
 double const* VoicerPortRoughnessCache::get(std::span<int const> key, std::uint32_t& hash) {
-    if (key.size() > kMaxNotes) return nullptr;
+    // Nothing is kept at capacity 0, so there is neither a search nor an insert to hash for.
+    if (key.size() > kMaxNotes || m_capacity == 0) return nullptr;
     hash = hashOf(key);
     std::uint32_t const index = find(key, hash);
     if (index == kNone) return nullptr;
