@@ -58,6 +58,12 @@ void buildTables() {
         }
     }
     t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));
+    t.pairRows.reserve(t.distinct.size());
+    for (std::size_t i = 0; i < t.distinct.size(); ++i) {
+        auto const index = static_cast<std::uint32_t>(i);
+        t.pairRows.push_back({index + static_cast<std::uint32_t>(t.reach(i)),
+                              static_cast<std::int32_t>(t.pairStart[i]) - static_cast<std::int32_t>(index + 1)});
+    }
 }
 
 HarmonicPartialTables const& tables() {

@@ -39,6 +39,14 @@ struct HarmonicPartialTables {
     // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry.
     std::vector<std::uint32_t> pairStart;
     std::vector<double> pairWeights;
+    // Per distinct frequency i, what a walk over its pairs needs in one read: the highest index it
+    // pairs with (i + reach(i)) and where its weights start less i + 1, so that index k's weight is
+    // pairWeights[rowBase + k] (rowBase may be negative, the sum never is).
+    struct PairRow {
+        std::uint32_t farthest = 0;
+        std::int32_t rowBase = 0;
+    };
+    std::vector<PairRow> pairRows;
     // True when no two distinct frequencies lie within the merge tolerance, so that merging is
     // grouping by index and the pair weights can stand in for a direct evaluation.
     bool pairTableUsable = false;

@@ -234,20 +234,17 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     // Past the last partial, an index above every reach ends each walk.
     at[count] = std::numeric_limits<std::uint32_t>::max();
     double const* const weights = table.pairWeights.data();
-    std::uint32_t const* const pairStart = table.pairStart.data();
+    HarmonicPartialTables::PairRow const* const rows = table.pairRows.data();
     // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
     // additions, so interleaved they overlap instead of running one after the other.
     double energy = 0.0;
     double roughness = 0.0;
     for (std::size_t a = 0; a < count; ++a) {
-        std::size_t const i = at[a];
+        HarmonicPartialTables::PairRow const row = rows[at[a]];
+        std::ptrdiff_t const rowBase = row.rowBase;
         double const ai = amp[a];
         energy += ai * ai;
-        std::size_t const farthest = i + (pairStart[i + 1] - pairStart[i]);
-        // Pairing i with index k reads weights[pairStart[i] + k - i - 1]; the base may wrap below 0
-        // in unsigned arithmetic, the sum never does.
-        std::size_t const row = pairStart[i] - (i + 1);
-        for (std::size_t b = a + 1; at[b] <= farthest; ++b) roughness += weights[row + at[b]] * ai * amp[b];
+        for (std::size_t b = a + 1; at[b] <= row.farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;
