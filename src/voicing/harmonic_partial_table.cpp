@@ -47,6 +47,20 @@ void buildTables() {
             t.distinctIndex[m][k] = static_cast<std::uint16_t>(at - t.distinct.begin());
         }
     }
+    t.presenceWords = (t.distinct.size() + 63) / 64 + HarmonicPartialTables::kNoteMaskWords;
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        auto& mask = t.noteMasks[m];
+        mask.firstWord = static_cast<std::uint32_t>(t.distinctIndex[m][0] / 64);
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            std::size_t const index = t.distinctIndex[m][k];
+            std::size_t const word = index / 64 - mask.firstWord;
+            if (word >= HarmonicPartialTables::kNoteMaskWords) {
+                t.pairTableUsable = false;  // wider than a window: only the direct evaluation is safe
+                continue;
+            }
+            mask.words[word] |= std::uint64_t{1} << (index % 64);
+        }
+    }
 
     t.pairStart.reserve(t.distinct.size() + 1);
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {

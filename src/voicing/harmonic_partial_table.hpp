@@ -47,8 +47,19 @@ struct HarmonicPartialTables {
         std::int32_t rowBase = 0;
     };
     std::vector<PairRow> pairRows;
+    // Each note's partials as presence bits over the distinct indexes (bit i % 64 of word i / 64),
+    // for the words firstWord .. firstWord + kNoteMaskWords - 1: a note's 11 partials span at most
+    // five words. presenceWords is the size of a presence set that holds any note's window.
+    static constexpr std::size_t kNoteMaskWords = 6;
+    struct NoteMask {
+        std::uint64_t words[kNoteMaskWords] = {};
+        std::uint32_t firstWord = 0;
+    };
+    NoteMask noteMasks[kHarmonicTableNotes] = {};
+    std::size_t presenceWords = 0;
     // True when no two distinct frequencies lie within the merge tolerance, so that merging is
-    // grouping by index and the pair weights can stand in for a direct evaluation.
+    // grouping by index and the pair weights can stand in for a direct evaluation (and every note's
+    // partials fit its presence window).
     bool pairTableUsable = false;
 
     std::size_t reach(std::size_t index) const { return pairStart[index + 1] - pairStart[index]; }

@@ -197,7 +197,7 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     auto& presentAmplitude = scratch.presentAmplitude;
     if (amplitude.empty()) {
         amplitude.assign(table.distinct.size(), 0.0);
-        bits.assign((table.distinct.size() + 63) / 64, 0);
+        bits.assign(table.presenceWords, 0);
     }
     // Distinct indexes never repeat, so there are never more present partials than table entries;
     // one slot more for the end mark of the pair walk.
@@ -207,27 +207,33 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
         presentAmplitude.resize(most);
     }
 
+    // Presence is set a note at a time from its precomputed window; amplitudes add per index in
+    // note order, as the merge of equal frequencies defines.
+    std::uint64_t* const presence = bits.data();
+    std::size_t firstWord = bits.size();
+    std::size_t endWord = 0;
     for (int midi : voicing) {
+        HarmonicPartialTables::NoteMask const& mask = table.noteMasks[midi];
+        std::uint64_t* const window = presence + mask.firstWord;
+        for (std::size_t w = 0; w < HarmonicPartialTables::kNoteMaskWords; ++w) window[w] |= mask.words[w];
+        firstWord = std::min<std::size_t>(firstWord, mask.firstWord);
+        endWord = std::max<std::size_t>(endWord, mask.firstWord + HarmonicPartialTables::kNoteMaskWords);
         std::uint16_t const* const indexes = table.distinctIndex[midi];
-        for (int k = 0; k < kHarmonicPartialCount; ++k) {
-            std::size_t const index = indexes[k];
-            bits[index / 64] |= std::uint64_t{1} << (index % 64);
-            amplitude[index] += kPartialAmplitude[k];
-        }
+        for (int k = 0; k < kHarmonicPartialCount; ++k) amplitude[indexes[k]] += kPartialAmplitude[k];
     }
-    // Ascending frequency order without sorting: walk the set bits.
+    // Ascending frequency order without sorting: walk the set bits of the touched words.
     std::size_t count = 0;
     std::uint32_t* const at = present.data();
     double* const amp = presentAmplitude.data();
-    for (std::size_t word = 0; word < bits.size(); ++word) {
-        for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
+    for (std::size_t word = firstWord; word < endWord; ++word) {
+        for (std::uint64_t w = presence[word]; w != 0; w &= w - 1) {
             std::size_t const index = word * 64 + static_cast<std::size_t>(std::countr_zero(w));
             at[count] = static_cast<std::uint32_t>(index);
             amp[count] = amplitude[index];
             amplitude[index] = 0.0;
             ++count;
         }
-        bits[word] = 0;
+        presence[word] = 0;
     }
     if (count < 2) return -1.0;
 
