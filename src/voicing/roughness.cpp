@@ -227,8 +227,9 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     double* const amp = presentAmplitude.data();
     for (std::size_t word = firstWord; word < endWord; ++word) {
         for (std::uint64_t w = presence[word]; w != 0; w &= w - 1) {
-            std::size_t const index = word * 64 + static_cast<std::size_t>(std::countr_zero(w));
-            at[count] = static_cast<std::uint32_t>(index);
+            // 32-bit arithmetic: the index widens for free where it addresses memory.
+            auto const index = static_cast<std::uint32_t>(word * 64) + static_cast<std::uint32_t>(std::countr_zero(w));
+            at[count] = index;
             amp[count] = amplitude[index];
             amplitude[index] = 0.0;
             ++count;

@@ -204,7 +204,8 @@ TEST(HarmonicPartialTableTest, PairTableCoversExactlyTheClosePairs) {
     for (std::size_t i = 0; i < table.distinct.size(); ++i) {
         auto const& row = table.pairRows[i];
         ASSERT_EQ(row.farthest, i + table.reach(i)) << i;
-        ASSERT_EQ(static_cast<std::ptrdiff_t>(table.pairStart[i]), row.rowBase + static_cast<std::ptrdiff_t>(i + 1)) << i;
+        ASSERT_EQ(static_cast<std::ptrdiff_t>(table.pairStart[i]), row.rowBase + static_cast<std::ptrdiff_t>(i + 1))
+            << i;
     }
     // Each note's presence window holds exactly its partials' indexes.
     for (int m = 0; m < kHarmonicTableNotes; ++m) {
