@@ -47,6 +47,20 @@ void buildTables() {
             t.distinctIndex[m][k] = static_cast<std::uint16_t>(at - t.distinct.begin());
         }
     }
+    t.presenceWords = (t.distinct.size() + 63) / 64 + HarmonicPartialTables::kNoteMaskWords;
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        auto& mask = t.noteMasks[m];
+        mask.firstWord = static_cast<std::uint32_t>(t.distinctIndex[m][0] / 64);
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            std::size_t const index = t.distinctIndex[m][k];
+            std::size_t const word = index / 64 - mask.firstWord;
+            if (word >= HarmonicPartialTables::kNoteMaskWords) {
+                t.pairTableUsable = false;  // wider than a window: only the direct evaluation is safe
+                continue;
+            }
+            mask.words[word] |= std::uint64_t{1} << (index % 64);
+        }
+    }
 
     t.pairStart.reserve(t.distinct.size() + 1);
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {
@@ -58,6 +72,12 @@ void buildTables() {
         }
     }
     t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));
+    t.pairRows.reserve(t.distinct.size());
+    for (std::size_t i = 0; i < t.distinct.size(); ++i) {
+        auto const index = static_cast<std::uint32_t>(i);
+        t.pairRows.push_back({index + static_cast<std::uint32_t>(t.reach(i)),
+                              static_cast<std::int32_t>(t.pairStart[i]) - static_cast<std::int32_t>(index + 1)});
+    }
 }
 
 HarmonicPartialTables const& tables() {

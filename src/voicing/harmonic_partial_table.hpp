@@ -39,8 +39,27 @@ struct HarmonicPartialTables {
     // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry.
     std::vector<std::uint32_t> pairStart;
     std::vector<double> pairWeights;
+    // Per distinct frequency i, what a walk over its pairs needs in one read: the highest index it
+    // pairs with (i + reach(i)) and where its weights start less i + 1, so that index k's weight is
+    // pairWeights[rowBase + k] (rowBase may be negative, the sum never is).
+    struct PairRow {
+        std::uint32_t farthest = 0;
+        std::int32_t rowBase = 0;
+    };
+    std::vector<PairRow> pairRows;
+    // Each note's partials as presence bits over the distinct indexes (bit i % 64 of word i / 64),
+    // for the words firstWord .. firstWord + kNoteMaskWords - 1: a note's 11 partials span at most
+    // five words. presenceWords is the size of a presence set that holds any note's window.
+    static constexpr std::size_t kNoteMaskWords = 6;
+    struct NoteMask {
+        std::uint64_t words[kNoteMaskWords] = {};
+        std::uint32_t firstWord = 0;
+    };
+    NoteMask noteMasks[kHarmonicTableNotes] = {};
+    std::size_t presenceWords = 0;
     // True when no two distinct frequencies lie within the merge tolerance, so that merging is
-    // grouping by index and the pair weights can stand in for a direct evaluation.
+    // grouping by index and the pair weights can stand in for a direct evaluation (and every note's
+    // partials fit its presence window).
     bool pairTableUsable = false;
 
     std::size_t reach(std::size_t index) const { return pairStart[index + 1] - pairStart[index]; }

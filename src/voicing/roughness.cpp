@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -26,7 +26,7 @@ struct RoughnessScratch {
     std::vector<Partial> merged;
     std::vector<double> amplitudeByIndex;  // per distinct table frequency, 0 when absent
     std::vector<std::uint64_t> presentBits;  // the same, one bit per index, for an ordered walk
-    std::vector<std::size_t> present;      // distinct indexes touched by the current voicing, ascending
+    std::vector<std::uint32_t> present;    // distinct indexes touched by the current voicing, ascending
     std::vector<double> presentAmplitude;  // their summed amplitudes, in the same order
 };
 
@@ -197,52 +197,61 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     auto& presentAmplitude = scratch.presentAmplitude;
     if (amplitude.empty()) {
         amplitude.assign(table.distinct.size(), 0.0);
-        bits.assign((table.distinct.size() + 63) / 64, 0);
+        bits.assign(table.presenceWords, 0);
     }
-    // One slot more for the end mark of the pair walk.
-    std::size_t const most = voicing.size() * kHarmonicPartialCount + 1;
+    // Distinct indexes never repeat, so there are never more present partials than table entries;
+    // one slot more for the end mark of the pair walk.
+    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 1;
     if (present.size() < most) {
         present.resize(most);
         presentAmplitude.resize(most);
     }
 
+    // Presence is set a note at a time from its precomputed window; amplitudes add per index in
+    // note order, as the merge of equal frequencies defines.
+    std::uint64_t* const presence = bits.data();
+    std::size_t firstWord = bits.size();
+    std::size_t endWord = 0;
     for (int midi : voicing) {
+        HarmonicPartialTables::NoteMask const& mask = table.noteMasks[midi];
+        std::uint64_t* const window = presence + mask.firstWord;
+        for (std::size_t w = 0; w < HarmonicPartialTables::kNoteMaskWords; ++w) window[w] |= mask.words[w];
+        firstWord = std::min<std::size_t>(firstWord, mask.firstWord);
+        endWord = std::max<std::size_t>(endWord, mask.firstWord + HarmonicPartialTables::kNoteMaskWords);
         std::uint16_t const* const indexes = table.distinctIndex[midi];
-        for (int k = 0; k < kHarmonicPartialCount; ++k) {
-            std::size_t const index = indexes[k];
-            bits[index / 64] |= std::uint64_t{1} << (index % 64);
-            amplitude[index] += kPartialAmplitude[k];
-        }
+        for (int k = 0; k < kHarmonicPartialCount; ++k) amplitude[indexes[k]] += kPartialAmplitude[k];
     }
-    // Ascending frequency order without sorting: walk the set bits.
+    // Ascending frequency order without sorting: walk the set bits of the touched words.
     std::size_t count = 0;
-    std::size_t* const at = present.data();
+    std::uint32_t* const at = present.data();
     double* const amp = presentAmplitude.data();
-    for (std::size_t word = 0; word < bits.size(); ++word) {
-        for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
-            std::size_t const index = word * 64 + static_cast<std::size_t>(std::countr_zero(w));
+    for (std::size_t word = firstWord; word < endWord; ++word) {
+        for (std::uint64_t w = presence[word]; w != 0; w &= w - 1) {
+            // 32-bit arithmetic: the index widens for free where it addresses memory.
+            auto const index = static_cast<std::uint32_t>(word * 64) + static_cast<std::uint32_t>(std::countr_zero(w));
             at[count] = index;
             amp[count] = amplitude[index];
             amplitude[index] = 0.0;
             ++count;
         }
-        bits[word] = 0;
+        presence[word] = 0;
     }
-
     if (count < 2) return -1.0;
-    double energy = 0.0;
-    for (std::size_t a = 0; a < count; ++a) energy += amp[a] * amp[a];
+
     // Past the last partial, an index above every reach ends each walk.
-    at[count] = std::numeric_limits<std::size_t>::max();
+    at[count] = std::numeric_limits<std::uint32_t>::max();
+    double const* const weights = table.pairWeights.data();
+    HarmonicPartialTables::PairRow const* const rows = table.pairRows.data();
+    // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
+    // additions, so interleaved they overlap instead of running one after the other.
+    double energy = 0.0;
     double roughness = 0.0;
-    std::uint32_t const* const pairStart = table.pairStart.data();
-    for (std::size_t a = 0; a + 1 < count; ++a) {
-        std::size_t const i = at[a];
-        std::size_t const farthest = i + (pairStart[i + 1] - pairStart[i]);
-        // weights[k - i - 1] pairs i with index k.
-        double const* const weights = table.pairWeights.data() + pairStart[i];
+    for (std::size_t a = 0; a < count; ++a) {
+        HarmonicPartialTables::PairRow const row = rows[at[a]];
+        std::ptrdiff_t const rowBase = row.rowBase;
         double const ai = amp[a];
-        for (std::size_t b = a + 1; at[b] <= farthest; ++b) roughness += weights[at[b] - i - 1] * ai * amp[b];
+        energy += ai * ai;
+        for (std::size_t b = a + 1; at[b] <= row.farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;
@@ -252,11 +261,13 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
 
 double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& caches) {
     if (voicing.size() < 2) return 0.0;
-    if (double const* cached = caches.roughness.get(voicing)) return *cached;
+    std::uint32_t hash = 0;
+    if (double const* cached = caches.roughness.get(voicing, hash)) return *cached;
 
     double const roughness = detail::roughnessFromPairTable(voicing);
     if (roughness < 0.0) return 0.0;  // too few partials or no energy: not worth caching
-    if (caches.roughness.capacity() != 0) caches.roughness.put(voicing, roughness);
+    // Nothing touched the cache since the miss, so the entry goes in without a second search.
+    if (caches.roughness.capacity() != 0) caches.roughness.insertMissing(voicing, hash, roughness);
     return roughness;
 }
 

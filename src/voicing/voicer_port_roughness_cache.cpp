@@ -51,8 +51,15 @@ void VoicerPortRoughnessCache::unlinkChain(std::uint32_t index) {
 }
 
 double const* VoicerPortRoughnessCache::get(std::span<int const> key) {
-    if (key.size() > kMaxNotes) return nullptr;
-    std::uint32_t const index = find(key, hashOf(key));
+    std::uint32_t hash = 0;
+    return get(key, hash);
+}
+
+double const* VoicerPortRoughnessCache::get(std::span<int const> key, std::uint32_t& hash) {
+    // Nothing is kept at capacity 0, so there is neither a search nor an insert to hash for.
+    if (key.size() > kMaxNotes || m_capacity == 0) return nullptr;
+    hash = hashOf(key);
+    std::uint32_t const index = find(key, hash);
     if (index == kNone) return nullptr;
     if (index != m_head) {
         unlinkOrder(index);
@@ -77,6 +84,12 @@ void VoicerPortRoughnessCache::put(std::span<int const> key, double value) {
         }
         return;
     }
+    insertMissing(key, hash, value);
+}
+
+void VoicerPortRoughnessCache::insertMissing(std::span<int const> key, std::uint32_t hash, double value) {
+    if (key.size() > kMaxNotes || m_capacity == 0) return;
+    std::uint32_t index = kNone;
     // The bucket array grows with the entries (at most half full), so a short-lived table stays small.
     std::size_t const fullBuckets = std::bit_ceil(std::max<std::size_t>(2 * m_capacity, 16));
     if (m_buckets.empty()) {

@@ -22,6 +22,11 @@ public:
 
     // On a hit the entry becomes the most recently used; the pointer holds until the next put.
     double const* get(std::span<int const> key);
+    // The same, and on a miss `hash` keeps what the search computed, so that the value computed for
+    // that key can go in with insertMissing and without a second search.
+    double const* get(std::span<int const> key, std::uint32_t& hash);
+    // put for a key that get(key, hash) has just missed, with nothing put in between.
+    void insertMissing(std::span<int const> key, std::uint32_t hash, double value);
     // Replaces and promotes an existing entry, or inserts at the front and evicts the least recently
     // used one when full. Keys over kMaxNotes notes are ignored.
     void put(std::span<int const> key, double value);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -197,6 +198,27 @@ TEST(HarmonicPartialTableTest, PairTableCoversExactlyTheClosePairs) {
         if (i + reach + 1 < table.distinct.size()) {
             EXPECT_LT(harmonicPairCurve(table.distinct[i], table.distinct[i + reach + 1]), 0.0) << i;
         }
+    }
+    // The packed rows the roughness walk reads name the same reach and weights, for every index.
+    ASSERT_EQ(table.pairRows.size(), table.distinct.size());
+    for (std::size_t i = 0; i < table.distinct.size(); ++i) {
+        auto const& row = table.pairRows[i];
+        ASSERT_EQ(row.farthest, i + table.reach(i)) << i;
+        ASSERT_EQ(static_cast<std::ptrdiff_t>(table.pairStart[i]), row.rowBase + static_cast<std::ptrdiff_t>(i + 1))
+            << i;
+    }
+    // Each note's presence window holds exactly its partials' indexes.
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        auto const& mask = table.noteMasks[m];
+        std::vector<std::size_t> fromMask;
+        for (std::size_t w = 0; w < HarmonicPartialTables::kNoteMaskWords; ++w) {
+            for (std::size_t bit = 0; bit < 64; ++bit) {
+                if ((mask.words[w] >> bit) & 1u) fromMask.push_back((mask.firstWord + w) * 64 + bit);
+            }
+        }
+        std::vector<std::size_t> const expected(std::begin(table.distinctIndex[m]), std::end(table.distinctIndex[m]));
+        ASSERT_EQ(fromMask, expected) << m;
+        ASSERT_LE(mask.firstWord + HarmonicPartialTables::kNoteMaskWords, table.presenceWords) << m;
     }
     // Octave-related partials share an index.
     EXPECT_EQ(table.distinctIndex[48][3], table.distinctIndex[60][1]);

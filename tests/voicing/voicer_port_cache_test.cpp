@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +89,39 @@ TEST_F(VoicerPortCacheTest, PutOfPresentKeyReplacesAndPromotesWithoutGrowing) {
     state.roughness.put({4}, 4.0);  // {2} is now the least recently used
     EXPECT_FALSE(state.roughness.contains({2}));
     EXPECT_TRUE(state.roughness.contains({1}));
+}
+
+// Roughness fills the cache by a lookup and, on a miss, an insert reusing that lookup's hash: on any
+// sequence of keys that must leave the cache exactly as get then put would (order, values, evictions).
+TEST_F(VoicerPortCacheTest, InsertAfterMissMatchesPut) {
+    VoicerPortRoughnessCache viaPut(5);
+    VoicerPortRoughnessCache viaMiss(5);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> note(0, 9);
+    std::uniform_int_distribution<int> size(1, 3);
+    for (int step = 0; step < 2000; ++step) {
+        std::vector<int> key(static_cast<std::size_t>(size(random)));
+        for (int& n : key) n = note(random);
+        double const value = step * 0.25;
+        double const* const byPut = viaPut.get(key);
+        if (!byPut) viaPut.put(key, value);
+        std::uint32_t hash = 0;
+        double const* const byMiss = viaMiss.get(key, hash);
+        ASSERT_EQ(byMiss == nullptr, byPut == nullptr) << step;
+        if (byMiss) {
+            ASSERT_EQ(*byMiss, *byPut) << step;
+        } else {
+            viaMiss.insertMissing(key, hash, value);
+        }
+        ASSERT_EQ(viaMiss.order(), viaPut.order()) << step;
+        ASSERT_EQ(viaMiss.size(), viaPut.size()) << step;
+    }
+    // Keys too long to keep are neither found nor stored.
+    std::vector<int> const tooLong(VoicerPortRoughnessCache::kMaxNotes + 1, 60);
+    std::uint32_t hash = 0;
+    EXPECT_EQ(viaMiss.get(tooLong, hash), nullptr);
+    viaMiss.insertMissing(tooLong, hash, 1.0);
+    EXPECT_FALSE(viaMiss.contains(tooLong));
 }
 
 TEST_F(VoicerPortCacheTest, HitReturnsTheStoredListWithoutCopying) {
