@@ -232,10 +232,9 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     m_usesDynamic = nl > kFixedNotes;
     m_usesPacked = !m_usesDynamic && measurePacked(longer, shorter);
     if (m_usesPacked) {
-        // The walk back copies the notes only when it is asked for.
+        // The walk back reads the two voicings in place.
         m_longer = longer;
         m_shorter = shorter;
-        m_notesCopied = false;
         return;
     }
     std::int64_t* cost = m_fixedCost.data();

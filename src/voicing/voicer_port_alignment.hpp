@@ -69,7 +69,6 @@ private:
 
     bool m_usesDynamic = false;
     bool m_usesPacked = false;  // the last matrix is m_packedCost
-    bool m_notesCopied = false;  // with it, m_fixedNotes holds the cycles of the two voicings below
     std::span<int const> m_longer;
     std::span<int const> m_shorter;
     bool m_swapped = false;
