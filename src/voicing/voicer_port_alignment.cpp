@@ -231,6 +231,7 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     m_swapped = swapped;
     m_usesDynamic = nl > kFixedNotes;
     m_usesPacked = !m_usesDynamic && measurePacked(longer, shorter);
+    m_adopted = nullptr;
     if (m_usesPacked) {
         // The walk back reads the two voicings in place.
         m_longer = longer;
@@ -268,6 +269,26 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
 }
 
+void VoicerPortAlignment::adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells,
+                                std::size_t rowStride, std::size_t columnStride, std::int64_t distance) {
+    // The longer voicing runs down the rows, as measure() has it: on a longer `to` the adopted
+    // matrix is read transposed.
+    bool const swapped = to.size() > from.size();
+    m_swapped = swapped;
+    m_longer = swapped ? to : from;
+    m_shorter = swapped ? from : to;
+    m_rows = m_longer.size();
+    m_columns = m_shorter.size();
+    m_usesDynamic = false;
+    m_usesPacked = true;
+    m_adopted = cells;
+    m_adoptedRowStride = static_cast<std::ptrdiff_t>(swapped ? columnStride : rowStride);
+    m_adoptedColumnStride = static_cast<std::ptrdiff_t>(swapped ? rowStride : columnStride);
+    m_distance = distance;
+    m_pairCount = 0;
+    m_pairStart = 0;
+}
+
 // Each voicing is closed into a cycle by repeating its first note after its last; the two cycles
 // go back to back into `x`.
 void VoicerPortAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
@@ -285,7 +306,13 @@ void VoicerPortAlignment::walkBack() {
     m_pairStart = 0;
     if (m_rows == 0) return;
     if (m_usesPacked) {
-        m_pairStart = m_swapped ? walkPacked<true>() : walkPacked<false>();
+        std::int16_t const* const base = m_adopted ? m_adopted : m_packedCost.data();
+        std::ptrdiff_t const rowStride = m_adopted ? m_adoptedRowStride : static_cast<std::ptrdiff_t>(kPackedColumns);
+        std::ptrdiff_t const columnStride = m_adopted ? m_adoptedColumnStride : 1;
+        std::int16_t const* const corner = base + static_cast<std::ptrdiff_t>(m_rows) * rowStride +
+                                           static_cast<std::ptrdiff_t>(m_columns) * columnStride;
+        m_pairStart = m_swapped ? walkPacked<true>(corner, rowStride, columnStride)
+                                : walkPacked<false>(corner, rowStride, columnStride);
         m_pairCount = m_rows + m_columns - m_pairStart;
         return;
     }
@@ -304,7 +331,9 @@ void VoicerPortAlignment::walkBack() {
 // leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
 // walkBack(), which the solver calls for every pair it scores exactly.
 template <bool kSwapped>
-[[gnu::always_inline]] inline std::size_t VoicerPortAlignment::walkPacked() {
+[[gnu::always_inline]] inline std::size_t VoicerPortAlignment::walkPacked(std::int16_t const* corner,
+                                                                         std::ptrdiff_t rowStride,
+                                                                         std::ptrdiff_t columnStride) {
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
     int const* const longer = m_longer.data();
@@ -316,13 +345,13 @@ template <bool kSwapped>
     std::size_t i = nl;
     std::size_t j = ns;
     std::size_t slot = nl + ns;
-    std::int16_t const* cell = m_packedCost.data() + i * kPackedColumns + j;
+    std::int16_t const* cell = corner;
     // One move back: diagonal, then up, then left, a later move winning only with a strictly
     // smaller cost.
     auto const step = [&] {
-        std::int16_t const diagonal = cell[-static_cast<std::ptrdiff_t>(kPackedColumns) - 1];
-        std::int16_t const up = cell[-static_cast<std::ptrdiff_t>(kPackedColumns)];
-        std::int16_t const left = cell[-1];
+        std::int16_t const diagonal = cell[-rowStride - columnStride];
+        std::int16_t const up = cell[-rowStride];
+        std::int16_t const left = cell[-columnStride];
         std::size_t rowStep = 1;
         std::size_t columnStep = 1;
         std::int16_t best = diagonal;
@@ -336,7 +365,7 @@ template <bool kSwapped>
         }
         i -= rowStep;
         j -= columnStep;
-        cell -= rowStep * kPackedColumns + columnStep;
+        cell -= static_cast<std::ptrdiff_t>(rowStep) * rowStride + static_cast<std::ptrdiff_t>(columnStep) * columnStride;
     };
     // In the last row or column a note may be the cycle's repeated first one.
     while ((i == nl || j == ns) && i > 0 && j > 0) {

@@ -38,6 +38,12 @@ public:
     // to measure() must still be alive at walkBack().
     void measure(std::span<int const> from, std::span<int const> to);
     void walkBack();
+    // In place of measure(): a 16-bit cost matrix of `from` -> `to` worked out elsewhere, `cells`
+    // pointing at cell (0, 0) with rows the notes of `from` and columns those of `to` (each closed
+    // into its cycle) `rowStride` and `columnStride` entries apart, and its distance. Both voicings
+    // must have 1 to 13 notes within 0-127; they and the matrix must still be alive at walkBack().
+    void adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells, std::size_t rowStride,
+               std::size_t columnStride, std::int64_t distance);
 
     // The voice-leading distance of the last alignment.
     std::int64_t distance() const { return m_distance; }
@@ -55,9 +61,10 @@ private:
     static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
     template <typename CostAt>
     void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, VoicerPortAlignedPair* pairs);
-    // The walk over m_packedCost; returns the first pair's slot in m_fixedPairs.
+    // The walk over a 16-bit matrix in the longer voicing's rows, from its far corner `corner`
+    // with rows and columns the given strides apart; returns the first pair's slot in m_fixedPairs.
     template <bool kSwapped>
-    std::size_t walkPacked();
+    std::size_t walkPacked(std::int16_t const* corner, std::ptrdiff_t rowStride, std::ptrdiff_t columnStride);
 
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
     alignas(16) std::array<std::int16_t, kFixedSide * kPackedColumns> m_packedCost{};
@@ -68,7 +75,10 @@ private:
     std::vector<VoicerPortAlignedPair> m_dynamicPairs;
 
     bool m_usesDynamic = false;
-    bool m_usesPacked = false;  // the last matrix is m_packedCost
+    bool m_usesPacked = false;  // the last matrix is m_packedCost, or the adopted one
+    std::int16_t const* m_adopted = nullptr;  // an adopted matrix's cell (0, 0), in the longer one's rows
+    std::ptrdiff_t m_adoptedRowStride = 0;
+    std::ptrdiff_t m_adoptedColumnStride = 0;
     std::span<int const> m_longer;
     std::span<int const> m_shorter;
     bool m_swapped = false;

@@ -31,6 +31,8 @@ void VoicerPortDistanceBlock::assign(std::span<std::vector<int> const* const> vo
 
 namespace {
 
+constexpr std::size_t kCellColumns = VoicerPortDistanceBlock::kCellColumns;
+
 #if defined(__SSE2__)
 // Rows are the block's voicings (lanes), columns the notes of `to` closed into a cycle. A lane's
 // distance is the least of the cells next to its far corner: row n - 1 at columns m - 1 and m, row
@@ -39,7 +41,8 @@ namespace {
 // stay below 0x8000, so or-ing 0x7fff into a lane that is not at its corner leaves 0x7fff there.
 template <std::size_t M>
 [[gnu::always_inline]] inline void sweepEight(std::int16_t const* rows, std::int16_t const* counts,
-                                              std::size_t mostNotes, int const* to, std::int16_t* out) {
+                                              std::size_t mostNotes, int const* to, std::int16_t* out,
+                                              std::int16_t* cells) {
     constexpr std::size_t kStride = VoicerPortDistanceBlock::kLanes;
     __m128i column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm_set1_epi16(static_cast<std::int16_t>(to[k]));
@@ -56,10 +59,17 @@ template <std::size_t M>
         best = _mm_min_epi16(best, _mm_or_si128(_mm_min_epi16(row[M], row[M - 1]), _mm_andnot_si128(lastRow, none)));
         best = _mm_min_epi16(best, _mm_or_si128(row[M - 1], _mm_andnot_si128(cycleRow, none)));
     };
+    auto const keep = [&](std::size_t i) {
+        if (!cells) return;
+        for (std::size_t k = 0; k <= M; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
+        }
+    };
     __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows));
     row[0] = distance(x, column[0]);
     for (std::size_t k = 1; k <= M; ++k) row[k] = _mm_add_epi16(distance(x, column[k]), row[k - 1]);
     take(0);
+    keep(0);
     for (std::size_t i = 1; i <= mostNotes; ++i) {
         x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows + i * kStride));
         __m128i diagonal = row[0];
@@ -70,15 +80,16 @@ template <std::size_t M>
             diagonal = above;
         }
         take(i);
+        keep(i);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), best);
 }
 
 template <std::size_t M>
 void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, int const* to,
-                 std::int16_t* out) {
-    sweepEight<M>(rows, counts, mostNotes, to, out);
-    sweepEight<M>(rows + 8, counts + 8, mostNotes, to, out + 8);
+                 std::int16_t* out, std::int16_t* cells) {
+    sweepEight<M>(rows, counts, mostNotes, to, out, cells);
+    sweepEight<M>(rows + 8, counts + 8, mostNotes, to, out + 8, cells ? cells + 8 : nullptr);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -86,7 +97,8 @@ void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size
 // The same sweep over all sixteen lanes in one register.
 template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
-                                          std::size_t mostNotes, int const* to, std::int16_t* out) {
+                                          std::size_t mostNotes, int const* to, std::int16_t* out,
+                                          std::int16_t* cells) {
     constexpr std::size_t kStride = VoicerPortDistanceBlock::kLanes;
     __m256i column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm256_set1_epi16(static_cast<std::int16_t>(to[k]));
@@ -106,6 +118,11 @@ template <std::size_t M>
         __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
         best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
         best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
+        if (cells) {
+            for (std::size_t k = 0; k <= M; ++k) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
+            }
+        }
         if (i == mostNotes) break;
         x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows + (i + 1) * kStride));
         __m256i diagonal = row[0];
@@ -130,38 +147,38 @@ bool wideSweepAvailable() {
 
 template <std::size_t M>
 void sweepColumns(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, int const* to,
-                  std::int16_t* out) {
+                  std::int16_t* out, std::int16_t* cells) {
 #if defined(TONQUILL_WIDE_SWEEP)
     if (wideSweepAvailable()) {
-        sweepSixteen<M>(rows, counts, mostNotes, to, out);
+        sweepSixteen<M>(rows, counts, mostNotes, to, out, cells);
         return;
     }
 #endif
-    sweepHalves<M>(rows, counts, mostNotes, to, out);
+    sweepHalves<M>(rows, counts, mostNotes, to, out, cells);
 }
 
 void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
-           std::int16_t* out) {
+           std::int16_t* out, std::int16_t* cells) {
     int const* const notes = to.data();
     switch (to.size()) {
-        case 1: sweepColumns<1>(rows, counts, mostNotes, notes, out); break;
-        case 2: sweepColumns<2>(rows, counts, mostNotes, notes, out); break;
-        case 3: sweepColumns<3>(rows, counts, mostNotes, notes, out); break;
-        case 4: sweepColumns<4>(rows, counts, mostNotes, notes, out); break;
-        case 5: sweepColumns<5>(rows, counts, mostNotes, notes, out); break;
-        case 6: sweepColumns<6>(rows, counts, mostNotes, notes, out); break;
-        case 7: sweepColumns<7>(rows, counts, mostNotes, notes, out); break;
-        case 8: sweepColumns<8>(rows, counts, mostNotes, notes, out); break;
-        case 9: sweepColumns<9>(rows, counts, mostNotes, notes, out); break;
-        case 10: sweepColumns<10>(rows, counts, mostNotes, notes, out); break;
-        case 11: sweepColumns<11>(rows, counts, mostNotes, notes, out); break;
-        case 12: sweepColumns<12>(rows, counts, mostNotes, notes, out); break;
-        default: sweepColumns<13>(rows, counts, mostNotes, notes, out); break;
+        case 1: sweepColumns<1>(rows, counts, mostNotes, notes, out, cells); break;
+        case 2: sweepColumns<2>(rows, counts, mostNotes, notes, out, cells); break;
+        case 3: sweepColumns<3>(rows, counts, mostNotes, notes, out, cells); break;
+        case 4: sweepColumns<4>(rows, counts, mostNotes, notes, out, cells); break;
+        case 5: sweepColumns<5>(rows, counts, mostNotes, notes, out, cells); break;
+        case 6: sweepColumns<6>(rows, counts, mostNotes, notes, out, cells); break;
+        case 7: sweepColumns<7>(rows, counts, mostNotes, notes, out, cells); break;
+        case 8: sweepColumns<8>(rows, counts, mostNotes, notes, out, cells); break;
+        case 9: sweepColumns<9>(rows, counts, mostNotes, notes, out, cells); break;
+        case 10: sweepColumns<10>(rows, counts, mostNotes, notes, out, cells); break;
+        case 11: sweepColumns<11>(rows, counts, mostNotes, notes, out, cells); break;
+        case 12: sweepColumns<12>(rows, counts, mostNotes, notes, out, cells); break;
+        default: sweepColumns<13>(rows, counts, mostNotes, notes, out, cells); break;
     }
 }
 #else
 void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
-           std::int16_t* out) {
+           std::int16_t* out, std::int16_t* cells) {
     constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
     constexpr std::size_t kColumns = VoicerPortDistanceBlock::kMostNotes + 1;
     std::size_t const m = to.size();
@@ -181,6 +198,7 @@ void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mos
                 if (i > 0 && k == 0) lowest = above[0];
                 if (i > 0 && k > 0) lowest = std::min({above[k], above[k - 1], cell[k - 1]});
                 cell[k] = at(k) + lowest;
+                if (cells) cells[(i * kCellColumns + k) * kLanes + lane] = static_cast<std::int16_t>(cell[k]);
             }
             if (counts[lane] == static_cast<int>(i) + 1) best = std::min({best, cell[m], cell[m - 1]});
             if (counts[lane] == static_cast<int>(i)) best = std::min(best, cell[m - 1]);
@@ -203,8 +221,8 @@ void allowWideDistanceSweep(bool allowed) {
 }
 }  // namespace detail
 
-void VoicerPortDistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out) const {
-    sweep(m_rows[0].data(), m_counts.data(), m_mostNotes, to, out);
+void VoicerPortDistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
+    sweep(m_rows[0].data(), m_counts.data(), m_mostNotes, to, out, cells);
 }
 
 }  // namespace tonquill

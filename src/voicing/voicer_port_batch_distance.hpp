@@ -24,9 +24,16 @@ public:
     // Lane k takes voicings[k] (every one must fit); unused lanes stay empty.
     void assign(std::span<std::vector<int> const* const> voicings);
 
+    // Cost matrices kept by distancesTo(): cell (row, column) of lane k at
+    // ((row * kCellColumns) + column) * kLanes + k.
+    static constexpr std::size_t kCellColumns = kMostNotes + 1;
+    static constexpr std::size_t kCells = kCellColumns * kCellColumns * kLanes;
+
     // The alignment distance of each lane's voicing (as the previous one) to `to`, which must fit;
-    // unused lanes give 0x7fff. Equal to VoicerPortAlignment::measure()'s distance.
-    void distancesTo(std::span<int const> to, std::int16_t* out) const;
+    // unused lanes give 0x7fff. Equal to VoicerPortAlignment::measure()'s distance. With `cells`
+    // (kCells entries) every lane's cost matrix is kept there, rows its voicing's notes and columns
+    // those of `to`, for VoicerPortAlignment::adopt().
+    void distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells = nullptr) const;
 
 private:
     alignas(32) std::array<std::array<std::int16_t, kLanes>, kMostNotes + 1> m_rows{};

@@ -121,6 +121,12 @@ public:
     // The exact alignment distance of two non-empty voicings (0 when one is empty); right after it,
     // transitionOfMeasured() on the same voicings gives transition() without aligning them again.
     std::int64_t measureAlignment(std::vector<int> const& from, std::vector<int> const& to);
+    // In place of measureAlignment(): the pair's cost matrix and distance worked out elsewhere (see
+    // VoicerPortAlignment::adopt()), for transitionOfMeasured() right after.
+    void adoptAlignment(std::vector<int> const& from, std::vector<int> const& to, std::int16_t const* cells,
+                        std::size_t rowStride, std::size_t columnStride, std::int64_t distance) {
+        m_alignment.adopt(from, to, cells, rowStride, columnStride, distance);
+    }
     double transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
                                 VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
                                 bool bassRules);

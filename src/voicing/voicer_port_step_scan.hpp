@@ -54,6 +54,7 @@ struct ScanState {
     std::vector<std::uint32_t> scanRank;
     std::vector<std::pair<double, std::int32_t>> keyQueue;
     std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
+    std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
 };
 
 ScanState& sharedScanState();
@@ -418,7 +419,10 @@ private:
         auto const& to = m_in.current[j];
         double best = kNegativeInfinity;
         std::int32_t back = -1;
-        auto const price = [&](std::int32_t p, double path) {
+        auto& cells = m_state->cells;
+        cells.resize(VoicerPortDistanceBlock::kCells);
+        // `lane` is the pair's lane in the block whose matrices `cells` holds.
+        auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
             auto const from = static_cast<std::size_t>(p);
             double transition = 0.0;
             std::optional<VoicerPortTransitionTable::Known> known;
@@ -426,8 +430,11 @@ private:
             if (known && known->exact) {
                 transition = known->value;
             } else {
-                // The pair's own alignment: its path gives the features the distance leaves open.
-                m_scorer.measureAlignment(m_in.previous[from], to);
+                // The pair's own path, from its matrix in the block: it gives the features the
+                // distance leaves open.
+                m_scorer.adoptAlignment(m_in.previous[from], to, cells.data() + lane,
+                                        VoicerPortDistanceBlock::kCellColumns * VoicerPortDistanceBlock::kLanes,
+                                        VoicerPortDistanceBlock::kLanes, distance);
                 transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
                                                            m_in.currentOutlines[j], m_in.bassRules);
                 if (m_in.memo) {
@@ -451,7 +458,7 @@ private:
             reach(start + 1);
             if (stops(scores[static_cast<std::size_t>(m_predecessors[start])])) break;
             alignas(32) std::int16_t distance[kLanes];
-            block(start / kLanes).distancesTo(to, distance);
+            block(start / kLanes).distancesTo(to, distance, cells.data());
             queue.clear();
             bool stopped = false;
             for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
@@ -467,16 +474,19 @@ private:
                 VoicerPortCeiling const& base = m_state->groupBase[m_state->groupOf[static_cast<std::size_t>(p)]];
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
-                queue.push_back({key, p});
+                queue.push_back({key, static_cast<std::int32_t>(lane)});
             }
             // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+            auto const predecessor = [&](std::int32_t lane) { return m_predecessors[start + static_cast<std::size_t>(lane)]; };
             std::sort(queue.begin(), queue.end(), [&](auto const& x, auto const& y) {
                 return x.first > y.first ||
-                       (x.first == y.first && rank[static_cast<std::size_t>(x.second)] < rank[static_cast<std::size_t>(y.second)]);
+                       (x.first == y.first && rank[static_cast<std::size_t>(predecessor(x.second))] <
+                                                  rank[static_cast<std::size_t>(predecessor(y.second))]);
             });
-            for (auto const& [key, p] : queue) {
+            for (auto const& [key, lane] : queue) {
                 if (key < best) break;
-                price(p, u + scores[static_cast<std::size_t>(p)]);
+                std::int32_t const p = predecessor(lane);
+                price(p, u + scores[static_cast<std::size_t>(p)], static_cast<std::size_t>(lane), distance[lane]);
             }
             if (stopped) break;
         }

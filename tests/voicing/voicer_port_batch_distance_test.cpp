@@ -50,13 +50,26 @@ TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
         VoicerPortDistanceBlock block;
         block.assign(pointers);
         std::int16_t out[VoicerPortDistanceBlock::kLanes];
-        block.distancesTo(to, out);
+        std::vector<std::int16_t> cells(VoicerPortDistanceBlock::kCells);
+        block.distancesTo(to, out, round % 2 == 0 ? cells.data() : nullptr);
         for (std::size_t k = 0; k < VoicerPortDistanceBlock::kLanes; ++k) {
             if (k < lanes) {
                 ASSERT_EQ(out[k], alignedDistance(from[k], to)) << "round " << round << " lane " << k;
             } else {
                 ASSERT_EQ(out[k], 0x7fff) << "unused lane " << k;
             }
+        }
+        if (round % 2 != 0) continue;
+        // Each lane's kept matrix walks back to the pairs the alignment's own matrix gives.
+        for (std::size_t k = 0; k < lanes; ++k) {
+            VoicerPortAlignment own;
+            own.align(from[k], to);
+            VoicerPortAlignment adopted;
+            adopted.adopt(from[k], to, cells.data() + k, VoicerPortDistanceBlock::kCellColumns * VoicerPortDistanceBlock::kLanes,
+                          VoicerPortDistanceBlock::kLanes, out[k]);
+            adopted.walkBack();
+            ASSERT_EQ(adopted.distance(), own.distance());
+            ASSERT_TRUE(std::ranges::equal(adopted.pairs(), own.pairs())) << "round " << round << " lane " << k;
         }
     }
 }
