@@ -32,8 +32,9 @@ namespace {
 using namespace detail;
 using Clock = std::chrono::steady_clock;
 
-// The list size from which a solve works its rows out on demand.
+// The list size from which a solve works its rows out on demand (tests may lower it).
 constexpr std::size_t kLazyListSize = 64;
+thread_local std::size_t tLazyListSize = kLazyListSize;
 
 template <typename Handle>
 std::uintptr_t handleValue(Handle handle) {
@@ -477,7 +478,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     std::size_t longest = 0;
     for (std::size_t i = 0; i < prefix; ++i) longest = std::max(longest, session->candidates[i]->size());
     auto const lazyFor = [&](std::size_t listSize) {
-        return lazyOptions && (openRowsTaken || std::max(longest, listSize) >= kLazyListSize);
+        return lazyOptions && (openRowsTaken || std::max(longest, listSize) >= tLazyListSize);
     };
     bool lastRowCeilings = false;
     VoicerPortKeptLists ownMemo;
@@ -630,6 +631,16 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     return result;
 }
+
+namespace detail {
+
+VoicerPortLazyListSizeScope::VoicerPortLazyListSizeScope(std::size_t size) : m_previous(tLazyListSize) {
+    tLazyListSize = size;
+}
+
+VoicerPortLazyListSizeScope::~VoicerPortLazyListSizeScope() { tLazyListSize = m_previous; }
+
+}  // namespace detail
 
 VoicerPortKeptLists::Entry const* VoicerPortKeptLists::find(VoicerPortOptions const& options,
                                                           VoicerPortChordSetup const& setup,

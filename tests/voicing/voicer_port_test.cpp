@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -130,9 +132,12 @@ Voicings literalSolve(std::vector<Chord> const& chords, VoicerPortOptions const&
     return result;
 }
 
-class VoicerPortSolveTest : public ::testing::Test {
+// Every solve test runs twice: as the solver chooses, and with rows always worked out on demand
+// (the on-demand search otherwise skips the small lists most of these tests use).
+class VoicerPortSolveTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (GetParam()) m_alwaysOnDemand.emplace(0);
         clearVoicerPortCaches();
         setVoicerPortDebugEnabled(false);
         setTonquillPerfLogEnabled(false);
@@ -141,6 +146,8 @@ protected:
         setVoicerPortDebugEnabled(false);
         setTonquillPerfLogEnabled(false);
     }
+
+    std::optional<detail::VoicerPortLazyListSizeScope> m_alwaysOnDemand;
 
     static Voicings coldSolve(std::vector<Chord> const& chords, VoicerPortOptions const& options,
                               VoicerPortFixedVoicings const& fixed = {}) {
@@ -169,7 +176,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Basic contract
 
-TEST_F(VoicerPortSolveTest, EmptyRunReturnsNothingAndTouchesNothing) {
+TEST_P(VoicerPortSolveTest, EmptyRunReturnsNothingAndTouchesNothing) {
     setVoicerPortDebugEnabled(true);
     setTonquillPerfLogEnabled(true);
     VoicerPortSessionState session;
@@ -180,7 +187,7 @@ TEST_F(VoicerPortSolveTest, EmptyRunReturnsNothingAndTouchesNothing) {
     EXPECT_EQ(session.cache, nullptr);
 }
 
-TEST_F(VoicerPortSolveTest, FixedListOfWrongLengthFailsBeforeAnyCandidate) {
+TEST_P(VoicerPortSolveTest, FixedListOfWrongLengthFailsBeforeAnyCandidate) {
     setVoicerPortDebugEnabled(true);
     auto const chords = chordsOf({"C", "F", "G"});
     VoicerPortFixedVoicings const fixed(2);
@@ -189,7 +196,7 @@ TEST_F(VoicerPortSolveTest, FixedListOfWrongLengthFailsBeforeAnyCandidate) {
     EXPECT_EQ(voicerPortCandidateCacheSize(), 0u);
 }
 
-TEST_F(VoicerPortSolveTest, OneChordTakesTheBestUnaryCandidate) {
+TEST_P(VoicerPortSolveTest, OneChordTakesTheBestUnaryCandidate) {
     for (auto style : {VoicingStyle::Closed, VoicingStyle::Split, VoicingStyle::KennyBarron}) {
         auto const chords = chordsOf({"Dm7"});
         auto const options = voiceLeadSegmentOptions({50, 53, 57, 60}, chords, style, true);
@@ -206,7 +213,7 @@ TEST_F(VoicerPortSolveTest, OneChordTakesTheBestUnaryCandidate) {
     }
 }
 
-TEST_F(VoicerPortSolveTest, FixedVoicingsComeBackAsGiven) {
+TEST_P(VoicerPortSolveTest, FixedVoicingsComeBackAsGiven) {
     // Fixed voicings come from requests unchecked: unsorted, empty, very long, extreme notes.
     std::vector<int> twenty;
     for (int i = 0; i < 20; ++i) twenty.push_back(40 + 2 * i);
@@ -217,7 +224,7 @@ TEST_F(VoicerPortSolveTest, FixedVoicingsComeBackAsGiven) {
     EXPECT_EQ(voiceWithVoicerPort(chords, triadOptions(VoicingStyle::Split), fixed, nullptr), expected);
 }
 
-TEST_F(VoicerPortSolveTest, LongAndExtremeFixedVoicingsSteerTheirNeighbours) {
+TEST_P(VoicerPortSolveTest, LongAndExtremeFixedVoicingsSteerTheirNeighbours) {
     std::vector<int> fourteen;
     for (int i = 0; i < 14; ++i) fourteen.push_back(36 + 3 * i);
     auto const chords = chordsOf({"C", "Am", "F", "G", "C"});
@@ -231,7 +238,7 @@ TEST_F(VoicerPortSolveTest, LongAndExtremeFixedVoicingsSteerTheirNeighbours) {
     }
 }
 
-TEST_F(VoicerPortSolveTest, FixedChordInTheMiddleChangesItsNeighbours) {
+TEST_P(VoicerPortSolveTest, FixedChordInTheMiddleChangesItsNeighbours) {
     auto const chords = chordsOf({"C", "F", "G"});
     auto const options = triadOptions();
     auto const free = voiceWithVoicerPort(chords, options, {}, nullptr);
@@ -243,7 +250,7 @@ TEST_F(VoicerPortSolveTest, FixedChordInTheMiddleChangesItsNeighbours) {
     EXPECT_EQ(steered, literalSolve(chords, options, fixed));
 }
 
-TEST_F(VoicerPortSolveTest, MatchesThePlainSearchInEveryStyle) {
+TEST_P(VoicerPortSolveTest, MatchesThePlainSearchInEveryStyle) {
     // The solver's bounded scans must give exactly what the plain search gives, for lists of at
     // most 160 candidates, of 161 to 500, and of more than 500 (cut to 500).
     std::vector<char const*> const pool = {"Cmaj7", "Dm7", "G7", "Am9", "Fmaj9", "E7b9", "Bm7b5", "C6", "Gsus4", "Db9"};
@@ -272,7 +279,7 @@ TEST_F(VoicerPortSolveTest, MatchesThePlainSearchInEveryStyle) {
     EXPECT_TRUE(std::any_of(rawSizes.begin(), rawSizes.end(), [](int n) { return n > 500; }));
 }
 
-TEST_F(VoicerPortSolveTest, MatchesThePlainSearchWithRecurringChordsAndUnusualWeights) {
+TEST_P(VoicerPortSolveTest, MatchesThePlainSearchWithRecurringChordsAndUnusualWeights) {
     // Recurring chords share their scored lists; weights that reward roughness, top motion or
     // voice-leading distance leave the solver no bounds, so it must scan everything.
     auto const chords = chordsOf({"Dm7", "G7", "Dm7", "G7", "Cmaj7", "Dm7"});
@@ -292,7 +299,7 @@ TEST_F(VoicerPortSolveTest, MatchesThePlainSearchWithRecurringChordsAndUnusualWe
     }
 }
 
-TEST_F(VoicerPortSolveTest, EarlyStopStaysExactBeforeALongFixedVoicing) {
+TEST_P(VoicerPortSolveTest, EarlyStopStaysExactBeforeALongFixedVoicing) {
     // A fixed voicing of many notes after a wide list changes the note count by more than the usual
     // bound allows for; the scan of the best 160 must still find what a full scan of them finds.
     std::vector<int> wide;
@@ -306,7 +313,7 @@ TEST_F(VoicerPortSolveTest, EarlyStopStaysExactBeforeALongFixedVoicing) {
     EXPECT_EQ(result, literalSolve(chords, options, fixed, false));
 }
 
-TEST_F(VoicerPortSolveTest, ProblemsOfEnumerationAbortTheSolve) {
+TEST_P(VoicerPortSolveTest, ProblemsOfEnumerationAbortTheSolve) {
     auto options = triadOptions(VoicingStyle::Shell);
     options.maxNotes = 2;
     EXPECT_EQ(solveThrows(chordsOf({"C", "F"}), options, {}),
@@ -317,7 +324,7 @@ TEST_F(VoicerPortSolveTest, ProblemsOfEnumerationAbortTheSolve) {
     EXPECT_EQ(solveThrows(chordsOf({"C", "F"}), options, {}), "no legal revoicings found");
 }
 
-TEST_F(VoicerPortSolveTest, UnorderableScoresStillBacktrackWithinTheLists) {
+TEST_P(VoicerPortSolveTest, UnorderableScoresStillBacktrackWithinTheLists) {
     // A NaN scale makes every score NaN, so no predecessor is ever accepted; the backtrack must
     // not follow the missing back pointers outside the lists.
     auto options = triadOptions();
@@ -340,7 +347,7 @@ struct DebugRun {
     std::vector<std::string> chordLines;
 };
 
-TEST_F(VoicerPortSolveTest, DebugLinesTellWhereCandidatesCameFrom) {
+TEST_P(VoicerPortSolveTest, DebugLinesTellWhereCandidatesCameFrom) {
     setVoicerPortDebugEnabled(true);
     auto const chords = chordsOf({"C", "G/B", "C"});
     auto const options = triadOptions();
@@ -374,7 +381,7 @@ TEST_F(VoicerPortSolveTest, DebugLinesTellWhereCandidatesCameFrom) {
     }
 }
 
-TEST_F(VoicerPortSolveTest, DebugLinesOfWideListsCountTheirEffectiveNotes) {
+TEST_P(VoicerPortSolveTest, DebugLinesOfWideListsCountTheirEffectiveNotes) {
     setVoicerPortDebugEnabled(true);
     auto const options = segmentOptions({48, 55, 64, 70}, VoicingStyle::Split, {"C7", "F9"});
     voiceWithVoicerPort(chordsOf({"C7", "F9"}), options, {}, nullptr);
@@ -389,7 +396,7 @@ TEST_F(VoicerPortSolveTest, DebugLinesOfWideListsCountTheirEffectiveNotes) {
     EXPECT_LE(std::stoi(match[2]), 500);
 }
 
-TEST_F(VoicerPortSolveTest, PerformanceLineCountsTheKeptCandidates) {
+TEST_P(VoicerPortSolveTest, PerformanceLineCountsTheKeptCandidates) {
     setVoicerPortDebugEnabled(true);
     auto const chords = chordsOf({"C", "G/B", "C"});
     auto const line = perfLine(chords, triadOptions(), {}, nullptr);
@@ -407,7 +414,7 @@ TEST_F(VoicerPortSolveTest, PerformanceLineCountsTheKeptCandidates) {
 // ---------------------------------------------------------------------------------------------
 // Session reuse
 
-TEST_F(VoicerPortSolveTest, SessionReusesExactlyTheUnchangedLeadingChords) {
+TEST_P(VoicerPortSolveTest, SessionReusesExactlyTheUnchangedLeadingChords) {
     auto const base = chordsOf({"Cmaj7", "Am7", "Dm7", "G7"});
     auto const options = voiceLeadSegmentOptions({48, 52, 55, 59}, base, VoicingStyle::Anthem, true);
     VoicerPortSessionState session;
@@ -440,7 +447,7 @@ TEST_F(VoicerPortSolveTest, SessionReusesExactlyTheUnchangedLeadingChords) {
     EXPECT_EQ(prefixOf(perfLine(respelled, changed, fixed, &session)), 0);
 }
 
-TEST_F(VoicerPortSolveTest, FailedSolveLeavesTheSessionMemory) {
+TEST_P(VoicerPortSolveTest, FailedSolveLeavesTheSessionMemory) {
     auto const options = triadOptions(VoicingStyle::Shell);
     auto const chords = chordsOf({"C", "F", "G"});
     VoicerPortSessionState session;
@@ -458,7 +465,7 @@ TEST_F(VoicerPortSolveTest, FailedSolveLeavesTheSessionMemory) {
     EXPECT_EQ(session.candidates, candidates);
 }
 
-TEST_F(VoicerPortSolveTest, DamagedSessionRowsAreRecomputedNotRead) {
+TEST_P(VoicerPortSolveTest, DamagedSessionRowsAreRecomputedNotRead) {
     // A memory whose rows do not match their lists (filled by hand) must not steer the backtrack
     // outside a list; the rows from the first damaged chord on are recomputed.
     auto const options = triadOptions();
@@ -475,7 +482,7 @@ TEST_F(VoicerPortSolveTest, DamagedSessionRowsAreRecomputedNotRead) {
     EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, &session), expected);
 }
 
-TEST_F(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
+TEST_P(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
     std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
                                            "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
     std::mt19937 random(42);
@@ -522,7 +529,7 @@ TEST_F(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
     }
 }
 
-TEST_F(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
+TEST_P(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
     // A solve prices only those candidates of its last chord that can still be chosen; the next solve
     // that runs past that chord must see the full row, whatever the style or the lists' sizes.
     std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
@@ -552,7 +559,7 @@ TEST_F(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
     EXPECT_TRUE(leftOpen);
 }
 
-TEST_F(VoicerPortSolveTest, RowsLeftOpenInTheMiddleAreWorkedOutWhenReused) {
+TEST_P(VoicerPortSolveTest, RowsLeftOpenInTheMiddleAreWorkedOutWhenReused) {
     // A solve settles only the entries later steps read; the others keep ceilings in the session.
     // Every later solve that reads those rows must still give the cold answer.
     std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
@@ -582,12 +589,15 @@ TEST_F(VoicerPortSolveTest, RowsLeftOpenInTheMiddleAreWorkedOutWhenReused) {
     EXPECT_TRUE(middleOpen);
 }
 
-TEST_F(VoicerPortSolveTest, SessionlessSolveKeepsNoMemory) {
+TEST_P(VoicerPortSolveTest, SessionlessSolveKeepsNoMemory) {
     auto const options = triadOptions();
     auto const chords = chordsOf({"C", "F"});
     voiceWithVoicerPort(chords, options, {}, nullptr);
     EXPECT_EQ(prefixOf(perfLine(chords, options, {}, nullptr)), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChosenAndOnDemand, VoicerPortSolveTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& info) { return info.param ? "OnDemand" : "AsChosen"; });
 
 }  // namespace
 }  // namespace tonquill
