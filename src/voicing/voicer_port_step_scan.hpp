@@ -477,14 +477,21 @@ private:
                 queue.push_back({key, static_cast<std::int32_t>(lane)});
             }
             // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+            // Few are priced, so each is picked from the rest rather than sorting them all.
             auto const predecessor = [&](std::int32_t lane) { return m_predecessors[start + static_cast<std::size_t>(lane)]; };
-            std::sort(queue.begin(), queue.end(), [&](auto const& x, auto const& y) {
+            auto const ahead = [&](std::pair<double, std::int32_t> const& x, std::pair<double, std::int32_t> const& y) {
                 return x.first > y.first ||
                        (x.first == y.first && rank[static_cast<std::size_t>(predecessor(x.second))] <
                                                   rank[static_cast<std::size_t>(predecessor(y.second))]);
-            });
-            for (auto const& [key, lane] : queue) {
+            };
+            for (std::size_t left = queue.size(); left > 0;) {
+                std::size_t top = 0;
+                for (std::size_t k = 1; k < left; ++k) {
+                    if (ahead(queue[k], queue[top])) top = k;
+                }
+                auto const [key, lane] = queue[top];
                 if (key < best) break;
+                queue[top] = queue[--left];
                 std::int32_t const p = predecessor(lane);
                 price(p, u + scores[static_cast<std::size_t>(p)], static_cast<std::size_t>(lane), distance[lane]);
             }
