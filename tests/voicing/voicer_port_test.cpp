@@ -149,6 +149,13 @@ protected:
 
     std::optional<detail::VoicerPortLazyListSizeScope> m_alwaysOnDemand;
 
+    // Ninth and thirteenth chords in many keys: long candidate lists in every style.
+    static std::vector<char const*> const& richChordPool() {
+        static std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
+                                                      "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
+        return pool;
+    }
+
     static Voicings coldSolve(std::vector<Chord> const& chords, VoicerPortOptions const& options,
                               VoicerPortFixedVoicings const& fixed = {}) {
         clearVoicerPortCaches();
@@ -483,8 +490,7 @@ TEST_P(VoicerPortSolveTest, DamagedSessionRowsAreRecomputedNotRead) {
 }
 
 TEST_P(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
-    std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
-                                           "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
+    auto const& pool = richChordPool();
     std::mt19937 random(42);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     auto randomChord = [&] { return chordsOf({pool[pick(random)]})[0]; };
@@ -532,8 +538,7 @@ TEST_P(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
 TEST_P(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
     // A solve prices only those candidates of its last chord that can still be chosen; the next solve
     // that runs past that chord must see the full row, whatever the style or the lists' sizes.
-    std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
-                                           "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
+    auto const& pool = richChordPool();
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     bool leftOpen = false;
@@ -562,8 +567,7 @@ TEST_P(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
 TEST_P(VoicerPortSolveTest, RowsLeftOpenInTheMiddleAreWorkedOutWhenReused) {
     // A solve settles only the entries later steps read; the others keep ceilings in the session.
     // Every later solve that reads those rows must still give the cold answer.
-    std::vector<char const*> const pool = {"Cmaj9", "Am9", "Dm9", "G13", "Em7", "A7b9", "Fmaj7", "Bb7",
-                                           "Ebmaj7", "Ab9", "Db7", "Gm7", "C7b9", "F#m7b5", "B7", "E9"};
+    auto const& pool = richChordPool();
     std::mt19937 random(8);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     bool middleOpen = false;
