@@ -29,6 +29,7 @@ public:
         for (std::size_t i = 0; i < m_notes.size(); ++i) m_prefix[i + 1] = m_prefix[i] + m_notes[i];
         for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
         prepareRoughness();
+        prepareShapeMemo();
     }
 
     void run() {
@@ -64,6 +65,7 @@ private:
         if (m_high - bass < m_in.minSpan) return false;
         m_highIndex = static_cast<std::size_t>(std::upper_bound(m_notes.begin(), m_notes.end(), m_high) - m_notes.begin());
         m_chosen.assign(1, static_cast<int>(bass));
+        ++m_generation;  // the shape memo holds this bass's shapes only
         std::fill(std::begin(m_counts), std::end(m_counts), 0);
         m_counts[pitchClassOf(bass)] = 1;
         m_rootNumerator = 0.0;
@@ -82,6 +84,18 @@ private:
             return false;
         }
         --m_budget.stepsLeft;
+        return true;
+    }
+
+    // `count` steps at once, as that many calls of step() would take them.
+    bool steps(std::uint64_t count) {
+        if (m_budget.stepsLeft < count) {
+            m_budget.stepsLeft = 0;
+            m_budget.exhausted = true;
+            m_stopped = true;
+            return false;
+        }
+        m_budget.stepsLeft -= count;
         return true;
     }
 
@@ -113,13 +127,27 @@ private:
         if (m_children.size() <= depth) m_children.resize(depth + 1);
         std::vector<Child>& children = m_children[depth];
         children.clear();
-        for (std::size_t i = last + 1; i < m_highIndex; ++i) {
+        bool anyNan = false;
+        // From `end` on, too few notes lie above a child to reach the smallest size or to cover the
+        // chord (a child covers at most one more pitch class): those nodes only cost their steps.
+        std::int64_t const need = std::max<std::int64_t>(m_in.smallest, k + uncoveredCount(m_allMask, covered));
+        std::int64_t const endIndex =
+            std::clamp<std::int64_t>(k + static_cast<std::int64_t>(m_highIndex) - need + 1,
+                                     static_cast<std::int64_t>(last + 1), static_cast<std::int64_t>(m_highIndex));
+        auto const end = static_cast<std::size_t>(std::max<std::int64_t>(endIndex, 0));
+        for (std::size_t i = last + 1; i < end; ++i) {
             if (!step()) return;
             std::int64_t const note = m_notes[i];
             int const pc = pitchClassOf(note);
             if (!m_in.allowDoubling && m_counts[pc] != 0) continue;
             auto const nowCovered = static_cast<std::uint16_t>(covered | (1u << pc));
-            if (k + 1 + uncoveredCount(m_allMask, nowCovered) > m_in.largest) continue;
+            int const uncovered = uncoveredCount(m_allMask, nowCovered);
+            if (k + 1 + uncovered > m_in.largest) continue;
+            // No size is open to this child (the ceiling would say -infinity): skip its sums.
+            if (std::max<std::int64_t>(m_in.smallest, k + 1 + uncovered) >
+                std::min<std::int64_t>(m_in.largest, k + static_cast<std::int64_t>(m_highIndex - i))) {
+                continue;
+            }
             Child child{i, 0.0, 0.0, numerator, energy, nowCovered};
             if (m_roughness) {
                 auto const n = static_cast<std::size_t>(note);
@@ -136,9 +164,27 @@ private:
             child.best = ceiling(i, nowCovered, sum + note, child.numerator, child.energy, &child.size);
             m_chosen.pop_back();
             if (child.best == -std::numeric_limits<double>::infinity()) continue;
+            anyNan = anyNan || std::isnan(child.best);
             children.push_back(child);
         }
-        std::stable_sort(children.begin(), children.end(), [](Child const& a, Child const& b) { return a.best > b.best; });
+        if (end < m_highIndex && !steps(m_highIndex - end)) return;
+        if (anyNan) {
+            // NaN orders nothing strictly: keep the library's stable order for such lists.
+            std::stable_sort(children.begin(), children.end(), [](Child const& a, Child const& b) { return a.best > b.best; });
+        } else {
+            // The same stable order; the lists are short, so insertion beats the library sort,
+            // which allocates its buffer on every call.
+            for (std::size_t c = 1; c < children.size(); ++c) {
+                if (!(children[c].best > children[c - 1].best)) continue;
+                Child const moving = children[c];
+                std::size_t j = c;
+                do {
+                    children[j] = children[j - 1];
+                    --j;
+                } while (j > 0 && moving.best > children[j - 1].best);
+                children[j] = moving;
+            }
+        }
         for (std::size_t c = 0; c < m_children[depth].size(); ++c) {
             Child const child = m_children[depth][c];
             double const threshold = *m_bound.threshold;
@@ -181,11 +227,9 @@ private:
 
         std::int64_t const bass = m_chosen.front();
         std::int64_t const top = m_chosen.back();
-        double countTerm = -std::numeric_limits<double>::infinity();
+        double const countTerm = countTermOver(fewest, most);
         double middleTerm = -std::numeric_limits<double>::infinity();
         for (std::int64_t n = fewest; n <= most; ++n) {
-            std::int64_t const miss = n > m_bound.targetNotes ? n - m_bound.targetNotes : m_bound.targetNotes - n;
-            countTerm = std::max(countTerm, static_cast<double>(miss) * m_bound.countCoefficient);
             auto const r = static_cast<std::size_t>(n - k);
             std::int64_t const least = sum + (m_prefix[last + 1 + r] - m_prefix[last + 1]);
             std::int64_t const greatest = sum + (m_prefix[m_highIndex] - m_prefix[m_highIndex - r]);
@@ -207,20 +251,75 @@ private:
             magnitude += std::fabs(term);
         }
         if (m_bound.shapeCeiling) {
-            PlacementShape shape;
-            shape.notes = k;
-            shape.lowestSettled = true;
-            shape.lowest = bass;
-            shape.hasSecond = k >= 2;
-            shape.secondSettled = k >= 2;
-            shape.second = k >= 2 ? m_chosen[1] : 0;
-            shape.spanFloor = top - bass;
-            double const rest = m_bound.shapeCeiling(m_bound.shapeContext, shape);
+            double const rest = shapeRest(k, bass, k >= 2 ? m_chosen[1] : 0, top);
             best += rest;
             magnitude += std::fabs(rest);
         }
         if (size) *size = magnitude;
         return best;
+    }
+
+    // The count term at its best over the sizes fewest..most. With a finite coefficient the product
+    // is monotone in the miss: the least miss gives the maximum for a penalty (or -0), the largest
+    // otherwise, the very value the maximum over every size takes.
+    double countTermOver(std::int64_t fewest, std::int64_t most) const {
+        double const coefficient = m_bound.countCoefficient;
+        std::int64_t const target = m_bound.targetNotes;
+        auto const missOf = [&](std::int64_t n) { return n > target ? n - target : target - n; };
+        if (!std::isfinite(coefficient)) {
+            double term = -std::numeric_limits<double>::infinity();
+            for (std::int64_t n = fewest; n <= most; ++n) term = std::max(term, static_cast<double>(missOf(n)) * coefficient);
+            return term;
+        }
+        std::int64_t const fewestMiss = missOf(fewest);
+        std::int64_t const mostMiss = missOf(most);
+        std::int64_t const miss = std::signbit(coefficient)
+                                      ? (fewest <= target && target <= most ? 0 : std::min(fewestMiss, mostMiss))
+                                      : std::max(fewestMiss, mostMiss);
+        return static_cast<double>(miss) * coefficient;
+    }
+
+    // The bound's rule terms for the chosen notes' shape. Below one bass a shape is the note count,
+    // the second note and the top, and far fewer shapes than nodes occur: each is asked for once.
+    double shapeRest(std::int64_t k, std::int64_t bass, std::int64_t second, std::int64_t top) const {
+        std::int64_t const secondOffset = k >= 2 ? second - bass : 0;
+        std::int64_t const topOffset = top - bass;
+        bool const memo = k >= 0 && k < m_memoNotes && secondOffset >= 0 && secondOffset < m_memoSpan &&
+                          topOffset >= 0 && topOffset < m_memoSpan;
+        std::size_t slot = 0;
+        if (memo) {
+            slot = (static_cast<std::size_t>(k) * static_cast<std::size_t>(m_memoSpan) +
+                    static_cast<std::size_t>(secondOffset)) * static_cast<std::size_t>(m_memoSpan) +
+                   static_cast<std::size_t>(topOffset);
+            if (m_memoStamp[slot] == m_generation) return m_memoValue[slot];
+        }
+        PlacementShape shape;
+        shape.notes = k;
+        shape.lowestSettled = true;
+        shape.lowest = bass;
+        shape.hasSecond = k >= 2;
+        shape.secondSettled = k >= 2;
+        shape.second = k >= 2 ? second : 0;
+        shape.spanFloor = top - bass;
+        double const rest = m_bound.shapeCeiling(m_bound.shapeContext, shape);
+        if (memo) {
+            m_memoStamp[slot] = m_generation;
+            m_memoValue[slot] = rest;
+        }
+        return rest;
+    }
+
+    // Sizes the shape memo for the widest window any bass opens; none when that would be large.
+    void prepareShapeMemo() {
+        if (!m_bound.shapeCeiling || m_notes.empty()) return;
+        std::int64_t const widest =
+            std::min(m_in.ceiling - m_notes.front(), std::max<std::int64_t>(m_in.maxSpan, -1));
+        if (widest < 0 || widest >= kMemoSpanLimit || m_in.largest < 1 || m_in.largest >= kMemoNotesLimit) return;
+        m_memoSpan = widest + 1;
+        m_memoNotes = m_in.largest + 1;
+        auto const slots = static_cast<std::size_t>(m_memoNotes * m_memoSpan * m_memoSpan);
+        m_memoStamp.assign(slots, 0);
+        m_memoValue.resize(slots);
     }
 
     void prepareRoughness() {
@@ -270,6 +369,15 @@ private:
     double m_rootEnergy = 0.0;
     double m_leastNumerator = 0.0;
     double m_mostEnergy = 0.0;
+    // Shape memo: slots by note count, second-note and top offsets from the bass; a slot holds a
+    // value when its stamp is the current bass's generation.
+    static constexpr std::int64_t kMemoSpanLimit = 64;
+    static constexpr std::int64_t kMemoNotesLimit = 64;
+    std::int64_t m_memoSpan = 0;
+    std::int64_t m_memoNotes = 0;
+    std::uint32_t m_generation = 0;
+    mutable std::vector<std::uint32_t> m_memoStamp;
+    mutable std::vector<double> m_memoValue;
 };
 
 }  // namespace
