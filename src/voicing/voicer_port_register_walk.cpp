@@ -13,6 +13,19 @@ namespace {
 
 int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
 
+// Set bits of every twelve-bit pitch-class mask.
+struct BitCounts {
+    std::uint8_t counts[4096];
+};
+
+constexpr BitCounts kBitCounts = [] {
+    BitCounts table{};
+    for (unsigned mask = 1; mask < 4096; ++mask) {
+        table.counts[mask] = static_cast<std::uint8_t>(table.counts[mask >> 1] + (mask & 1u));
+    }
+    return table;
+}();
+
 class RegisterWalk {
 public:
     RegisterWalk(RegisterWalkInput const& in, PlacementBound const& bound, PlacementBudget& budget,
@@ -25,6 +38,8 @@ public:
             }
         }
         std::sort(m_notes.begin(), m_notes.end());
+        m_pcs.reserve(m_notes.size());
+        for (std::int64_t note : m_notes) m_pcs.push_back(pitchClassOf(note));
         m_prefix.assign(m_notes.size() + 1, 0);
         for (std::size_t i = 0; i < m_notes.size(); ++i) m_prefix[i + 1] = m_prefix[i] + m_notes[i];
         for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
@@ -99,14 +114,10 @@ private:
         return true;
     }
 
-    // Bits counted in place: without a population-count instruction in the target, std::popcount
-    // becomes a library call, and this runs once per node of the walk.
+    // Bits counted by table: without a population-count instruction in the target, std::popcount
+    // becomes a library call, and this runs several times per node of the walk.
     static int uncoveredCount(std::uint16_t all, std::uint16_t covered) {
-        unsigned v = static_cast<unsigned>(all & ~covered) & 0x0FFFu;
-        v = v - ((v >> 1) & 0x555u);
-        v = (v & 0x333u) + ((v >> 2) & 0x333u);
-        v = (v + (v >> 4)) & 0x0F0Fu;
-        return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+        return kBitCounts.counts[static_cast<unsigned>(all & ~covered) & 0x0FFFu];
     }
 
     // Notes chosen so far end at m_notes[last]; the node itself is a voicing when complete.
@@ -138,7 +149,7 @@ private:
         for (std::size_t i = last + 1; i < end; ++i) {
             if (!step()) return;
             std::int64_t const note = m_notes[i];
-            int const pc = pitchClassOf(note);
+            int const pc = m_pcs[i];
             if (!m_in.allowDoubling && m_counts[pc] != 0) continue;
             auto const nowCovered = static_cast<std::uint16_t>(covered | (1u << pc));
             int const uncovered = uncoveredCount(m_allMask, nowCovered);
@@ -193,7 +204,7 @@ private:
                 continue;
             }
             std::int64_t const note = m_notes[child.index];
-            int const pc = pitchClassOf(note);
+            int const pc = m_pcs[child.index];
             m_chosen.push_back(static_cast<int>(note));
             ++m_counts[pc];
             extend(child.index, child.covered, sum + note, child.numerator, child.energy);
@@ -346,6 +357,7 @@ private:
     PlacementBudget& m_budget;
     PlacementSink const& m_emit;
     std::vector<std::int64_t> m_notes;   // chord notes in the window, ascending
+    std::vector<int> m_pcs;              // their pitch classes
     std::vector<std::int64_t> m_prefix;  // prefix sums of m_notes
     std::uint16_t m_allMask = 0;
     std::int64_t m_high = 0;             // highest note the current bass allows
