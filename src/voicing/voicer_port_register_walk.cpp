@@ -43,6 +43,10 @@ public:
         m_prefix.assign(m_notes.size() + 1, 0);
         for (std::size_t i = 0; i < m_notes.size(); ++i) m_prefix[i + 1] = m_prefix[i] + m_notes[i];
         for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
+        m_topTerms.reserve(m_notes.size());
+        for (std::int64_t note : m_notes) {
+            m_topTerms.push_back(static_cast<double>(std::max<std::int64_t>(note - m_bound.top, 0)) * m_bound.topCoefficient);
+        }
         prepareRoughness();
         prepareShapeMemo();
     }
@@ -83,6 +87,7 @@ private:
         ++m_generation;  // the shape memo holds this bass's shapes only
         std::fill(std::begin(m_counts), std::end(m_counts), 0);
         m_counts[pitchClassOf(bass)] = 1;
+        m_bottomTerm = static_cast<double>(std::max<std::int64_t>(m_bound.bottom - bass, 0)) * m_bound.bottomCoefficient;
         m_rootNumerator = 0.0;
         m_rootEnergy = 0.0;
         if (m_roughness) {
@@ -155,10 +160,9 @@ private:
             int const uncovered = uncoveredCount(m_allMask, nowCovered);
             if (k + 1 + uncovered > m_in.largest) continue;
             // No size is open to this child (the ceiling would say -infinity): skip its sums.
-            if (std::max<std::int64_t>(m_in.smallest, k + 1 + uncovered) >
-                std::min<std::int64_t>(m_in.largest, k + static_cast<std::int64_t>(m_highIndex - i))) {
-                continue;
-            }
+            std::int64_t const fewest = std::max<std::int64_t>(m_in.smallest, k + 1 + uncovered);
+            std::int64_t const most = std::min<std::int64_t>(m_in.largest, k + static_cast<std::int64_t>(m_highIndex - i));
+            if (fewest > most) continue;
             Child child{i, 0.0, 0.0, numerator, energy, nowCovered};
             if (m_roughness) {
                 auto const n = static_cast<std::size_t>(note);
@@ -171,9 +175,8 @@ private:
                     child.energy += 2.0 * crossEnergy[other];
                 }
             }
-            m_chosen.push_back(static_cast<int>(note));
-            child.best = ceiling(i, nowCovered, sum + note, child.numerator, child.energy, &child.size);
-            m_chosen.pop_back();
+            child.best = ceilingOf(k + 1, k >= 1 ? (k >= 2 ? m_chosen[1] : note) : 0, i, fewest, most, sum + note,
+                                   child.numerator, child.energy, &child.size);
             if (child.best == -std::numeric_limits<double>::infinity()) continue;
             anyNan = anyNan || std::isnan(child.best);
             children.push_back(child);
@@ -235,10 +238,19 @@ private:
         std::int64_t const fewest = std::max(m_in.smallest, k + uncoveredCount(m_allMask, covered));
         std::int64_t const most = std::min(m_in.largest, k + above);
         if (fewest > most) return -std::numeric_limits<double>::infinity();
+        return ceilingOf(k, k >= 2 ? m_chosen[1] : 0, last, fewest, most, sum, numerator, energy, size);
+    }
 
+    // The same for k chosen notes over the current bass, the second `second` (k >= 2) and the last
+    // at m_notes[last], with sizes fewest..most open (fewest <= most).
+    double ceilingOf(std::int64_t k, std::int64_t second, std::size_t last, std::int64_t fewest, std::int64_t most,
+                     std::int64_t sum, double numerator, double energy, double* size) const {
         std::int64_t const bass = m_chosen.front();
-        std::int64_t const top = m_chosen.back();
         double const countTerm = countTermOver(fewest, most);
+        double const middleCoefficient = m_bound.middleCoefficient;
+        // A size whose reachable sums take the middle in makes the term -0, which no other size
+        // beats when the coefficient is a finite penalty: the rest need not be looked at.
+        bool const zeroGapWins = std::isfinite(middleCoefficient) && middleCoefficient < 0.0;
         double middleTerm = -std::numeric_limits<double>::infinity();
         for (std::int64_t n = fewest; n <= most; ++n) {
             auto const r = static_cast<std::size_t>(n - k);
@@ -246,11 +258,11 @@ private:
             std::int64_t const greatest = sum + (m_prefix[m_highIndex] - m_prefix[m_highIndex - r]);
             std::int64_t const middleSum = m_bound.middle * n;
             std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
-            middleTerm = std::max(middleTerm, static_cast<double>(gap) / static_cast<double>(n) * m_bound.middleCoefficient);
+            middleTerm = std::max(middleTerm, static_cast<double>(gap) / static_cast<double>(n) * middleCoefficient);
+            if (gap == 0 && zeroGapWins) break;
         }
-        double const topTerm = static_cast<double>(std::max<std::int64_t>(top - m_bound.top, 0)) * m_bound.topCoefficient;
-        double const bottomTerm =
-            static_cast<double>(std::max<std::int64_t>(m_bound.bottom - bass, 0)) * m_bound.bottomCoefficient;
+        double const topTerm = m_topTerms[last];
+        double const bottomTerm = m_bottomTerm;
         double best = countTerm + topTerm + bottomTerm + middleTerm;
         double magnitude = 1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm);
         if (m_roughness && fewest >= 2) {
@@ -262,7 +274,7 @@ private:
             magnitude += std::fabs(term);
         }
         if (m_bound.shapeCeiling) {
-            double const rest = shapeRest(k, bass, k >= 2 ? m_chosen[1] : 0, top);
+            double const rest = shapeRest(k, bass, second, m_notes[last]);
             best += rest;
             magnitude += std::fabs(rest);
         }
@@ -358,6 +370,8 @@ private:
     PlacementSink const& m_emit;
     std::vector<std::int64_t> m_notes;   // chord notes in the window, ascending
     std::vector<int> m_pcs;              // their pitch classes
+    std::vector<double> m_topTerms;      // the bound's above-top term of a voicing topped by each
+    double m_bottomTerm = 0.0;           // ... and its below-bottom term for the current bass
     std::vector<std::int64_t> m_prefix;  // prefix sums of m_notes
     std::uint16_t m_allMask = 0;
     std::int64_t m_high = 0;             // highest note the current bass allows
