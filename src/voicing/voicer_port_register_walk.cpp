@@ -49,6 +49,7 @@ public:
         }
         prepareRoughness();
         prepareShapeMemo();
+        prepareCountTerms();
     }
 
     void run() {
@@ -246,20 +247,36 @@ private:
     double ceilingOf(std::int64_t k, std::int64_t second, std::size_t last, std::int64_t fewest, std::int64_t most,
                      std::int64_t sum, double numerator, double energy, double* size) const {
         std::int64_t const bass = m_chosen.front();
-        double const countTerm = countTermOver(fewest, most);
+        double const countTerm = countTermOf(fewest, most);
         double const middleCoefficient = m_bound.middleCoefficient;
-        // A size whose reachable sums take the middle in makes the term -0, which no other size
-        // beats when the coefficient is a finite penalty: the rest need not be looked at.
+        // With a finite penalty coefficient the term is best where gap / n is least (a size whose
+        // reachable sums take the middle in settles it at -0).
         bool const zeroGapWins = std::isfinite(middleCoefficient) && middleCoefficient < 0.0;
-        double middleTerm = -std::numeric_limits<double>::infinity();
-        for (std::int64_t n = fewest; n <= most; ++n) {
+        auto const gapOf = [&](std::int64_t n) {
             auto const r = static_cast<std::size_t>(n - k);
             std::int64_t const least = sum + (m_prefix[last + 1 + r] - m_prefix[last + 1]);
             std::int64_t const greatest = sum + (m_prefix[m_highIndex] - m_prefix[m_highIndex - r]);
             std::int64_t const middleSum = m_bound.middle * n;
-            std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
-            middleTerm = std::max(middleTerm, static_cast<double>(gap) / static_cast<double>(n) * middleCoefficient);
-            if (gap == 0 && zeroGapWins) break;
+            return middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
+        };
+        double middleTerm = -std::numeric_limits<double>::infinity();
+        if (zeroGapWins) {
+            // The product falls as the quotient gap / n rises, and rounding keeps that order: the
+            // size with the least exact quotient gives the maximum, computed once.
+            std::int64_t bestGap = gapOf(fewest);
+            std::int64_t bestN = fewest;
+            for (std::int64_t n = fewest + 1; n <= most && bestGap != 0; ++n) {
+                std::int64_t const gap = gapOf(n);
+                if (gap * bestN < bestGap * n) {
+                    bestGap = gap;
+                    bestN = n;
+                }
+            }
+            middleTerm = static_cast<double>(bestGap) / static_cast<double>(bestN) * middleCoefficient;
+        } else {
+            for (std::int64_t n = fewest; n <= most; ++n) {
+                middleTerm = std::max(middleTerm, static_cast<double>(gapOf(n)) / static_cast<double>(n) * middleCoefficient);
+            }
         }
         double const topTerm = m_topTerms[last];
         double const bottomTerm = m_bottomTerm;
@@ -285,6 +302,29 @@ private:
     // The count term at its best over the sizes fewest..most. With a finite coefficient the product
     // is monotone in the miss: the least miss gives the maximum for a penalty (or -0), the largest
     // otherwise, the very value the maximum over every size takes.
+    double countTermOf(std::int64_t fewest, std::int64_t most) const {
+        if (fewest >= m_countTermsFrom && most < m_countTermsFrom + m_countTermsSpan) {
+            return m_countTerms[static_cast<std::size_t>((fewest - m_countTermsFrom) * m_countTermsSpan +
+                                                         (most - m_countTermsFrom))];
+        }
+        return countTermOver(fewest, most);
+    }
+
+    // The count terms of every size range within smallest..largest, when that is a short range.
+    void prepareCountTerms() {
+        std::int64_t const from = std::max<std::int64_t>(m_in.smallest, 0);
+        std::int64_t const span = m_in.largest - from + 1;
+        if (span < 1 || span > kMemoNotesLimit) return;
+        m_countTermsFrom = from;
+        m_countTermsSpan = span;
+        m_countTerms.assign(static_cast<std::size_t>(span * span), 0.0);
+        for (std::int64_t fewest = from; fewest <= m_in.largest; ++fewest) {
+            for (std::int64_t most = fewest; most <= m_in.largest; ++most) {
+                m_countTerms[static_cast<std::size_t>((fewest - from) * span + (most - from))] = countTermOver(fewest, most);
+            }
+        }
+    }
+
     double countTermOver(std::int64_t fewest, std::int64_t most) const {
         double const coefficient = m_bound.countCoefficient;
         std::int64_t const target = m_bound.targetNotes;
@@ -400,6 +440,10 @@ private:
     static constexpr std::int64_t kMemoSpanLimit = 64;
     static constexpr std::int64_t kMemoNotesLimit = 64;
     std::int64_t m_memoSpan = 0;
+    // Count terms by size range: slot (fewest - from) * span + (most - from).
+    std::int64_t m_countTermsFrom = 0;
+    std::int64_t m_countTermsSpan = 0;
+    std::vector<double> m_countTerms;
     std::int64_t m_memoNotes = 0;
     std::uint32_t m_generation = 0;
     mutable std::vector<std::uint32_t> m_memoStamp;
