@@ -73,6 +73,35 @@ TEST(VoicerPortKeptBound, CutOffsKeepWhatScoringEverythingKeeps) {
     EXPECT_TRUE(anyCut);
 }
 
+TEST(VoicerPortKeptBound, CutOffsStayExactForUnusualCoefficientSigns) {
+    // A count coefficient that rewards distance and a middle coefficient of zero take the bound's
+    // other branches (largest miss, every size's middle term); the kept list must not move.
+    struct Case {
+        char const* label;
+        std::size_t feature;
+        double weight;
+    };
+    Case const cases[] = {{"count rewards", 2, -1.0}, {"count zero", 2, 0.0}, {"middle zero", 5, 0.0},
+                          {"middle doubled", 5, 2.0}};
+    auto const anchor = std::vector<int>{36, 43, 52, 58, 62, 67, 71, 74};
+    bool anyCut = false;
+    for (Case const& c : cases) {
+        for (char const* symbol : {"C13#11", "Bb13b9"}) {
+            auto const chord = Chord::parse(symbol).value();
+            auto options = voiceLeadSegmentOptions(anchor, {chord}, VoicingStyle::Anthem, true);
+            options.featureWeights[c.feature] = {c.weight, 0xFF};
+            Kept const plain = keptList(chord, options, false);
+            Kept const bounded = keptList(chord, options, true);
+            std::string const label = std::string(c.label) + " " + symbol;
+            EXPECT_FALSE(plain.voicings.empty()) << label;
+            EXPECT_EQ(bounded.voicings, plain.voicings) << label;
+            EXPECT_EQ(bounded.unary, plain.unary) << label;
+            anyCut = anyCut || bounded.rawCount < plain.rawCount;
+        }
+    }
+    EXPECT_TRUE(anyCut);
+}
+
 TEST(VoicerPortKeptBound, WalkOutOfStepsFallsBackToTheEnumeration) {
     // Too few steps for the walk: the enumeration runs as before and its voicings so far are kept.
     auto const chord = Chord::parse("C13#11").value();
