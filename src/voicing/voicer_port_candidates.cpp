@@ -84,6 +84,10 @@ double placementStepCeiling(std::int64_t notes, std::int64_t bases) {
     return total;
 }
 
+// Chords with at least this many pitch classes have their voicings counted before a hand-over run
+// (smaller ones list few voicings, and quickly).
+constexpr std::int64_t kCountedPitchClasses = 6;
+
 // Past this many voicings (or notes of them) the kept capacity is given back after the call.
 constexpr std::size_t kRetainedResultCapacity = 1024;
 constexpr std::size_t kRetainedNoteCapacity = 16 * kRetainedResultCapacity;
@@ -428,7 +432,7 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     // more; should that walk run out of steps, the enumeration runs again as it always did.
     bool const handOver = sink && !probeOnly && sink->placementBound() != nullptr;
     std::size_t handedCount = 0;
-    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+    auto registerInput = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
         detail::RegisterWalkInput input;
         input.set = set;
         input.bases = first.bases();
@@ -442,6 +446,10 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         input.bassFixed = bassFixed;
         input.bassPc = pitchClassOf(firstPitchClass);
         input.requiredBassMask = requiredBassMask;
+        return input;
+    };
+    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+        detail::RegisterWalkInput const input = registerInput(first, smallest, largest);
         sink->restart(VoicerPortEnumerationOrder(set, bassFixed, firstPitchClass));
         detail::PlacementBudget budget;
         budget.stepsLeft = t_stepLimit;
@@ -531,8 +539,16 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
             }
         }
     };
-    enumerateInto(run, walker, buffers);
-    if (run.abandoned()) {
+    // A hand-over run that cannot run out of steps stores its first voicings only to drop them once
+    // past the limit: for rich chords, counting the voicings first tells when that will happen.
+    bool surelyLong = false;
+    if (handOver && cutOffs && setSize >= kCountedPitchClasses) {
+        auto const voicings = detail::countRegisterVoicings(registerInput(run, smallest, largest),
+                                                            kVoicerPortHandOverLimit + 1);
+        surelyLong = voicings && *voicings > kVoicerPortHandOverLimit;
+    }
+    if (!surelyLong) enumerateInto(run, walker, buffers);
+    if (surelyLong || run.abandoned()) {
         if (walkInRegisterOrder(run, smallest, largest)) {
             count = handedCount;
             pruned = true;

@@ -452,6 +452,65 @@ private:
 
 }  // namespace
 
+std::optional<std::size_t> countRegisterVoicings(RegisterWalkInput const& input, std::size_t limit) {
+    std::size_t const classes = input.set.size();
+    if (classes == 0 || classes > 8 || input.largest > 24) return std::nullopt;
+    std::vector<std::int64_t> notes;
+    for (std::int64_t base : input.bases) {
+        for (int pc : input.set) {
+            std::int64_t const note = base + pc;
+            if (note >= input.floor && note <= input.ceiling) notes.push_back(note);
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    // Pitch classes as bits by their place in the set.
+    int place[12];
+    std::fill(std::begin(place), std::end(place), 0);
+    for (std::size_t i = 0; i < classes; ++i) place[pitchClassOf(input.set[i])] = static_cast<int>(i);
+    std::size_t const masks = std::size_t{1} << classes;
+    std::size_t const all = masks - 1;
+    auto const largest = static_cast<std::size_t>(std::max<std::int64_t>(input.largest, 0));
+    // ways[size * masks + mask]: note sets over the bass so far with that size and those classes.
+    std::vector<std::size_t> ways((largest + 1) * masks);
+    std::size_t total = 0;
+    auto const add = [&](std::size_t& to, std::size_t value) { to = std::min(limit, to + value); };
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        std::int64_t const bass = notes[i];
+        int const pc = pitchClassOf(bass);
+        if (input.bassFixed ? pc != input.bassPc : ((input.requiredBassMask >> pc) & 1u) == 0) continue;
+        std::int64_t const high = std::min(input.ceiling, bass + std::max<std::int64_t>(input.maxSpan, -1));
+        if (high - bass < input.minSpan) continue;
+        std::size_t const bassBit = std::size_t{1} << place[pc];
+        if (bassBit == all && input.smallest <= 1 && input.largest >= 1 && input.minSpan <= 0 && input.maxSpan >= 0) {
+            add(total, 1);
+        }
+        if (largest < 2) continue;
+        std::fill(ways.begin(), ways.end(), 0);
+        ways[masks + bassBit] = 1;
+        std::size_t reached = 1;  // the largest size with any set so far
+        for (std::size_t j = i + 1; j < notes.size() && notes[j] <= high; ++j) {
+            std::size_t const bit = std::size_t{1} << place[pitchClassOf(notes[j])];
+            bool const spanFits = notes[j] - bass >= input.minSpan && notes[j] - bass <= input.maxSpan;
+            // Sizes downwards, so this note joins each set at most once.
+            for (std::size_t size = std::min(reached, largest - 1); size >= 1; --size) {
+                std::size_t const* from = &ways[size * masks];
+                std::size_t* to = &ways[(size + 1) * masks];
+                for (std::size_t mask = 0; mask < masks; ++mask) {
+                    if (from[mask] == 0 || (!input.allowDoubling && (mask & bit) != 0)) continue;
+                    std::size_t const grown = mask | bit;
+                    add(to[grown], from[mask]);
+                    if (grown == all && spanFits && static_cast<std::int64_t>(size + 1) >= input.smallest) {
+                        add(total, from[mask]);
+                    }
+                }
+            }
+            reached = std::min(reached + 1, largest);
+            if (total >= limit) return limit;
+        }
+    }
+    return total;
+}
+
 bool walkRegisterOrder(RegisterWalkInput const& input, PlacementBound const& bound, PlacementBudget& budget,
                        PlacementSink const& emit) {
     RegisterWalk walk(input, bound, budget, emit);
