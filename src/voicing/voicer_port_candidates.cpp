@@ -49,7 +49,10 @@ void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& base
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
 // enumerating allocates little more than the voicings it keeps.
 struct EnumerationBuffers {
-    std::vector<VoicerPortVoicing> result;  // voicings kept so far (capacity kept between calls)
+    // Voicings kept so far, end to end (`keptEnds`: where each ends), so that a run abandoned past
+    // its store limit has allocated nothing per voicing; capacity is kept between calls.
+    std::vector<int> kept;
+    std::vector<std::size_t> keptEnds;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
     std::vector<std::int64_t> room;
@@ -81,8 +84,13 @@ double placementStepCeiling(std::int64_t notes, std::int64_t bases) {
     return total;
 }
 
-// Past this many voicings the kept capacity is given back after the call.
+// Chords with at least this many pitch classes have their voicings counted before a hand-over run
+// (smaller ones list few voicings, and quickly).
+constexpr std::int64_t kCountedPitchClasses = 6;
+
+// Past this many voicings (or notes of them) the kept capacity is given back after the call.
 constexpr std::size_t kRetainedResultCapacity = 1024;
+constexpr std::size_t kRetainedNoteCapacity = 16 * kRetainedResultCapacity;
 
 // Multisets of `size` pitch classes from `set` in lexicographic order of positions. A pitch class is
 // doubled only as often as the grid has further notes for it (any more could never be placed), and a
@@ -159,7 +167,8 @@ EnumerationScratch& threadScratch() {
         for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
-        made.buffers.result.reserve(kRetainedResultCapacity);
+        made.buffers.keptEnds.reserve(kRetainedResultCapacity);
+        made.buffers.kept.reserve(kRetainedNoteCapacity);
         return made;
     }();
     return scratch;
@@ -176,10 +185,12 @@ public:
                 EnumerationBuffers& buffers, bool handOver = false)
         : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
           m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
-          m_result(buffers.result), m_scratch(buffers.voicing), m_placer(threadScratch().placer) {
+          m_kept(buffers.kept), m_keptEnds(buffers.keptEnds), m_scratch(buffers.voicing),
+          m_placer(threadScratch().placer) {
         gridBases(options, m_bases);
         m_room.clear();
-        m_result.clear();
+        m_kept.clear();
+        m_keptEnds.clear();
         m_placer.resetPruned();
         m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
@@ -222,6 +233,14 @@ public:
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
             std::int64_t const span = upper.back() - bass;
             if (span < m_options.minSpan || span > m_options.maxSpan) return true;
+            if (!m_streaming && m_count < m_storeLimit) {
+                // Kept in the list: written there directly, as keep() would.
+                ++m_count;
+                m_kept.push_back(static_cast<int>(bass));
+                m_kept.insert(m_kept.end(), upper.begin(), upper.end());
+                m_keptEnds.push_back(m_kept.size());
+                return !(m_probe && m_count > 0);
+            }
             m_scratch.clear();
             m_scratch.push_back(static_cast<int>(bass));
             m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
@@ -244,13 +263,35 @@ public:
     std::vector<std::int64_t> const& bases() const { return m_bases; }
     std::int64_t floor() const { return m_floor; }
     std::int64_t ceiling() const { return m_ceiling; }
-    std::vector<VoicerPortVoicing>& result() { return m_result; }
+    // The kept voicings as a list (empty when not stored); the buffers are left empty.
+    VoicerPortCandidateList takeList() {
+        std::vector<VoicerPortVoicing> list;
+        if (stored()) {
+            list.reserve(m_keptEnds.size());
+            std::size_t begin = 0;
+            for (std::size_t end : m_keptEnds) {
+                list.emplace_back(m_kept.begin() + static_cast<std::ptrdiff_t>(begin),
+                                  m_kept.begin() + static_cast<std::ptrdiff_t>(end));
+                begin = end;
+            }
+        }
+        forgetKept();
+        return std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(list));
+    }
     std::size_t count() const { return m_count; }
     // Complete and short enough to keep.
     bool stored() const { return m_count <= m_storeLimit && !m_placer.pruned(); }
     bool pruned() const { return m_placer.pruned(); }
 
 private:
+    // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
+    void forgetKept() {
+        m_kept.clear();
+        m_keptEnds.clear();
+        if (m_kept.capacity() > kRetainedNoteCapacity) std::vector<int>().swap(m_kept);
+        if (m_keptEnds.capacity() > kRetainedResultCapacity) std::vector<std::size_t>().swap(m_keptEnds);
+    }
+
     detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
 
     // Voicings are kept in the list until it passes the store limit; from then on they go to the
@@ -259,19 +300,27 @@ private:
         ++m_count;
         if (!m_streaming) {
             if (m_count <= m_storeLimit) {
-                m_result.push_back(voicing);
+                m_kept.insert(m_kept.end(), voicing.begin(), voicing.end());
+                m_keptEnds.push_back(m_kept.size());
                 return !(m_probe && m_count > 0);
             }
             if (m_handOver) {
                 m_abandoned = true;
-                m_result.clear();
+                forgetKept();
                 return false;
             }
             m_streaming = true;
             if (m_sink) {
-                for (auto const& earlier : m_result) m_sink->accept(earlier);
+                std::vector<int> earlier;
+                std::size_t begin = 0;
+                for (std::size_t end : m_keptEnds) {
+                    earlier.assign(m_kept.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   m_kept.begin() + static_cast<std::ptrdiff_t>(end));
+                    m_sink->accept(earlier);
+                    begin = end;
+                }
             }
-            m_result.clear();
+            forgetKept();
         }
         if (m_sink) m_sink->accept(voicing);
         return !(m_probe && m_count > 0);
@@ -292,26 +341,13 @@ private:
     std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
     detail::PlacementBudget m_budget;
-    std::vector<VoicerPortVoicing>& m_result;
+    std::vector<int>& m_kept;
+    std::vector<std::size_t>& m_keptEnds;
     std::vector<int>& m_scratch;
     detail::PitchClassPlacer& m_placer;
 };
 
 VoicerPortCandidateList emptyList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
-
-// The kept voicings as a list, taking the work buffer's array when it is too large to keep and
-// copying a short one out (its buffer stays for the next enumeration).
-VoicerPortCandidateList takeList(std::vector<VoicerPortVoicing>& kept) {
-    if (kept.capacity() > kRetainedResultCapacity) {
-        auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(kept));
-        std::vector<VoicerPortVoicing>().swap(kept);
-        return list;
-    }
-    auto list = std::make_shared<std::vector<VoicerPortVoicing> const>(std::make_move_iterator(kept.begin()),
-                                                                       std::make_move_iterator(kept.end()));
-    kept.clear();
-    return list;
-}
 
 }  // namespace
 
@@ -396,7 +432,7 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
     // more; should that walk run out of steps, the enumeration runs again as it always did.
     bool const handOver = sink && !probeOnly && sink->placementBound() != nullptr;
     std::size_t handedCount = 0;
-    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+    auto registerInput = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
         detail::RegisterWalkInput input;
         input.set = set;
         input.bases = first.bases();
@@ -410,6 +446,10 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         input.bassFixed = bassFixed;
         input.bassPc = pitchClassOf(firstPitchClass);
         input.requiredBassMask = requiredBassMask;
+        return input;
+    };
+    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+        detail::RegisterWalkInput const input = registerInput(first, smallest, largest);
         sink->restart(VoicerPortEnumerationOrder(set, bassFixed, firstPitchClass));
         detail::PlacementBudget budget;
         budget.stepsLeft = t_stepLimit;
@@ -499,8 +539,16 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
             }
         }
     };
-    enumerateInto(run, walker, buffers);
-    if (run.abandoned()) {
+    // A hand-over run that cannot run out of steps stores its first voicings only to drop them once
+    // past the limit: for rich chords, counting the voicings first tells when that will happen.
+    bool surelyLong = false;
+    if (handOver && cutOffs && setSize >= kCountedPitchClasses) {
+        auto const voicings = detail::countRegisterVoicings(registerInput(run, smallest, largest),
+                                                            kVoicerPortHandOverLimit + 1);
+        surelyLong = voicings && *voicings > kVoicerPortHandOverLimit;
+    }
+    if (!surelyLong) enumerateInto(run, walker, buffers);
+    if (surelyLong || run.abandoned()) {
         if (walkInRegisterOrder(run, smallest, largest)) {
             count = handedCount;
             pruned = true;
@@ -514,14 +562,12 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         enumerateInto(again, againWalker, fresh);
         count = again.count();
         pruned = again.pruned();
-        if (!again.stored()) again.result().clear();
-        return takeList(again.result());
+        return again.takeList();
     }
 
     count = run.count();
     pruned = run.pruned();
-    if (!run.stored()) run.result().clear();
-    auto list = takeList(run.result());
+    auto list = run.takeList();
     if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
         caches.candidates.put(key, list);
     }

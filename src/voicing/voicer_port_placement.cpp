@@ -83,21 +83,30 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     bool direct = true;
     std::int64_t const low = m_window.low;
     std::int64_t const high = m_window.high;
+    // Latest position of each pitch class 0-11 so far (others are looked up backwards).
+    int latest[12];
+    std::fill(std::begin(latest), std::end(latest), -1);
     for (std::size_t i = 0; i < m_count; ++i) {
         Option* const row = &m_options[i * m_stride];
         std::size_t count = 0;
         int const pc = pitchClasses[i];
         for (std::int64_t base : bases) {
             std::int64_t const note = base + pc;
-            if (note < low || note > high) continue;
+            if (note < low) continue;
+            if (note > high) break;  // bases ascend
             if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
             // The direct offset; replaced below when the notes do not fit the table.
             row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
         }
         m_optionCount[i] = count;
         if (count == 0) return false;
-        m_previousSame[i] = -1;
         m_laterSame[i] = 0;
+        if (pc >= 0 && pc < 12) {
+            m_previousSame[i] = latest[pc];
+            latest[pc] = static_cast<int>(i);
+            continue;
+        }
+        m_previousSame[i] = -1;
         for (std::size_t j = i; j-- > 0;) {
             if (pitchClasses[j] == pc) {
                 m_previousSame[i] = static_cast<int>(j);

@@ -48,7 +48,7 @@ struct PlacementBound {
     double middleCoefficient = 0.0;  // times the mean note's distance from middle
     double roughnessCoefficient = 0.0;  // times a floor of the roughness (0: roughness not bounded)
     // An upper bound (never positive) of the remaining unary terms of any completion with this
-    // shape; none when null.
+    // shape; none when null. It must depend on the shape alone: callers may ask once per shape.
     double (*shapeCeiling)(void const* context, PlacementShape const& shape) = nullptr;
     void const* shapeContext = nullptr;
 };

@@ -13,6 +13,19 @@ namespace {
 
 int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
 
+// Set bits of every twelve-bit pitch-class mask.
+struct BitCounts {
+    std::uint8_t counts[4096];
+};
+
+constexpr BitCounts kBitCounts = [] {
+    BitCounts table{};
+    for (unsigned mask = 1; mask < 4096; ++mask) {
+        table.counts[mask] = static_cast<std::uint8_t>(table.counts[mask >> 1] + (mask & 1u));
+    }
+    return table;
+}();
+
 class RegisterWalk {
 public:
     RegisterWalk(RegisterWalkInput const& in, PlacementBound const& bound, PlacementBudget& budget,
@@ -25,10 +38,18 @@ public:
             }
         }
         std::sort(m_notes.begin(), m_notes.end());
+        m_pcs.reserve(m_notes.size());
+        for (std::int64_t note : m_notes) m_pcs.push_back(pitchClassOf(note));
         m_prefix.assign(m_notes.size() + 1, 0);
         for (std::size_t i = 0; i < m_notes.size(); ++i) m_prefix[i + 1] = m_prefix[i] + m_notes[i];
         for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
+        m_topTerms.reserve(m_notes.size());
+        for (std::int64_t note : m_notes) {
+            m_topTerms.push_back(static_cast<double>(std::max<std::int64_t>(note - m_bound.top, 0)) * m_bound.topCoefficient);
+        }
         prepareRoughness();
+        prepareShapeMemo();
+        prepareCountTerms();
     }
 
     void run() {
@@ -64,8 +85,10 @@ private:
         if (m_high - bass < m_in.minSpan) return false;
         m_highIndex = static_cast<std::size_t>(std::upper_bound(m_notes.begin(), m_notes.end(), m_high) - m_notes.begin());
         m_chosen.assign(1, static_cast<int>(bass));
+        ++m_generation;  // the shape memo holds this bass's shapes only
         std::fill(std::begin(m_counts), std::end(m_counts), 0);
         m_counts[pitchClassOf(bass)] = 1;
+        m_bottomTerm = static_cast<double>(std::max<std::int64_t>(m_bound.bottom - bass, 0)) * m_bound.bottomCoefficient;
         m_rootNumerator = 0.0;
         m_rootEnergy = 0.0;
         if (m_roughness) {
@@ -85,14 +108,22 @@ private:
         return true;
     }
 
-    // Bits counted in place: without a population-count instruction in the target, std::popcount
-    // becomes a library call, and this runs once per node of the walk.
+    // `count` steps at once, as that many calls of step() would take them.
+    bool steps(std::uint64_t count) {
+        if (m_budget.stepsLeft < count) {
+            m_budget.stepsLeft = 0;
+            m_budget.exhausted = true;
+            m_stopped = true;
+            return false;
+        }
+        m_budget.stepsLeft -= count;
+        return true;
+    }
+
+    // Bits counted by table: without a population-count instruction in the target, std::popcount
+    // becomes a library call, and this runs several times per node of the walk.
     static int uncoveredCount(std::uint16_t all, std::uint16_t covered) {
-        unsigned v = static_cast<unsigned>(all & ~covered) & 0x0FFFu;
-        v = v - ((v >> 1) & 0x555u);
-        v = (v & 0x333u) + ((v >> 2) & 0x333u);
-        v = (v + (v >> 4)) & 0x0F0Fu;
-        return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+        return kBitCounts.counts[static_cast<unsigned>(all & ~covered) & 0x0FFFu];
     }
 
     // Notes chosen so far end at m_notes[last]; the node itself is a voicing when complete.
@@ -113,13 +144,26 @@ private:
         if (m_children.size() <= depth) m_children.resize(depth + 1);
         std::vector<Child>& children = m_children[depth];
         children.clear();
-        for (std::size_t i = last + 1; i < m_highIndex; ++i) {
+        bool anyNan = false;
+        // From `end` on, too few notes lie above a child to reach the smallest size or to cover the
+        // chord (a child covers at most one more pitch class): those nodes only cost their steps.
+        std::int64_t const need = std::max<std::int64_t>(m_in.smallest, k + uncoveredCount(m_allMask, covered));
+        std::int64_t const endIndex =
+            std::clamp<std::int64_t>(k + static_cast<std::int64_t>(m_highIndex) - need + 1,
+                                     static_cast<std::int64_t>(last + 1), static_cast<std::int64_t>(m_highIndex));
+        auto const end = static_cast<std::size_t>(std::max<std::int64_t>(endIndex, 0));
+        for (std::size_t i = last + 1; i < end; ++i) {
             if (!step()) return;
             std::int64_t const note = m_notes[i];
-            int const pc = pitchClassOf(note);
+            int const pc = m_pcs[i];
             if (!m_in.allowDoubling && m_counts[pc] != 0) continue;
             auto const nowCovered = static_cast<std::uint16_t>(covered | (1u << pc));
-            if (k + 1 + uncoveredCount(m_allMask, nowCovered) > m_in.largest) continue;
+            int const uncovered = uncoveredCount(m_allMask, nowCovered);
+            if (k + 1 + uncovered > m_in.largest) continue;
+            // No size is open to this child (the ceiling would say -infinity): skip its sums.
+            std::int64_t const fewest = std::max<std::int64_t>(m_in.smallest, k + 1 + uncovered);
+            std::int64_t const most = std::min<std::int64_t>(m_in.largest, k + static_cast<std::int64_t>(m_highIndex - i));
+            if (fewest > most) continue;
             Child child{i, 0.0, 0.0, numerator, energy, nowCovered};
             if (m_roughness) {
                 auto const n = static_cast<std::size_t>(note);
@@ -132,13 +176,30 @@ private:
                     child.energy += 2.0 * crossEnergy[other];
                 }
             }
-            m_chosen.push_back(static_cast<int>(note));
-            child.best = ceiling(i, nowCovered, sum + note, child.numerator, child.energy, &child.size);
-            m_chosen.pop_back();
+            child.best = ceilingOf(k + 1, k >= 1 ? (k >= 2 ? m_chosen[1] : note) : 0, i, fewest, most, sum + note,
+                                   child.numerator, child.energy, &child.size);
             if (child.best == -std::numeric_limits<double>::infinity()) continue;
+            anyNan = anyNan || std::isnan(child.best);
             children.push_back(child);
         }
-        std::stable_sort(children.begin(), children.end(), [](Child const& a, Child const& b) { return a.best > b.best; });
+        if (end < m_highIndex && !steps(m_highIndex - end)) return;
+        if (anyNan) {
+            // NaN orders nothing strictly: keep the library's stable order for such lists.
+            std::stable_sort(children.begin(), children.end(), [](Child const& a, Child const& b) { return a.best > b.best; });
+        } else {
+            // The same stable order; the lists are short, so insertion beats the library sort,
+            // which allocates its buffer on every call.
+            for (std::size_t c = 1; c < children.size(); ++c) {
+                if (!(children[c].best > children[c - 1].best)) continue;
+                Child const moving = children[c];
+                std::size_t j = c;
+                do {
+                    children[j] = children[j - 1];
+                    --j;
+                } while (j > 0 && moving.best > children[j - 1].best);
+                children[j] = moving;
+            }
+        }
         for (std::size_t c = 0; c < m_children[depth].size(); ++c) {
             Child const child = m_children[depth][c];
             double const threshold = *m_bound.threshold;
@@ -147,7 +208,7 @@ private:
                 continue;
             }
             std::int64_t const note = m_notes[child.index];
-            int const pc = pitchClassOf(note);
+            int const pc = m_pcs[child.index];
             m_chosen.push_back(static_cast<int>(note));
             ++m_counts[pc];
             extend(child.index, child.covered, sum + note, child.numerator, child.energy);
@@ -178,24 +239,47 @@ private:
         std::int64_t const fewest = std::max(m_in.smallest, k + uncoveredCount(m_allMask, covered));
         std::int64_t const most = std::min(m_in.largest, k + above);
         if (fewest > most) return -std::numeric_limits<double>::infinity();
+        return ceilingOf(k, k >= 2 ? m_chosen[1] : 0, last, fewest, most, sum, numerator, energy, size);
+    }
 
+    // The same for k chosen notes over the current bass, the second `second` (k >= 2) and the last
+    // at m_notes[last], with sizes fewest..most open (fewest <= most).
+    double ceilingOf(std::int64_t k, std::int64_t second, std::size_t last, std::int64_t fewest, std::int64_t most,
+                     std::int64_t sum, double numerator, double energy, double* size) const {
         std::int64_t const bass = m_chosen.front();
-        std::int64_t const top = m_chosen.back();
-        double countTerm = -std::numeric_limits<double>::infinity();
-        double middleTerm = -std::numeric_limits<double>::infinity();
-        for (std::int64_t n = fewest; n <= most; ++n) {
-            std::int64_t const miss = n > m_bound.targetNotes ? n - m_bound.targetNotes : m_bound.targetNotes - n;
-            countTerm = std::max(countTerm, static_cast<double>(miss) * m_bound.countCoefficient);
+        double const countTerm = countTermOf(fewest, most);
+        double const middleCoefficient = m_bound.middleCoefficient;
+        // With a finite penalty coefficient the term is best where gap / n is least (a size whose
+        // reachable sums take the middle in settles it at -0).
+        bool const zeroGapWins = std::isfinite(middleCoefficient) && middleCoefficient < 0.0;
+        auto const gapOf = [&](std::int64_t n) {
             auto const r = static_cast<std::size_t>(n - k);
             std::int64_t const least = sum + (m_prefix[last + 1 + r] - m_prefix[last + 1]);
             std::int64_t const greatest = sum + (m_prefix[m_highIndex] - m_prefix[m_highIndex - r]);
             std::int64_t const middleSum = m_bound.middle * n;
-            std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
-            middleTerm = std::max(middleTerm, static_cast<double>(gap) / static_cast<double>(n) * m_bound.middleCoefficient);
+            return middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
+        };
+        double middleTerm = -std::numeric_limits<double>::infinity();
+        if (zeroGapWins) {
+            // The product falls as the quotient gap / n rises, and rounding keeps that order: the
+            // size with the least exact quotient gives the maximum, computed once.
+            std::int64_t bestGap = gapOf(fewest);
+            std::int64_t bestN = fewest;
+            for (std::int64_t n = fewest + 1; n <= most && bestGap != 0; ++n) {
+                std::int64_t const gap = gapOf(n);
+                if (gap * bestN < bestGap * n) {
+                    bestGap = gap;
+                    bestN = n;
+                }
+            }
+            middleTerm = static_cast<double>(bestGap) / static_cast<double>(bestN) * middleCoefficient;
+        } else {
+            for (std::int64_t n = fewest; n <= most; ++n) {
+                middleTerm = std::max(middleTerm, static_cast<double>(gapOf(n)) / static_cast<double>(n) * middleCoefficient);
+            }
         }
-        double const topTerm = static_cast<double>(std::max<std::int64_t>(top - m_bound.top, 0)) * m_bound.topCoefficient;
-        double const bottomTerm =
-            static_cast<double>(std::max<std::int64_t>(m_bound.bottom - bass, 0)) * m_bound.bottomCoefficient;
+        double const topTerm = m_topTerms[last];
+        double const bottomTerm = m_bottomTerm;
         double best = countTerm + topTerm + bottomTerm + middleTerm;
         double magnitude = 1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm);
         if (m_roughness && fewest >= 2) {
@@ -207,20 +291,98 @@ private:
             magnitude += std::fabs(term);
         }
         if (m_bound.shapeCeiling) {
-            PlacementShape shape;
-            shape.notes = k;
-            shape.lowestSettled = true;
-            shape.lowest = bass;
-            shape.hasSecond = k >= 2;
-            shape.secondSettled = k >= 2;
-            shape.second = k >= 2 ? m_chosen[1] : 0;
-            shape.spanFloor = top - bass;
-            double const rest = m_bound.shapeCeiling(m_bound.shapeContext, shape);
+            double const rest = shapeRest(k, bass, second, m_notes[last]);
             best += rest;
             magnitude += std::fabs(rest);
         }
         if (size) *size = magnitude;
         return best;
+    }
+
+    // The count term at its best over the sizes fewest..most. With a finite coefficient the product
+    // is monotone in the miss: the least miss gives the maximum for a penalty (or -0), the largest
+    // otherwise, the very value the maximum over every size takes.
+    double countTermOf(std::int64_t fewest, std::int64_t most) const {
+        if (fewest >= m_countTermsFrom && most < m_countTermsFrom + m_countTermsSpan) {
+            return m_countTerms[static_cast<std::size_t>((fewest - m_countTermsFrom) * m_countTermsSpan +
+                                                         (most - m_countTermsFrom))];
+        }
+        return countTermOver(fewest, most);
+    }
+
+    // The count terms of every size range within smallest..largest, when that is a short range.
+    void prepareCountTerms() {
+        std::int64_t const from = std::max<std::int64_t>(m_in.smallest, 0);
+        std::int64_t const span = m_in.largest - from + 1;
+        if (span < 1 || span > kMemoNotesLimit) return;
+        m_countTermsFrom = from;
+        m_countTermsSpan = span;
+        m_countTerms.assign(static_cast<std::size_t>(span * span), 0.0);
+        for (std::int64_t fewest = from; fewest <= m_in.largest; ++fewest) {
+            for (std::int64_t most = fewest; most <= m_in.largest; ++most) {
+                m_countTerms[static_cast<std::size_t>((fewest - from) * span + (most - from))] = countTermOver(fewest, most);
+            }
+        }
+    }
+
+    double countTermOver(std::int64_t fewest, std::int64_t most) const {
+        double const coefficient = m_bound.countCoefficient;
+        std::int64_t const target = m_bound.targetNotes;
+        auto const missOf = [&](std::int64_t n) { return n > target ? n - target : target - n; };
+        if (!std::isfinite(coefficient)) {
+            double term = -std::numeric_limits<double>::infinity();
+            for (std::int64_t n = fewest; n <= most; ++n) term = std::max(term, static_cast<double>(missOf(n)) * coefficient);
+            return term;
+        }
+        std::int64_t const fewestMiss = missOf(fewest);
+        std::int64_t const mostMiss = missOf(most);
+        std::int64_t const miss = std::signbit(coefficient)
+                                      ? (fewest <= target && target <= most ? 0 : std::min(fewestMiss, mostMiss))
+                                      : std::max(fewestMiss, mostMiss);
+        return static_cast<double>(miss) * coefficient;
+    }
+
+    // The bound's rule terms for the chosen notes' shape. Below one bass a shape is the note count,
+    // the second note and the top, and far fewer shapes than nodes occur: each is asked for once.
+    double shapeRest(std::int64_t k, std::int64_t bass, std::int64_t second, std::int64_t top) const {
+        std::int64_t const secondOffset = k >= 2 ? second - bass : 0;
+        std::int64_t const topOffset = top - bass;
+        bool const memo = k >= 0 && k < m_memoNotes && secondOffset >= 0 && secondOffset < m_memoSpan &&
+                          topOffset >= 0 && topOffset < m_memoSpan;
+        std::size_t slot = 0;
+        if (memo) {
+            slot = (static_cast<std::size_t>(k) * static_cast<std::size_t>(m_memoSpan) +
+                    static_cast<std::size_t>(secondOffset)) * static_cast<std::size_t>(m_memoSpan) +
+                   static_cast<std::size_t>(topOffset);
+            if (m_memoStamp[slot] == m_generation) return m_memoValue[slot];
+        }
+        PlacementShape shape;
+        shape.notes = k;
+        shape.lowestSettled = true;
+        shape.lowest = bass;
+        shape.hasSecond = k >= 2;
+        shape.secondSettled = k >= 2;
+        shape.second = k >= 2 ? second : 0;
+        shape.spanFloor = top - bass;
+        double const rest = m_bound.shapeCeiling(m_bound.shapeContext, shape);
+        if (memo) {
+            m_memoStamp[slot] = m_generation;
+            m_memoValue[slot] = rest;
+        }
+        return rest;
+    }
+
+    // Sizes the shape memo for the widest window any bass opens; none when that would be large.
+    void prepareShapeMemo() {
+        if (!m_bound.shapeCeiling || m_notes.empty()) return;
+        std::int64_t const widest =
+            std::min(m_in.ceiling - m_notes.front(), std::max<std::int64_t>(m_in.maxSpan, -1));
+        if (widest < 0 || widest >= kMemoSpanLimit || m_in.largest < 1 || m_in.largest >= kMemoNotesLimit) return;
+        m_memoSpan = widest + 1;
+        m_memoNotes = m_in.largest + 1;
+        auto const slots = static_cast<std::size_t>(m_memoNotes * m_memoSpan * m_memoSpan);
+        m_memoStamp.assign(slots, 0);
+        m_memoValue.resize(slots);
     }
 
     void prepareRoughness() {
@@ -247,6 +409,9 @@ private:
     PlacementBudget& m_budget;
     PlacementSink const& m_emit;
     std::vector<std::int64_t> m_notes;   // chord notes in the window, ascending
+    std::vector<int> m_pcs;              // their pitch classes
+    std::vector<double> m_topTerms;      // the bound's above-top term of a voicing topped by each
+    double m_bottomTerm = 0.0;           // ... and its below-bottom term for the current bass
     std::vector<std::int64_t> m_prefix;  // prefix sums of m_notes
     std::uint16_t m_allMask = 0;
     std::int64_t m_high = 0;             // highest note the current bass allows
@@ -270,9 +435,81 @@ private:
     double m_rootEnergy = 0.0;
     double m_leastNumerator = 0.0;
     double m_mostEnergy = 0.0;
+    // Shape memo: slots by note count, second-note and top offsets from the bass; a slot holds a
+    // value when its stamp is the current bass's generation.
+    static constexpr std::int64_t kMemoSpanLimit = 64;
+    static constexpr std::int64_t kMemoNotesLimit = 64;
+    std::int64_t m_memoSpan = 0;
+    // Count terms by size range: slot (fewest - from) * span + (most - from).
+    std::int64_t m_countTermsFrom = 0;
+    std::int64_t m_countTermsSpan = 0;
+    std::vector<double> m_countTerms;
+    std::int64_t m_memoNotes = 0;
+    std::uint32_t m_generation = 0;
+    mutable std::vector<std::uint32_t> m_memoStamp;
+    mutable std::vector<double> m_memoValue;
 };
 
 }  // namespace
+
+std::optional<std::size_t> countRegisterVoicings(RegisterWalkInput const& input, std::size_t limit) {
+    std::size_t const classes = input.set.size();
+    if (classes == 0 || classes > 8 || input.largest > 24) return std::nullopt;
+    std::vector<std::int64_t> notes;
+    for (std::int64_t base : input.bases) {
+        for (int pc : input.set) {
+            std::int64_t const note = base + pc;
+            if (note >= input.floor && note <= input.ceiling) notes.push_back(note);
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    // Pitch classes as bits by their place in the set.
+    int place[12];
+    std::fill(std::begin(place), std::end(place), 0);
+    for (std::size_t i = 0; i < classes; ++i) place[pitchClassOf(input.set[i])] = static_cast<int>(i);
+    std::size_t const masks = std::size_t{1} << classes;
+    std::size_t const all = masks - 1;
+    auto const largest = static_cast<std::size_t>(std::max<std::int64_t>(input.largest, 0));
+    // ways[size * masks + mask]: note sets over the bass so far with that size and those classes.
+    std::vector<std::size_t> ways((largest + 1) * masks);
+    std::size_t total = 0;
+    auto const add = [&](std::size_t& to, std::size_t value) { to = std::min(limit, to + value); };
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        std::int64_t const bass = notes[i];
+        int const pc = pitchClassOf(bass);
+        if (input.bassFixed ? pc != input.bassPc : ((input.requiredBassMask >> pc) & 1u) == 0) continue;
+        std::int64_t const high = std::min(input.ceiling, bass + std::max<std::int64_t>(input.maxSpan, -1));
+        if (high - bass < input.minSpan) continue;
+        std::size_t const bassBit = std::size_t{1} << place[pc];
+        if (bassBit == all && input.smallest <= 1 && input.largest >= 1 && input.minSpan <= 0 && input.maxSpan >= 0) {
+            add(total, 1);
+        }
+        if (largest < 2) continue;
+        std::fill(ways.begin(), ways.end(), 0);
+        ways[masks + bassBit] = 1;
+        std::size_t reached = 1;  // the largest size with any set so far
+        for (std::size_t j = i + 1; j < notes.size() && notes[j] <= high; ++j) {
+            std::size_t const bit = std::size_t{1} << place[pitchClassOf(notes[j])];
+            bool const spanFits = notes[j] - bass >= input.minSpan && notes[j] - bass <= input.maxSpan;
+            // Sizes downwards, so this note joins each set at most once.
+            for (std::size_t size = std::min(reached, largest - 1); size >= 1; --size) {
+                std::size_t const* from = &ways[size * masks];
+                std::size_t* to = &ways[(size + 1) * masks];
+                for (std::size_t mask = 0; mask < masks; ++mask) {
+                    if (from[mask] == 0 || (!input.allowDoubling && (mask & bit) != 0)) continue;
+                    std::size_t const grown = mask | bit;
+                    add(to[grown], from[mask]);
+                    if (grown == all && spanFits && static_cast<std::int64_t>(size + 1) >= input.smallest) {
+                        add(total, from[mask]);
+                    }
+                }
+            }
+            reached = std::min(reached + 1, largest);
+            if (total >= limit) return limit;
+        }
+    }
+    return total;
+}
 
 bool walkRegisterOrder(RegisterWalkInput const& input, PlacementBound const& bound, PlacementBudget& budget,
                        PlacementSink const& emit) {

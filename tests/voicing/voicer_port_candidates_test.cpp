@@ -1,4 +1,5 @@
 #include "voicing/voicer_port_candidates.hpp"
+#include "voicing/voicer_port_register_walk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -545,6 +546,64 @@ TEST(VoicerPortCandidatesTest, HostileOptionsStayBounded) {
         EXPECT_FALSE(sink.malformed);
         EXPECT_LE(caches.candidates.weight(), kVoicerPortCandidateCacheByteBudget);
     }
+}
+
+
+TEST(VoicerPortCandidatesTest, RegisterCountMatchesTheWalk) {
+    // The count decides whether a long enumeration is skipped: it must be the number of voicings an
+    // unbounded walk passes, under every bass, doubling and span rule.
+    struct Case {
+        std::vector<int> set;
+        std::int64_t floor, ceiling, minSpan, maxSpan, smallest, largest;
+        bool doubling, bassFixed;
+        int bassPc;
+        std::uint16_t requiredBassMask;
+    };
+    Case const cases[] = {
+        {{0, 2, 4, 6, 7, 9, 10}, 36, 84, 0, 30, 7, 10, true, false, 0, 0x0491},
+        {{0, 2, 4, 6, 7, 9, 10}, 36, 84, 12, 24, 7, 9, true, true, 7, 0},
+        {{1, 3, 4, 7, 9, 10}, 40, 80, 0, 40, 6, 6, false, false, 0, 0x0FFF},
+        {{1, 3, 4, 7, 9, 10}, 40, 80, 0, 40, 6, 6, false, true, 4, 0},
+        {{0, 4, 7}, 48, 72, 0, 12, 3, 5, true, false, 0, 0x0001},
+        {{0, 4, 7, 11}, 55, 60, 0, 5, 1, 4, true, false, 0, 0x0FFF},  // too narrow for any voicing
+    };
+    double const noThreshold = -std::numeric_limits<double>::infinity();
+    detail::PlacementBound bound;
+    bound.threshold = &noThreshold;
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        Case const& k = cases[c];
+        detail::RegisterWalkInput input;
+        input.set = k.set;
+        for (int octave = -2; octave <= 2; ++octave) input.bases.push_back(60 + 12 * octave);
+        input.floor = k.floor;
+        input.ceiling = k.ceiling;
+        input.minSpan = k.minSpan;
+        input.maxSpan = k.maxSpan;
+        input.smallest = k.smallest;
+        input.largest = k.largest;
+        input.allowDoubling = k.doubling;
+        input.bassFixed = k.bassFixed;
+        input.bassPc = k.bassPc;
+        input.requiredBassMask = k.requiredBassMask;
+        detail::PlacementBudget budget;
+        budget.stepsLeft = 1'000'000'000;
+        std::size_t walked = 0;
+        ASSERT_TRUE(detail::walkRegisterOrder(input, bound, budget, [&](std::vector<int> const&) {
+            ++walked;
+            return true;
+        }));
+        auto const counted = detail::countRegisterVoicings(input, std::numeric_limits<std::size_t>::max() / 4);
+        ASSERT_TRUE(counted.has_value()) << "case " << c;
+        EXPECT_EQ(*counted, walked) << "case " << c;
+        // Counting stops at the limit.
+        if (walked > 10) {
+            EXPECT_EQ(detail::countRegisterVoicings(input, 10), std::optional<std::size_t>(10)) << "case " << c;
+        }
+    }
+    detail::RegisterWalkInput wide;
+    wide.set = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    wide.largest = 9;
+    EXPECT_FALSE(detail::countRegisterVoicings(wide, 100).has_value());
 }
 
 }  // namespace

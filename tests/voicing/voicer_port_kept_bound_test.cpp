@@ -2,7 +2,10 @@
 // keep exactly the list, scores and order that scoring every voicing keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +76,38 @@ TEST(VoicerPortKeptBound, CutOffsKeepWhatScoringEverythingKeeps) {
                 EXPECT_EQ(bounded.unary, plain.unary) << label;
                 anyCut = anyCut || bounded.rawCount < plain.rawCount;
             }
+        }
+    }
+    EXPECT_TRUE(anyCut);
+}
+
+TEST(VoicerPortKeptBound, CutOffsStayExactForUnusualCoefficientSigns) {
+    // A count coefficient that rewards distance, a middle coefficient of zero and an infinite top
+    // weight (NaN ceilings) take the bound's other branches; the kept list must not move.
+    struct Case {
+        char const* label;
+        std::size_t feature;
+        double weight;
+    };
+    Case const cases[] = {{"count rewards", 2, -1.0}, {"count zero", 2, 0.0}, {"middle zero", 5, 0.0},
+                          {"middle doubled", 5, 2.0}, {"top infinite", 3, std::numeric_limits<double>::infinity()}};
+    auto const anchor = std::vector<int>{36, 43, 52, 58, 62, 67, 71, 74};
+    bool anyCut = false;
+    for (Case const& c : cases) {
+        for (char const* symbol : {"C13#11", "Bb13b9"}) {
+            auto const chord = Chord::parse(symbol).value();
+            auto options = voiceLeadSegmentOptions(anchor, {chord}, VoicingStyle::Anthem, true);
+            options.featureWeights[c.feature] = {c.weight, 0xFF};
+            Kept const plain = keptList(chord, options, false);
+            Kept const bounded = keptList(chord, options, true);
+            std::string const label = std::string(c.label) + " " + symbol;
+            EXPECT_FALSE(plain.voicings.empty()) << label;
+            EXPECT_EQ(bounded.voicings, plain.voicings) << label;
+            // An infinite weight turns every score into NaN; those compare as equal here.
+            EXPECT_TRUE(std::equal(bounded.unary.begin(), bounded.unary.end(), plain.unary.begin(), plain.unary.end(),
+                                   [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
+                << label;
+            anyCut = anyCut || bounded.rawCount < plain.rawCount;
         }
     }
     EXPECT_TRUE(anyCut);
