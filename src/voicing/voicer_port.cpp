@@ -67,11 +67,19 @@ std::size_t usablePrefix(VoicerPortSessionState const& session, std::size_t pref
             return i;
         }
         if (i == 0) continue;
-        auto const previous = static_cast<std::int64_t>(session.candidates[i - 1]->size());
-        bool const lastRow = i + 1 == session.candidates.size();
+        // Lists hold at most 500 voicings, so their sizes fit the 32-bit arithmetic below.
+        auto const previous = static_cast<std::uint32_t>(session.candidates[i - 1]->size());
+        std::uint32_t const open = openRows || i + 1 == session.candidates.size() ? 1u : 0u;
+        // Branch-free, so it vectorises: rows of a search worked out on demand mix open entries
+        // and pointers. A pointer is -1 .. previous - 1, so back + 1 is 0 .. previous as unsigned.
+        std::uint32_t damaged = 0;
         for (std::int32_t back : session.backPointers[i]) {
-            if ((back < -1 && !((lastRow || openRows) && back == kUnsettled)) || back >= previous) return i;
+            auto const value = static_cast<std::uint32_t>(back);
+            std::uint32_t const pointer = value + 1u <= previous ? 1u : 0u;
+            std::uint32_t const unsettled = value == static_cast<std::uint32_t>(kUnsettled) ? open : 0u;
+            damaged |= 1u ^ (pointer | unsettled);
         }
+        if (damaged != 0) return i;
     }
     return prefix;
 }
@@ -451,9 +459,6 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     std::size_t const prefix =
         session ? usablePrefix(*session, voicerPortReusablePrefix(*session, chords, options, fixedChords), lazyOptions)
                 : 0;
-    // Taken-over rows left open before the last one can only be read on demand.
-    bool openRowsTaken = false;
-    for (std::size_t i = 0; i + 1 < prefix && !openRowsTaken; ++i) openRowsTaken = holdsUnsettled(session->backPointers[i]);
     bool const debug = voicerPortDebugEnabled();
 
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
@@ -477,8 +482,15 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     // short lists are settled almost whole, and the ceilings only add to that.
     std::size_t longest = 0;
     for (std::size_t i = 0; i < prefix; ++i) longest = std::max(longest, session->candidates[i]->size());
+    // Taken-over rows left open before the last one can only be read on demand.
+    auto const openRowsTaken = [&] {
+        for (std::size_t i = 0; i + 1 < prefix; ++i) {
+            if (holdsUnsettled(session->backPointers[i])) return true;
+        }
+        return false;
+    };
     auto const lazyFor = [&](std::size_t listSize) {
-        return lazyOptions && (openRowsTaken || std::max(longest, listSize) >= tLazyListSize);
+        return lazyOptions && (std::max(longest, listSize) >= tLazyListSize || openRowsTaken());
     };
     bool lastRowCeilings = false;
     VoicerPortKeptLists ownMemo;
@@ -555,8 +567,6 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     auto const generated = Clock::now();
 
-    // Retained chords need their scoring traits too.
-    for (std::size_t i = 0; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
     if (debug) {
         std::string line = "AVL beam candidates=";
         for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(lists[i]->size());
@@ -571,7 +581,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             backPointers[i] = session->backPointers[i];
         }
         try {
-            LazySearch search(scorer, traitsOf, lists, unary, scores, backPointers, memo.transitions(), caches, prefix);
+            LazySearch search(scorer, chords, traitsOf, lists, unary, scores, backPointers, memo.transitions(), caches,
+                              prefix);
             search.run();
             solved = true;
         } catch (LazySearchFallback const&) {
@@ -584,6 +595,10 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         // everything from the first chord.
         std::size_t rowStart = lazy ? 0 : prefix;
         if (rowStart > 0 && rowStart < count && holdsUnsettled(session->backPointers[rowStart - 1])) --rowStart;
+        // Retained chords that a worked-out row reads need their scoring traits too.
+        if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
+            for (std::size_t i = firstRow - 1; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
+        }
         std::vector<std::vector<double>> exact(count);
         for (std::size_t i = 0; i < count; ++i) {
             bool const openLastRow = lastRowCeilings && i + 1 == count;

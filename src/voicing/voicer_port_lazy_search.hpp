@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "theory/chord.hpp"
 #include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_cache.hpp"
 #include "voicing/voicer_port_scoring.hpp"
@@ -30,12 +31,14 @@ namespace tonquill::detail {
 // cost about what settling does, and save few entries.
 class LazySearch {
 public:
-    LazySearch(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits,
+    // `traits` holds the traits of the chords after the `reused` rows taken over from a session;
+    // those of the taken-over ones are worked out from `chords` when a step reads their rows.
+    LazySearch(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::vector<VoicerPortChordTraits>& traits,
                std::vector<VoicerPortCandidateList> const& lists,
                std::vector<std::shared_ptr<VoicerPortUnaryRow>>& unary, std::vector<std::vector<double>>& scores,
                std::vector<std::vector<std::int32_t>>& backPointers, VoicerPortTransitionMemo& memo,
                VoicerPortCacheState& caches, std::size_t reused)
-        : m_scorer(scorer), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
+        : m_scorer(scorer), m_chords(chords), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
           m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
         // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
         // a session mostly is not read at all.
@@ -112,6 +115,7 @@ private:
         Row& row = m_rows[t];
         if (!row.prepared) {
             row.prepared = true;
+            if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
             for (auto const& voicing : *m_lists[t]) row.outlines.push_back(m_scorer.outline(voicing));
             row.counts = noteCountRange(*m_lists[t]);
             std::size_t const m = m_lists[t]->size();
@@ -223,7 +227,8 @@ private:
     }
 
     VoicerPortScorer& m_scorer;
-    std::vector<VoicerPortChordTraits> const& m_traits;
+    std::vector<Chord> const& m_chords;
+    std::vector<VoicerPortChordTraits>& m_traits;
     std::vector<VoicerPortCandidateList> const& m_lists;
     std::vector<std::shared_ptr<VoicerPortUnaryRow>>& m_unary;
     std::vector<std::vector<double>>& m_scores;
