@@ -370,8 +370,6 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
     std::size_t const count = traits.size();
     first = std::max<std::size_t>(first, 1);
     if (first >= count) return;
-    double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
-    double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
     std::vector<CountRange> counts(count);
     for (std::size_t t = first - 1; t < count; ++t) counts[t] = noteCountRange(*lists[t]);
     // Outlines of the two chords of the current step; the following step takes over the second.
@@ -381,14 +379,6 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
         for (auto const& voicing : *lists[t]) into.push_back(scorer.outline(voicing));
     };
     outline(first - 1, scratch.currentOutlines);
-    // Only pairs of lists that follow each other again (here or in an earlier solve) are remembered.
-    auto const recurs = [&](std::size_t t) {
-        if (memo.has(lists[t - 1], lists[t])) return true;
-        for (std::size_t u = first; u < count; ++u) {
-            if (u != t && lists[u - 1] == lists[t - 1] && lists[u] == lists[t]) return true;
-        }
-        return false;
-    };
     // The tables pay for themselves only over many pairs.
     auto const worthTables = [&](std::size_t t) {
         return t >= first && lists[t - 1]->size() * lists[t]->size() >= kNearestTablePairs;
@@ -401,17 +391,14 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
     for (std::size_t t = first; t < count; ++t) {
         NearestNoteTable currentNearest = tableOf(t, worthTables(t) || (t + 1 < count && worthTables(t + 1)));
         if (worthTables(t) && !previousNearest->usable() && t > first) previousNearest.emplace(*lists[t - 1]);
-        VoicerPortTransitionTable* table = recurs(t) ? memo.table(lists[t - 1], lists[t]) : nullptr;
+        VoicerPortTransitionTable* table =
+            listPairRecurs(memo, lists, t, first) ? memo.table(lists[t - 1], lists[t]) : nullptr;
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
-        // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
-        double const pruningBound =
-            static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
-            hiddenOctaveCoefficient;
         std::swap(scratch.previousOutlines, scratch.currentOutlines);
         outline(t, scratch.currentOutlines);
         StepInput const in{*lists[t - 1], traits[t - 1], scratch.previousOutlines, scores[t - 1],
                            *lists[t],     traits[t],     scratch.currentOutlines,  unary[t],
-                           pruningBound,  scorer.transitionUpperBound(countChange),
+                           stepPruningBound(scorer, countChange),  scorer.transitionUpperBound(countChange),
                            scorer.bassRulesApply(traits[t - 1], traits[t]), table, &memo,
                            *previousNearest,  currentNearest};
         if (lastChord != nullptr && t + 1 == count) {

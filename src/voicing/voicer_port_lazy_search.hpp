@@ -152,19 +152,11 @@ private:
         if (!row.input) {
             Row const& previous = prepared(t - 1);
             std::int64_t const countChange = largestCountChange(previous.counts, row.counts);
-            double const countCoefficient = std::max(m_scorer.coefficients()[1], 0.0);
-            double const hiddenOctaveCoefficient = std::max(m_scorer.coefficients()[6], 0.0);
-            double const pruningBound =
-                static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
-                hiddenOctaveCoefficient;
-            bool recurring = m_memo.has(m_lists[t - 1], m_lists[t]);
-            for (std::size_t u = 1; u < m_lists.size() && !recurring; ++u) {
-                recurring = u != t && m_lists[u - 1] == m_lists[t - 1] && m_lists[u] == m_lists[t];
-            }
-            VoicerPortTransitionTable* table = recurring ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
+            VoicerPortTransitionTable* table =
+                listPairRecurs(m_memo, m_lists, t, 1) ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
             row.input = std::make_unique<StepInput>(StepInput{
                 *m_lists[t - 1], m_traits[t - 1], previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
-                row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, pruningBound,
+                row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, stepPruningBound(m_scorer, countChange),
                 m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),
                 table, &m_memo, m_noTable, m_noTable});
         }

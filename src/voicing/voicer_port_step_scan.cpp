@@ -77,6 +77,24 @@ std::int64_t largestCountChange(CountRange const& a, CountRange const& b) {
     return std::max(a.most - b.fewest, b.most - a.fewest);
 }
 
+double stepPruningBound(VoicerPortScorer const& scorer, std::int64_t countChange) {
+    // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
+    constexpr std::int64_t kAssumedMaxCountChange = 14;
+    double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
+    double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
+    return static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
+           hiddenOctaveCoefficient;
+}
+
+bool listPairRecurs(VoicerPortTransitionMemo const& memo, std::vector<VoicerPortCandidateList> const& lists,
+                    std::size_t t, std::size_t first) {
+    if (memo.has(lists[t - 1], lists[t])) return true;
+    for (std::size_t u = std::max<std::size_t>(first, 1); u < lists.size(); ++u) {
+        if (u != t && lists[u - 1] == lists[t - 1] && lists[u] == lists[t]) return true;
+    }
+    return false;
+}
+
 
 std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best, SharedOuterCeiling const* shared) {

@@ -23,8 +23,6 @@ namespace tonquill::detail {
 using Voicings = std::vector<std::vector<int>>;
 
 inline constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
-// The pruning bound assumes note counts change by at most this much between neighbours.
-inline constexpr std::int64_t kAssumedMaxCountChange = 14;
 // Back pointer of an entry whose path was never worked out; its score entry holds a ceiling of its
 // score. A full search leaves such entries only in its last row (a ceiling showed they could not be
 // chosen), a search that works rows out on demand in any row; a later solve reading such a row
@@ -87,6 +85,15 @@ struct CountRange {
 CountRange noteCountRange(Voicings const& list);
 
 std::int64_t largestCountChange(CountRange const& a, CountRange const& b);
+
+// The bound at which a pruned scan stops: the largest transition between lists whose note counts
+// differ by at most `countChange`, taken as at least the usual 14.
+double stepPruningBound(VoicerPortScorer const& scorer, std::int64_t countChange);
+
+// Whether the lists of rows t - 1 and t follow each other again among the rows from `first` on, or
+// did in an earlier solve: only such pairs have their transitions remembered.
+bool listPairRecurs(VoicerPortTransitionMemo const& memo, std::vector<VoicerPortCandidateList> const& lists,
+                    std::size_t t, std::size_t first);
 
 // For every voicing of a list, the distance from each note the list spans to the voicing's nearest
 // note, so the nearest-note floor of a pair costs one read per note; notes beyond the span add
