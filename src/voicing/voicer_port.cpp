@@ -364,7 +364,8 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord. With `lastChord` the
 // last chord's unary row holds ceilings and its step settles only the candidates that can be chosen.
 void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits, std::size_t first,
-                 std::vector<VoicerPortCandidateList> const& lists, std::vector<std::vector<double>> const& unary,
+                 std::vector<VoicerPortCandidateList> const& lists,
+                 std::vector<std::shared_ptr<VoicerPortUnaryRow>> const& unary,
                  std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
                  VoicerPortTransitionMemo& memo, VoicerPortCacheState* lastChord) {
     std::size_t const count = traits.size();
@@ -397,7 +398,7 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
         std::swap(scratch.previousOutlines, scratch.currentOutlines);
         outline(t, scratch.currentOutlines);
         StepInput const in{*lists[t - 1], traits[t - 1], scratch.previousOutlines, scores[t - 1],
-                           *lists[t],     traits[t],     scratch.currentOutlines,  unary[t],
+                           *lists[t],     traits[t],     scratch.currentOutlines,  unary[t]->values,
                            stepPruningBound(scorer, countChange),  scorer.transitionUpperBound(countChange),
                            scorer.bassRulesApply(traits[t - 1], traits[t]), table, &memo,
                            *previousNearest,  currentNearest};
@@ -451,18 +452,6 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
     std::vector<VoicerPortCandidateList> lists(count);
     std::vector<std::shared_ptr<VoicerPortUnaryRow>> unary(count);
-    auto const exactRow = [](std::vector<double> values) {
-        auto row = std::make_shared<VoicerPortUnaryRow>();
-        row->exact.assign(values.size(), 1);
-        row->values = std::move(values);
-        return row;
-    };
-    auto const unknownRow = [](std::size_t size) {
-        auto row = std::make_shared<VoicerPortUnaryRow>();
-        row->values.assign(size, std::numeric_limits<double>::quiet_NaN());
-        row->exact.assign(size, 0);
-        return row;
-    };
     // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
     bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
     // Working rows out on demand pays once a list is long enough that scans stop well inside it;
@@ -522,11 +511,11 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             std::vector<double> scored;
             VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, scored);
             lists[i] = kept ? std::move(kept) : generated.list;
-            unary[i] = exactRow(std::move(scored));
+            unary[i] = VoicerPortUnaryRow::ofExact(std::move(scored));
         } else {
             std::vector<double> scored;
             lists[i] = selection.finish(scored);
-            unary[i] = exactRow(std::move(scored));
+            unary[i] = VoicerPortUnaryRow::ofExact(std::move(scored));
         }
         if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
@@ -536,21 +525,16 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         if (!pending[i]) continue;
         auto& row = *unary[i];
         auto const& list = *lists[i];
-        row.exact.assign(list.size(), 0);
+        // Scores are read only where the search needs them: their roughness waits until then.
+        bool const ceilings = lazy || (i + 1 == count && i > 0 && lastChordCeilings && list.size() > 1);
+        if (ceilings && !lazy) lastRowCeilings = true;
         row.values.clear();
         row.values.reserve(list.size());
-        if (lazy || (i + 1 == count && i > 0 && lastChordCeilings && list.size() > 1)) {
-            // Scores are read only where the search needs them: their roughness waits until then.
-            for (auto const& voicing : list) {
-                row.values.push_back(scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traitsOf[i]), voicing));
-            }
-            lastRowCeilings = !lazy;
-        } else {
-            for (std::size_t j = 0; j < list.size(); ++j) {
-                row.values.push_back(0.0);
-                row.exactAt(j, list, traitsOf[i], scorer, caches);
-            }
+        for (auto const& voicing : list) {
+            row.values.push_back(ceilings ? scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traitsOf[i]), voicing)
+                                          : scorer.unary(voicing, traitsOf[i], caches));
         }
+        row.exact.assign(list.size(), ceilings ? 0 : 1);
     }
     auto const generated = Clock::now();
 
@@ -561,12 +545,13 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     std::vector<std::vector<double>> scores(count);
     std::vector<std::vector<std::int32_t>> backPointers(count);
+    // Rows taken over from the session; whatever a search works out again it overwrites.
+    for (std::size_t i = 0; i < prefix; ++i) {
+        scores[i] = session->scores[i];
+        backPointers[i] = session->backPointers[i];
+    }
     bool solved = false;
     if (lazy) {
-        for (std::size_t i = 0; i < prefix; ++i) {
-            scores[i] = session->scores[i];
-            backPointers[i] = session->backPointers[i];
-        }
         try {
             LazySearch search(scorer, chords, traitsOf, lists, unary, scores, backPointers, memo.transitions(), caches,
                               prefix);
@@ -586,25 +571,18 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
             for (std::size_t i = firstRow - 1; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
         }
-        std::vector<std::vector<double>> exact(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            bool const openLastRow = lastRowCeilings && i + 1 == count;
-            if (i >= rowStart && !unary[i]) unary[i] = unknownRow(lists[i]->size());
-            if (i >= rowStart && !openLastRow) {
-                auto& row = *unary[i];
-                for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *lists[i], traitsOf[i], scorer, caches);
-            }
-            if (i >= rowStart) exact[i] = unary[i]->values;
-        }
-        for (std::size_t i = 0; i < rowStart; ++i) {
-            scores[i] = session->scores[i];
-            backPointers[i] = session->backPointers[i];
+        // Every row worked out needs its exact unary scores, but an open last row.
+        for (std::size_t i = rowStart; i < count; ++i) {
+            if (!unary[i]) unary[i] = VoicerPortUnaryRow::unknown(lists[i]->size());
+            if (lastRowCeilings && i + 1 == count) continue;
+            auto& row = *unary[i];
+            for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *lists[i], traitsOf[i], scorer, caches);
         }
         if (rowStart == 0) {
-            scores[0] = exact[0];
+            scores[0] = unary[0]->values;
             backPointers[0].assign(lists[0]->size(), -1);
         }
-        searchSteps(scorer, traitsOf, rowStart, lists, exact, scores, backPointers, memo.transitions(),
+        searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, memo.transitions(),
                     lastRowCeilings ? &caches : nullptr);
     }
     auto result = backtrack(lists, scores, backPointers);

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "theory/chord.hpp"
@@ -29,6 +31,19 @@ inline constexpr std::size_t kVoicerPortMaxPredecessors = 160;
 struct VoicerPortUnaryRow {
     std::vector<double> values;
     std::vector<std::uint8_t> exact;
+
+    static std::shared_ptr<VoicerPortUnaryRow> ofExact(std::vector<double> values) {
+        auto row = std::make_shared<VoicerPortUnaryRow>();
+        row->exact.assign(values.size(), 1);
+        row->values = std::move(values);
+        return row;
+    }
+    static std::shared_ptr<VoicerPortUnaryRow> unknown(std::size_t size) {
+        auto row = std::make_shared<VoicerPortUnaryRow>();
+        row->values.assign(size, std::numeric_limits<double>::quiet_NaN());
+        row->exact.assign(size, 0);
+        return row;
+    }
 
     double exactAt(std::size_t j, std::vector<std::vector<int>> const& list, VoicerPortChordTraits const& traits,
                    VoicerPortScorer const& scorer, VoicerPortCacheState& caches) {

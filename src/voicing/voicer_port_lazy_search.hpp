@@ -130,12 +130,7 @@ private:
 
     // Row t's unary scores; a row taken over from a session starts with none known.
     VoicerPortUnaryRow& unaryRow(std::size_t t) {
-        if (!m_unary[t]) {
-            auto row = std::make_shared<VoicerPortUnaryRow>();
-            row->values.assign(m_lists[t]->size(), std::numeric_limits<double>::quiet_NaN());
-            row->exact.assign(m_lists[t]->size(), 0);
-            m_unary[t] = std::move(row);
-        }
+        if (!m_unary[t]) m_unary[t] = VoicerPortUnaryRow::unknown(m_lists[t]->size());
         return *m_unary[t];
     }
 
