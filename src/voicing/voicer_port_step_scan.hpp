@@ -361,9 +361,10 @@ private:
     // The scans above give the best total over their predecessors, ties going to the first in scan
     // order (the lowest index in best-first mode): every pair they skip or stop before is strictly
     // below the best. When the bounds behind their stops are proven, that answer does not depend on
-    // the order the pairs are priced in, so a candidate may take its most promising predecessors
-    // first, by the ceiling of their outer notes, and stop as soon as no ceiling left reaches the
-    // best. Needs finite scores (NaN and infinities order differently) and the outer-note groups.
+    // the order the pairs are priced in, so a candidate may price each block's pairs most promising
+    // first, by their exact-distance ceilings, and skip those whose ceiling cannot reach the best.
+    // Needs finite scores (NaN and infinities order differently), the outer-note groups and
+    // predecessors that fit a distance block.
     void chooseKeyedScan() {
         if (!m_grouped || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
         // A pruned scan stops on its own bound; it must never stop short of the proven one.
