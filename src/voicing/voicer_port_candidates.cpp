@@ -268,12 +268,7 @@ public:
         std::vector<VoicerPortVoicing> list;
         if (stored()) {
             list.reserve(m_keptEnds.size());
-            std::size_t begin = 0;
-            for (std::size_t end : m_keptEnds) {
-                list.emplace_back(m_kept.begin() + static_cast<std::ptrdiff_t>(begin),
-                                  m_kept.begin() + static_cast<std::ptrdiff_t>(end));
-                begin = end;
-            }
+            forEachKept([&](auto first, auto last) { list.emplace_back(first, last); });
         }
         forgetKept();
         return std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(list));
@@ -284,6 +279,15 @@ public:
     bool pruned() const { return m_placer.pruned(); }
 
 private:
+    // Calls `visit` with the note range of each kept voicing, in the order kept.
+    template <typename Visit>
+    void forEachKept(Visit&& visit) const {
+        std::size_t begin = 0;
+        for (std::size_t end : m_keptEnds) {
+            visit(m_kept.begin() + static_cast<std::ptrdiff_t>(begin), m_kept.begin() + static_cast<std::ptrdiff_t>(end));
+            begin = end;
+        }
+    }
     // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
     void forgetKept() {
         m_kept.clear();
@@ -312,13 +316,10 @@ private:
             m_streaming = true;
             if (m_sink) {
                 std::vector<int> earlier;
-                std::size_t begin = 0;
-                for (std::size_t end : m_keptEnds) {
-                    earlier.assign(m_kept.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   m_kept.begin() + static_cast<std::ptrdiff_t>(end));
+                forEachKept([&](auto first, auto last) {
+                    earlier.assign(first, last);
                     m_sink->accept(earlier);
-                    begin = end;
-                }
+                });
             }
             forgetKept();
         }
