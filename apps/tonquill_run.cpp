@@ -19,8 +19,9 @@
 // frames are reassembled and printed as the one message they carry. With --echo each played
 // line is printed first as "> LINE".
 //
-// A line the driver cannot play (an unknown or malformed @ directive) or whose selector the
-// object has no message for (a misspelled "document_comand") is skipped with a warning on
+// A line the driver cannot play (an unknown or malformed @ directive), whose selector the object
+// has no message for (a misspelled "document_comand"), or a message the object drops without a
+// word when it comes without its JSON argument ("parse_chord" alone) is skipped with a warning on
 // standard error naming its line number, and makes the exit status 1. Replies, error replies
 // included, are the object's answers and never change the exit status.
 //
@@ -53,6 +54,18 @@ using nlohmann::json;
 using tonquill::host::Atom;
 using tonquill::host::Atoms;
 
+// Named messages the object drops silently when their arguments are missing, with how many they
+// need: the requests that have no empty form, the fromJweb pair and a chunk frame.
+std::size_t argumentsNeeded(std::string const& selector) {
+    static std::map<std::string, std::size_t, std::less<>> const needed{
+        {"generate_voicing", 1}, {"generate_progression", 1}, {"generate_local_progression", 1},
+        {"parse_chord", 1}, {"get_diatonic_chords", 1}, {"get_available_modifiers", 1},
+        {"apply_modifiers", 1}, {"get_suggestions", 1}, {"fromJweb", 2}, {"__tq_to_core_chunk", 1},
+    };
+    auto const found = needed.find(selector);
+    return found == needed.end() ? 0 : found->second;
+}
+
 constexpr char kUsage[] =
     "usage: tonquill-run [--home DIR] [--resources DIR] [--echo] [SCRIPT]\n"
     "Plays SCRIPT (standard input without one, or with \"-\") through the tonquill object on the\n"
@@ -71,9 +84,10 @@ constexpr char kUsage[] =
     "  -h, --help       show this help\n"
     "\n"
     "Exit status: 0 when every line was played; 1 when a line was skipped (an unknown or\n"
-    "malformed @ directive, or a selector the object has no message for; each is named with its\n"
-    "line number on standard error) or on a read or write error; 2 for a usage error or a script\n"
-    "that cannot be opened. Error replies do not change the exit status.\n"
+    "malformed @ directive, a selector the object has no message for, or a request such as\n"
+    "parse_chord without its JSON argument; each is named with its line number on standard\n"
+    "error) or on a read or write error; 2 for a usage error (an unknown option is named) or a\n"
+    "script that cannot be opened. Error replies do not change the exit status.\n"
     "\n"
     "Every request, document command and reply: docs/requests.md.\n";
 
@@ -156,7 +170,14 @@ public:
                 flush();
                 return false;
             }
-            m_host.send(*m_box, selector, space == std::string::npos ? Atoms{} : parseArguments(line.substr(space)));
+            Atoms arguments = space == std::string::npos ? Atoms{} : parseArguments(line.substr(space));
+            if (std::size_t const needed = argumentsNeeded(selector); arguments.size() < needed) {
+                problem = "\"" + selector + "\" needs " + (needed == 1 ? "a JSON argument" : "a request type and a JSON argument") +
+                          " (the object would drop it without a reply)";
+                flush();
+                return false;
+            }
+            m_host.send(*m_box, selector, std::move(arguments));
         }
         m_host.runMainThread();
         settleTriggerCompiles();
@@ -320,10 +341,17 @@ int main(int argc, char** argv) {
             options.resources = argv[++i];
         } else if (argument == "--echo") {
             options.echo = true;
-        } else if (!options.script && (argument == "-" || argument.rfind("--", 0) != 0)) {
+        } else if (!options.script && (argument == "-" || argument.rfind("-", 0) != 0)) {
             options.script = argument;
         } else {
-            std::cerr << kUsage;
+            if (argument == "--home" || argument == "--resources") {
+                std::cerr << "tonquill-run: option " << argument << " needs a folder\n";
+            } else if (argument.rfind("-", 0) == 0 && argument != "-") {
+                std::cerr << "tonquill-run: unknown option " << argument << '\n';
+            } else {
+                std::cerr << "tonquill-run: only one script, got " << *options.script << " and " << argument << '\n';
+            }
+            std::cerr << "Try 'tonquill-run --help'.\n";
             return 2;
         }
     }

@@ -10,7 +10,9 @@ install(TARGETS ${tonquill_libraries} EXPORT tonquillTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Headers sit beside their sources; every header of a subsystem folder goes, whatever its name.
+# Headers sit beside their sources; every header of a subsystem folder goes, whatever its name,
+# since the public ones (docs/cpp.md) include many others, except the "_detail" ones, which only
+# the library's own sources include. A `namespace detail` inside an installed header is internal.
 foreach(library ${tonquill_libraries})
   string(REPLACE "tonquill_" "" subsystem ${library})
   if(subsystem STREQUAL "hostkit")
@@ -19,7 +21,7 @@ foreach(library ${tonquill_libraries})
     set(folder ${PROJECT_SOURCE_DIR}/src/${subsystem})
   endif()
   install(DIRECTORY ${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tonquill
-    FILES_MATCHING PATTERN "*.hpp")
+    FILES_MATCHING PATTERN "*.hpp" PATTERN "*_detail.hpp" EXCLUDE)
 endforeach()
 
 # Every corpus file, whatever its name (the generation library reads them at run time).

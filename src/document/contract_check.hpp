@@ -21,6 +21,7 @@ bool isWithinContractConstraint(nlohmann::json const& value, nlohmann::json cons
 // True when value is a JSON string equal (case-sensitive) to one of the texts of the list.
 bool isContractEnumValue(nlohmann::json const& enumList, nlohmann::json const& value);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 // The full value of a JSON integer (signed or unsigned, never a float or boolean) when it lies

@@ -33,6 +33,7 @@ bool isHalfDiminishedQuality(std::string_view quality);
 bool isDiminishedQualityText(std::string_view quality);
 bool isAugmentedQualityText(std::string_view quality);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 // Score of one candidate key against the list, as ranked by detectKeyDetailed.
 ScoredKeyCandidate scoreKeyCandidate(std::vector<WeightedChordLike> const& chords, Key const& key);

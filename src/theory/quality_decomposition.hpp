@@ -43,6 +43,7 @@ QualityDecompositionTable const& qualityDecompositionTable();
 // Builds a fresh map on every call; callers keep it in a static of their own.
 DecompositionKeyMap qualityByDecompositionKey();
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 struct QualityDecompositionRow {

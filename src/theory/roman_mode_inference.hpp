@@ -20,6 +20,7 @@ struct RomanModeInference {
 // An empty list gives major with score 0 and confidence 0; ties go to major, then natural minor.
 RomanModeInference inferRomanModeDetailed(std::vector<std::string> const& tokens);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 struct RomanModeTokenFeatures {

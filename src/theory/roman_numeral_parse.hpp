@@ -32,6 +32,7 @@ std::optional<bool> romanTokenSpellingPreference(std::string const& token);
 // Whether the token reads as a chord at all (checked in C major; the key only moves pitch classes).
 bool isRomanChordParsable(std::string const& token);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 struct RomanNumeralHead {

@@ -62,6 +62,7 @@ std::vector<VoiceLeadResult> optimizeVoiceLeading(std::vector<VoiceLeadSlot> con
 std::vector<AutoVoiceLeadSegment> debugAutoVoiceLeadingSegments(std::vector<VoiceLeadSlot> const& slots,
                                                                bool allowBassChanges);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 // Manual notes beyond what a Note can hold are saturated to this window before use, so no octave

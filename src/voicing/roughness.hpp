@@ -19,6 +19,7 @@ double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& c
 // leave 0-127 (or the pair table is unusable). Cheap: one table read per pair of notes.
 double voicingRoughnessFloor(std::vector<int> const& voicing);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 // The roughness sums split by note: with A_i the summed amplitude at distinct frequency i, the

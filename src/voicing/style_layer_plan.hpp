@@ -26,6 +26,7 @@ std::optional<HarmonicPlan> buildStyleLayerPlan(StyleLayerDescriptor const& desc
 double scoreLaneTone(bool tensionOnTop, StyleLayerSlot const& lane, std::size_t laneIndex,
                      bool optionalLane, ChordToneRecord const& tone);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 inline constexpr std::size_t kUnassignedLane = static_cast<std::size_t>(-1);

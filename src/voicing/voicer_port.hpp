@@ -88,6 +88,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
                                                   VoicerPortSessionState* session,
                                                   VoicerPortKeptLists* keptLists = nullptr);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 // While alive, solves on this thread work rows out on demand from lists of `size` candidates on

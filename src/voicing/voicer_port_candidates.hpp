@@ -92,6 +92,7 @@ std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::ve
                                                                          VoicerPortOptions const& options,
                                                                          VoicerPortFixedVoicings const& fixedChords);
 
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {
 
 // While alive, enumerations on this thread stop after `steps` placement steps instead of the usual

@@ -106,6 +106,11 @@ TEST(DriverFeedback, LinesTheObjectCannotTakeAreNamedAndSetTheExitStatus) {
         {"get_version\ndocument_comand {\"schemaVersion\":1}\n# fine\n\nget_versoin\n", 1,
          {"line 2: the object has no message \"document_comand\"", "line 5: the object has no message \"get_versoin\""}},
         {"@advance soon\n@wake now\n@sleep\n", 1, {"line 1: ", "line 2: ", "line 3: "}},
+        // Requests the object would drop without a word when their JSON is missing; those with an
+        // empty form (get_version, document_command) are answered and played.
+        {"parse_chord\nget_version\nfromJweb parse_chord\ngenerate_voicing   \ndocument_command\n", 1,
+         {"line 1: \"parse_chord\" needs a JSON argument", "line 3: \"fromJweb\" needs a request type and a JSON argument",
+          "line 4: \"generate_voicing\" needs a JSON argument"}},
         // Files stay inside HOME.
         {"@home-file ../escaped.json {}\n@home-file /tmp/escaped.json {}\n@home-file no-json\n", 1,
          {"line 1: ", "line 2: ", "line 3: "}},
@@ -137,10 +142,34 @@ TEST(DriverFeedback, HelpListsTheOptionsAndTheReference) {
     for (char const* word : {"--home DIR", "--resources DIR", "--echo", "Exit status", "docs/requests.md"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
-    runLines(runner() + " --bogus 2>/dev/null", status);
-    EXPECT_EQ(status, 2);
-    runLines(runner() + " --home 2>/dev/null", status);
-    EXPECT_EQ(status, 2);
+}
+
+TEST(DriverFeedback, UsageErrorsNameTheirCause) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const script = folder.write("one.txt", "get_version\n");
+    std::string const errors = folder.path() + "/stderr.txt";
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    Case const cases[] = {
+        {"--hme " + quoted(folder.path()) + " " + quoted(script), "tonquill-run: unknown option --hme"},
+        {"-x " + quoted(script), "tonquill-run: unknown option -x"},
+        {quoted(script) + " --home", "tonquill-run: option --home needs a folder"},
+        {"--resources", "tonquill-run: option --resources needs a folder"},
+        {quoted(script) + " " + quoted(script), "tonquill-run: only one script"},
+    };
+    for (Case const& c : cases) {
+        int status = -1;
+        std::vector<std::string> const out = runLines(runner() + " " + c.arguments + " 2>" + quoted(errors), status);
+        EXPECT_EQ(status, 2) << c.arguments;
+        EXPECT_TRUE(out.empty()) << c.arguments;  // nothing is played
+        std::ifstream stream(errors);
+        std::string first;
+        std::getline(stream, first);
+        EXPECT_EQ(first.rfind(c.message, 0), 0u) << first;
+    }
 }
 
 TEST(DriverFeedback, EchoShowsEachPlayedLineBeforeItsReplies) {

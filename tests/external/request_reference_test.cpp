@@ -179,6 +179,23 @@ TEST(RequestReference, EveryQuotedScriptLineIsPlayedByAnExample) {
     }
 }
 
+// The ```cpp blocks of docs/cpp.md that name an example file ("// examples/cpp/NAME.cpp: ...") are
+// that file whole: the files are what the test build compiles and runs.
+TEST(CppReference, QuotedExamplesAreTheCompiledFiles) {
+    std::vector<std::string> const text = fileLines(sourcePath("docs/cpp.md"));
+    std::size_t quotedFiles = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != "```cpp" || i + 1 >= text.size() || text[i + 1].rfind("// examples/cpp/", 0) != 0) continue;
+        std::string const first = text[i + 1];
+        std::string const file = first.substr(3, first.find(':') - 3);
+        std::vector<std::string> block;
+        for (std::size_t j = i + 1; j < text.size() && text[j] != "```"; ++j) block.push_back(text[j]);
+        EXPECT_EQ(block, fileLines(sourcePath(file))) << "docs/cpp.md line " << i + 1 << " quotes " << file;
+        ++quotedFiles;
+    }
+    EXPECT_GE(quotedFiles, 7u);
+}
+
 #endif
 
 }  // namespace

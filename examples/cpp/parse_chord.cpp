@@ -1,0 +1,21 @@
+// examples/cpp/parse_chord.cpp: a chord symbol as root, canonical quality, slash bass and intervals.
+#include <iostream>
+#include <optional>
+
+#include "theory/chord.hpp"
+#include "theory/pitch.hpp"
+
+int main() {
+    std::optional<tonquill::Chord> const chord = tonquill::Chord::parse("Bbm7b5/E");
+    if (!chord || tonquill::Chord::parse("H7")) return 1;  // H is no note name: no chord
+
+    std::cout << tonquill::pitchClassName(chord->root, true) << ' ' << chord->quality.symbol << " over "
+              << tonquill::pitchClassName(*chord->bass, false) << ':';
+    for (int interval : chord->quality.intervals) std::cout << ' ' << interval;
+    std::cout << '\n';  // Bb m7b5 over E: 0 3 6 10
+
+    // Aliases and glyphs read as the canonical quality: C-7, Cmi7 and CΔ are Cm7, Cm7 and Cmaj7.
+    bool const aliases = tonquill::Chord::parse("C-7")->quality.symbol == "m7" &&
+                         tonquill::Chord::parse("CΔ")->quality.symbol == "maj7";
+    return chord->root == 10 && chord->quality.symbol == "m7b5" && chord->bass == 4 && aliases ? 0 : 1;
+}
