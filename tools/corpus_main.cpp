@@ -1,7 +1,6 @@
 // The corpus tool: "import SOURCES DATA" derives data/corpus from the annotated sources;
 // "build DATA RESOURCES" writes cc.bin, cc-minor.bin and pc.bin from data/corpus and validates them;
-// "templates DATA" lists the pc.bin templates for review; "probe FILE" checks modal templates;
-// "respell DATA" rewrites the derived token text under the current corpus-token rule.
+// "templates DATA" lists the pc.bin templates for review; "probe FILE" checks modal templates.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,7 +9,6 @@
 #include "corpus/corpus_import.hpp"
 #include "corpus/file_io.hpp"
 #include "corpus/modal_templates.hpp"
-#include "corpus/token_respelling.hpp"
 
 int main(int argc, char** argv) {
     using namespace tonquill::corpus_tool;
@@ -26,20 +24,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (argc == 3 && command == "respell") {
-        try {
-            std::printf("tokens respelled: %zu\n", respellCorpusData(argv[2]));
-            return 0;
-        } catch (std::exception const& error) {
-            std::fprintf(stderr, "tonquill_corpus: %s\n", error.what());
-            return 1;
-        }
-    }
     if (argc != 4 || (command != "import" && command != "build")) {
         std::fprintf(stderr, "usage: tonquill_corpus import SOURCES_DIR DATA_DIR\n"
                              "       tonquill_corpus build DATA_DIR RESOURCES_DIR\n"
                              "       tonquill_corpus templates DATA_DIR\n"
-                             "       tonquill_corpus respell DATA_DIR\n"
                              "       tonquill_corpus probe MODAL_TEMPLATES_FILE\n");
         return 2;
     }

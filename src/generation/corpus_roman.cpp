@@ -28,6 +28,17 @@ int letterIndex(std::string_view name) {
     return found == std::string_view::npos ? -1 : static_cast<int>(found);
 }
 
+// Scale degree 0-6 of a numeral ("♭VII7" 6, "ii" 1); -1 when it has none.
+int numeralDegree(std::string const& head) {
+    std::string letters = romanNumeralLettersAfterAnyAccidental(head);
+    for (char& ch : letters) ch = static_cast<char>(ch & ~0x20);
+    static constexpr std::string_view kNumerals[] = {"I", "II", "III", "IV", "V", "VI", "VII"};
+    for (int i = 0; i < 7; ++i) {
+        if (letters == kNumerals[i]) return i;
+    }
+    return -1;
+}
+
 // The letter a root is filed on. A major-type chord (an upper-case numeral) a semitone above the
 // tonic is the flat second (B♭7♯11 in A minor, not A♯7♯11; the passing ♯i°7 keeps its sharp); any
 // root a semitone below the tonic is the seventh degree, never the tonic's letter lowered.
@@ -55,8 +66,11 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
     RomanAnalysisKey const analysisKey{key, keyRootSpelling};
     std::string const rootToken = extractRootSpellingToken(chord.text);
     int const tonicLetter = letterIndex(keyRootSpelling);
-    int rootLetter = letterIndex(rootToken);
     std::string head = beforeSlash(deriveRomanNumeralForSymbol(chord.text, analysisKey));
+    // The root's letter is the one its numeral names, whatever the source wrote (D♭/A♭ in E is
+    // VI/III, as C♯/G♯), so the bass letter below is counted from the letter the token shows.
+    int const headDegree = numeralDegree(head);
+    int rootLetter = tonicLetter >= 0 && headDegree >= 0 ? mod(tonicLetter + headDegree, 7) : letterIndex(rootToken);
     if (tonicLetter >= 0 && rootLetter >= 0) {
         int const filed = rootLetterForToken(head, chord.root, key, rootLetter, tonicLetter);
         if (filed != rootLetter) {

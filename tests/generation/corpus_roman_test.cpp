@@ -57,6 +57,8 @@ TEST(CorpusRoman, BassesOnTheirChordLettersAndRootsNextToTheTonic) {
         {"C#dim7", 0, Mode::Major, "C", "♯i°7"},  // the passing diminished chord keeps its sharp
         {"Cbmaj7", 0, Mode::Major, "C", "VIImaj7"},
         {"Ab", 9, Mode::Minor, "A", "♯VII"},
+        {"C#/G#", 4, Mode::Major, "E", "VI/III"},
+        {"Db/Ab", 4, Mode::Major, "E", "VI/III"},  // the bass letter follows the root's numeral, not its spelling
     };
     for (auto const& c : cases) {
         auto const chord = Chord::parse(c.chord);

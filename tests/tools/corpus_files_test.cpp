@@ -11,7 +11,6 @@
 #include "corpus/file_io.hpp"
 #include "corpus/modal_templates.hpp"
 #include "corpus/template_selection.hpp"
-#include "corpus/token_respelling.hpp"
 #include "corpus/token_validation.hpp"
 #include "generation/chord_corpus.hpp"
 #include "generation/chord_tone_letters.hpp"
@@ -283,23 +282,6 @@ TEST(CorpusFiles, TokensSpellBassesAndRootsAsMusiciansDo) {
     std::string const token = corpusRomanForChord(*chord, Key{9, Mode::Minor, MinorScaleType::Natural}, "A");
     EXPECT_EQ(token, "V/♯VII");
     EXPECT_FALSE(c.minor.corpus.getFollowing(token, 5).empty());
-}
-
-// Tokens filed before the rule come back under it; tokens already under it stay as they are.
-TEST(CorpusFiles, RespellingFilesOldTokensUnderTheRule) {
-    struct Case {
-        char const* token;
-        char const* keyRoot;
-        bool minor;
-        char const* respelled;
-    };
-    Case const cases[] = {
-        {"V/♭I", "A", true, "V/♯VII"},      {"V7/♭I", "C#", true, "V7/♯VII"}, {"I7/♯VI", "Eb", false, "I7/♭VII"},
-        {"iv/♯V", "C", false, "iv/♭VI"},    {"♯I7#11", "C", true, "♭II7#11"}, {"♭Imaj7", "C", false, "VIImaj7"},
-        {"i/♭I", "C", true, "i/♯VII"},      {"♯i°7", "C", false, "♯i°7"},     {"V/♯VII", "A", true, "V/♯VII"},
-        {"nonsense", "C", false, "nonsense"},
-    };
-    for (auto const& c : cases) EXPECT_EQ(respelledToken(c.token, c.keyRoot, c.minor), c.respelled) << c.token;
 }
 
 // Light & Dreamy keeps its template's mode at the default temperature: every chord of (nearly)
