@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "generation/chord_tone_letters.hpp"
 #include "generation/local_generation_tokens.hpp"
 #include "theory/note_spelling.hpp"
 #include "theory/quality_family.hpp"
@@ -53,7 +54,8 @@ nlohmann::json renderedChord(LocalProgressionItem const& item, RomanAnalysisKey 
         return chordObject(item.authoredSymbol, *parsed, std::move(*roman), parsed->root, analysisKey.key);
     }
     ChordLike const like{item.chord.root, item.chord.quality.symbol, item.chord.bass};
-    auto const rendered = renderDerivedChordForKey(like, analysisKey, simplify, item.preferFlats, item.placement);
+    auto const placement = item.placement ? item.placement : chordToneBassPlacement(like, analysisKey, item.preferFlats);
+    auto const rendered = renderDerivedChordForKey(like, analysisKey, simplify, item.preferFlats, placement);
     if (!rendered) throw std::runtime_error("Could not render generated chord in final key context");
     auto const parsed = Chord::parse(rendered->displaySymbol);
     if (!parsed) throw std::runtime_error("Rendered generated chord is invalid");

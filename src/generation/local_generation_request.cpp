@@ -229,7 +229,8 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
     DisplaySpellingOptions const spelling = keyRootAccidentalPreference(
         config->spellingPreference, config->simplifyAccidentals, replyKey.tonic, rootText);
     std::string const token = config->autoKey ? std::string() : extractRootSpellingToken(rootText);
-    std::string const rootName = noteNameWithPreference(config->spellingPreference, replyKey.tonic, token);
+    std::string const rootName = config->autoKey ? automaticKeyRootName(config->spellingPreference, replyKey)
+                                                 : noteNameWithPreference(config->spellingPreference, replyKey.tonic, token);
     auto const keyObject = localKeyToJson(replyKey, spelling.useFlats, spelling.simplifyAccidentals, rootName);
     if (!keyObject) return errorReply("Could not serialize generated key", std::nullopt, requestId);
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string_view>
 
+#include "generation/chord_tone_letters.hpp"
 #include "generation/local_generation_policy.hpp"
 #include "generation/local_generation_tokens.hpp"
 #include "generation/local_roman_display.hpp"
@@ -73,8 +74,9 @@ std::string positionLine(std::size_t position, std::string_view what) {
 // Replaces inner tokens of `working` in place, drawing from the engine in the fixed order.
 void substitute(std::vector<std::string>& working, std::vector<std::string> const& baseline, Candidate const& chosen,
                 std::string const& genreKey, LocalProgressionCorpus const& templates, ChordCorpus const& chordCorpus,
-                Mode mode, float temperature, bool debugTrace, std::mt19937& engine,
+                Key const& generationKey, float temperature, bool debugTrace, std::mt19937& engine,
                 std::vector<std::string>& trace) {
+    Mode const mode = generationKey.mode;
     float const t = std::min(temperature, 1.0f);
     GenreFlags const flags = genreFlagsOf(genreKey);
     LocalProgressionCorpus::Vocabulary const* vocabulary =
@@ -85,6 +87,11 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
     SubstitutionFollowerContext context{working, 1, baseline, mode, flags.popEdm, flags.classical,
                                         flags.jazzNeoSoul, flags.darkExotic, vocabulary, &chosen.modeFamily,
                                         &chosen.subcategory};
+    // Light & Dreamy keeps the template's mode the way Dark & Exotic keeps its vocabulary.
+    if (genreKey == "modalcolorslightdreamy") {
+        context.modeTones = modeFamilyTones(chosen.modeFamily, chosen.subcategory);
+        context.minorScaleType = generationKey.minorScaleType;
+    }
     std::vector<std::string> accepted;
     std::vector<double> weights;
     std::vector<std::string> pool;  // Pop + EDM: up to three diatonic followers then one chromatic
@@ -189,6 +196,14 @@ std::string keyRootNameForPreference(SpellingPreference preference, PitchClass p
     }
 }
 
+std::string automaticKeyRootName(SpellingPreference preference, Key const& key) {
+    bool const tableChoice = preference == SpellingPreference::Flats || preference == SpellingPreference::Sharps;
+    if (tableChoice || key.mode != Mode::Minor) return keyRootNameForPreference(preference, key.tonic);
+    std::string name = key.name();
+    name.resize(name.find(' '));
+    return name;
+}
+
 std::uint32_t sequentialGenerationSeed(LocalProgressionRequest const& request) {
     constexpr std::uint32_t kPrime = 16777619u;
     std::uint32_t h = 2166136261u;
@@ -261,7 +276,7 @@ LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionReque
     std::vector<std::string> trace;
     ChordCorpus const& chordCorpus = chordCorpora.forMode(generationKey.mode);
     if (temperature > 0.0f && baseline.size() >= 2 && chordCorpus.bigramRowCount() != 0) {
-        substitute(working, baseline, chosen, genreKey, templates, chordCorpus, generationKey.mode, temperature,
+        substitute(working, baseline, chosen, genreKey, templates, chordCorpus, generationKey, temperature,
                    request.debugTrace, engine, trace);
     }
     if (request.debugTrace) {
@@ -271,7 +286,7 @@ LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionReque
     }
 
     RomanAnalysisKey const analysisKey{
-        generationKey, request.autoKey ? keyRootNameForPreference(request.spellingPreference, generationKey.tonic)
+        generationKey, request.autoKey ? automaticKeyRootName(request.spellingPreference, generationKey)
                                        : extractRootSpellingToken(request.keyRootSpelling)};
     result.chords.reserve(working.size());
     for (auto const& token : working) {
@@ -280,8 +295,9 @@ LocalProgressionResult CorpusRandomGenerator::generateFrom(LocalProgressionReque
             stopOnToken(result, token, "Local progression corpus contains an unsupported roman token");
             return result;
         }
-        if (!renderDerivedChordForKey(parsed->chord, analysisKey, request.simplifyAccidentals,
-                                      romanTokenSpellingPreference(token), std::nullopt)) {
+        auto const preferFlats = romanTokenSpellingPreference(token);
+        if (!renderDerivedChordForKey(parsed->chord, analysisKey, request.simplifyAccidentals, preferFlats,
+                                      chordToneBassPlacement(parsed->chord, analysisKey, preferFlats))) {
             stopOnToken(result, token, "Local progression corpus contains a roman token with no analyzable function");
             return result;
         }

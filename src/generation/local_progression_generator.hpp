@@ -93,6 +93,9 @@ public:
 bool namesMatchNormalized(std::string const& filter, std::string const& value);
 // The name of a pitch class from the flats, sharps or fifths table (C Db D Eb E F F# G Ab A Bb B).
 std::string keyRootNameForPreference(SpellingPreference preference, PitchClass pc);
+// The tonic name of an automatic key. With "fifths" a minor key takes the name Key::name gives it
+// (C# and G# minor, not Db and Ab minor); "flats" and "sharps" keep their tables.
+std::string automaticKeyRootName(SpellingPreference preference, Key const& key);
 // The 32-bit FNV-1a seed of sequential debug mode.
 std::uint32_t sequentialGenerationSeed(LocalProgressionRequest const& request);
 

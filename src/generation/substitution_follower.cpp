@@ -5,7 +5,9 @@
 
 #include "generation/local_generation_policy.hpp"
 #include "generation/local_generation_tokens.hpp"
+#include "theory/chord_quality.hpp"
 #include "theory/music_glyphs.hpp"
+#include "theory/roman_numeral_parse.hpp"
 
 namespace tonquill {
 
@@ -80,12 +82,46 @@ bool passesRepeatedNumeral(std::string const& follower, std::string const& previ
     return true;
 }
 
+// Every tone of the follower (root, quality, slash bass) lies in the template's mode, so a Lydian
+// progression keeps its raised fourth and never meets the plain fourth.
+bool staysInMode(std::string const& follower, SubstitutionFollowerContext const& context) {
+    auto const chord = parseExtendedRoman(follower, Key{0, context.mode, context.minorScaleType});
+    if (!chord) return false;
+    auto const quality = ChordQuality::fromSymbol(chord->quality);
+    if (!quality) return false;
+    auto const inMode = [&](int pc) { return ((context.modeTones >> (((pc % 12) + 12) % 12)) & 1u) != 0; };
+    for (int const interval : quality->intervals) {
+        if (!inMode(chord->root + interval)) return false;
+    }
+    return !chord->bass || inMode(*chord->bass);
+}
+
 bool rejectWith(std::string* reason, char const* text) {
     if (reason != nullptr) *reason = text;
     return false;
 }
 
 }  // namespace
+
+std::uint16_t modeFamilyTones(std::string const& modeFamily, std::string const& subcategory) {
+    struct Family {
+        std::string_view name;
+        std::uint16_t tones;
+    };
+    // Bits 0 2 3 5 7 9 10 are the Dorian scale, and so on.
+    static constexpr Family kFamilies[] = {
+        {"dorian", 0b0110'1010'1101},
+        {"lydian", 0b1010'1101'0101},
+        {"mixolydian", 0b0110'1011'0101},
+    };
+    for (std::string const* name : {&modeFamily, &subcategory}) {
+        std::string const key = normalizeNameKey(*name);
+        for (auto const& family : kFamilies) {
+            if (family.name == key) return family.tones;
+        }
+    }
+    return 0;
+}
 
 bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollowerContext const& context,
                                   std::string* reason) {
@@ -99,6 +135,8 @@ bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollo
         }
         if (isFlatTwoRoman(follower)) return rejectWith(reason, "would introduce a new bII position");
     }
+
+    if (context.modeTones != 0 && !staysInMode(follower, context)) return false;
 
     std::string const letters = romanNumeralLetters(follower);
     if (letters == "I" && context.mode == Mode::Minor) return false;

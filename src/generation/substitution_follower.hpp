@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -25,11 +26,19 @@ struct SubstitutionFollowerContext {
     std::unordered_set<std::string> const* vocabulary = nullptr;
     std::string const* modeFamily = nullptr;
     std::string const* subcategory = nullptr;
+    // Light & Dreamy only: the template mode's pitch classes above the tonic (bit n for n
+    // semitones); 0 checks nothing. Followers are read in a key of this mode and minor scale.
+    std::uint16_t modeTones = 0;
+    MinorScaleType minorScaleType = MinorScaleType::Natural;
 };
+
+// The pitch classes of a Light & Dreamy mode family ("Dorian", "Lydian", "Mixolydian"), bit n for
+// n semitones above the tonic; 0 for a family without a fixed scale.
+std::uint16_t modeFamilyTones(std::string const& modeFamily, std::string const& subcategory);
 
 // True when the follower passes every rule. On rejection *reason (when given) holds the text of
 // the Dark & Exotic vocabulary or trial rule that refused it, and stays empty for the shared and
-// genre rules.
+// genre rules (the Light & Dreamy mode rule among them).
 bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollowerContext const& context,
                                   std::string* reason);
 

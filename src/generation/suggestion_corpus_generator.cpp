@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "generation/chord_tone_letters.hpp"
 #include "generation/suggestion_building.hpp"
 #include "generation/suggestion_list_passes.hpp"
 #include "theory/roman_numeral_parse.hpp"
@@ -143,8 +144,9 @@ std::optional<ChordSuggestion> suggestionForToken(std::string const& token, floa
     auto const parsed = parseExtendedRoman(token, context.key);
     if (!parsed) return std::nullopt;
     auto const analysisKey = suggestionAnalysisKey(context);
-    auto spelling = renderDerivedChordForKey(*parsed, analysisKey, context.simplifyAccidentals,
-                                             romanTokenSpellingPreference(token), std::nullopt);
+    auto const preferFlats = romanTokenSpellingPreference(token);
+    auto spelling = renderDerivedChordForKey(*parsed, analysisKey, context.simplifyAccidentals, preferFlats,
+                                             chordToneBassPlacement(*parsed, analysisKey, preferFlats));
     if (!spelling) return std::nullopt;
     auto const quality = ChordQuality::fromSymbol(parsed->quality);
     if (!quality) return std::nullopt;

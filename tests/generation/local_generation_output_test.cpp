@@ -121,6 +121,49 @@ TEST(LocalGenerationOutput, RenderedItems) {
     EXPECT_EQ(rendered, expected);
 }
 
+// A generated slash chord whose bass is one of its tones spells that bass on the tone's letter,
+// whatever accidental its token carries (tokens filed before the rule read V/♭I for E/G♯ in A minor),
+// in the symbol and in the Roman text; simplification then only turns E♯ and B♯ into F and C.
+TEST(LocalGenerationOutput, ChordToneBassesOnTheirLetters) {
+    struct Case {
+        PitchClass tonic;
+        Mode mode;
+        char const* keyRoot;
+        PitchClass root;
+        char const* quality;
+        PitchClass bass;
+        char const* roman;
+        bool simplify;
+        char const* symbol;
+        char const* romanText;
+    };
+    constexpr PitchClass kNoBass = 12;
+    Case const cases[] = {
+        {9, Mode::Minor, "A", 4, "", 8, "V/\u266dI", true, "Emaj/G#", "V/G#"},
+        {9, Mode::Minor, "A", 4, "", 8, "V/\u266fVII", true, "Emaj/G#", "V/G#"},
+        {11, Mode::Minor, "B", 6, "7", 10, "V7/\u266dI", true, "F#7/A#", "V7/A#"},
+        {0, Mode::Minor, "C", 7, "7", 11, "V7/\u266dI", false, "G7/B", "V7/B"},
+        {0, Mode::Minor, "C", 7, "7", 11, "V7/\u266dI", true, "G7/B", "V7/B"},
+        {4, Mode::Minor, "E", 11, "7", 3, "V7/\u266dI", true, "B7/D#", "V7/D#"},
+        {0, Mode::Major, "C", 0, "7", 10, "I7/\u266fVI", true, "C7/Bb", "I7/Bb"},
+        {0, Mode::Major, "C", 5, "m", 8, "iv/\u266fV", true, "Fm/Ab", "iv/Ab"},
+        {0, Mode::Major, "C", 0, "m", 3, "i/\u266fII", true, "Cm/Eb", "i/Eb"},
+        {1, Mode::Minor, "C#", 8, "", 0, "V/\u266dI", false, "G#maj/B#", "V/B#"},
+        {1, Mode::Minor, "C#", 8, "", 0, "V/\u266dI", true, "G#maj/C", "V/B#"},
+        {9, Mode::Minor, "A", 10, "7#11", kNoBass, "\u266dII7#11", true, "Bb7#11", "\u266dII7#11"},
+    };
+    for (auto const& c : cases) {
+        std::optional<PitchClass> const bass = c.bass < 12 ? std::optional<PitchClass>(c.bass) : std::nullopt;
+        std::string const roman = c.roman;
+        auto const items = chordsFromGeneratedEntries({generated(c.root, c.quality, roman, bass)});
+        json const rendered =
+            renderLocalProgressionItems(items, RomanAnalysisKey{Key{c.tonic, c.mode, {}}, c.keyRoot}, c.simplify);
+        std::string const romanText = c.romanText;
+        EXPECT_EQ(rendered.at(0).at("chord").at("symbol"), c.symbol) << c.roman << " in " << c.keyRoot;
+        EXPECT_EQ(rendered.at(0).at("chord").at("roman"), romanText) << c.roman << " in " << c.keyRoot;
+    }
+}
+
 TEST(LocalGenerationOutput, Failures) {
     try {
         chordsFromGeneratedEntries({generated(0, "nonsense", "I"), generated(0, "alsonot", "I")});

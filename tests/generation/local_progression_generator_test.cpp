@@ -57,6 +57,30 @@ TEST(LocalGenerator, DisplayNamesOfTokensAndKeys) {
     EXPECT_FALSE(namesMatchNormalized("Phrygian", ""));
 }
 
+// An automatic minor key is named as musicians and Key::name name it under "fifths" (C# minor,
+// G# minor, but Eb and Bb minor); the flat and sharp tables stay as they are.
+TEST(LocalGenerator, AutomaticKeyRootNames) {
+    struct Case {
+        SpellingPreference preference;
+        PitchClass tonic;
+        Mode mode;
+        char const* name;
+    };
+    Case const cases[] = {
+        {SpellingPreference::Fifths, 1, Mode::Minor, "C#"},  {SpellingPreference::Fifths, 8, Mode::Minor, "G#"},
+        {SpellingPreference::Fifths, 3, Mode::Minor, "Eb"},  {SpellingPreference::Fifths, 10, Mode::Minor, "Bb"},
+        {SpellingPreference::Fifths, 6, Mode::Minor, "F#"},  {SpellingPreference::Fifths, 9, Mode::Minor, "A"},
+        {SpellingPreference::Fifths, 1, Mode::Major, "Db"},  {SpellingPreference::Fifths, 8, Mode::Major, "Ab"},
+        {SpellingPreference::Fifths, 6, Mode::Major, "F#"},  {SpellingPreference::Flats, 1, Mode::Minor, "Db"},
+        {SpellingPreference::Flats, 8, Mode::Minor, "Ab"},   {SpellingPreference::Sharps, 3, Mode::Minor, "D#"},
+        {SpellingPreference::Sharps, 10, Mode::Minor, "A#"}, {SpellingPreference::Sharps, 1, Mode::Major, "C#"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(automaticKeyRootName(c.preference, Key{c.tonic, c.mode, MinorScaleType::Natural}), c.name)
+            << int(c.tonic) << (c.mode == Mode::Minor ? " minor" : " major");
+    }
+}
+
 TEST(LocalGenerator, SequentialSeedIsTheRequestHash) {
     LocalProgressionRequest request;
     request.genre = "a";

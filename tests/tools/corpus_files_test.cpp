@@ -13,11 +13,14 @@
 #include "corpus/template_selection.hpp"
 #include "corpus/token_validation.hpp"
 #include "generation/chord_corpus.hpp"
+#include "generation/chord_tone_letters.hpp"
 #include "generation/corpus_roman.hpp"
 #include "generation/corpus_scramble.hpp"
 #include "generation/local_generation_request.hpp"
+#include "generation/local_generation_tokens.hpp"
 #include "generation/local_progression_corpus.hpp"
 #include "generation/suggestions_request.hpp"
+#include "theory/chord_quality.hpp"
 #include "theory/roman_mode_inference.hpp"
 #include "theory/roman_numeral_parse.hpp"
 
@@ -221,6 +224,107 @@ TEST(CorpusFiles, MinorKeyRequestsRestOnMinorKeyMaterial) {
                 }
             }
         }
+    }
+}
+
+// Scale degree 0-6 of a numeral part ("♯VII" 6, "iv°" 3); -1 when it has none.
+int numeralDegree(std::string const& part) {
+    std::string letters = romanNumeralLettersAfterAnyAccidental(part);
+    for (char& ch : letters) ch = static_cast<char>(ch & ~0x20);
+    static std::array<std::string_view, 7> const kNumerals{"I", "II", "III", "IV", "V", "VI", "VII"};
+    for (std::size_t i = 0; i < kNumerals.size(); ++i) {
+        if (letters == kNumerals[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// What a musician reads from a token: a chord-tone bass on its own letter (V/♯VII, I7/♭VII), no
+// leading tone on the tonic's letter (♭I), no major-type chord on the raised tonic (♯I7♯11 is ♭II7♯11).
+std::string spellingProblem(std::string const& token, Mode mode) {
+    auto const chord = parseExtendedRoman(token, Key{0, mode, MinorScaleType::Natural});
+    if (!chord) return "unreadable";
+    auto const slash = token.find('/');
+    std::string const head = token.substr(0, slash);
+    int const headDegree = numeralDegree(head);
+    if (headDegree == 0 && chord->root == 11) return "leading tone on the tonic's letter";
+    if (romanNumeralLettersAfterAnyAccidental(head) == "I" && chord->root == 1) return "major chord on the raised tonic";
+    if (slash == std::string::npos || !chord->bass || *chord->bass == chord->root) return "";
+    int const bassDegree = numeralDegree(token.substr(slash + 1));
+    if (bassDegree == 0 && *chord->bass == 11) return "leading tone on the tonic's letter";
+    auto const step = chordToneLetterStep(*ChordQuality::fromSymbol(chord->quality), *chord->bass - chord->root);
+    if (!step || (bassDegree - headDegree + 7) % 7 == *step) return "";
+    // Exempt: a letter two semitones off the scale (B/F𝄪), and the tonic's letter for the leading tone.
+    int const letterDegree = (headDegree + *step) % 7;
+    int const off = (*chord->bass - kMajorScaleIntervals[static_cast<std::size_t>(letterDegree)] + 24) % 12;
+    int const scaleOff = (*chord->bass - Key{0, mode, MinorScaleType::Natural}.scaleIntervals()[static_cast<std::size_t>(letterDegree)] + 24) % 12;
+    if ((scaleOff >= 2 && scaleOff <= 10) || (letterDegree == 0 && off == 11)) return "";
+    return "chord tone off its letter";
+}
+
+TEST(CorpusFiles, TokensSpellBassesAndRootsAsMusiciansDo) {
+    auto const& c = corpora();
+    for (auto const* chords : {&c.major, &c.minor}) {
+        for (auto const& token : chords->strings) {
+            EXPECT_EQ(spellingProblem(token, chords->mode), "") << token << " " << modeName(chords->mode);
+        }
+    }
+    for (auto genre : kGenres) {
+        for (int length : {4, 6, 8}) {
+            for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
+                Mode const mode = inferRomanModeDetailed(candidate.romans).mode;
+                for (auto const& token : candidate.romans) EXPECT_EQ(spellingProblem(token, mode), "") << genre << ": " << token;
+            }
+        }
+    }
+    // The chord a user plays still finds its row: E/G# in A minor is V/♯VII, and it has followers.
+    auto const chord = Chord::parse("E/G#");
+    ASSERT_TRUE(chord);
+    std::string const token = corpusRomanForChord(*chord, Key{9, Mode::Minor, MinorScaleType::Natural}, "A");
+    EXPECT_EQ(token, "V/♯VII");
+    EXPECT_FALSE(c.minor.corpus.getFollowing(token, 5).empty());
+}
+
+// Light & Dreamy keeps its template's mode at the default temperature: every chord of (nearly)
+// every result lies in the mode's scale.
+TEST(CorpusFiles, LightDreamyKeepsItsModeAtTheDefaultTemperature) {
+    auto const& c = corpora();
+    struct ModeCase {
+        char const* family;
+        char const* root;
+        char const* mode;
+        std::set<int> tones;
+    };
+    ModeCase const cases[] = {{"Dorian", "A", "minor", {0, 2, 3, 5, 7, 9, 10}},
+                              {"Lydian", "C", "major", {0, 2, 4, 6, 7, 9, 11}},
+                              {"Mixolydian", "Bb", "major", {0, 2, 4, 5, 7, 9, 10}}};
+    for (auto const& m : cases) {
+        std::size_t kept = 0;
+        std::size_t total = 0;
+        for (int length : {4, 6, 8}) {
+            for (int index = 0; index < 100; ++index) {
+                RecentLocalResults recent;
+                LocalGenerationSources const sources{c.bothModes(), c.local, recent};
+                nlohmann::json const request = {{"genre", "Modal Colors: Light & Dreamy"}, {"length", length},
+                                                {"temperature", 0.25},   {"modeFamily", m.family},
+                                                {"debug_sequential", true}, {"debug_sequence_index", index},
+                                                {"key", {{"root", m.root}, {"mode", m.mode}}}};
+                CoreReply const reply = handleGenerateLocalProgression(request, sources);
+                ASSERT_EQ(reply.type, "local_progression_result") << reply.payload.dump();
+                int const tonic = *parsePitchClass(m.root);
+                bool inMode = true;
+                for (auto const& item : reply.payload.at("items")) {
+                    auto const chord = Chord::parse(item.at("chord").at("symbol").get<std::string>());
+                    ASSERT_TRUE(chord);
+                    std::vector<int> tones;
+                    for (int interval : chord->quality.intervals) tones.push_back(chord->root + interval);
+                    if (chord->bass) tones.push_back(*chord->bass);
+                    for (int tone : tones) inMode &= m.tones.contains((tone - tonic + 24) % 12);
+                }
+                kept += inMode ? 1 : 0;
+                ++total;
+            }
+        }
+        EXPECT_GE(kept * 100, total * 95) << m.family << ": " << kept << " of " << total;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "generation/chord_tone_letters.hpp"
 #include "generation/corpus_roman.hpp"
 #include "theory/chord.hpp"
 #include "theory/key_context_spelling.hpp"
@@ -66,8 +67,10 @@ bool hasCorpusTokenShape(std::string const& token) {
 std::optional<std::string> chordSymbolOfToken(std::string const& token, SpelledKey const& key) {
     auto const parsed = parseExtendedRomanDetailed(token, key.key);
     if (!parsed) return std::nullopt;
-    auto const spelled = renderDerivedChordForKey(parsed->chord, RomanAnalysisKey{key.key, key.rootSpelling}, false,
-                                                  romanTokenSpellingPreference(token), std::nullopt);
+    RomanAnalysisKey const analysisKey{key.key, key.rootSpelling};
+    auto const preferFlats = romanTokenSpellingPreference(token);
+    auto const spelled = renderDerivedChordForKey(parsed->chord, analysisKey, false, preferFlats,
+                                                  chordToneBassPlacement(parsed->chord, analysisKey, preferFlats));
     if (!spelled) return std::nullopt;
     return spelled->spelledSymbol;
 }
