@@ -5,13 +5,26 @@
 #include <cmath>
 #include <limits>
 
-#include "voicing/roughness.hpp"
+#include "voicing/voicer_port_register_ceiling.hpp"
 
 namespace tonquill::detail {
 
 namespace {
 
 int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
+
+// The chord's notes within [floor, ceiling], ascending.
+std::vector<std::int64_t> windowNotes(RegisterWalkInput const& input) {
+    std::vector<std::int64_t> notes;
+    for (std::int64_t base : input.bases) {
+        for (int pc : input.set) {
+            std::int64_t const note = base + pc;
+            if (note >= input.floor && note <= input.ceiling) notes.push_back(note);
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
 
 // Set bits of every twelve-bit pitch-class mask.
 struct BitCounts {
@@ -30,26 +43,17 @@ class RegisterWalk {
 public:
     RegisterWalk(RegisterWalkInput const& in, PlacementBound const& bound, PlacementBudget& budget,
                  PlacementSink const& emit)
-        : m_in(in), m_bound(bound), m_budget(budget), m_emit(emit) {
-        for (std::int64_t base : in.bases) {
-            for (int pc : in.set) {
-                std::int64_t const note = base + pc;
-                if (note >= in.floor && note <= in.ceiling) m_notes.push_back(note);
-            }
-        }
-        std::sort(m_notes.begin(), m_notes.end());
+        : m_in(in),
+          m_bound(bound),
+          m_budget(budget),
+          m_emit(emit),
+          m_notes(windowNotes(in)),
+          m_ceiling(in, bound, m_notes),
+          m_tables(m_ceiling.roughnessTables()),
+          m_roughness(m_tables != nullptr) {
         m_pcs.reserve(m_notes.size());
         for (std::int64_t note : m_notes) m_pcs.push_back(pitchClassOf(note));
-        m_prefix.assign(m_notes.size() + 1, 0);
-        for (std::size_t i = 0; i < m_notes.size(); ++i) m_prefix[i + 1] = m_prefix[i] + m_notes[i];
         for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
-        m_topTerms.reserve(m_notes.size());
-        for (std::int64_t note : m_notes) {
-            m_topTerms.push_back(static_cast<double>(std::max<std::int64_t>(note - m_bound.top, 0)) * m_bound.topCoefficient);
-        }
-        prepareRoughness();
-        prepareShapeMemo();
-        prepareCountTerms();
     }
 
     void run() {
@@ -85,10 +89,9 @@ private:
         if (m_high - bass < m_in.minSpan) return false;
         m_highIndex = static_cast<std::size_t>(std::upper_bound(m_notes.begin(), m_notes.end(), m_high) - m_notes.begin());
         m_chosen.assign(1, static_cast<int>(bass));
-        ++m_generation;  // the shape memo holds this bass's shapes only
+        m_ceiling.startAt(bass, m_highIndex);
         std::fill(std::begin(m_counts), std::end(m_counts), 0);
         m_counts[pitchClassOf(bass)] = 1;
-        m_bottomTerm = static_cast<double>(std::max<std::int64_t>(m_bound.bottom - bass, 0)) * m_bound.bottomCoefficient;
         m_rootNumerator = 0.0;
         m_rootEnergy = 0.0;
         if (m_roughness) {
@@ -176,8 +179,8 @@ private:
                     child.energy += 2.0 * crossEnergy[other];
                 }
             }
-            child.best = ceilingOf(k + 1, k >= 1 ? (k >= 2 ? m_chosen[1] : note) : 0, i, fewest, most, sum + note,
-                                   child.numerator, child.energy, &child.size);
+            child.best = m_ceiling.of(k + 1, k >= 1 ? (k >= 2 ? m_chosen[1] : note) : 0, i, fewest, most, sum + note,
+                                      child.numerator, child.energy, &child.size);
             if (child.best == -std::numeric_limits<double>::infinity()) continue;
             anyNan = anyNan || std::isnan(child.best);
             children.push_back(child);
@@ -239,183 +242,21 @@ private:
         std::int64_t const fewest = std::max(m_in.smallest, k + uncoveredCount(m_allMask, covered));
         std::int64_t const most = std::min(m_in.largest, k + above);
         if (fewest > most) return -std::numeric_limits<double>::infinity();
-        return ceilingOf(k, k >= 2 ? m_chosen[1] : 0, last, fewest, most, sum, numerator, energy, size);
-    }
-
-    // The same for k chosen notes over the current bass, the second `second` (k >= 2) and the last
-    // at m_notes[last], with sizes fewest..most open (fewest <= most).
-    double ceilingOf(std::int64_t k, std::int64_t second, std::size_t last, std::int64_t fewest, std::int64_t most,
-                     std::int64_t sum, double numerator, double energy, double* size) const {
-        std::int64_t const bass = m_chosen.front();
-        double const countTerm = countTermOf(fewest, most);
-        double const middleCoefficient = m_bound.middleCoefficient;
-        // With a finite penalty coefficient the term is best where gap / n is least (a size whose
-        // reachable sums take the middle in settles it at -0).
-        bool const zeroGapWins = std::isfinite(middleCoefficient) && middleCoefficient < 0.0;
-        auto const gapOf = [&](std::int64_t n) {
-            auto const r = static_cast<std::size_t>(n - k);
-            std::int64_t const least = sum + (m_prefix[last + 1 + r] - m_prefix[last + 1]);
-            std::int64_t const greatest = sum + (m_prefix[m_highIndex] - m_prefix[m_highIndex - r]);
-            std::int64_t const middleSum = m_bound.middle * n;
-            return middleSum < least ? least - middleSum : middleSum > greatest ? middleSum - greatest : 0;
-        };
-        double middleTerm = -std::numeric_limits<double>::infinity();
-        if (zeroGapWins) {
-            // The product falls as the quotient gap / n rises, and rounding keeps that order: the
-            // size with the least exact quotient gives the maximum, computed once.
-            std::int64_t bestGap = gapOf(fewest);
-            std::int64_t bestN = fewest;
-            for (std::int64_t n = fewest + 1; n <= most && bestGap != 0; ++n) {
-                std::int64_t const gap = gapOf(n);
-                if (gap * bestN < bestGap * n) {
-                    bestGap = gap;
-                    bestN = n;
-                }
-            }
-            middleTerm = static_cast<double>(bestGap) / static_cast<double>(bestN) * middleCoefficient;
-        } else {
-            for (std::int64_t n = fewest; n <= most; ++n) {
-                middleTerm = std::max(middleTerm, static_cast<double>(gapOf(n)) / static_cast<double>(n) * middleCoefficient);
-            }
-        }
-        double const topTerm = m_topTerms[last];
-        double const bottomTerm = m_bottomTerm;
-        double best = countTerm + topTerm + bottomTerm + middleTerm;
-        double magnitude = 1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm);
-        if (m_roughness && fewest >= 2) {
-            // Later notes add at least their own numerator share and at most their energy reach.
-            double const least = (numerator + static_cast<double>(fewest - k) * m_leastNumerator) /
-                                 (energy + static_cast<double>(most - k) * m_mostEnergy) * (1.0 - 1e-9);
-            double const term = least * m_bound.roughnessCoefficient;
-            best += term;
-            magnitude += std::fabs(term);
-        }
-        if (m_bound.shapeCeiling) {
-            double const rest = shapeRest(k, bass, second, m_notes[last]);
-            best += rest;
-            magnitude += std::fabs(rest);
-        }
-        if (size) *size = magnitude;
-        return best;
-    }
-
-    // The count term at its best over the sizes fewest..most. With a finite coefficient the product
-    // is monotone in the miss: the least miss gives the maximum for a penalty (or -0), the largest
-    // otherwise, the very value the maximum over every size takes.
-    double countTermOf(std::int64_t fewest, std::int64_t most) const {
-        if (fewest >= m_countTermsFrom && most < m_countTermsFrom + m_countTermsSpan) {
-            return m_countTerms[static_cast<std::size_t>((fewest - m_countTermsFrom) * m_countTermsSpan +
-                                                         (most - m_countTermsFrom))];
-        }
-        return countTermOver(fewest, most);
-    }
-
-    // The count terms of every size range within smallest..largest, when that is a short range.
-    void prepareCountTerms() {
-        std::int64_t const from = std::max<std::int64_t>(m_in.smallest, 0);
-        std::int64_t const span = m_in.largest - from + 1;
-        if (span < 1 || span > kMemoNotesLimit) return;
-        m_countTermsFrom = from;
-        m_countTermsSpan = span;
-        m_countTerms.assign(static_cast<std::size_t>(span * span), 0.0);
-        for (std::int64_t fewest = from; fewest <= m_in.largest; ++fewest) {
-            for (std::int64_t most = fewest; most <= m_in.largest; ++most) {
-                m_countTerms[static_cast<std::size_t>((fewest - from) * span + (most - from))] = countTermOver(fewest, most);
-            }
-        }
-    }
-
-    double countTermOver(std::int64_t fewest, std::int64_t most) const {
-        double const coefficient = m_bound.countCoefficient;
-        std::int64_t const target = m_bound.targetNotes;
-        auto const missOf = [&](std::int64_t n) { return n > target ? n - target : target - n; };
-        if (!std::isfinite(coefficient)) {
-            double term = -std::numeric_limits<double>::infinity();
-            for (std::int64_t n = fewest; n <= most; ++n) term = std::max(term, static_cast<double>(missOf(n)) * coefficient);
-            return term;
-        }
-        std::int64_t const fewestMiss = missOf(fewest);
-        std::int64_t const mostMiss = missOf(most);
-        std::int64_t const miss = std::signbit(coefficient)
-                                      ? (fewest <= target && target <= most ? 0 : std::min(fewestMiss, mostMiss))
-                                      : std::max(fewestMiss, mostMiss);
-        return static_cast<double>(miss) * coefficient;
-    }
-
-    // The bound's rule terms for the chosen notes' shape. Below one bass a shape is the note count,
-    // the second note and the top, and far fewer shapes than nodes occur: each is asked for once.
-    double shapeRest(std::int64_t k, std::int64_t bass, std::int64_t second, std::int64_t top) const {
-        std::int64_t const secondOffset = k >= 2 ? second - bass : 0;
-        std::int64_t const topOffset = top - bass;
-        bool const memo = k >= 0 && k < m_memoNotes && secondOffset >= 0 && secondOffset < m_memoSpan &&
-                          topOffset >= 0 && topOffset < m_memoSpan;
-        std::size_t slot = 0;
-        if (memo) {
-            slot = (static_cast<std::size_t>(k) * static_cast<std::size_t>(m_memoSpan) +
-                    static_cast<std::size_t>(secondOffset)) * static_cast<std::size_t>(m_memoSpan) +
-                   static_cast<std::size_t>(topOffset);
-            if (m_memoStamp[slot] == m_generation) return m_memoValue[slot];
-        }
-        PlacementShape shape;
-        shape.notes = k;
-        shape.lowestSettled = true;
-        shape.lowest = bass;
-        shape.hasSecond = k >= 2;
-        shape.secondSettled = k >= 2;
-        shape.second = k >= 2 ? second : 0;
-        shape.spanFloor = top - bass;
-        double const rest = m_bound.shapeCeiling(m_bound.shapeContext, shape);
-        if (memo) {
-            m_memoStamp[slot] = m_generation;
-            m_memoValue[slot] = rest;
-        }
-        return rest;
-    }
-
-    // Sizes the shape memo for the widest window any bass opens; none when that would be large.
-    void prepareShapeMemo() {
-        if (!m_bound.shapeCeiling || m_notes.empty()) return;
-        std::int64_t const widest =
-            std::min(m_in.ceiling - m_notes.front(), std::max<std::int64_t>(m_in.maxSpan, -1));
-        if (widest < 0 || widest >= kMemoSpanLimit || m_in.largest < 1 || m_in.largest >= kMemoNotesLimit) return;
-        m_memoSpan = widest + 1;
-        m_memoNotes = m_in.largest + 1;
-        auto const slots = static_cast<std::size_t>(m_memoNotes * m_memoSpan * m_memoSpan);
-        m_memoStamp.assign(slots, 0);
-        m_memoValue.resize(slots);
-    }
-
-    void prepareRoughness() {
-        if (!(m_bound.roughnessCoefficient < 0.0) || m_notes.empty()) return;
-        if (m_notes.front() < 0 || m_notes.back() >= kHarmonicTableNotes) return;
-        m_tables = noteRoughnessTables();
-        if (!m_tables) return;
-        m_leastNumerator = std::numeric_limits<double>::infinity();
-        m_mostEnergy = 0.0;
-        for (std::int64_t note : m_notes) {
-            auto const n = static_cast<std::size_t>(note);
-            double shared = 0.0;
-            for (int other = 0; other < kHarmonicTableNotes; ++other) {
-                if (static_cast<std::size_t>(other) != n) shared += m_tables->crossEnergy[n][other];
-            }
-            m_leastNumerator = std::min(m_leastNumerator, m_tables->selfNumerator[n]);
-            m_mostEnergy = std::max(m_mostEnergy, m_tables->selfEnergy[n] + 2.0 * shared);
-        }
-        m_roughness = true;
+        return m_ceiling.of(k, k >= 2 ? m_chosen[1] : 0, last, fewest, most, sum, numerator, energy, size);
     }
 
     RegisterWalkInput const& m_in;
     PlacementBound const& m_bound;
     PlacementBudget& m_budget;
     PlacementSink const& m_emit;
-    std::vector<std::int64_t> m_notes;   // chord notes in the window, ascending
-    std::vector<int> m_pcs;              // their pitch classes
-    std::vector<double> m_topTerms;      // the bound's above-top term of a voicing topped by each
-    double m_bottomTerm = 0.0;           // ... and its below-bottom term for the current bass
-    std::vector<std::int64_t> m_prefix;  // prefix sums of m_notes
+    std::vector<std::int64_t> m_notes;    // chord notes in the window, ascending
+    RegisterWalkCeiling m_ceiling;        // reads m_notes
+    NoteRoughnessTables const* m_tables;  // for the chosen notes' roughness sums; null without them
+    bool m_roughness;
+    std::vector<int> m_pcs;               // pitch classes of m_notes
     std::uint16_t m_allMask = 0;
-    std::int64_t m_high = 0;             // highest note the current bass allows
-    std::size_t m_highIndex = 0;         // notes below this index lie within it
+    std::int64_t m_high = 0;              // highest note the current bass allows
+    std::size_t m_highIndex = 0;          // notes below this index lie within it
     struct Child {
         std::size_t index;
         double best;
@@ -429,25 +270,8 @@ private:
     int m_counts[12] = {};
     bool m_stopped = false;
     bool m_pruned = false;
-    bool m_roughness = false;
-    NoteRoughnessTables const* m_tables = nullptr;
     double m_rootNumerator = 0.0;
     double m_rootEnergy = 0.0;
-    double m_leastNumerator = 0.0;
-    double m_mostEnergy = 0.0;
-    // Shape memo: slots by note count, second-note and top offsets from the bass; a slot holds a
-    // value when its stamp is the current bass's generation.
-    static constexpr std::int64_t kMemoSpanLimit = 64;
-    static constexpr std::int64_t kMemoNotesLimit = 64;
-    std::int64_t m_memoSpan = 0;
-    // Count terms by size range: slot (fewest - from) * span + (most - from).
-    std::int64_t m_countTermsFrom = 0;
-    std::int64_t m_countTermsSpan = 0;
-    std::vector<double> m_countTerms;
-    std::int64_t m_memoNotes = 0;
-    std::uint32_t m_generation = 0;
-    mutable std::vector<std::uint32_t> m_memoStamp;
-    mutable std::vector<double> m_memoValue;
 };
 
 }  // namespace
@@ -455,14 +279,7 @@ private:
 std::optional<std::size_t> countRegisterVoicings(RegisterWalkInput const& input, std::size_t limit) {
     std::size_t const classes = input.set.size();
     if (classes == 0 || classes > 8 || input.largest > 24) return std::nullopt;
-    std::vector<std::int64_t> notes;
-    for (std::int64_t base : input.bases) {
-        for (int pc : input.set) {
-            std::int64_t const note = base + pc;
-            if (note >= input.floor && note <= input.ceiling) notes.push_back(note);
-        }
-    }
-    std::sort(notes.begin(), notes.end());
+    std::vector<std::int64_t> const notes = windowNotes(input);
     // Pitch classes as bits by their place in the set.
     int place[12];
     std::fill(std::begin(place), std::end(place), 0);

@@ -15,6 +15,7 @@
 
 #include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_batch_distance.hpp"
+#include "voicing/voicer_port_outer_ceiling.hpp"
 #include "voicing/voicer_port_scoring.hpp"
 #include "voicing/voicer_port_transition_memo.hpp"
 
@@ -41,13 +42,7 @@ struct SearchScratch {
 // What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
 // one after another share the thread's; steps kept alive together (a lazy search) own theirs.
 struct ScanState {
-    std::vector<std::size_t> groupOrder;
-    std::vector<std::uint32_t> groupOf;
-    std::vector<std::size_t> groupMember;
-    std::vector<double> groupCeiling;
-    std::vector<VoicerPortCeiling> groupBase;  // the ceiling parts behind groupCeiling
-    std::vector<std::int64_t> groupQuick;
-    std::vector<std::uint64_t> groupStamp;
+    OuterCeilingRows groups;
     // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
     std::vector<std::uint32_t> scanRank;
     std::vector<std::pair<double, std::int32_t>> keyQueue;
@@ -198,11 +193,6 @@ struct StepInput {
 // The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
 // that of every note, then the exact distance; the pairs and features are worked out only when
 // none of them settles the pair.
-struct SharedOuterCeiling {
-    VoicerPortCeiling base;
-    std::int64_t quick = 0;
-};
-
 std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best, SharedOuterCeiling const* shared = nullptr);
 
@@ -218,11 +208,12 @@ public:
     // With `order` the predecessors come from it as far as the scan reads them, and the scan keeps
     // state of its own (several scans are alive at once); otherwise they are ranked at once.
     StepScan(VoicerPortScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr)
-        : m_scorer(scorer), m_in(in), m_order(order) {
-        if (order) {
-            m_ownState = std::make_unique<ScanState>();
-            m_state = m_ownState.get();
-        }
+        : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
+          m_state(order ? m_ownState.get() : &sharedScanState()),
+          m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules, m_state->groups),
+          m_scorer(scorer),
+          m_in(in),
+          m_order(order) {
         std::size_t const n = in.previous.size();
         if (n > kVoicerPortMaxPredecessors) {
             // The best 160 predecessors, best first; the scan stops once even the most favourable
@@ -248,7 +239,7 @@ public:
         // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
         if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
         // Small steps gain nothing from it.
-        if (scorer.hasCeiling() && n >= kGroupedPredecessors) groupPredecessors();
+        if (scorer.hasCeiling() && n >= kGroupedPredecessors) m_outer.group();
         chooseKeyedScan();
         // Only the keyed scan reads its predecessors a block at a time.
         if (order && !m_keyed && m_mode != Mode::Every) reach(m_total);
@@ -266,9 +257,10 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if (m_in.pruningBound + u + s <= best) break;
-                    if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
+                    if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through =
-                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best, shared(p));
+                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
+                                    m_outer.shared(static_cast<std::size_t>(p)));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best) {
@@ -280,8 +272,8 @@ public:
             case Mode::Every:
                 for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
                     double const path = u + m_in.previousScores[p];
-                    if (outerCeilingBelow(p, j, path, best)) continue;
-                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, shared(p));
+                    if (m_outer.below(p, j, path, best)) continue;
+                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best) {
@@ -294,9 +286,10 @@ public:
                 for (std::int32_t p : m_predecessors) {
                     double const s = m_in.previousScores[static_cast<std::size_t>(p)];
                     if ((u + s) + m_bound < best) break;
-                    if (outerCeilingBelow(static_cast<std::size_t>(p), j, u + s, best)) continue;
+                    if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through =
-                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best, shared(p));
+                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
+                                    m_outer.shared(static_cast<std::size_t>(p)));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best || (total == best && back >= 0 && p < back)) {
@@ -325,7 +318,7 @@ public:
                 total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
                                               uCeiling + m_in.previousScores[p]);
             } else {
-                total = (uCeiling + m_in.previousScores[p]) + outerCeiling(p, j);
+                total = (uCeiling + m_in.previousScores[p]) + m_outer.of(p, j);
             }
             if (std::isnan(total) || total > highest) highest = total;
             return !std::isnan(highest);
@@ -366,7 +359,7 @@ private:
     // Needs finite scores (NaN and infinities order differently), the outer-note groups and
     // predecessors that fit a distance block.
     void chooseKeyedScan() {
-        if (!m_grouped || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
+        if (!m_outer.grouped() || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
         // A pruned scan stops on its own bound; it must never stop short of the proven one.
         if (m_mode == Mode::Pruned && !(m_in.pruningBound >= m_transitionCap)) return;
         if (!m_order) {
@@ -477,9 +470,9 @@ private:
                     break;
                 }
                 double const path = u + s;
-                if (path + outerCeiling(static_cast<std::size_t>(p), j) < best) continue;
+                if (path + m_outer.of(static_cast<std::size_t>(p), j) < best) continue;
                 // The outer-note ceiling just worked out the group's ceiling parts for this candidate.
-                VoicerPortCeiling const& base = m_state->groupBase[m_state->groupOf[static_cast<std::size_t>(p)]];
+                VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p));
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
                 queue.push_back({key, static_cast<std::int32_t>(lane)});
@@ -508,84 +501,10 @@ private:
         return {best, back};
     }
 
-    // Predecessors with the same outer notes and count share the ceiling of the outer notes, so
-    // each candidate works it out once per group.
-    void groupPredecessors() {
-        auto const& outlines = m_in.previousOutlines;
-        std::size_t const n = outlines.size();
-        auto& order = m_state->groupOrder;
-        order.resize(n);
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        auto const key = [&](std::size_t p) {
-            auto const& o = outlines[p];
-            return std::tuple(o.first, o.last, o.count);
-        };
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-        auto& groupOf = m_state->groupOf;
-        auto& member = m_state->groupMember;
-        groupOf.resize(n);
-        member.clear();
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k == 0 || key(order[k]) != key(order[k - 1])) member.push_back(order[k]);
-            groupOf[order[k]] = static_cast<std::uint32_t>(member.size() - 1);
-        }
-        m_state->groupCeiling.assign(member.size(), 0.0);
-        m_state->groupBase.resize(member.size());
-        m_state->groupQuick.resize(member.size());
-        m_state->groupStamp.assign(member.size(), 0);
-        m_grouped = true;
-    }
-
-    // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
-    // of a pair compares with the best path, to the last bit.
-    [[gnu::always_inline]] double outerCeiling(std::size_t p, std::size_t j) {
-        if (!m_grouped) {
-            auto const& from = m_in.previousOutlines[p];
-            auto const& to = m_in.currentOutlines[j];
-            return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules),
-                                         VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
-        }
-        if (m_stampedCandidate != j) {
-            m_stampedCandidate = j;
-            ++m_stamp;
-        }
-        std::uint32_t const group = m_state->groupOf[p];
-        if (m_state->groupStamp[group] != m_stamp) {
-            m_state->groupStamp[group] = m_stamp;
-            auto const& from = m_in.previousOutlines[m_state->groupMember[group]];
-            auto const& to = m_in.currentOutlines[j];
-            VoicerPortCeiling const base = m_scorer.ceilingBase(from, to, m_in.bassRules);
-            std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
-            m_state->groupBase[group] = base;
-            m_state->groupQuick[group] = quick;
-            m_state->groupCeiling[group] = m_scorer.ceilingTotal(base, quick, 0.0);
-        }
-        return m_state->groupCeiling[group];
-    }
-
-    // The outer-note ceiling parts of p's group for the candidate the last outerCeiling() call
-    // priced (the same for every member: they read the outer notes and count only), or null
-    // without groups.
-    SharedOuterCeiling const* shared(std::int32_t p) { return shared(static_cast<std::size_t>(p)); }
-    SharedOuterCeiling const* shared(std::size_t p) {
-        if (!m_grouped) return nullptr;
-        std::uint32_t const group = m_state->groupOf[p];
-        m_shared = {m_state->groupBase[group], m_state->groupQuick[group]};
-        return &m_shared;
-    }
-
-    // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`.
-    bool outerCeilingBelow(std::size_t p, std::size_t j, double path, double best) {
-        return m_grouped && path + outerCeiling(p, j) < best;
-    }
-
-    ScanState* m_state = &sharedScanState();
-    std::unique_ptr<ScanState> m_ownState;
-    bool m_grouped = false;
+    std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
+    ScanState* m_state;
+    OuterCeilings m_outer;
     bool m_keyed = false;
-    SharedOuterCeiling m_shared;
-    std::uint64_t m_stamp = 0;
-    std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);
 
     VoicerPortScorer& m_scorer;
     StepInput const& m_in;
