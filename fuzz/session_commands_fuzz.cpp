@@ -70,6 +70,11 @@ void checkInvariants(tonquill::DocumentSession const& session) {
     }
 }
 
+// Reopening serialises and resolves the whole document again. Inputs this large (the large seeds
+// and what is made of them) are reopened once, at their last revision, so that they do not crowd
+// out the many small inputs of a run; smaller ones are reopened at every revision.
+constexpr std::size_t kReopenEveryRevisionBelow = 65536;
+
 // A project saved in any state the session publishes must open again, in this or a fresh process.
 void checkReopens(tonquill::DocumentSession const& session, tonquill::UserSettingsSection const& settings) {
     ResolvedRevisionPtr const current = session.current();
@@ -102,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static tonquill::UserSettingsSection const settings{"fifths", true, true};
     std::string_view input(reinterpret_cast<char const*>(data), size);
     bool const voiceLeading = size % 4 == 0;  // on in a quarter of the runs
+    bool const reopenEachRevision = size < kReopenEveryRevisionBelow;
     tonquill::DocumentSession session;
     ResolvedRevisionPtr reopenedAt;
     int lines = 0;
@@ -125,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         checkReply(reply);
         checkInvariants(session);
         ResolvedRevisionPtr const after = session.current();
-        if (after != reopenedAt) {  // an unchanged revision was checked already
+        if (reopenEachRevision && after != reopenedAt) {  // an unchanged revision was checked already
             checkReopens(session, settings);
             reopenedAt = after;
         }
@@ -143,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             require(after == before, "reads and commits keep current");
         }
     }
+    if (!reopenEachRevision && session.current() != reopenedAt) checkReopens(session, settings);
     return 0;
 }
