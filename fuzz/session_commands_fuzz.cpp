@@ -70,6 +70,14 @@ void checkInvariants(tonquill::DocumentSession const& session) {
     }
 }
 
+// Reopening serialises and resolves the whole document again, which for inputs this large (the
+// large seeds and what is made of them) costs seconds under the sanitizers. They are reopened in
+// one run of eight (by size), and then once, at their last revision, so that they do not crowd
+// out the many small inputs of a run; smaller ones are reopened at every revision.
+constexpr std::size_t kReopenEveryRevisionBelow = 65536;
+
+bool reopensAtAll(std::size_t size) { return size < kReopenEveryRevisionBelow || size % 8 == 1; }
+
 // A project saved in any state the session publishes must open again, in this or a fresh process.
 void checkReopens(tonquill::DocumentSession const& session, tonquill::UserSettingsSection const& settings) {
     ResolvedRevisionPtr const current = session.current();
@@ -102,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static tonquill::UserSettingsSection const settings{"fifths", true, true};
     std::string_view input(reinterpret_cast<char const*>(data), size);
     bool const voiceLeading = size % 4 == 0;  // on in a quarter of the runs
+    bool const reopenEachRevision = size < kReopenEveryRevisionBelow;
     tonquill::DocumentSession session;
     ResolvedRevisionPtr reopenedAt;
     int lines = 0;
@@ -125,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         checkReply(reply);
         checkInvariants(session);
         ResolvedRevisionPtr const after = session.current();
-        if (after != reopenedAt) {  // an unchanged revision was checked already
+        if (reopenEachRevision && after != reopenedAt) {  // an unchanged revision was checked already
             checkReopens(session, settings);
             reopenedAt = after;
         }
@@ -142,6 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         } else {
             require(after == before, "reads and commits keep current");
         }
+    }
+    if (!reopenEachRevision && reopensAtAll(size) && session.current() != reopenedAt) {
+        checkReopens(session, settings);
     }
     return 0;
 }

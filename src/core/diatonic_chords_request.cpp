@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/request_members.hpp"
+#include "document/echoed_input.hpp"
 #include "document/request_id.hpp"
 #include "theory/chord.hpp"
 #include "theory/chord_quality.hpp"
@@ -55,7 +56,7 @@ CoreReply handleGetDiatonicChords(nlohmann::json const& request) {
     }
     std::string const& rootText = request["root"].get_ref<std::string const&>();
     std::optional<PitchClass> const tonic = parsePitchClass(rootText);
-    if (!tonic) return diatonicError({{"error", "Invalid key root: " + rootText}}, requestId);
+    if (!tonic) return diatonicError({{"error", "Invalid key root: " + echoedInput(rootText)}}, requestId);
 
     Mode const mode = request["mode"].get_ref<std::string const&>() == "minor" ? Mode::Minor : Mode::Major;
     MinorScaleType const scale = request.contains("minorScaleType") && requestString(request, "minorScaleType") == "melodic"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/request_members.hpp"
+#include "document/echoed_input.hpp"
 #include "document/request_id.hpp"
 #include "theory/chord.hpp"
 #include "theory/chord_modifiers.hpp"
@@ -100,7 +101,7 @@ CoreReply handleGetAvailableModifiers(nlohmann::json const& request) {
     if (!request.is_object() || !request.contains("chord")) return availableError("Missing chord", requestId);
     std::string const chordText = requestString(request, "chord");
     std::optional<Chord> const chord = Chord::parse(chordText);
-    if (!chord) return availableError("Invalid chord: " + chordText, requestId);
+    if (!chord) return availableError("Invalid chord: " + echoedInput(chordText), requestId);
     try {
         return CoreReply{"available_modifiers", attachRequestId(availableModifiersPayload(request, *chord), requestId)};
     } catch (SelectionTooLong const&) {
@@ -116,7 +117,7 @@ CoreReply handleApplyModifiers(nlohmann::json const& request) {
     }
     std::string const chordText = requestString(request, "chord");
     std::optional<Chord> const chord = Chord::parse(chordText);
-    if (!chord) return CoreReply{"modified_chord", {{"error", "Invalid chord: " + chordText}}};
+    if (!chord) return CoreReply{"modified_chord", {{"error", "Invalid chord: " + echoedInput(chordText)}}};
     std::string const requestId = requestIdOf(request);
 
     std::vector<std::string> selected;
@@ -141,7 +142,7 @@ CoreReply handleApplyModifiers(nlohmann::json const& request) {
     if (bassMember != request.end() && bassMember->is_string() && !bassMember->get_ref<std::string const&>().empty()) {
         std::string const& bassText = bassMember->get_ref<std::string const&>();
         bass = parsePitchClass(bassText);
-        if (!bass) return modifiedError({{"error", "Invalid bass: " + bassText}}, requestId);
+        if (!bass) return modifiedError({{"error", "Invalid bass: " + echoedInput(bassText)}}, requestId);
         suffix = "/" + bassText;
     } else if (chord->bass) {
         bass = chord->bass;

@@ -6,6 +6,7 @@
 
 #include "core/progression_chord_analysis.hpp"
 #include "core/progression_key_fields.hpp"
+#include "document/echoed_input.hpp"
 #include "document/request_id.hpp"
 #include "theory/key_context_spelling.hpp"
 #include "voicing/request_options.hpp"
@@ -91,7 +92,7 @@ CoreReply handleParseProgressionRequest(json const& request) {
 
     std::string const rootText = keyObject.value("root", std::string());
     auto const tonic = parsePitchClass(rootText);
-    if (!tonic) return errorsOnlyReply("Invalid key root: " + rootText, requestId);
+    if (!tonic) return errorsOnlyReply("Invalid key root: " + echoedInput(rootText), requestId);
     bool const minor = keyObject.value("mode", std::string("major")) == "minor";
     bool const melodic = minor && isMelodicMinorRequested(keyObject);
     Key const key{*tonic, minor ? Mode::Minor : Mode::Major,

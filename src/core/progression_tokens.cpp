@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "document/echoed_input.hpp"
+
 namespace tonquill {
 
 namespace {
@@ -77,7 +79,7 @@ ParsedProgressionTokens parseProgressionTokens(nlohmann::json const& tokens) {
             // The last chord stays: a repeat after a rest repeats the chord before it.
             parsed.items.push_back(ProgressionTokenItem{ProgressionTokenKind::Rest, i, {}, {}, std::nullopt});
         } else {
-            parsed.error = "Unknown progression token type at index " + std::to_string(i) + ": " + type;
+            parsed.error = "Unknown progression token type at index " + std::to_string(i) + ": " + echoedInput(type);
             return parsed;
         }
     }

@@ -1,5 +1,7 @@
 #include "core/request_error_reply.hpp"
 
+#include "document/echoed_input.hpp"
+
 namespace tonquill {
 
 namespace {
@@ -36,11 +38,11 @@ CoreReply requestHandlingFailedReply(std::string const& type, nlohmann::json con
 }
 
 CoreReply invalidJsonReply(std::string const& parserText) {
-    return errorReply({{"message", "Invalid JSON: " + parserText}});
+    return errorReply({{"message", "Invalid JSON: " + echoedParserMessage(parserText)}});
 }
 
 CoreReply jsonParseErrorReply(std::string const& parserText) {
-    return errorReply({{"message", "JSON parse error: " + parserText}});
+    return errorReply({{"message", "JSON parse error: " + echoedParserMessage(parserText)}});
 }
 
 CoreReply untypedMessageReply(nlohmann::json const& message) {

@@ -8,6 +8,7 @@
 
 #include "core/roman_recalculation_request.hpp"
 #include "core/transposition_chord_entries.hpp"
+#include "document/echoed_input.hpp"
 #include "document/request_id.hpp"
 #include "theory/key_context_spelling.hpp"
 #include "theory/note_spelling.hpp"
@@ -45,7 +46,7 @@ ChordOutcome recalculateChord(RomanRecalculationSettings const& settings, json c
     }
     auto fail = [&](std::string const& message) { return ChordOutcome{chordFailure(message, i, &symbol), true}; };
     auto const chord = Chord::parse(symbol);
-    if (!chord) return fail("Invalid chord at index " + std::to_string(i) + ": " + symbol);
+    if (!chord) return fail("Invalid chord at index " + std::to_string(i) + ": " + echoedInput(symbol));
 
     Key const& key = settings.parallel.newKey;
     PitchClass root = chord->root;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/progression_key_fields.hpp"
+#include "document/echoed_input.hpp"
 #include "theory/key_context_spelling.hpp"
 #include "theory/note_spelling.hpp"
 #include "voicing/request_options.hpp"
@@ -51,7 +52,7 @@ std::variant<RomanRecalculationSettings, json> readRomanRecalculationSettings(js
     json const& keyObject = *keyIt;
     std::string const& modeText = keyObject["mode"].get_ref<std::string const&>();
     if (modeText != "major" && modeText != "minor") {
-        return failure("Invalid key mode: " + modeText, "invalid_key_mode");
+        return failure("Invalid key mode: " + echoedInput(modeText), "invalid_key_mode");
     }
     if (!presentMemberIsOneOf(keyObject, "minorScaleType", "natural", "melodic")) {
         return failure("minorScaleType must be natural or melodic", "invalid_minor_scale_type");

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "document/echoed_input.hpp"
+
 namespace tonquill {
 
 bool readChordEntrySymbol(nlohmann::json const& entry, std::string& symbol) {
@@ -30,7 +32,7 @@ bool readTransformChordEntries(nlohmann::json const& chords, std::vector<Transfo
         }
         auto chord = Chord::parse(symbol);
         if (!chord) {
-            error = "Invalid chord at index " + std::to_string(i) + ": " + symbol;
+            error = "Invalid chord at index " + std::to_string(i) + ": " + echoedInput(symbol);
             errorIndex = i;
             return false;
         }

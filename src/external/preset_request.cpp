@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "document/echoed_input.hpp"
 #include "document/json_number.hpp"
 #include "document/json_shape.hpp"
 #include "host/rhythm_preset_library.hpp"
@@ -105,7 +106,7 @@ CoreReply answerPresetRequest(PresetLibrary& library, PresetKind kind, json cons
         transactionId.empty() ? invalid(rhythm ? "Rhythm preset request requires a non-empty transactionId"
                                                : "Gesture preset request requires a non-empty transactionId")
                               : runAction(library, kind, payload, transactionId, action);
-    json reply = {{"success", result.ok}, {"transactionId", transactionId}};
+    json reply = {{"success", result.ok}, {"transactionId", echoedInput(transactionId)}};
     if (!result.ok) {
         reply["code"] = result.code;
         reply["error"] = result.message;

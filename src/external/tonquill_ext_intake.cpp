@@ -150,6 +150,11 @@ void tonquill_ext::handleBridgeMessage(std::string const& type, std::string cons
     if (type == "midi_input_config_request") {
         host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
         if (!loaded.ok) {
+            if (std::optional<host::UserSettingsSalvage> salvage = host::salvageUserSettings(m_userSettingsPaths)) {
+                reportSalvage(*salvage);
+                sendMidiInputConfig(salvage->salvaged.settings);
+                return;
+            }
             sendToJweb("host_error", {{"code", "user_settings_load_error"}, {"error", loaded.message}});
             return;
         }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "document/echoed_input.hpp"
 #include "external/midi_input_config.hpp"
 #include "external/pending_transaction_guard.hpp"
 #include "external/tonquill_ext.hpp"
@@ -16,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 json settingSaved(bool success, std::string const& transactionId) {
-    return {{"success", success}, {"transactionId", transactionId}};
+    return {{"success", success}, {"transactionId", echoedInput(transactionId)}};
 }
 
 json settingFailed(std::string const& transactionId, char const* code, std::string const& error) {
@@ -28,6 +29,13 @@ json settingFailed(std::string const& transactionId, char const* code, std::stri
 
 json loadFailureReport(std::string const& message) {
     return {{"code", "user_settings_load_error"}, {"error", message}};
+}
+
+// The load failure of a partly bad file, with the keys whose entries were not kept.
+json salvageReport(host::UserSettingsSalvage const& salvage) {
+    json report = loadFailureReport(salvage.loadMessage);
+    report["droppedKeys"] = salvage.salvaged.droppedKeys;
+    return report;
 }
 
 // What a changed key does once the file holds it, worked out before anything is written: every
@@ -74,6 +82,21 @@ void tonquill_ext::reportUserSettingsLoadFailure(std::string const& message, boo
     m_userSettingsFailureTold = true;
 }
 
+void tonquill_ext::reportSalvage(host::UserSettingsSalvage const& salvage) {
+    if (!m_userSettingsFailureTold) sendToJweb("host_error", salvageReport(salvage));
+    m_userSettingsFailureTold = true;
+}
+
+bool tonquill_ext::keepSalvagedUserSettings() {
+    std::optional<host::UserSettingsSalvage> salvage = host::salvageUserSettings(m_userSettingsPaths);
+    if (!salvage) return false;
+    reportSalvage(*salvage);
+    m_userSettingsSection = userSettingsFromJson(salvage->salvaged.settings);
+    m_userSettingsJson = std::move(salvage->salvaged.settings);
+    m_userSettingsOnDefaults = false;
+    return true;
+}
+
 // Document commands and trigger compiles must not be locked out by a settings file that cannot
 // be loaded (corrupt, unreadable, a folder that cannot be written on first run, a stuck lock):
 // they then run on the defaults, and the page hears of it once.
@@ -89,6 +112,7 @@ bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
         error = e.what();
         return false;
     }
+    if (keepSalvagedUserSettings()) return true;
     reportUserSettingsLoadFailure(loaded.message, false);
     m_userSettingsJson = host::defaultUserSettings();
     m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
@@ -102,6 +126,10 @@ void tonquill_ext::sendMidiInputConfig(json const& settings) {
 
 void tonquill_ext::getUserSettings() {
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
+    if (!loaded.ok && keepSalvagedUserSettings()) {
+        sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
+        return;
+    }
     if (!loaded.ok) {
         sendToJweb("host_error", loadFailureReport(loaded.message));
         reportUserSettingsLoadFailure(loaded.message, true);
@@ -143,9 +171,12 @@ void tonquill_ext::setUserSetting(json const& payload) {
             effects.reset();  // never two prepared refreshes: the second would wait on the first
             effects = prepareSettingEffects(keyText, next, m_session.get(), transactionId);
         };
-        // A file no load can read must not lock the page out: it is set aside and replaced.
+        // A file no load can read must not lock the page out: it is set aside and replaced by
+        // what can be kept of it.
+        std::optional<host::UserSettingsSalvage> salvage;
         host::UserSettingsResult const written =
-            host::setUserSettingReplacingUnreadable(m_userSettingsPaths, keyText, valueText, precheck);
+            host::setUserSettingReplacingUnreadable(m_userSettingsPaths, keyText, valueText, precheck, &salvage);
+        if (salvage) reportSalvage(*salvage);
         if (!written.ok) throw std::runtime_error(written.message);
 
         // Written: from here on nothing refuses, so the reply says what the file holds.

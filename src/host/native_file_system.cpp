@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -102,6 +104,27 @@ private:
     }
 };
 
+// One blocked helper at most per lock file (by device and inode) in the process: a request that
+// finds the helper of an abandoned wait still blocked fails at once, so a stuck holder costs one
+// thread and one descriptor, not one per request. A caller that finds a helper still waited on
+// waits (within its own limit) for that helper to finish and then tries again.
+struct LockWait {
+    bool finished = false;
+    bool held = false;
+    bool abandoned = false;
+};
+
+struct LockWaits {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<LockWait>> pending;
+};
+
+LockWaits& lockWaits() {
+    static auto* const waits = new LockWaits();  // never destroyed: detached helpers outlive exit
+    return *waits;
+}
+
 // Takes flock(LOCK_EX) on fd, waiting at most kStoreLockWaitLimit; true when held. A blocking
 // flock is queued by the kernel, so a busy holder that takes the lock again and again does not
 // starve the waiter as polling would. It runs on a helper thread over a duplicate of fd (the same
@@ -110,36 +133,44 @@ private:
 bool lockExclusiveWithin(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool finished = false;
-        bool held = false;
-        bool abandoned = false;
-    };
-    auto wait = std::make_shared<Wait>();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    std::pair<dev_t, ino_t> const file{status.st_dev, status.st_ino};
+    auto const deadline = std::chrono::steady_clock::now() + kStoreLockWaitLimit;
+    LockWaits& waits = lockWaits();
+    std::unique_lock lock(waits.mutex);
+    for (auto found = waits.pending.find(file); found != waits.pending.end(); found = waits.pending.find(file)) {
+        if (found->second->abandoned) return false;
+        std::shared_ptr<LockWait> const other = found->second;
+        if (!waits.changed.wait_until(lock, deadline, [&] { return other->finished; })) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    }
+
+    auto wait = std::make_shared<LockWait>();
     int const duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (duplicate < 0) return false;
     try {
-        std::thread([wait, duplicate] {
+        std::thread([wait, duplicate, file, &waits] {
             int result = 0;
             do {
                 result = ::flock(duplicate, LOCK_EX);
             } while (result != 0 && errno == EINTR);
             {
-                std::lock_guard lock(wait->mutex);
+                std::lock_guard done(waits.mutex);
                 wait->finished = true;
                 wait->held = result == 0 && !wait->abandoned;
+                ::close(duplicate);  // the caller's descriptor keeps a lock it still wants
+                auto const found = waits.pending.find(file);
+                if (found != waits.pending.end() && found->second == wait) waits.pending.erase(found);
             }
-            wait->changed.notify_all();
-            ::close(duplicate);  // the caller's descriptor keeps a lock it still wants
+            waits.changed.notify_all();
         }).detach();
     } catch (std::system_error const&) {
         ::close(duplicate);
         return false;
     }
-    std::unique_lock lock(wait->mutex);
-    wait->changed.wait_for(lock, kStoreLockWaitLimit, [&] { return wait->finished; });
+    waits.pending[file] = wait;
+    waits.changed.wait_until(lock, deadline, [&] { return wait->finished; });
     if (!wait->finished) wait->abandoned = true;
     return wait->held;
 }
@@ -245,11 +276,12 @@ public:
 
     std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) override {
         createDirectories(parentPath(lockPath));
-        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Never through a link planted at the lock path: it would make us create its target.
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && folderNotWritable(errno)) {
             // flock needs no write access, so an existing lock file is still honoured. Without
             // one nobody can hold the lock, and nobody can replace a file in this folder.
-            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) return std::make_unique<NativePresetFileLock>(-1);
         }
         if (fd < 0) fail(m_messages.lock);

@@ -119,14 +119,24 @@ UserSettingsResult setHeld(UserSettingsPaths const& paths, std::string const& ke
     return written(next);
 }
 
-// True when a load could make settings of the file (its rewrite aside).
-bool loads(std::string const& path, PresetFileSystem& files) {
+// How the file a load reads fares: nullopt when a load could make settings of it (its rewrite
+// aside); otherwise why not, with the salvage when it is a JSON object.
+struct RefusedSource {
+    std::string message;
+    std::optional<SalvagedUserSettings> salvaged;
+};
+
+std::optional<RefusedSource> refusal(std::string const& path, PresetFileSystem& files) {
+    json source;
     try {
+        source = parseJson(files.read(path));
         bool changed = false;
-        settingsFromSource(parseJson(files.read(path)), changed);
-        return true;
-    } catch (std::exception const&) {
-        return false;
+        settingsFromSource(source, changed);
+        return std::nullopt;
+    } catch (std::exception const& error) {
+        RefusedSource refused{error.what(), std::nullopt};
+        if (source.is_object()) refused.salvaged = salvageUserSettingsObject(source);
+        return refused;
     }
 }
 
@@ -142,14 +152,19 @@ std::string corruptCopyPath(std::string const& path, PresetFileSystem& files) {
     return candidate;
 }
 
-// Writes the defaults with the one setting when the file a load reads exists but does not load;
-// nothing (nullopt) otherwise. The caller holds the lock.
+// Writes what can be kept (the defaults when nothing can) with the one setting when the file a
+// load reads exists but does not load; nothing (nullopt) otherwise. The caller holds the lock.
 std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const& paths, std::string const& key,
                                                         std::string const& valueJson, PresetFileSystem& files,
-                                                        UserSettingsPrecheck const& precheck) {
+                                                        UserSettingsPrecheck const& precheck,
+                                                        std::optional<UserSettingsSalvage>* salvage) {
     std::string const source = loadSourcePath(paths, files);
-    if (source.empty() || loads(source, files)) return std::nullopt;
-    json const next = withSetting(defaultUserSettings(), key, valueJson);
+    if (source.empty()) return std::nullopt;
+    std::optional<RefusedSource> const refused = refusal(source, files);
+    if (!refused) return std::nullopt;
+    if (salvage && refused->salvaged) *salvage = UserSettingsSalvage{refused->message, *refused->salvaged};
+    json const next =
+        withSetting(refused->salvaged ? refused->salvaged->settings : defaultUserSettings(), key, valueJson);
     if (precheck) precheck(next);
     if (source != paths.path) {
         installUserSettings(paths.path, next, files);
@@ -209,18 +224,39 @@ UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string co
     }
 }
 
+std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths) {
+    return salvageUserSettings(paths, nativeFiles());
+}
+
+std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files) {
+    try {
+        auto const held = files.lock(paths.path + ".lock");
+        std::string const source = loadSourcePath(paths, files);
+        if (source.empty()) return std::nullopt;
+        std::optional<RefusedSource> refused = refusal(source, files);
+        if (!refused || !refused->salvaged) return std::nullopt;
+        return UserSettingsSalvage{std::move(refused->message), std::move(*refused->salvaged)};
+    } catch (std::exception const&) {
+        return std::nullopt;
+    }
+}
+
 UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
                                                      std::string const& valueJson,
-                                                     UserSettingsPrecheck const& precheck) {
-    return setUserSettingReplacingUnreadable(paths, key, valueJson, nativeFiles(), precheck);
+                                                     UserSettingsPrecheck const& precheck,
+                                                     std::optional<UserSettingsSalvage>* salvage) {
+    return setUserSettingReplacingUnreadable(paths, key, valueJson, nativeFiles(), precheck, salvage);
 }
 
 UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
                                                      std::string const& valueJson, PresetFileSystem& files,
-                                                     UserSettingsPrecheck const& precheck) {
+                                                     UserSettingsPrecheck const& precheck,
+                                                     std::optional<UserSettingsSalvage>* salvage) {
     try {
         auto const held = files.lock(paths.path + ".lock");
-        if (auto replaced = replaceUnreadableHeld(paths, key, valueJson, files, precheck)) return std::move(*replaced);
+        if (auto replaced = replaceUnreadableHeld(paths, key, valueJson, files, precheck, salvage)) {
+            return std::move(*replaced);
+        }
         return setHeld(paths, key, valueJson, files, precheck);
     } catch (std::exception const& error) {
         return failure(error.what(), "user_settings_error");

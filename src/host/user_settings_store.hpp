@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/file_system.hpp"
+#include "host/user_settings_salvage.hpp"
 
 namespace tonquill::host {
 
@@ -45,18 +46,34 @@ UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string co
 UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
                                   PresetFileSystem& files, UserSettingsPrecheck const& precheck = {});
 
+// A salvage of the file a load reads, with the reason the load refuses it.
+struct UserSettingsSalvage {
+    std::string loadMessage;  // the load's failure text
+    SalvagedUserSettings salvaged;
+};
+
+// For the page when a load fails: under the lock, when the file a load reads (the settings file,
+// else the legacy file) is a JSON object whose settings fail (validation, migration), what can
+// be kept of it (salvageUserSettingsObject). Writes nothing. nullopt when the file loads, is
+// missing, cannot be read, is not a JSON object, or the lock cannot be taken.
+std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths);
+std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files);
+
 // setUserSetting for the page, which must not be locked out by a file no load can read: when
 // the settings file (or, without one, the legacy file) exists but cannot be loaded (not
-// readable, not JSON, failing validation), the defaults with `key` set are written instead. A
-// settings file is first renamed to path + ".corrupt-" + UTC time (yyyymmddThhmmssZ), so its
-// bytes stay beside the new file (a failed write puts it back); the legacy file stays where it
-// is. Otherwise exactly setUserSetting, under the same single lock.
+// readable, not JSON, failing validation), what salvageUserSettings keeps of it (the defaults
+// when it is not a JSON object) with `key` set is written instead, and `salvage`, when given,
+// receives that salvage. A settings file is first renamed to path + ".corrupt-" + UTC time
+// (yyyymmddThhmmssZ), so its bytes stay beside the new file (a failed write puts it back); the
+// legacy file stays where it is. Otherwise exactly setUserSetting, under the same single lock.
 UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
                                                      std::string const& valueJson,
-                                                     UserSettingsPrecheck const& precheck = {});
+                                                     UserSettingsPrecheck const& precheck = {},
+                                                     std::optional<UserSettingsSalvage>* salvage = nullptr);
 UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
                                                      std::string const& valueJson, PresetFileSystem& files,
-                                                     UserSettingsPrecheck const& precheck = {});
+                                                     UserSettingsPrecheck const& precheck = {},
+                                                     std::optional<UserSettingsSalvage>* salvage = nullptr);
 
 // The settings a first load writes when there is no file: every default, the keyswitch octave chosen.
 nlohmann::json const& defaultUserSettings();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "document/contract_check.hpp"
+#include "document/echoed_input.hpp"
 #include "document/json_shape.hpp"
 #include "host/user_settings_contract.hpp"
 
@@ -60,7 +61,7 @@ void validateMidiMappings(json const& value) {
     std::bitset<128> usedNotes;
     std::bitset<128> usedControllers;
     for (auto const& [command, mapping] : value.items()) {
-        if (!isOneOf(command, kMidiMappingCommands)) fail("Unknown MIDI mapping command: " + command);
+        if (!isOneOf(command, kMidiMappingCommands)) fail("Unknown MIDI mapping command: " + echoedInput(command));
         if (!jsonHasExactKeys(mapping, {"type", "value"})) fail("MIDI mapping must contain exactly type and value");
         auto const& type = mapping.at("type");
         auto const& number = mapping.at("value");
@@ -125,7 +126,7 @@ void checkUserSettingSize(std::string const& key, json const& value) {
 void validateUserSetting(std::string const& key, json const& value) {
     auto const& contract = userSettingsContract();
     auto const found = contract.find(key);
-    if (found == contract.end()) fail("Unknown user setting key: " + key);
+    if (found == contract.end()) fail("Unknown user setting key: " + echoedInput(key));
     json const& entry = *found;
     std::string const& type = entry.at("type").get_ref<std::string const&>();
 
@@ -161,7 +162,7 @@ json validateUserSettings(json const& settings, bool fillMissing) {
     if (!settings.is_object()) fail("User settings must be a JSON object");
     auto const& contract = userSettingsContract();
     for (auto const& member : settings.items()) {
-        if (!contract.contains(member.key())) fail("Unknown user setting key: " + member.key());
+        if (!contract.contains(member.key())) fail("Unknown user setting key: " + echoedInput(member.key()));
     }
     json result = json::object();
     for (auto const& [key, defaultValue] : userSettingsDefaults().items()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "document/echoed_input.hpp"
 #include "document/json_number.hpp"
 #include "document/json_shape.hpp"
 #include "document/perf_log.hpp"
@@ -56,7 +57,7 @@ std::string documentTransactionId(json const& request) {
 
 CoreReply makeDocumentErrorResponse(json const& request, std::string const& code, std::string const& message) {
     return {"document_error",
-            json{{"transactionId", documentTransactionId(request)},
+            json{{"transactionId", echoedInput(documentTransactionId(request))},
                  {"code", code},
                  {"message", message},
                  {"error", message}}};

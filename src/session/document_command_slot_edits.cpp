@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/echoed_input.hpp"
 #include "document/json_number.hpp"
 #include "document/json_read.hpp"
 #include "document/json_shape.hpp"
@@ -125,7 +126,7 @@ SlotEdit readSlotEdit(json const& edit) {
     if (kind == "velocity") return readVelocity(edit);
     if (kind == "gesture") return readGesture(edit);
     if (kind == "lock_state") return readLockState(edit);
-    throw std::runtime_error("Unsupported slot edit type: " + kind);
+    throw std::runtime_error("Unsupported slot edit type: " + echoedInput(kind));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "document/echoed_input.hpp"
 #include "performance/performance_limits.hpp"
 #include "session/document_session.hpp"
 #include "session/progression_spelling.hpp"
@@ -121,7 +122,7 @@ DocumentMutationResult DocumentSession::replaceProgressionText(
         }
         if (autoVoicingFlipped) applyAutoVoicingRule(progression->slots, autoVoiceLeading);
         ProgressionParseError error;
-        error.message = "Parsing error: invalid chord " + parsed.invalid.front();
+        error.message = "Parsing error: invalid chord " + echoedInput(parsed.invalid.front());
         for (auto& token : parsed.invalid) error.errors.push_back({std::move(token)});
         error.droppedCount = parsed.invalidCount - parsed.invalid.size();
         progression->parseError = std::move(error);

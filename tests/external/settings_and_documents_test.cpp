@@ -255,5 +255,64 @@ TEST_F(SettingsAndDocuments, DocumentsWorkOnDefaultsWhenSettingsCannotBeLoaded) 
     for (int i = 0; i < caseNumber; ++i) ::chmod((root + "/case" + std::to_string(i) + "/Library/Application Support").c_str(), 0700);
 }
 
+// A settings file with one entry this version refuses (a newer version's key, a value out of
+// range) keeps every other setting: the page runs on them, hears once which keys were dropped,
+// and the next change writes them back with it.
+TEST_F(SettingsAndDocuments, APartlyBadSettingsFileKeepsTheRest) {
+    struct Case {
+        char const* name;
+        char const* spoilKey;
+        json spoilValue;
+        char const* error;
+        json droppedKeys;
+    };
+    Case const cases[] = {
+        {"unknown key", "futureKey", true, "Unknown user setting key: futureKey", json::array({"futureKey"})},
+        {"bad value", "defaultVelocity", 500, "Invalid value for defaultVelocity", json::array({"defaultVelocity"})},
+    };
+    for (auto const& c : cases) {
+        std::string const file = home + "/Library/Application Support/Tonquill.user_settings.json";
+        std::filesystem::remove_all(home + "/Library");
+        host->deleteObject(box);
+        box = host->createObject(kTonquillClassName);
+        send("get_user_settings");
+        takeSent();
+        setSetting("t1", "theme", "deep-ocean");
+        setSetting("t2", "defaultVelocity", 90);
+        setSetting("t3", "midiMappings", {{"nav_next", {{"type", "note"}, {"value", 40}}}});
+        json spoilt = json::parse(fileText(file));
+        spoilt[c.spoilKey] = c.spoilValue;
+        std::ofstream(file) << spoilt.dump();
+        host->deleteObject(box);
+        box = host->createObject(kTonquillClassName);
+        takeSent();
+
+        send("get_user_settings");
+        auto messages = takeSent();
+        ASSERT_EQ(messages.size(), 2U) << c.name;
+        json const told = messages[0].body();
+        EXPECT_EQ(told["type"], "host_error") << c.name;
+        EXPECT_EQ(told["payload"], json({{"code", "user_settings_load_error"}, {"error", c.error}, {"droppedKeys", c.droppedKeys}}))
+            << c.name;
+        json const settings = messages[1].body()["payload"]["settings"];
+        EXPECT_EQ(settings["theme"], "deep-ocean") << c.name;
+        EXPECT_EQ(settings["midiMappings"]["nav_next"]["value"], 40) << c.name;
+        EXPECT_EQ(settings["defaultVelocity"], c.spoilKey == std::string("defaultVelocity") ? 100 : 90) << c.name;
+
+        // Told once: asking again only answers.
+        send("get_user_settings");
+        messages = takeSent();
+        ASSERT_EQ(messages.size(), 1U) << c.name;
+        EXPECT_EQ(messages[0].body()["payload"]["settings"], settings) << c.name;
+
+        json const saved = setSetting("t4", "spellingPreference", "flats")["payload"];
+        ASSERT_TRUE(saved["success"].get<bool>()) << c.name << ": " << saved.dump();
+        json expected = settings;
+        expected["spellingPreference"] = "flats";
+        EXPECT_EQ(saved["settings"], expected) << c.name;
+        EXPECT_EQ(json::parse(fileText(file)), expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tonquill::testing

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "host/rhythm_preset_library.hpp"
 #include "host/user_settings_contract.hpp"
@@ -159,6 +160,148 @@ TEST_F(StorageEdges, TheLockWaitIsBounded) {
         EXPECT_LT(waited, kStoreLockWaitLimit + std::chrono::seconds(5)) << c.name;
         ::close(holder);
         EXPECT_TRUE(c.run().first) << c.name << " after the holder let go";
+    }
+}
+
+std::size_t entriesIn(char const* folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+// Holds a lock from another process until destroyed.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(std::string const& lockPath) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_release) != 0) return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(m_release[1]);  // so that the parent's close ends the read below
+            int const fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+            char const held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &held, 1);
+            char ignored = 0;
+            (void)!::read(m_release[0], &ignored, 1);  // returns when the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_release[0]);
+        char held = 'n';
+        m_held = m_child > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHeldElsewhere() {
+        ::close(m_release[1]);
+        if (m_child > 0) ::waitpid(m_child, nullptr, 0);
+    }
+    LockHeldElsewhere(LockHeldElsewhere const&) = delete;
+    LockHeldElsewhere& operator=(LockHeldElsewhere const&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_release[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_held = false;
+};
+
+// While another process holds a lock, one helper at most waits for it: the first request waits
+// its limit, later ones fail at once, and threads and descriptors stay flat even with few
+// descriptors to spare. Once the holder lets go, the lock is taken again.
+TEST_F(StorageEdges, AHeldLockCostsOneWaiter) {
+    ASSERT_TRUE(createPreset("t1", "First"));
+    ASSERT_TRUE(loadUserSettings(paths).ok);
+    struct Case {
+        char const* name;
+        std::string lockPath;
+        std::function<std::pair<bool, std::string>()> run;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"settings", paths.path + ".lock",
+         [&] {
+             auto const r = setUserSettingReplacingUnreadable(paths, "theme", R"("arctic")");
+             return std::pair(r.ok, r.message);
+         },
+         "Could not acquire user settings lock"},
+        {"preset", rhythm->path() + ".lock",
+         [&] {
+             auto const r = rhythm->load();
+             return std::pair(r.ok, r.message);
+         },
+         "Could not acquire preset library lock"},
+    };
+    for (auto const& c : cases) {
+        {
+            LockHeldElsewhere const holder(c.lockPath);
+            ASSERT_TRUE(holder.held()) << c.name;
+            std::size_t const threads = entriesIn("/proc/self/task");
+            std::size_t const descriptors = entriesIn("/proc/self/fd");
+            rlimit saved{};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+            rlimit lowered = saved;
+            lowered.rlim_cur = descriptors + 8;
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+            auto const started = std::chrono::steady_clock::now();
+            for (int i = 0; i < 20; ++i) {
+                auto const [ok, message] = c.run();
+                EXPECT_FALSE(ok) << c.name << " request " << i;
+                EXPECT_EQ(message, c.message) << c.name << " request " << i;
+            }
+            auto const waited = std::chrono::steady_clock::now() - started;
+            std::size_t const threadsAfter = entriesIn("/proc/self/task");
+            std::size_t const descriptorsAfter = entriesIn("/proc/self/fd");
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+            EXPECT_LE(threadsAfter, threads + 1) << c.name;
+            EXPECT_LE(descriptorsAfter, descriptors + 1) << c.name;
+            EXPECT_LT(waited, kStoreLockWaitLimit + std::chrono::seconds(2)) << c.name << ": one wait only";
+        }
+        // The abandoned helper takes the lock and lets it go as soon as the holder is gone.
+        bool taken = false;
+        for (int attempt = 0; attempt < 50 && !taken; ++attempt) {
+            taken = c.run().first;
+            if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(taken) << c.name << " after the holder let go";
+    }
+}
+
+// A link planted at a lock path is never followed: the lock fails with its usual message and
+// nothing is created where the link points.
+TEST_F(StorageEdges, ALockNeverFollowsALink) {
+    ASSERT_TRUE(createPreset("t1", "First"));
+    ASSERT_TRUE(loadUserSettings(paths).ok);
+    struct Case {
+        char const* name;
+        std::string lockPath;
+        std::function<std::pair<bool, std::string>()> run;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"settings", paths.path + ".lock",
+         [&] {
+             auto const r = loadUserSettings(paths);
+             return std::pair(r.ok, r.message);
+         },
+         "Could not acquire user settings lock"},
+        {"preset", rhythm->path() + ".lock",
+         [&] {
+             auto const r = rhythm->load();
+             return std::pair(r.ok, r.message);
+         },
+         "Could not acquire preset library lock"},
+    };
+    std::filesystem::create_directories(home + "/elsewhere");
+    for (auto const& c : cases) {
+        std::string const target = home + "/elsewhere/" + c.name;
+        std::filesystem::remove(c.lockPath);
+        std::filesystem::create_symlink(target, c.lockPath);
+        auto const [ok, message] = c.run();
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(c.lockPath)) << c.name;
     }
 }
 

@@ -1,0 +1,23 @@
+// Bounds on request input that replies quote back (ids, tokens, keys, parser messages), so a
+// hostile request is never answered with itself. Used by every layer that builds error texts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tonquill {
+
+// The most bytes of one piece of request input a reply quotes.
+inline constexpr std::size_t kMaxEchoedInputBytes = 256;
+
+// `text` unchanged when it has at most kMaxEchoedInputBytes bytes; else its longest prefix of at
+// most that many bytes that ends on a UTF-8 character boundary, followed by "…(N bytes)" with N
+// the size of the whole text.
+std::string echoedInput(std::string_view text);
+
+// A JSON parser's message with its quoted token ("... last read: '<token>'", "number overflow
+// parsing '<token>'") cut as echoedInput cuts it; other messages unchanged.
+std::string echoedParserMessage(std::string_view message);
+
+}  // namespace tonquill
