@@ -14,47 +14,14 @@
 #include "voicing/voicer_port_options.hpp"
 #include "voicing/voicer_port_scoring.hpp"
 #include "voicing/voicer_port_transition_memo.hpp"
+#include "voicing/voicer_port_unary_row.hpp"
 
 namespace tonquill {
-
-// Candidates kept per chord (best unary scores) and predecessors scanned per step (best path scores).
-inline constexpr std::size_t kVoicerPortMaxCandidates = 500;
-inline constexpr std::size_t kVoicerPortMaxPredecessors = 160;
 
 // Kept candidate lists of the chords solved so far by one caller (automatic voice leading, across
 // the segments of one call): a chord solved again under equal options, with the same enumeration
 // inputs and scoring traits, takes its kept list and unary row instead of enumerating again, and
 // pairs of such lists share their transition scores.
-// One kept list's unary scores, worked out as the search asks for them: exact where `exact` is
-// set; otherwise a value never below the exact score, or NaN when none is known (a list taken over
-// from a session).
-struct VoicerPortUnaryRow {
-    std::vector<double> values;
-    std::vector<std::uint8_t> exact;
-
-    static std::shared_ptr<VoicerPortUnaryRow> ofExact(std::vector<double> values) {
-        auto row = std::make_shared<VoicerPortUnaryRow>();
-        row->exact.assign(values.size(), 1);
-        row->values = std::move(values);
-        return row;
-    }
-    static std::shared_ptr<VoicerPortUnaryRow> unknown(std::size_t size) {
-        auto row = std::make_shared<VoicerPortUnaryRow>();
-        row->values.assign(size, std::numeric_limits<double>::quiet_NaN());
-        row->exact.assign(size, 0);
-        return row;
-    }
-
-    double exactAt(std::size_t j, std::vector<std::vector<int>> const& list, VoicerPortChordTraits const& traits,
-                   VoicerPortScorer const& scorer, VoicerPortCacheState& caches) {
-        if (!exact[j]) {
-            values[j] = scorer.unary(list[j], traits, caches);
-            exact[j] = 1;
-        }
-        return values[j];
-    }
-};
-
 class VoicerPortKeptLists {
 public:
     struct Entry {

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "theory/chord.hpp"
-#include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_cache.hpp"
+#include "voicing/voicer_port_candidates.hpp"
 #include "voicing/voicer_port_scoring.hpp"
 #include "voicing/voicer_port_step_scan.hpp"
 #include "voicing/voicer_port_transition_memo.hpp"
+#include "voicing/voicer_port_unary_row.hpp"
 
 namespace tonquill::detail {
 

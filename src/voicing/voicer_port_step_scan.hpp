@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "voicing/voicer_port.hpp"
 #include "voicing/voicer_port_batch_distance.hpp"
+#include "voicing/voicer_port_candidates.hpp"
 #include "voicing/voicer_port_outer_ceiling.hpp"
 #include "voicing/voicer_port_scoring.hpp"
 #include "voicing/voicer_port_transition_memo.hpp"
+#include "voicing/voicer_port_unary_row.hpp"
 
 namespace tonquill::detail {
 
