@@ -1,5 +1,5 @@
-// Small views of Roman tokens that the local generation rules compare ("bVII7" -> "bVII", "VII", "7").
-// Called by the substitution rules, the local generator and the genre display names.
+// Small views of Roman corpus tokens ("bVII7" -> "bVII", "VII", "7").
+// Called by the corpus token rule, the substitution rules, the local generator and the genre names.
 #pragma once
 
 #include <cstddef>
