@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "voicing/progression_voicing.hpp"
-#include "voicing/voicer_port_cache.hpp"
-#include "voicing/voicer_port_options.hpp"
+#include "voicing/progression/voicing.hpp"
+#include "voicing/solver/cache.hpp"
+#include "voicing/solver/options.hpp"
 
 // Heap allocations of the process so far, counted by the executable's replaced operator new.
 std::uint64_t voicingBenchAllocationCount();

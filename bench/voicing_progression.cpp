@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "voicing/progression_voicing.hpp"
-#include "voicing/voicer_port_cache.hpp"
-#include "voicing/voicer_port_options.hpp"
+#include "voicing/progression/voicing.hpp"
+#include "voicing/solver/cache.hpp"
+#include "voicing/solver/options.hpp"
 
 namespace {
 

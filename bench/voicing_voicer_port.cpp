@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "theory/chord.hpp"
-#include "voicing/voice_lead_style_profile.hpp"
-#include "voicing/voicer_port.hpp"
-#include "voicing/voicer_port_cache.hpp"
+#include "voicing/progression/voice_lead_style_profile.hpp"
+#include "voicing/solver/cache.hpp"
+#include "voicing/solver/voicer_port.hpp"
 #include "voicing/voicing.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "voicing/roughness.hpp"
-#include "voicing/voicer_port_candidates.hpp"
+#include "voicing/solver/candidates.hpp"
+#include "voicing/solver/roughness.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@ set_property(GLOBAL PROPERTY TONQUILL_LIBRARIES)
 # is the folder the headers are included from ("theory/chord.hpp" from src/).
 function(tonquill_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "INCLUDE_ROOT" "")
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()

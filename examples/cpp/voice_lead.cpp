@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "theory/chord.hpp"
-#include "voicing/auto_voice_leading.hpp"
+#include "voicing/progression/auto_voice_leading.hpp"
 #include "voicing/voicing.hpp"
 #include "voicing/voicing_style.hpp"
 

@@ -7,7 +7,7 @@
 #include "core/voicing_request.hpp"
 #include "generation/local_generation_request.hpp"
 #include "generation/suggestions_request.hpp"
-#include "voicing/progression_voicing.hpp"
+#include "voicing/progression/voicing.hpp"
 
 namespace tonquill {
 

@@ -7,7 +7,7 @@
 #include "document/json_read.hpp"
 #include "performance/performance_limits.hpp"
 #include "performance/performance_plan_compiler.hpp"
-#include "voicing/progression_voicing.hpp"
+#include "voicing/progression/voicing.hpp"
 
 namespace tonquill {
 

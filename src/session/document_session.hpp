@@ -32,7 +32,7 @@
 #include "session/resolved_document_revision.hpp"
 #include "session/revision_compiler.hpp"
 #include "session/slot_edit.hpp"
-#include "voicing/voicer_port_options.hpp"
+#include "voicing/solver/options.hpp"
 
 namespace tonquill {
 

@@ -8,8 +8,8 @@
 #include "document/document_slot.hpp"
 #include "performance/performance_plan_compiler.hpp"
 #include "performance_test_support.hpp"
-#include "voicing/progression_voicing.hpp"
-#include "voicing/voicer_port_options.hpp"
+#include "voicing/progression/voicing.hpp"
+#include "voicing/solver/options.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,0 +1,89 @@
+#include "voicing/solver/batch_distance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "voicing/solver/alignment.hpp"
+
+namespace tonquill {
+namespace {
+
+using Notes = std::vector<int>;
+
+std::int64_t alignedDistance(Notes const& from, Notes const& to) {
+    VoicerPortAlignment alignment;
+    alignment.measure(from, to);
+    return alignment.distance();
+}
+
+// Every lane must give the distance the one-pair alignment gives, whatever the lengths of the
+// lanes and of the other voicing, sorted or not, with repeated notes and the ends of the range.
+class VoicerPortBatchDistanceTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { detail::allowWideDistanceSweep(GetParam()); }
+    void TearDown() override { detail::allowWideDistanceSweep(true); }
+};
+
+TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> length(1, 13);
+    for (int round = 0; round < 3000; ++round) {
+        int const low = std::uniform_int_distribution<int>(0, 100)(random);
+        int const width = std::uniform_int_distribution<int>(0, 127 - low)(random);
+        std::uniform_int_distribution<int> note(low, low + width);
+        auto const voicing = [&] {
+            Notes notes(static_cast<std::size_t>(length(random)));
+            for (int& n : notes) n = note(random);
+            if (random() % 4 != 0) std::sort(notes.begin(), notes.end());
+            return notes;
+        };
+        std::size_t const lanes = 1 + random() % VoicerPortDistanceBlock::kLanes;
+        std::vector<Notes> from;
+        for (std::size_t k = 0; k < lanes; ++k) from.push_back(voicing());
+        Notes const to = voicing();
+        std::vector<Notes const*> pointers;
+        for (auto const& notes : from) pointers.push_back(&notes);
+        VoicerPortDistanceBlock block;
+        block.assign(pointers);
+        std::int16_t out[VoicerPortDistanceBlock::kLanes];
+        std::vector<std::int16_t> cells(VoicerPortDistanceBlock::kCells);
+        block.distancesTo(to, out, round % 2 == 0 ? cells.data() : nullptr);
+        for (std::size_t k = 0; k < VoicerPortDistanceBlock::kLanes; ++k) {
+            if (k < lanes) {
+                ASSERT_EQ(out[k], alignedDistance(from[k], to)) << "round " << round << " lane " << k;
+            } else {
+                ASSERT_EQ(out[k], 0x7fff) << "unused lane " << k;
+            }
+        }
+        if (round % 2 != 0) continue;
+        // Each lane's kept matrix walks back to the pairs the alignment's own matrix gives.
+        for (std::size_t k = 0; k < lanes; ++k) {
+            VoicerPortAlignment own;
+            own.align(from[k], to);
+            VoicerPortAlignment adopted;
+            adopted.adopt(from[k], to, cells.data() + k, VoicerPortDistanceBlock::kCellColumns * VoicerPortDistanceBlock::kLanes,
+                          VoicerPortDistanceBlock::kLanes, out[k]);
+            adopted.walkBack();
+            ASSERT_EQ(adopted.distance(), own.distance());
+            ASSERT_TRUE(std::ranges::equal(adopted.pairs(), own.pairs())) << "round " << round << " lane " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWidths, VoicerPortBatchDistanceTest, ::testing::Bool());
+
+TEST(VoicerPortBatchDistanceBlockTest, TakesOnlyVoicingsItCanHold) {
+    EXPECT_TRUE(VoicerPortDistanceBlock::fits(Notes{0, 127}));
+    EXPECT_TRUE(VoicerPortDistanceBlock::fits(Notes(13, 60)));
+    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{}));
+    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes(14, 60)));
+    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{-1, 60}));
+    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{60, 128}));
+}
+
+}  // namespace
+}  // namespace tonquill
