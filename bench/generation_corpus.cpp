@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "generation/chord_corpus.hpp"
-#include "generation/corpus_byte_writer.hpp"
-#include "generation/corpus_init.hpp"
-#include "generation/corpus_file_layout.hpp"
-#include "generation/corpus_scramble.hpp"
-#include "generation/local_progression_corpus.hpp"
+#include "generation/corpus/chord_corpus.hpp"
+#include "generation/corpus/byte_writer.hpp"
+#include "generation/corpus/init.hpp"
+#include "generation/corpus/file_layout.hpp"
+#include "generation/corpus/scramble.hpp"
+#include "generation/corpus/local_progression_corpus.hpp"
 
 namespace {
 

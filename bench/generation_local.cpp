@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/corpus_byte_writer.hpp"
-#include "generation/corpus_file_layout.hpp"
-#include "generation/corpus_init.hpp"
-#include "generation/corpus_scramble.hpp"
-#include "generation/local_generation_request.hpp"
-#include "generation/local_lock_context.hpp"
+#include "generation/corpus/byte_writer.hpp"
+#include "generation/corpus/file_layout.hpp"
+#include "generation/corpus/init.hpp"
+#include "generation/corpus/scramble.hpp"
+#include "generation/local/generation_request.hpp"
+#include "generation/local/lock_context.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/chord_corpus.hpp"
-#include "generation/corpus_init.hpp"
-#include "generation/suggestions_request.hpp"
+#include "generation/corpus/chord_corpus.hpp"
+#include "generation/corpus/init.hpp"
+#include "generation/suggestions/request.hpp"
 
 namespace {
 

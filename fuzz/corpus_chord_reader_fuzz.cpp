@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generation/chord_corpus.hpp"
-#include "generation/corpus_scramble.hpp"
+#include "generation/corpus/chord_corpus.hpp"
+#include "generation/corpus/scramble.hpp"
 
 namespace {
 

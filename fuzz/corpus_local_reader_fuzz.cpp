@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generation/corpus_scramble.hpp"
-#include "generation/local_progression_corpus.hpp"
+#include "generation/corpus/local_progression_corpus.hpp"
+#include "generation/corpus/scramble.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/core_dispatch.hpp"
 #include "core/request_line.hpp"
-#include "generation/corpus_init.hpp"
+#include "generation/corpus/init.hpp"
 
 int main() {
     auto const voiced = tonquill::answerRequestLine(

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "document/core_reply.hpp"
-#include "generation/corpus_init.hpp"
-#include "generation/local_generation_request.hpp"
-#include "generation/suggestions_request.hpp"
+#include "generation/corpus/init.hpp"
+#include "generation/local/generation_request.hpp"
+#include "generation/suggestions/request.hpp"
 
 int main() {
     tonquill::CorpusInitStatus const& corpora = tonquill::initializeCorpusDataFromResourceDirOnce(TONQUILL_RESOURCES_DIR);

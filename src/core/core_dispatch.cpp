@@ -5,8 +5,8 @@
 #include "core/modifier_requests.hpp"
 #include "core/parse_chord_request.hpp"
 #include "core/voicing_request.hpp"
-#include "generation/local_generation_request.hpp"
-#include "generation/suggestions_request.hpp"
+#include "generation/local/generation_request.hpp"
+#include "generation/suggestions/request.hpp"
 #include "voicing/progression/voicing.hpp"
 
 namespace tonquill {

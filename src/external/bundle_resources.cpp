@@ -1,6 +1,6 @@
 #include "external/bundle_resources.hpp"
 
-#include "generation/corpus_init.hpp"
+#include "generation/corpus/init.hpp"
 
 namespace tonquill::host {
 

@@ -1,6 +1,6 @@
 // Registration, construction and destruction of the object through the stand-in host.
 #include "document/perf_log.hpp"
-#include "generation/corpus_init.hpp"
+#include "generation/corpus/init.hpp"
 #include "external/bundle_resources.hpp"
 #include "external_test_support.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "generation/corpus_byte_writer.hpp"
-#include "generation/corpus_file_layout.hpp"
+#include "generation/corpus/byte_writer.hpp"
+#include "generation/corpus/file_layout.hpp"
 
 namespace tonquill::corpus_tool {
 

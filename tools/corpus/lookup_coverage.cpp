@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "generation/corpus_roman.hpp"
+#include "generation/corpus/roman.hpp"
 #include "theory/chord.hpp"
 #include "theory/chord_quality.hpp"
 #include "theory/diatonic_chords.hpp"

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "corpus/token_validation.hpp"
-#include "generation/corpus_roman.hpp"
-#include "generation/local_progression_corpus.hpp"
+#include "generation/corpus/local_progression_corpus.hpp"
+#include "generation/corpus/roman.hpp"
 #include "theory/chord.hpp"
 #include "theory/key_detection.hpp"
 #include "theory/note_spelling.hpp"

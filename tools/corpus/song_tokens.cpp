@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "corpus/token_validation.hpp"
-#include "generation/corpus_roman.hpp"
+#include "generation/corpus/roman.hpp"
 #include "theory/chord.hpp"
 
 namespace tonquill::corpus_tool {

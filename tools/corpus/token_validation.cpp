@@ -5,8 +5,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "generation/chord_tone_letters.hpp"
-#include "generation/corpus_roman.hpp"
+#include "generation/corpus/chord_tone_letters.hpp"
+#include "generation/corpus/roman.hpp"
 #include "theory/chord.hpp"
 #include "theory/key_context_spelling.hpp"
 #include "theory/roman_numeral_parse.hpp"
