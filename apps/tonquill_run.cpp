@@ -44,9 +44,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "external/tonquill_ext.hpp"
-#include "platform/power_notifications.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/platform/power_notifications.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/key_detection_request.hpp"
-#include "core/progression_parse_request.hpp"
-#include "core/roman_recalculation.hpp"
-#include "core/transposition.hpp"
+#include "tonquill/core/key_detection_request.hpp"
+#include "tonquill/core/progression_parse_request.hpp"
+#include "tonquill/core/roman_recalculation.hpp"
+#include "tonquill/core/transposition.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/core_dispatch.hpp"
-#include "core/request_routes.hpp"
+#include "tonquill/core/core_dispatch.hpp"
+#include "tonquill/core/request_routes.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "core/request_routes.hpp"
+#include "tonquill/core/request_routes.hpp"
 
 namespace {
 std::atomic<long> g_allocations{0};

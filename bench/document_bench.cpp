@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "document/content_revision.hpp"
-#include "document/document_contract.hpp"
-#include "document/rhythm_pattern.hpp"
-#include "document/sha256.hpp"
+#include "tonquill/document/content_revision.hpp"
+#include "tonquill/document/document_contract.hpp"
+#include "tonquill/document/rhythm_pattern.hpp"
+#include "tonquill/document/sha256.hpp"
 
 namespace {
 

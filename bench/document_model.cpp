@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/project_document.hpp"
+#include "tonquill/document/project_document.hpp"
 
 namespace tonquill {
 namespace {

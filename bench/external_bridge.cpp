@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_home.hpp"
-#include "external/outlet_framing.hpp"
-#include "external/to_core_chunk.hpp"
-#include "external/tonquill_ext.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/outlet_framing.hpp"
+#include "tonquill/external/to_core_chunk.hpp"
+#include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace tonquill {
 namespace {

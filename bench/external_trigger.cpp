@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "external/trigger_compile_client.hpp"
-#include "external/trigger_transport_router.hpp"
 #include "performance_bench_rows.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/trigger_compile_client.hpp"
+#include "tonquill/external/trigger_transport_router.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace {
 

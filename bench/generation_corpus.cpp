@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "generation/corpus/chord_corpus.hpp"
-#include "generation/corpus/byte_writer.hpp"
-#include "generation/corpus/init.hpp"
-#include "generation/corpus/file_layout.hpp"
-#include "generation/corpus/scramble.hpp"
-#include "generation/corpus/local_progression_corpus.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
+#include "tonquill/generation/corpus/byte_writer.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/corpus/file_layout.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/corpus/byte_writer.hpp"
-#include "generation/corpus/file_layout.hpp"
-#include "generation/corpus/init.hpp"
-#include "generation/corpus/scramble.hpp"
-#include "generation/local/generation_request.hpp"
-#include "generation/local/lock_context.hpp"
+#include "tonquill/generation/corpus/byte_writer.hpp"
+#include "tonquill/generation/corpus/file_layout.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
+#include "tonquill/generation/local/generation_request.hpp"
+#include "tonquill/generation/local/lock_context.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/corpus/chord_corpus.hpp"
-#include "generation/corpus/init.hpp"
-#include "generation/suggestions/request.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/suggestions/request.hpp"
 
 namespace {
 

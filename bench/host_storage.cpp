@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_home.hpp"
-#include "document/document_contract.hpp"
-#include "host/gesture_preset_library.hpp"
-#include "host/native_file_system.hpp"
-#include "host/rhythm_preset_library.hpp"
-#include "host/user_settings_store.hpp"
+#include "tonquill/document/document_contract.hpp"
+#include "tonquill/host/gesture_preset_library.hpp"
+#include "tonquill/host/native_file_system.hpp"
+#include "tonquill/host/rhythm_preset_library.hpp"
+#include "tonquill/host/user_settings_store.hpp"
 
 namespace tonquill::host {
 namespace {

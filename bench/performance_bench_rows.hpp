@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/project_document.hpp"
-#include "performance/resolved_performance_plan.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/performance/resolved_performance_plan.hpp"
 
 namespace tonquill::bench {
 

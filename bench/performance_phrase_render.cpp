@@ -2,10 +2,10 @@
 // about 33,000 notes), of lowering a full plan into a trigger program, and of installing one.
 #include <benchmark/benchmark.h>
 
-#include "performance/performance_plan_compiler.hpp"
-#include "performance/rendered_phrase.hpp"
-#include "performance/trigger_program.hpp"
 #include "performance_bench_rows.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/rendered_phrase.hpp"
+#include "tonquill/performance/trigger_program.hpp"
 
 namespace {
 

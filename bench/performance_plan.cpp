@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/project_document.hpp"
-#include "performance/hit_expansion.hpp"
-#include "performance/performance_plan_compiler.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/performance/hit_expansion.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "performance/trigger_program_player.hpp"
 #include "performance_bench_rows.hpp"
+#include "tonquill/performance/trigger_program_player.hpp"
 
 namespace {
 

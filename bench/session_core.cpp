@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "performance/performance_plan_compiler.hpp"
-#include "session/document_session.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/session/document_session.hpp"
 
 namespace tonquill {
 namespace {

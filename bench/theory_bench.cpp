@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "theory/chord_quality.hpp"
-#include "theory/quality_tables.hpp"
-#include "theory/quality_tables_detail.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/theory/quality_tables.hpp"
+#include "tonquill/theory/quality_tables_detail.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "theory/key_detection.hpp"
+#include "tonquill/theory/key_detection.hpp"
 
 namespace {
 

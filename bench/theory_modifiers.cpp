@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "theory/chord_modifiers.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_modifiers.hpp"
 
 namespace {
 

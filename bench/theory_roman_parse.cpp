@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "theory/roman_numeral_parse.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "theory/key_context_spelling.hpp"
-#include "theory/roman_rendering.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
+#include "tonquill/theory/roman_rendering.hpp"
 
 namespace {
 

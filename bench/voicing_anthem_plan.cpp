@@ -1,8 +1,8 @@
 // Anthem and template plan builders, as plan selection calls them for one chord.
 #include <benchmark/benchmark.h>
 
-#include "voicing/anthem_plan.hpp"
-#include "voicing/template_plans.hpp"
+#include "tonquill/voicing/anthem_plan.hpp"
+#include "tonquill/voicing/template_plans.hpp"
 
 namespace tonquill {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "voicing/voicing_midi.hpp"
-#include "voicing/voicing_shape.hpp"
+#include "tonquill/voicing/voicing_midi.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 
 // Counts every plain allocation of the process so the benchmarks can report allocations per call.
 namespace {

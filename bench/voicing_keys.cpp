@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "voicing/progression/voicing.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/options.hpp"
+#include "tonquill/voicing/progression/voicing.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/options.hpp"
 
 // Heap allocations of the process so far, counted by the executable's replaced operator new.
 std::uint64_t voicingBenchAllocationCount();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "voicing/plan_selection.hpp"
-#include "voicing/voicing_shape.hpp"
+#include "tonquill/voicing/plan_selection.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 
 namespace {
 

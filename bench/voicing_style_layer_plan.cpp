@@ -2,10 +2,10 @@
 // selection calls them for one chord, plus the planner's widest possible search.
 #include <benchmark/benchmark.h>
 
-#include "voicing/guide_color_plan.hpp"
-#include "voicing/kenny_barron_plan.hpp"
-#include "voicing/style_layer_descriptors.hpp"
-#include "voicing/style_layer_plan.hpp"
+#include "tonquill/voicing/guide_color_plan.hpp"
+#include "tonquill/voicing/kenny_barron_plan.hpp"
+#include "tonquill/voicing/style_layer_descriptors.hpp"
+#include "tonquill/voicing/style_layer_plan.hpp"
 
 namespace tonquill {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "voicing/progression/voice_lead_style_profile.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/voicer_port.hpp"
-#include "voicing/voicing.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/voicer_port.hpp"
+#include "tonquill/voicing/voicing.hpp"
 
 namespace {
 

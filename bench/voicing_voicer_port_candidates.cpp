@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "voicing/solver/candidates.hpp"
-#include "voicing/solver/roughness.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/roughness.hpp"
 
 namespace {
 

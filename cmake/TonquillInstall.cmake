@@ -1,6 +1,6 @@
 # Install and export rules: the subsystem libraries as tonquill::<subsystem>, their headers under
-# include/tonquill (included as "theory/chord.hpp", "platform/host_services.hpp"), the corpus files
-# under share/tonquill/resources, the licences, and the package files find_package(tonquill) reads.
+# include/tonquill/<subsystem> (included as "tonquill/theory/chord.hpp",
+# "tonquill/platform/host_services.hpp"), the corpus files under share/tonquill/resources, the licences, and the package files find_package(tonquill) reads.
 include(CMakePackageConfigHelpers)
 
 get_property(tonquill_libraries GLOBAL PROPERTY TONQUILL_LIBRARIES)
@@ -16,9 +16,9 @@ install(TARGETS ${tonquill_libraries} EXPORT tonquillTargets
 foreach(library ${tonquill_libraries})
   string(REPLACE "tonquill_" "" subsystem ${library})
   if(subsystem STREQUAL "hostkit")
-    set(folder ${PROJECT_SOURCE_DIR}/platform)
+    set(folder ${PROJECT_SOURCE_DIR}/platform/tonquill/platform)
   else()
-    set(folder ${PROJECT_SOURCE_DIR}/src/${subsystem})
+    set(folder ${PROJECT_SOURCE_DIR}/src/tonquill/${subsystem})
   endif()
   install(DIRECTORY ${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tonquill
     FILES_MATCHING PATTERN "*.hpp" PATTERN "*_detail.hpp" EXCLUDE)

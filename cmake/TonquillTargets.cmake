@@ -7,7 +7,7 @@ set_property(GLOBAL PROPERTY TONQUILL_LIBRARIES)
 
 # Declares the static library tonquill_<name> from the .cpp files of the calling folder (none: no
 # target yet), reachable as tonquill::<name> both in a build tree and after installing. INCLUDE_ROOT
-# is the folder the headers are included from ("theory/chord.hpp" from src/).
+# is the folder the headers are included from ("tonquill/theory/chord.hpp" from src/).
 function(tonquill_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "INCLUDE_ROOT" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,7 +24,7 @@ function(tonquill_library name)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${arg_INCLUDE_ROOT}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tonquill>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   set_property(GLOBAL APPEND PROPERTY TONQUILL_LIBRARIES ${target})
 endfunction()
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "theory/chord.hpp"
-#include "theory/chord_quality.hpp"
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

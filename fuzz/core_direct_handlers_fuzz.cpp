@@ -10,12 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/key_detection_request.hpp"
-#include "core/progression_parse_request.hpp"
-#include "core/roman_recalculation.hpp"
-#include "core/transposition.hpp"
-#include "document/request_id.hpp"
-#include "generation/roman_progression_validation.hpp"
+#include "tonquill/core/key_detection_request.hpp"
+#include "tonquill/core/progression_parse_request.hpp"
+#include "tonquill/core/roman_recalculation.hpp"
+#include "tonquill/core/transposition.hpp"
+#include "tonquill/document/request_id.hpp"
+#include "tonquill/generation/roman_progression_validation.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

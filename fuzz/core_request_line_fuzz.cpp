@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/core_dispatch.hpp"
-#include "core/request_line.hpp"
 #include "fuzz_require.hpp"
+#include "tonquill/core/core_dispatch.hpp"
+#include "tonquill/core/request_line.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generation/corpus/chord_corpus.hpp"
-#include "generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
 
 namespace {
 

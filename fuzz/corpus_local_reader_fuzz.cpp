@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generation/corpus/local_progression_corpus.hpp"
-#include "generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
 
 namespace {
 

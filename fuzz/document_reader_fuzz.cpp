@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/project_document.hpp"
+#include "tonquill/document/project_document.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     nlohmann::json input;

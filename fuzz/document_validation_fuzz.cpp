@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/attack_validation.hpp"
-#include "document/content_revision.hpp"
-#include "document/document_contract.hpp"
-#include "document/gesture_snapshot.hpp"
-#include "document/json_number.hpp"
-#include "document/rhythm_event_normalization.hpp"
+#include "tonquill/document/attack_validation.hpp"
+#include "tonquill/document/content_revision.hpp"
+#include "tonquill/document/document_contract.hpp"
+#include "tonquill/document/gesture_snapshot.hpp"
+#include "tonquill/document/json_number.hpp"
+#include "tonquill/document/rhythm_event_normalization.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "theory/chord_modifiers.hpp"
-#include "theory/chord_quality.hpp"
-#include "theory/editable_chord_state.hpp"
-#include "theory/quality_decomposition.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_modifiers.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/theory/editable_chord_state.hpp"
+#include "tonquill/theory/quality_decomposition.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "external/flat_chunk_frame.hpp"
-#include "external/tonquill_ext.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/flat_chunk_frame.hpp"
+#include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/gesture_preset_library.hpp"
-#include "host/memory_file_system.hpp"
-#include "host/rhythm_preset_library.hpp"
-#include "host/user_settings_store.hpp"
-#include "host/user_settings_validation.hpp"
+#include "tonquill/host/gesture_preset_library.hpp"
+#include "tonquill/host/memory_file_system.hpp"
+#include "tonquill/host/rhythm_preset_library.hpp"
+#include "tonquill/host/user_settings_store.hpp"
+#include "tonquill/host/user_settings_validation.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/corpus/init.hpp"
-#include "generation/local/generation_request.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/local/generation_request.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

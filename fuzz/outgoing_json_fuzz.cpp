@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/request_json.hpp"
-#include "external/outgoing_json_writer.hpp"
 #include "fuzz_require.hpp"
+#include "tonquill/core/request_json.hpp"
+#include "tonquill/external/outgoing_json_writer.hpp"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/document_slot.hpp"
-#include "document/json_read.hpp"
-#include "document/project_document.hpp"
-#include "document/rhythm_section.hpp"
-#include "performance/hit_expansion.hpp"
-#include "performance/performance_plan_compiler.hpp"
+#include "tonquill/document/document_slot.hpp"
+#include "tonquill/document/json_read.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/document/rhythm_section.hpp"
+#include "tonquill/performance/hit_expansion.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     nlohmann::json input;

@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/project_document.hpp"
-#include "performance/clip_fingerprint.hpp"
-#include "performance/performance_plan_compiler.hpp"
-#include "performance/rendered_phrase.hpp"
-#include "performance/trigger_program.hpp"
-#include "performance/trigger_program_player.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/performance/clip_fingerprint.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/rendered_phrase.hpp"
+#include "tonquill/performance/trigger_program.hpp"
+#include "tonquill/performance/trigger_program_player.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "voicing/progression/voicing.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/options.hpp"
+#include "tonquill/voicing/progression/voicing.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/options.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/fast_json_parse.hpp"
-#include "core/json_identical.hpp"
-#include "core/request_json.hpp"
 #include "fuzz_require.hpp"
+#include "tonquill/core/fast_json_parse.hpp"
+#include "tonquill/core/json_identical.hpp"
+#include "tonquill/core/request_json.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "theory/chord_quality.hpp"
-#include "theory/pitch.hpp"
-#include "theory/roman_numeral_parse.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/theory/pitch.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
 
 namespace {
 

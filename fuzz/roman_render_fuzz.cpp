@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "theory/chord.hpp"
-#include "theory/key_context_spelling.hpp"
-#include "theory/note_spelling.hpp"
-#include "theory/roman_rendering.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
+#include "tonquill/theory/note_spelling.hpp"
+#include "tonquill/theory/roman_rendering.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/project_document.hpp"
-#include "session/document_command_protocol.hpp"
-#include "session/document_session.hpp"
-#include "session/render_request.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/session/document_command_protocol.hpp"
+#include "tonquill/session/document_session.hpp"
+#include "tonquill/session/render_request.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

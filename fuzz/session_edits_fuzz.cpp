@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "session/document_session.hpp"
+#include "tonquill/session/document_session.hpp"
 
 namespace {
 

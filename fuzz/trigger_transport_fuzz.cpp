@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "external/trigger_transport_router.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/trigger_transport_router.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <string>
 
-#include "core/core_dispatch.hpp"
-#include "core/request_line.hpp"
-#include "generation/corpus/init.hpp"
+#include "tonquill/core/core_dispatch.hpp"
+#include "tonquill/core/request_line.hpp"
+#include "tonquill/generation/corpus/init.hpp"
 
 int main() {
     auto const voiced = tonquill::answerRequestLine(

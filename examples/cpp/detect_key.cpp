@@ -2,9 +2,9 @@
 #include <iostream>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "theory/key_detection.hpp"
-#include "theory/pitch.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_detection.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 int main() {
     std::vector<tonquill::WeightedChordLike> chords;

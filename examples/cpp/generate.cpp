@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/core_reply.hpp"
-#include "generation/corpus/init.hpp"
-#include "generation/local/generation_request.hpp"
-#include "generation/suggestions/request.hpp"
+#include "tonquill/document/core_reply.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/local/generation_request.hpp"
+#include "tonquill/generation/suggestions/request.hpp"
 
 int main() {
     tonquill::CorpusInitStatus const& corpora = tonquill::initializeCorpusDataFromResourceDirOnce(TONQUILL_RESOURCES_DIR);

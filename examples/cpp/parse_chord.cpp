@@ -2,8 +2,8 @@
 #include <iostream>
 #include <optional>
 
-#include "theory/chord.hpp"
-#include "theory/pitch.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 int main() {
     std::optional<tonquill::Chord> const chord = tonquill::Chord::parse("Bbm7b5/E");

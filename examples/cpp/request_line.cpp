@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/core_dispatch.hpp"
-#include "core/request_line.hpp"
+#include "tonquill/core/core_dispatch.hpp"
+#include "tonquill/core/request_line.hpp"
 
 int main() {
     std::optional<std::string> const reply =

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "theory/chord.hpp"
-#include "theory/key_context_spelling.hpp"
-#include "theory/pitch.hpp"
-#include "theory/roman_numeral_parse.hpp"
-#include "theory/roman_rendering.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
+#include "tonquill/theory/pitch.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
+#include "tonquill/theory/roman_rendering.hpp"
 
 int main() {
     tonquill::Key const cMajor{0, tonquill::Mode::Major, tonquill::MinorScaleType::Natural};

@@ -2,9 +2,9 @@
 #include <iostream>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "voicing/voicing.hpp"
-#include "voicing/voicing_style.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/voicing.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
 
 namespace {
 void print(std::vector<int> const& notes) {

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "voicing/progression/auto_voice_leading.hpp"
-#include "voicing/voicing.hpp"
-#include "voicing/voicing_style.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/voicing.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
 
 int main() {
     std::vector<tonquill::VoiceLeadSlot> slots;

@@ -1,11 +1,11 @@
-#include "core/catalogue_requests.hpp"
+#include "tonquill/core/catalogue_requests.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core_request_test_support.hpp"
-#include "document/rhythm_pattern.hpp"
+#include "tonquill/document/rhythm_pattern.hpp"
 
 namespace tonquill {
 namespace {

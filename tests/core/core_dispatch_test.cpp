@@ -1,4 +1,4 @@
-#include "core/core_dispatch.hpp"
+#include "tonquill/core/core_dispatch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/diatonic_chords_request.hpp"
+#include "tonquill/core/diatonic_chords_request.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The quick request parse gives exactly what the JSON library gives, or leaves the text to it so
 // that every error keeps the library's words.
-#include "core/fast_json_parse.hpp"
+#include "tonquill/core/fast_json_parse.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/json_identical.hpp"
-#include "core/request_json.hpp"
+#include "tonquill/core/json_identical.hpp"
+#include "tonquill/core/request_json.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/key_detection_request.hpp"
+#include "tonquill/core/key_detection_request.hpp"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/modifier_requests.hpp"
+#include "tonquill/core/modifier_requests.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core_request_test_support.hpp"
-#include "theory/chord.hpp"
-#include "theory/chord_modifiers.hpp"
-#include "theory/chord_quality.hpp"
-#include "voicing/voicing_midi.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_modifiers.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/voicing/voicing_midi.hpp"
 
 namespace tonquill {
 namespace {

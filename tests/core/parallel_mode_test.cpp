@@ -1,11 +1,11 @@
-#include "core/parallel_mode.hpp"
+#include "tonquill/core/parallel_mode.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/parallel_mode_quality.hpp"
-#include "core/parallel_mode_roles.hpp"
+#include "tonquill/core/parallel_mode_quality.hpp"
+#include "tonquill/core/parallel_mode_roles.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/parse_chord_request.hpp"
+#include "tonquill/core/parse_chord_request.hpp"
 
 #include <gtest/gtest.h>
 

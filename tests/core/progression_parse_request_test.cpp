@@ -1,4 +1,4 @@
-#include "core/progression_parse_request.hpp"
+#include "tonquill/core/progression_parse_request.hpp"
 
 #include <string>
 

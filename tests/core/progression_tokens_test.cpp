@@ -1,4 +1,4 @@
-#include "core/progression_tokens.hpp"
+#include "tonquill/core/progression_tokens.hpp"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "core/request_answer.hpp"
+#include "tonquill/core/request_answer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/core_dispatch.hpp"
-#include "core/request_envelope.hpp"
-#include "core/request_error_reply.hpp"
 #include "core_request_test_support.hpp"
+#include "tonquill/core/core_dispatch.hpp"
+#include "tonquill/core/request_envelope.hpp"
+#include "tonquill/core/request_error_reply.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,11 +1,11 @@
-#include "core/request_line.hpp"
+#include "tonquill/core/request_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/core_dispatch.hpp"
 #include "core_request_test_support.hpp"
+#include "tonquill/core/core_dispatch.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/request_routes.hpp"
+#include "tonquill/core/request_routes.hpp"
 
 #include <gtest/gtest.h>
 

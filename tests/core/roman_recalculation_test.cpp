@@ -1,4 +1,4 @@
-#include "core/roman_recalculation.hpp"
+#include "tonquill/core/roman_recalculation.hpp"
 
 #include <string>
 

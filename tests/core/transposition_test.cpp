@@ -1,4 +1,4 @@
-#include "core/transposition.hpp"
+#include "tonquill/core/transposition.hpp"
 
 #include <cstdint>
 #include <limits>

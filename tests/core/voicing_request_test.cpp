@@ -1,12 +1,12 @@
-#include "core/voicing_request.hpp"
+#include "tonquill/core/voicing_request.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "core_request_test_support.hpp"
-#include "theory/chord.hpp"
-#include "voicing/voicing_midi.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/voicing_midi.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "document/attack.hpp"
+#include "tonquill/document/attack.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "codec_test_support.hpp"
-#include "document/document_contract.hpp"
+#include "tonquill/document/document_contract.hpp"
 
 namespace tonquill {
 namespace {

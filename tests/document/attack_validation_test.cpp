@@ -1,11 +1,11 @@
-#include "document/attack_validation.hpp"
+#include "tonquill/document/attack_validation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "document/contract_check.hpp"
-#include "document/document_contract.hpp"
+#include "tonquill/document/contract_check.hpp"
+#include "tonquill/document/document_contract.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "document/bass_split_section.hpp"
+#include "tonquill/document/bass_split_section.hpp"
 
 #include <gtest/gtest.h>
 

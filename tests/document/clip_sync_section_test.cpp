@@ -1,4 +1,4 @@
-#include "document/clip_sync_section.hpp"
+#include "tonquill/document/clip_sync_section.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "document/content_revision.hpp"
+#include "tonquill/document/content_revision.hpp"
 
 #include <gtest/gtest.h>
 
-#include "document/document_contract.hpp"
-#include "document/sha256.hpp"
+#include "tonquill/document/document_contract.hpp"
+#include "tonquill/document/sha256.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "document/document_contract.hpp"
+#include "tonquill/document/document_contract.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/document_slot.hpp"
+#include "tonquill/document/document_slot.hpp"
 
 #include <gtest/gtest.h>
 

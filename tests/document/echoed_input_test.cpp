@@ -1,4 +1,4 @@
-#include "document/echoed_input.hpp"
+#include "tonquill/document/echoed_input.hpp"
 
 #include <string>
 

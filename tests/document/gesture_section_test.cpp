@@ -1,4 +1,4 @@
-#include "document/gesture_section.hpp"
+#include "tonquill/document/gesture_section.hpp"
 
 #include <gtest/gtest.h>
 

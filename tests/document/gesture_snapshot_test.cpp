@@ -1,10 +1,10 @@
-#include "document/gesture_snapshot.hpp"
+#include "tonquill/document/gesture_snapshot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "document/document_contract.hpp"
+#include "tonquill/document/document_contract.hpp"
 
 namespace tonquill {
 namespace {

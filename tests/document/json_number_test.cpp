@@ -1,4 +1,4 @@
-#include "document/json_number.hpp"
+#include "tonquill/document/json_number.hpp"
 
 #include <gtest/gtest.h>
 

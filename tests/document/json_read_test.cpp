@@ -1,4 +1,4 @@
-#include "document/json_read.hpp"
+#include "tonquill/document/json_read.hpp"
 
 #include <gtest/gtest.h>
 

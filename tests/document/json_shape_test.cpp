@@ -1,4 +1,4 @@
-#include "document/json_shape.hpp"
+#include "tonquill/document/json_shape.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/key_section.hpp"
+#include "tonquill/document/key_section.hpp"
 
 #include <gtest/gtest.h>
 

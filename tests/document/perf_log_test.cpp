@@ -1,4 +1,4 @@
-#include "document/perf_log.hpp"
+#include "tonquill/document/perf_log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/progression_section.hpp"
+#include "tonquill/document/progression_section.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/project_document.hpp"
+#include "tonquill/document/project_document.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/request_id.hpp"
+#include "tonquill/document/request_id.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "document/rhythm_event_normalization.hpp"
+#include "tonquill/document/rhythm_event_normalization.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "document/document_contract.hpp"
+#include "tonquill/document/document_contract.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "document/rhythm_pattern.hpp"
+#include "tonquill/document/rhythm_pattern.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "document/document_contract.hpp"
-#include "document/rhythm_event_normalization.hpp"
+#include "tonquill/document/document_contract.hpp"
+#include "tonquill/document/rhythm_event_normalization.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "document/rhythm_section.hpp"
+#include "tonquill/document/rhythm_section.hpp"
 
 #include <gtest/gtest.h>
 

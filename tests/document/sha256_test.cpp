@@ -1,4 +1,4 @@
-#include "document/sha256.hpp"
+#include "tonquill/document/sha256.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/user_settings_section.hpp"
+#include "tonquill/document/user_settings_section.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/voicing_section.hpp"
+#include "tonquill/document/voicing_section.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Inbound chunk frames: the framing checks at their limits, and delivery through the object.
-#include "external/to_core_chunk.hpp"
 #include "external_test_support.hpp"
+#include "tonquill/external/to_core_chunk.hpp"
 
 namespace tonquill::testing {
 namespace {

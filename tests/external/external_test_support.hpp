@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "external/tonquill_ext.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace tonquill::testing {
 

@@ -1,6 +1,6 @@
 // The quick frame reader gives exactly what the JSON library parses, or leaves the text to it.
-#include "external/flat_chunk_frame.hpp"
 #include "external_test_support.hpp"
+#include "tonquill/external/flat_chunk_frame.hpp"
 
 namespace tonquill::testing {
 namespace {

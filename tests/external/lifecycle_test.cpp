@@ -1,7 +1,7 @@
 // Registration, construction and destruction of the object through the stand-in host.
-#include "document/perf_log.hpp"
-#include "generation/corpus/init.hpp"
-#include "external/bundle_resources.hpp"
+#include "tonquill/document/perf_log.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/external/bundle_resources.hpp"
 #include "external_test_support.hpp"
 
 namespace tonquill::testing {

@@ -1,6 +1,6 @@
 // The quick outgoing writer writes every value byte for byte as the library's compact ASCII
 // writer does, and fails as it does on invalid UTF-8.
-#include "external/outgoing_json_writer.hpp"
+#include "tonquill/external/outgoing_json_writer.hpp"
 
 #include <cmath>
 #include <cstdint>

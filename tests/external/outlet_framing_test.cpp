@@ -1,9 +1,9 @@
 // The reply envelope and the chunking of long outgoing texts on both channels.
 #include <map>
 
-#include "external/outlet_framing.hpp"
-#include "external/reply_envelope.hpp"
 #include "external_test_support.hpp"
+#include "tonquill/external/outlet_framing.hpp"
+#include "tonquill/external/reply_envelope.hpp"
 
 namespace tonquill::testing {
 namespace {

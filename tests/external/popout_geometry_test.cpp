@@ -1,4 +1,4 @@
-#include "external/popout_geometry.hpp"
+#include "tonquill/external/popout_geometry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "external/popout_host_steps.hpp"
-#include "external/popout_open_transaction.hpp"
 #include "popout_test_support.hpp"
+#include "tonquill/external/popout_host_steps.hpp"
+#include "tonquill/external/popout_open_transaction.hpp"
 
 namespace tonquill::testing {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "external/popout_window.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/popout_window.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace tonquill::testing {
 

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "external/clipboard.hpp"
 #include "external_test_support.hpp"
+#include "tonquill/external/clipboard.hpp"
 
 namespace tonquill::testing {
 namespace {

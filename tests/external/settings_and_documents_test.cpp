@@ -12,7 +12,7 @@
 #include "../host/permission_checks.hpp"
 #include "../session/session_protocol_test_support.hpp"
 #include "external_test_support.hpp"
-#include "host/file_system.hpp"
+#include "tonquill/host/file_system.hpp"
 
 namespace tonquill::testing {
 namespace {

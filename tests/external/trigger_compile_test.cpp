@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "../performance/trigger_row_builders.hpp"
-#include "external/trigger_compile_client.hpp"
-#include "external/trigger_compile_worker.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/trigger_compile_client.hpp"
+#include "tonquill/external/trigger_compile_worker.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace tonquill {
 namespace {

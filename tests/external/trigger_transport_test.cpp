@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../performance/trigger_row_builders.hpp"
-#include "external/trigger_transport_router.hpp"
-#include "platform/stand_in_host.hpp"
+#include "tonquill/external/trigger_transport_router.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 namespace tonquill {
 namespace {

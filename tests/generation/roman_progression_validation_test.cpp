@@ -1,4 +1,4 @@
-#include "generation/roman_progression_validation.hpp"
+#include "tonquill/generation/roman_progression_validation.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "host/file_system.hpp"
+#include "tonquill/host/file_system.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "host/native_file_system.hpp"
 #include "host_test_support.hpp"
+#include "tonquill/host/native_file_system.hpp"
 
 namespace tonquill::host {
 namespace {

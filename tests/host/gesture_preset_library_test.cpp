@@ -1,10 +1,10 @@
-#include "host/gesture_preset_library.hpp"
+#include "tonquill/host/gesture_preset_library.hpp"
 
 #include <filesystem>
 
-#include "document/content_revision.hpp"
-#include "document/sha256.hpp"
 #include "host_test_support.hpp"
+#include "tonquill/document/content_revision.hpp"
+#include "tonquill/document/sha256.hpp"
 
 namespace tonquill::host {
 namespace {

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "document/document_contract.hpp"
-#include "host/file_system.hpp"
+#include "tonquill/document/document_contract.hpp"
+#include "tonquill/host/file_system.hpp"
 
 namespace tonquill::host::testing {
 

@@ -1,4 +1,4 @@
-#include "host/preset_library.hpp"
+#include "tonquill/host/preset_library.hpp"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <set>
 
-#include "host/gesture_preset_library.hpp"
-#include "host/memory_file_system.hpp"
-#include "host/native_file_system.hpp"
-#include "host/rhythm_preset_library.hpp"
 #include "host_test_support.hpp"
+#include "tonquill/host/gesture_preset_library.hpp"
+#include "tonquill/host/memory_file_system.hpp"
+#include "tonquill/host/native_file_system.hpp"
+#include "tonquill/host/rhythm_preset_library.hpp"
 
 namespace tonquill::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/preset_name.hpp"
+#include "tonquill/host/preset_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "host/preset_id.hpp"
+#include "tonquill/host/preset_id.hpp"
 
 namespace tonquill::host {
 namespace {

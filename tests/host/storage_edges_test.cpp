@@ -13,11 +13,11 @@
 #include <functional>
 #include <thread>
 
-#include "host/rhythm_preset_library.hpp"
-#include "host/user_settings_contract.hpp"
-#include "host/user_settings_store.hpp"
 #include "host_test_support.hpp"
 #include "permission_checks.hpp"
+#include "tonquill/host/rhythm_preset_library.hpp"
+#include "tonquill/host/user_settings_contract.hpp"
+#include "tonquill/host/user_settings_store.hpp"
 
 namespace tonquill::host {
 namespace {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "host/user_settings_salvage.hpp"
-#include "host/user_settings_store.hpp"
 #include "host_test_support.hpp"
+#include "tonquill/host/user_settings_salvage.hpp"
+#include "tonquill/host/user_settings_store.hpp"
 
 namespace tonquill::host {
 namespace {

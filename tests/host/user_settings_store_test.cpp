@@ -1,10 +1,10 @@
-#include "host/user_settings_store.hpp"
+#include "tonquill/host/user_settings_store.hpp"
 
 #include <filesystem>
 
-#include "host/native_file_system.hpp"
-#include "host/user_settings_contract.hpp"
 #include "host_test_support.hpp"
+#include "tonquill/host/native_file_system.hpp"
+#include "tonquill/host/user_settings_contract.hpp"
 
 namespace tonquill::host {
 namespace {

@@ -1,10 +1,10 @@
-#include "host/user_settings_validation.hpp"
+#include "tonquill/host/user_settings_validation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/user_settings_contract.hpp"
+#include "tonquill/host/user_settings_contract.hpp"
 
 namespace tonquill::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/stand_in_host.hpp"
+#include "tonquill/platform/stand_in_host.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

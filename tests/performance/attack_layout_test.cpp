@@ -1,4 +1,4 @@
-#include "performance/attack_layout.hpp"
+#include "tonquill/performance/attack_layout.hpp"
 
 #include <gtest/gtest.h>
 

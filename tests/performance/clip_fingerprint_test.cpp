@@ -1,11 +1,11 @@
-#include "performance/clip_fingerprint.hpp"
+#include "tonquill/performance/clip_fingerprint.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "document/sha256.hpp"
+#include "tonquill/document/sha256.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "performance/clip_label.hpp"
+#include "tonquill/performance/clip_label.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "document/attack.hpp"
-#include "performance/performance_plan_compiler.hpp"
 #include "performance_test_support.hpp"
+#include "tonquill/document/attack.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "performance/hit_expansion.hpp"
+#include "tonquill/performance/hit_expansion.hpp"
 
 #include <gtest/gtest.h>
 

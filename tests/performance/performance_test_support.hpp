@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "document/project_document.hpp"
-#include "document/user_settings_section.hpp"
-#include "performance/performance_hit.hpp"
-#include "performance/resolved_voicings.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/document/user_settings_section.hpp"
+#include "tonquill/performance/performance_hit.hpp"
+#include "tonquill/performance/resolved_voicings.hpp"
 
 namespace tonquill::testing {
 

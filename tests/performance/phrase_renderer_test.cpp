@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "document/perf_log.hpp"
-#include "performance/performance_plan_compiler.hpp"
-#include "performance/phrase_render_limits.hpp"
-#include "performance/rendered_phrase.hpp"
+#include "tonquill/document/perf_log.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/phrase_render_limits.hpp"
+#include "tonquill/performance/rendered_phrase.hpp"
 #include "trigger_row_builders.hpp"
 
 namespace tonquill {

@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "performance/performance_plan_compiler.hpp"
-#include "performance/rendered_phrase.hpp"
-#include "performance/trigger_program.hpp"
-#include "performance/trigger_program_player.hpp"
 #include "performance_test_support.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/rendered_phrase.hpp"
+#include "tonquill/performance/trigger_program.hpp"
+#include "tonquill/performance/trigger_program_player.hpp"
 
 namespace tonquill {
 namespace {

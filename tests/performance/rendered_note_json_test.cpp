@@ -1,11 +1,11 @@
-#include "performance/rendered_note_json.hpp"
+#include "tonquill/performance/rendered_note_json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "performance/bass_disposition_json.hpp"
-#include "performance/performance_render_error.hpp"
+#include "tonquill/performance/bass_disposition_json.hpp"
+#include "tonquill/performance/performance_render_error.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "performance/rendered_note_order.hpp"
+#include "tonquill/performance/rendered_note_order.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "document/rhythm_pattern.hpp"
-#include "performance/attack_layout.hpp"
-#include "performance/performance_plan_compiler.hpp"
-#include "performance/rhythm_hit_group.hpp"
 #include "performance_test_support.hpp"
+#include "tonquill/document/rhythm_pattern.hpp"
+#include "tonquill/performance/attack_layout.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/rhythm_hit_group.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "performance/trigger_event_order.hpp"
+#include "tonquill/performance/trigger_event_order.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "performance/trigger_program_player.hpp"
+#include "tonquill/performance/trigger_program_player.hpp"
 
 #include <gtest/gtest.h>
 

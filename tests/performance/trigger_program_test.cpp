@@ -1,10 +1,10 @@
-#include "performance/trigger_program.hpp"
+#include "tonquill/performance/trigger_program.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
 #include "trigger_row_builders.hpp"
 
 namespace tonquill {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/project_document.hpp"
-#include "performance/trigger_row.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/performance/trigger_row.hpp"
 
 namespace tonquill::testing {
 

@@ -1,15 +1,15 @@
-#include "performance/voicing_resolution.hpp"
+#include "tonquill/performance/voicing_resolution.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "document/document_slot.hpp"
-#include "performance/performance_plan_compiler.hpp"
 #include "performance_test_support.hpp"
-#include "voicing/progression/voicing.hpp"
-#include "voicing/solver/options.hpp"
+#include "tonquill/document/document_slot.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/voicing/progression/voicing.hpp"
+#include "tonquill/voicing/solver/options.hpp"
 
 namespace tonquill {
 namespace {

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "performance/trigger_program_player.hpp"
+#include "tonquill/performance/trigger_program_player.hpp"
 
 // The replacements pair malloc with free on purpose; GCC cannot see that once they are inlined.
 #if defined(__GNUC__) && !defined(__clang__)

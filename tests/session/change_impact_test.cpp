@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "document/perf_log.hpp"
 #include "session_test_support.hpp"
+#include "tonquill/document/perf_log.hpp"
 
 namespace tonquill {
 namespace {

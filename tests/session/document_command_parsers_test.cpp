@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "session/document_command_parsers.hpp"
 #include "session_protocol_test_support.hpp"
+#include "tonquill/session/document_command_parsers.hpp"
 
 namespace tonquill {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "document/perf_log.hpp"
 #include "session_protocol_test_support.hpp"
+#include "tonquill/document/perf_log.hpp"
 
 namespace tonquill {
 namespace {

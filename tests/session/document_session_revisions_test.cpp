@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "session/document_session.hpp"
 #include "session_test_support.hpp"
+#include "tonquill/session/document_session.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "session/progression_spelling.hpp"
 #include "session_test_support.hpp"
+#include "tonquill/session/progression_spelling.hpp"
 
 namespace tonquill {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "document/attack.hpp"
-#include "performance/clip_fingerprint.hpp"
-#include "performance/performance_plan_compiler.hpp"
-#include "performance/rendered_note_json.hpp"
-#include "session/render_request.hpp"
 #include "session_protocol_test_support.hpp"
+#include "tonquill/document/attack.hpp"
+#include "tonquill/performance/clip_fingerprint.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/performance/rendered_note_json.hpp"
+#include "tonquill/session/render_request.hpp"
 
 namespace tonquill {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "session/document_projection.hpp"
-#include "session/revision_patch.hpp"
 #include "session_protocol_test_support.hpp"
+#include "tonquill/session/document_projection.hpp"
+#include "tonquill/session/revision_patch.hpp"
 
 namespace tonquill {
 namespace {

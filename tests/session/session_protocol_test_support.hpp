@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "document/core_reply.hpp"
-#include "document/project_document.hpp"
-#include "document/user_settings_section.hpp"
-#include "session/document_command_protocol.hpp"
-#include "session/document_session.hpp"
+#include "tonquill/document/core_reply.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/document/user_settings_section.hpp"
+#include "tonquill/session/document_command_protocol.hpp"
+#include "tonquill/session/document_session.hpp"
 
 namespace tonquill::testing {
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "document/project_document.hpp"
-#include "document/user_settings_section.hpp"
-#include "performance/performance_plan_compiler.hpp"
-#include "session/document_session.hpp"
+#include "tonquill/document/project_document.hpp"
+#include "tonquill/document/user_settings_section.hpp"
+#include "tonquill/performance/performance_plan_compiler.hpp"
+#include "tonquill/session/document_session.hpp"
 
 namespace tonquill {
 

@@ -1,4 +1,4 @@
-#include "theory/chord_modifiers.hpp"
+#include "tonquill/theory/chord_modifiers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "theory/chord_quality.hpp"
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 
 namespace tonquill {
 namespace {

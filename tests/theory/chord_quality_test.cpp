@@ -1,4 +1,4 @@
-#include "theory/chord_quality.hpp"
+#include "tonquill/theory/chord_quality.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 
 namespace tonquill {
 namespace {

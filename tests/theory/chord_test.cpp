@@ -1,11 +1,11 @@
-#include "theory/chord.hpp"
+#include "tonquill/theory/chord.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 
 namespace tonquill {
 namespace {

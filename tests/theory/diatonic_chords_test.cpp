@@ -1,4 +1,4 @@
-#include "theory/diatonic_chords.hpp"
+#include "tonquill/theory/diatonic_chords.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "theory/editable_chord_state.hpp"
+#include "tonquill/theory/editable_chord_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "theory/quality_decomposition.hpp"
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/quality_decomposition.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "theory/key_context_spelling.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
 
 #include <gtest/gtest.h>
 

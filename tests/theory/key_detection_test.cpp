@@ -1,4 +1,4 @@
-#include "theory/key_detection.hpp"
+#include "tonquill/theory/key_detection.hpp"
 
 #include <gtest/gtest.h>
 

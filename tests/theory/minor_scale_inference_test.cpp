@@ -1,4 +1,4 @@
-#include "theory/minor_scale_inference.hpp"
+#include "tonquill/theory/minor_scale_inference.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "theory/note_spelling.hpp"
+#include "tonquill/theory/note_spelling.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "theory/pitch.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "theory/quality_decomposition.hpp"
+#include "tonquill/theory/quality_decomposition.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "theory/quality_family.hpp"
+#include "tonquill/theory/quality_family.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "theory/quality_merge.hpp"
+#include "tonquill/theory/quality_merge.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "theory/chord_quality.hpp"
+#include "tonquill/theory/chord_quality.hpp"
 
 namespace tonquill {
 namespace {

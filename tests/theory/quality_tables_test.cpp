@@ -1,4 +1,4 @@
-#include "theory/quality_tables.hpp"
+#include "tonquill/theory/quality_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "theory/quality_tables_detail.hpp"
+#include "tonquill/theory/quality_tables_detail.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "theory/roman_mode_inference.hpp"
+#include "tonquill/theory/roman_mode_inference.hpp"
 
 #include <gtest/gtest.h>
 

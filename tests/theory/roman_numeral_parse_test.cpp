@@ -1,4 +1,4 @@
-#include "theory/roman_numeral_parse.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
 
 #include <gtest/gtest.h>
 

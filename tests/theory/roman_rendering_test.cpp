@@ -1,4 +1,4 @@
-#include "theory/roman_rendering.hpp"
+#include "tonquill/theory/roman_rendering.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "theory/voicing_semantic_contract.hpp"
+#include "tonquill/theory/voicing_semantic_contract.hpp"
 
 #include <gtest/gtest.h>
 

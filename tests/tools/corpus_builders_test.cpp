@@ -10,9 +10,9 @@
 #include "corpus/local_corpus_builder.hpp"
 #include "corpus/modal_templates.hpp"
 #include "corpus/template_selection.hpp"
-#include "generation/corpus/chord_corpus.hpp"
-#include "generation/corpus/local_progression_corpus.hpp"
-#include "generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "voicing/anthem_plan.hpp"
+#include "tonquill/voicing/anthem_plan.hpp"
 #include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "voicing/chord_tones.hpp"
+#include "tonquill/voicing/chord_tones.hpp"
 
 #include <gtest/gtest.h>
 

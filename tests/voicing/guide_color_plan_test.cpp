@@ -1,4 +1,4 @@
-#include "voicing/guide_color_plan.hpp"
+#include "tonquill/voicing/guide_color_plan.hpp"
 #include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "voicing/harmonic_plan.hpp"
+#include "tonquill/voicing/harmonic_plan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/kenny_barron_plan.hpp"
+#include "tonquill/voicing/kenny_barron_plan.hpp"
 #include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
-#include "voicing/plan_selection.hpp"
+#include "tonquill/voicing/plan_selection.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "voicing/anthem_plan.hpp"
-#include "voicing/guide_color_plan.hpp"
-#include "voicing/kenny_barron_plan.hpp"
-#include "voicing/style_layer_descriptors.hpp"
-#include "voicing/style_layer_plan.hpp"
+#include "tonquill/voicing/anthem_plan.hpp"
+#include "tonquill/voicing/guide_color_plan.hpp"
+#include "tonquill/voicing/kenny_barron_plan.hpp"
+#include "tonquill/voicing/style_layer_descriptors.hpp"
+#include "tonquill/voicing/style_layer_plan.hpp"
 #include "voicing_test_support.hpp"
 
 namespace tonquill {

@@ -1,4 +1,4 @@
-#include "voicing/range_fitting.hpp"
+#include "tonquill/voicing/range_fitting.hpp"
 
 #include <gtest/gtest.h>
 

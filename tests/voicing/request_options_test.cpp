@@ -1,4 +1,4 @@
-#include "voicing/request_options.hpp"
+#include "tonquill/voicing/request_options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/style_layer_descriptors.hpp"
+#include "tonquill/voicing/style_layer_descriptors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/style_layer_plan.hpp"
+#include "tonquill/voicing/style_layer_plan.hpp"
 #include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>

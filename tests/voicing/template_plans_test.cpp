@@ -1,4 +1,4 @@
-#include "voicing/template_plans.hpp"
+#include "tonquill/voicing/template_plans.hpp"
 
 #include <gtest/gtest.h>
 

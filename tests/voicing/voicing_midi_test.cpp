@@ -1,4 +1,4 @@
-#include "voicing/voicing_midi.hpp"
+#include "tonquill/voicing/voicing_midi.hpp"
 #include "voicing_test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "voicing/voicing_shape.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/voicing_style.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/voicing.hpp"
+#include "tonquill/voicing/voicing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "theory/chord_quality.hpp"
-#include "voicing/voicing_midi_list.hpp"
-#include "voicing/voicing_shape.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/voicing/voicing_midi_list.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 #include "voicing_test_support.hpp"
 
 namespace tonquill {

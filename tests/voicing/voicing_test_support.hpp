@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "theory/chord.hpp"
+#include "tonquill/theory/chord.hpp"
 
 namespace tonquill::test_support {
 

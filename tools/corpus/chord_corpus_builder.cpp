@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "generation/corpus/byte_writer.hpp"
-#include "generation/corpus/file_layout.hpp"
+#include "tonquill/generation/corpus/byte_writer.hpp"
+#include "tonquill/generation/corpus/file_layout.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

@@ -14,8 +14,8 @@
 #include "corpus/modal_templates.hpp"
 #include "corpus/template_selection.hpp"
 #include "corpus/token_validation.hpp"
-#include "generation/corpus/local_progression_corpus.hpp"
-#include "generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

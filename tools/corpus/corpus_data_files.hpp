@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "theory/pitch.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 namespace tonquill::corpus_tool {
 

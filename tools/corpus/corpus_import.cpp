@@ -7,7 +7,7 @@
 #include "corpus/file_io.hpp"
 #include "corpus/song_tokens.hpp"
 #include "corpus/source_import.hpp"
-#include "theory/roman_mode_inference.hpp"
+#include "tonquill/theory/roman_mode_inference.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "theory/pitch.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 namespace tonquill::corpus_tool {
 

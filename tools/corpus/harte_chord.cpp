@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "theory/chord.hpp"
-#include "theory/key_context_spelling.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

@@ -2,8 +2,8 @@
 #include <array>
 
 #include "corpus/source_import.hpp"
-#include "theory/chord.hpp"
-#include "theory/note_spelling.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/note_spelling.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

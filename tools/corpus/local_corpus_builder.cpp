@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "generation/corpus/byte_writer.hpp"
-#include "generation/corpus/file_layout.hpp"
+#include "tonquill/generation/corpus/byte_writer.hpp"
+#include "tonquill/generation/corpus/file_layout.hpp"
 
 namespace tonquill::corpus_tool {
 

@@ -6,11 +6,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "generation/corpus/roman.hpp"
-#include "theory/chord.hpp"
-#include "theory/chord_quality.hpp"
-#include "theory/diatonic_chords.hpp"
-#include "theory/key_context_spelling.hpp"
+#include "tonquill/generation/corpus/roman.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_quality.hpp"
+#include "tonquill/theory/diatonic_chords.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

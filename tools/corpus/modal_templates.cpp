@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "corpus/token_validation.hpp"
-#include "generation/corpus/local_progression_corpus.hpp"
-#include "generation/corpus/roman.hpp"
-#include "theory/chord.hpp"
-#include "theory/key_detection.hpp"
-#include "theory/note_spelling.hpp"
-#include "theory/roman_mode_inference.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
+#include "tonquill/generation/corpus/roman.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_detection.hpp"
+#include "tonquill/theory/note_spelling.hpp"
+#include "tonquill/theory/roman_mode_inference.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

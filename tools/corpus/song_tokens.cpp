@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "corpus/token_validation.hpp"
-#include "generation/corpus/roman.hpp"
-#include "theory/chord.hpp"
+#include "tonquill/generation/corpus/roman.hpp"
+#include "tonquill/theory/chord.hpp"
 
 namespace tonquill::corpus_tool {
 

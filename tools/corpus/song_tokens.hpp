@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "corpus/source_song.hpp"
-#include "theory/pitch.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 namespace tonquill::corpus_tool {
 

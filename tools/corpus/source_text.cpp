@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "theory/chord.hpp"
-#include "theory/key_detection.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_detection.hpp"
 
 namespace tonquill::corpus_tool::detail {
 

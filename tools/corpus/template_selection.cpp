@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "corpus/corpus_import.hpp"
-#include "theory/roman_mode_inference.hpp"
-#include "theory/roman_numeral_parse.hpp"
+#include "tonquill/theory/roman_mode_inference.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

@@ -5,11 +5,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "generation/corpus/chord_tone_letters.hpp"
-#include "generation/corpus/roman.hpp"
-#include "theory/chord.hpp"
-#include "theory/key_context_spelling.hpp"
-#include "theory/roman_numeral_parse.hpp"
+#include "tonquill/generation/corpus/chord_tone_letters.hpp"
+#include "tonquill/generation/corpus/roman.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {

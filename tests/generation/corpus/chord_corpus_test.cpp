@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "generation/corpus/chord_corpus.hpp"
 #include "image_builder.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
 
 namespace tonquill {
 namespace {

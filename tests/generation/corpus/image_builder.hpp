@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "generation/corpus/byte_writer.hpp"
-#include "generation/corpus/file_layout.hpp"
-#include "generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/byte_writer.hpp"
+#include "tonquill/generation/corpus/file_layout.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
 
 namespace tonquill::testing {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "generation/corpus/init.hpp"
 #include "image_builder.hpp"
+#include "tonquill/generation/corpus/init.hpp"
 
 namespace tonquill {
 namespace {

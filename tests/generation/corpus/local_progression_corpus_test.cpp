@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "generation/corpus/local_progression_corpus.hpp"
 #include "image_builder.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
 
 namespace tonquill {
 namespace {

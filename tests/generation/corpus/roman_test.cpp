@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "generation/corpus/roman.hpp"
+#include "tonquill/generation/corpus/roman.hpp"
 
 namespace tonquill {
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "generation/corpus/scramble.hpp"
+#include "tonquill/generation/corpus/scramble.hpp"
 
 namespace tonquill {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/local/generation_config.hpp"
-#include "generation/local/lock_context.hpp"
+#include "tonquill/generation/local/generation_config.hpp"
+#include "tonquill/generation/local/lock_context.hpp"
 
 namespace tonquill {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../corpus/image_builder.hpp"
-#include "generation/corpus/chord_corpus.hpp"
-#include "generation/corpus/local_progression_corpus.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
+#include "tonquill/generation/corpus/local_progression_corpus.hpp"
 
 namespace tonquill::testing {
 

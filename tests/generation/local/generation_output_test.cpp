@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/local/generation_output.hpp"
+#include "tonquill/generation/local/generation_output.hpp"
 
 namespace tonquill {
 namespace {

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "generation/corpus/roman_tokens.hpp"
-#include "generation/local/generation_policy.hpp"
-#include "generation/local/substitution_follower.hpp"
+#include "tonquill/generation/corpus/roman_tokens.hpp"
+#include "tonquill/generation/local/generation_policy.hpp"
+#include "tonquill/generation/local/substitution_follower.hpp"
 
 namespace tonquill {
 namespace {

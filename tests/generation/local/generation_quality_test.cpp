@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/corpus/init.hpp"
-#include "generation/local/generation_request.hpp"
-#include "theory/chord.hpp"
-#include "theory/roman_numeral_parse.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/local/generation_request.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/roman_numeral_parse.hpp"
 
 namespace tonquill {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/local/generation_request.hpp"
 #include "generation_fixture.hpp"
+#include "tonquill/generation/local/generation_request.hpp"
 
 namespace tonquill {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../suggestions/test_support.hpp"
-#include "generation/corpus/roman_tokens.hpp"
-#include "generation/local/progression_generator.hpp"
-#include "generation/local/roman_display.hpp"
 #include "generation_fixture.hpp"
+#include "tonquill/generation/corpus/roman_tokens.hpp"
+#include "tonquill/generation/local/progression_generator.hpp"
+#include "tonquill/generation/local/roman_display.hpp"
 
 namespace tonquill {
 namespace {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "generation/suggestions/corpus_generator.hpp"
 #include "test_support.hpp"
+#include "tonquill/generation/suggestions/corpus_generator.hpp"
 
 namespace tonquill {
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "generation/suggestions/building.hpp"
-#include "generation/suggestions/generators.hpp"
 #include "test_support.hpp"
+#include "tonquill/generation/suggestions/building.hpp"
+#include "tonquill/generation/suggestions/generators.hpp"
 
 namespace tonquill {
 namespace {

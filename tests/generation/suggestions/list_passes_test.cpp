@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "generation/suggestions/list_passes.hpp"
-#include "generation/suggestions/shuffle.hpp"
 #include "test_support.hpp"
+#include "tonquill/generation/suggestions/list_passes.hpp"
+#include "tonquill/generation/suggestions/shuffle.hpp"
 
 namespace tonquill {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generation/suggestions/request.hpp"
 #include "test_support.hpp"
+#include "tonquill/generation/suggestions/request.hpp"
 
 namespace tonquill {
 namespace {

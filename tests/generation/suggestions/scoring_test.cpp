@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "generation/suggestions/context_cache.hpp"
-#include "generation/suggestions/score_terms.hpp"
-#include "generation/suggestions/scoring.hpp"
 #include "test_support.hpp"
+#include "tonquill/generation/suggestions/context_cache.hpp"
+#include "tonquill/generation/suggestions/score_terms.hpp"
+#include "tonquill/generation/suggestions/scoring.hpp"
 
 namespace tonquill {
 namespace {

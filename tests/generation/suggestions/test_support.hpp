@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "generation/corpus/chord_corpus.hpp"
-#include "generation/corpus/init.hpp"
-#include "generation/suggestions/types.hpp"
+#include "tonquill/generation/corpus/chord_corpus.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/generation/suggestions/types.hpp"
 
 namespace tonquill::test {
 

@@ -1,4 +1,4 @@
-#include "voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/progression/auto_voice_leading.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../voicing_test_support.hpp"
-#include "voicing/progression/slot_voicing.hpp"
-#include "voicing/progression/voice_lead_style_profile.hpp"
-#include "voicing/solver/cache.hpp"
+#include "tonquill/voicing/progression/slot_voicing.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "voicing/progression/slot_voicing.hpp"
+#include "tonquill/voicing/progression/slot_voicing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../voicing_test_support.hpp"
-#include "voicing/voicing_midi.hpp"
+#include "tonquill/voicing/voicing_midi.hpp"
 
 namespace tonquill {
 namespace {

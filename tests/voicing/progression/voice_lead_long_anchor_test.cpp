@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "../voicing_test_support.hpp"
-#include "theory/chord.hpp"
-#include "voicing/progression/auto_voice_leading.hpp"
-#include "voicing/progression/voice_lead_style_profile.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/voicer_port.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/voicer_port.hpp"
 
 namespace tonquill {
 namespace {

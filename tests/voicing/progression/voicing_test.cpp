@@ -1,4 +1,4 @@
-#include "voicing/progression/voicing.hpp"
+#include "tonquill/voicing/progression/voicing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/scoring.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "voicing/solver/batch_distance.hpp"
+#include "tonquill/voicing/solver/batch_distance.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "voicing/solver/alignment.hpp"
+#include "tonquill/voicing/solver/alignment.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "voicing/solver/candidates.hpp"
-#include "voicing/solver/register_walk.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/register_walk.hpp"
 
 #include <gtest/gtest.h>
 

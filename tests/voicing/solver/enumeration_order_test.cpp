@@ -1,6 +1,6 @@
 // The order computed from voicings alone must be the order enumeration lists them in, for free and
 // fixed basses, with and without doubling, across note counts.
-#include "voicing/solver/enumeration_order.hpp"
+#include "tonquill/voicing/solver/enumeration_order.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/candidates.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
 
 namespace tonquill {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "theory/chord.hpp"
-#include "voicing/progression/voice_lead_style_profile.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/candidates.hpp"
-#include "voicing/solver/voicer_port.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/voicer_port.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/options.hpp"
 
 #include <gtest/gtest.h>
 

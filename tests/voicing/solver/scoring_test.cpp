@@ -1,4 +1,4 @@
-#include "voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/scoring.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "../voicing_test_support.hpp"
-#include "theory/chord.hpp"
-#include "voicing/progression/voice_lead_style_profile.hpp"
-#include "voicing/solver/alignment.hpp"
-#include "voicing/solver/cache.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+#include "tonquill/voicing/solver/alignment.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "voicing/solver/voicer_port.hpp"
+#include "tonquill/voicing/solver/voicer_port.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "document/perf_log.hpp"
-#include "theory/chord.hpp"
-#include "voicing/progression/voice_lead_style_profile.hpp"
-#include "voicing/solver/cache.hpp"
-#include "voicing/solver/candidates.hpp"
-#include "voicing/solver/scoring.hpp"
+#include "tonquill/document/perf_log.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/scoring.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,0 +1,40 @@
+#include "tonquill/document/echoed_input.hpp"
+
+#include <array>
+
+namespace tonquill {
+
+namespace {
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
+
+}  // namespace
+
+std::string echoedInput(std::string_view text) {
+    if (text.size() <= kMaxEchoedInputBytes) return std::string(text);
+    std::size_t cut = kMaxEchoedInputBytes;
+    // Back to the first byte of the character the bound falls in (at most three steps in UTF-8).
+    for (int step = 0; step < 3 && cut > 0 && continuationByte(text[cut]); ++step) --cut;
+    return std::string(text.substr(0, cut)) + "\u2026(" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string echoedParserMessage(std::string_view message) {
+    static constexpr std::array<std::string_view, 2> kOpenings = {"last read: '", "parsing '"};
+    for (std::string_view const opening : kOpenings) {
+        std::size_t const at = message.find(opening);
+        if (at == std::string_view::npos) continue;
+        std::size_t const begin = at + opening.size();
+        // The token runs to the quote that ends the message or precedes "; expected ...".
+        std::size_t end = message.rfind("'; expected ");
+        if (end == std::string_view::npos || end < begin) {
+            if (message.empty() || message.back() != '\'') return std::string(message);
+            end = message.size() - 1;
+        }
+        if (end < begin) return std::string(message);
+        return std::string(message.substr(0, begin)) + echoedInput(message.substr(begin, end - begin)) +
+               std::string(message.substr(end));
+    }
+    return std::string(message);
+}
+
+}  // namespace tonquill

@@ -1,0 +1,13 @@
+#include "tonquill/external/sendable_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace tonquill {
+
+std::string replaceInvalidUtf8(std::string const& text) {
+    // The library's replacing serialiser does the decoding; parsing its output back gives the text.
+    std::string const quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+}  // namespace tonquill

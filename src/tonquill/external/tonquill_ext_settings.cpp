@@ -1,0 +1,206 @@
+// The user-settings cache, the settings requests and their effects, and the MIDI input
+// configuration message.
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "tonquill/document/echoed_input.hpp"
+#include "tonquill/external/midi_input_config.hpp"
+#include "tonquill/external/pending_transaction_guard.hpp"
+#include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/host/user_settings_validation.hpp"
+
+namespace tonquill {
+
+namespace {
+
+using nlohmann::json;
+
+json settingSaved(bool success, std::string const& transactionId) {
+    return {{"success", success}, {"transactionId", echoedInput(transactionId)}};
+}
+
+json settingFailed(std::string const& transactionId, char const* code, std::string const& error) {
+    json reply = settingSaved(false, transactionId);
+    reply["code"] = code;
+    reply["error"] = error;
+    return reply;
+}
+
+json loadFailureReport(std::string const& message) {
+    return {{"code", "user_settings_load_error"}, {"error", message}};
+}
+
+// The load failure of a partly bad file, with the keys whose entries were not kept.
+json salvageReport(host::UserSettingsSalvage const& salvage) {
+    json report = loadFailureReport(salvage.loadMessage);
+    report["droppedKeys"] = salvage.salvaged.droppedKeys;
+    return report;
+}
+
+// What a changed key does once the file holds it, worked out before anything is written: every
+// step that can refuse the change runs here, so a refusal leaves file, cache and session alone.
+struct SettingEffects {
+    UserSettingsSection section;
+    std::optional<json> midiInputConfig;
+    bool recompileTriggers = false;
+    ResolvedRevisionPtr refreshedFrom;
+    std::optional<PreparedSettingsRefresh> refresh;  // holds the session's mutation mutex
+};
+
+SettingEffects prepareSettingEffects(std::string const& key, json const& next, DocumentSession* session,
+                                     std::string const& transactionId) {
+    SettingEffects effects;
+    effects.section = userSettingsFromJson(next);
+    if (key == "previewOctave" || key == "gestureKeyswitchOctave" || key == "midiMappings") {
+        effects.midiInputConfig = host::makeMidiInputConfig(next);
+    } else if (key == "midiTriggersUseRhythm") {
+        effects.recompileTriggers = true;
+    } else if ((key == "spellingPreference" || key == "simplifyAccidentals") && session) {
+        effects.refreshedFrom = session->current();
+        if (!effects.refreshedFrom) return effects;
+        PreparedSettingsRefresh prepared =
+            session->prepareSettingsRefresh(effects.section, effects.refreshedFrom->revision, transactionId);
+        if (!prepared.ok()) throw std::runtime_error(prepared.failure().message);
+        effects.refresh = std::move(prepared);
+    }
+    return effects;
+}
+
+}  // namespace
+
+void tonquill_ext::keepUserSettings(json settings) {
+    UserSettingsSection section = userSettingsFromJson(settings);
+    m_userSettingsJson = std::move(settings);
+    m_userSettingsSection = std::move(section);
+    m_userSettingsOnDefaults = false;
+    m_userSettingsFailureTold = false;
+}
+
+void tonquill_ext::reportUserSettingsLoadFailure(std::string const& message, bool alreadySentToPage) {
+    if (!alreadySentToPage && !m_userSettingsFailureTold) sendToJweb("host_error", loadFailureReport(message));
+    m_userSettingsFailureTold = true;
+}
+
+void tonquill_ext::reportSalvage(host::UserSettingsSalvage const& salvage) {
+    if (!m_userSettingsFailureTold) sendToJweb("host_error", salvageReport(salvage));
+    m_userSettingsFailureTold = true;
+}
+
+bool tonquill_ext::keepSalvagedUserSettings() {
+    std::optional<host::UserSettingsSalvage> salvage = host::salvageUserSettings(m_userSettingsPaths);
+    if (!salvage) return false;
+    reportSalvage(*salvage);
+    m_userSettingsSection = userSettingsFromJson(salvage->salvaged.settings);
+    m_userSettingsJson = std::move(salvage->salvaged.settings);
+    m_userSettingsOnDefaults = false;
+    return true;
+}
+
+// Document commands and trigger compiles must not be locked out by a settings file that cannot
+// be loaded (corrupt, unreadable, a folder that cannot be written on first run, a stuck lock):
+// they then run on the defaults, and the page hears of it once.
+bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
+    if (m_userSettingsJson && m_userSettingsJson->is_object() && m_userSettingsSection) return true;
+    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
+    try {
+        if (loaded.ok) {
+            keepUserSettings(json::parse(loaded.settingsJson));
+            return true;
+        }
+    } catch (std::exception const& e) {
+        error = e.what();
+        return false;
+    }
+    if (keepSalvagedUserSettings()) return true;
+    reportUserSettingsLoadFailure(loaded.message, false);
+    m_userSettingsJson = host::defaultUserSettings();
+    m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
+    m_userSettingsOnDefaults = true;
+    return true;
+}
+
+void tonquill_ext::sendMidiInputConfig(json const& settings) {
+    sendToBridge("midi_input_config", host::makeMidiInputConfig(settings));
+}
+
+void tonquill_ext::getUserSettings() {
+    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
+    if (!loaded.ok && keepSalvagedUserSettings()) {
+        sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
+        return;
+    }
+    if (!loaded.ok) {
+        sendToJweb("host_error", loadFailureReport(loaded.message));
+        reportUserSettingsLoadFailure(loaded.message, true);
+        return;
+    }
+    keepUserSettings(json::parse(loaded.settingsJson));
+    sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
+}
+
+void tonquill_ext::setUserSetting(json const& payload) {
+    std::string transactionId;
+    if (payload.is_object()) {
+        auto const found = payload.find("transactionId");
+        if (found != payload.end() && found->is_string()) transactionId = found->get<std::string>();
+    }
+    if (transactionId.empty()) {
+        sendToJweb("user_setting_saved",
+                   settingFailed("", "invalid_payload", "set_user_setting requires a non-empty transactionId"));
+        return;
+    }
+    host::PendingTransactionGuard const guard(m_pendingPersistenceTransactions, transactionId);
+    if (!guard.registered()) {
+        sendToJweb("user_setting_saved", settingFailed(transactionId, "persistence_transaction_duplicate_pending",
+                                                       "User settings transaction ID is already pending"));
+        return;
+    }
+    json reply;
+    try {
+        auto const key = payload.find("key");
+        if (key == payload.end() || !key->is_string() || key->get_ref<std::string const&>().empty() ||
+            !payload.contains("value")) {
+            throw std::runtime_error("set_user_setting requires key and value");
+        }
+        std::string const keyText = key->get<std::string>();
+        host::checkUserSettingSize(keyText, payload.at("value"));  // before the value is copied
+        std::string const valueText = payload.at("value").dump();
+        std::optional<SettingEffects> effects;
+        auto const precheck = [&](json const& next) {
+            effects.reset();  // never two prepared refreshes: the second would wait on the first
+            effects = prepareSettingEffects(keyText, next, m_session.get(), transactionId);
+        };
+        // A file no load can read must not lock the page out: it is set aside and replaced by
+        // what can be kept of it.
+        std::optional<host::UserSettingsSalvage> salvage;
+        host::UserSettingsResult const written =
+            host::setUserSettingReplacingUnreadable(m_userSettingsPaths, keyText, valueText, precheck, &salvage);
+        if (salvage) reportSalvage(*salvage);
+        if (!written.ok) throw std::runtime_error(written.message);
+
+        // Written: from here on nothing refuses, so the reply says what the file holds.
+        keepUserSettings(json::parse(written.settingsJson));
+        if (effects && effects->midiInputConfig) sendToBridge("midi_input_config", *effects->midiInputConfig);
+        if (effects && effects->recompileTriggers) {
+            ResolvedRevisionPtr latest;
+            requestTriggerCompile(latest);
+        }
+        if (effects && effects->refresh) {
+            // Cannot be stale: the prepared refresh has held the mutation mutex since it resolved.
+            DocumentMutationResult const refreshed = m_session->publishSettingsRefresh(std::move(*effects->refresh));
+            effects->refresh.reset();
+            if (refreshed.ok() && refreshed.revision->plan != effects->refreshedFrom->plan) {
+                ResolvedRevisionPtr revision = refreshed.revision;
+                requestTriggerCompile(revision);
+            }
+        }
+        reply = settingSaved(true, transactionId);
+        reply["settings"] = *m_userSettingsJson;
+    } catch (std::exception const& e) {
+        reply = settingFailed(transactionId, "user_settings_error", e.what());
+    }
+    sendToJweb("user_setting_saved", reply);
+}
+
+}  // namespace tonquill

@@ -1,0 +1,283 @@
+#include "tonquill/host/user_settings_store.hpp"
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+
+#include "tonquill/host/native_file_system.hpp"
+#include "tonquill/host/user_settings_contract.hpp"
+#include "tonquill/host/user_settings_validation.hpp"
+#include "tonquill/host/verified_replace.hpp"
+
+namespace tonquill::host {
+
+namespace {
+
+using nlohmann::json;
+
+json parseJson(std::string const& text) {
+    return json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+}
+
+VerifiedReplaceMessages const& installMessages() {
+    static VerifiedReplaceMessages const messages{
+        "User settings installation failed and rollback could not be completed",
+        "User settings installation failed and new file could not be removed",
+        std::nullopt,
+    };
+    return messages;
+}
+
+UserSettingsResult failure(std::string message, char const* code) {
+    UserSettingsResult result;
+    result.message = std::move(message);
+    result.code = code;
+    return result;
+}
+
+// Converts the keys of earlier versions in place; true when anything changed.
+bool migrateLegacyKeys(json& source) {
+    bool changed = source.erase("previewShortcuts") != 0;
+    auto const showIntervals = source.find("showIntervals");
+    if (showIntervals != source.end()) {
+        if (source.contains("chordBlockSubsection")) {
+            throw std::runtime_error("User settings contain both showIntervals and chordBlockSubsection");
+        }
+        if (!showIntervals->is_boolean()) throw std::runtime_error("Legacy user setting showIntervals must be boolean");
+        source["chordBlockSubsection"] = showIntervals->get<bool>() ? "intervals" : "noteNames";
+        source.erase("showIntervals");
+        changed = true;
+    }
+    if (!source.contains("gestureKeyswitchOctave")) {
+        json probe = userSettingsDefaults();
+        for (auto const& [key, value] : source.items()) {
+            if (probe.contains(key)) probe[key] = value;
+        }
+        validateUserSetting("previewOctave", probe.at("previewOctave"));
+        validateUserSetting("midiMappings", probe.at("midiMappings"));
+        source["gestureKeyswitchOctave"] = findFreeKeyswitchOctave(probe);
+        changed = true;
+    }
+    return changed;
+}
+
+// The settings a load makes of a source value (migrated, defaults filled); changed is set when
+// they differ from the source.
+json settingsFromSource(json source, bool& changed) {
+    if (source.is_object() && migrateLegacyKeys(source)) changed = true;
+    json validated = validateUserSettings(source, /*fillMissing=*/true);
+    if (validated != source) changed = true;
+    return validated;
+}
+
+// The file a load reads: the settings file, else the legacy file; empty when neither exists.
+std::string loadSourcePath(UserSettingsPaths const& paths, PresetFileSystem& files) {
+    if (files.isRegularFile(paths.path)) return paths.path;
+    if (!paths.legacyPath.empty() && files.isRegularFile(paths.legacyPath)) return paths.legacyPath;
+    return {};
+}
+
+UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& files) {
+    auto const held = files.lock(paths.path + ".lock");
+    std::string const sourcePath = loadSourcePath(paths, files);
+    bool changed = sourcePath != paths.path;
+    json source = sourcePath.empty() ? json::object() : parseJson(files.read(sourcePath));
+    json const validated = settingsFromSource(std::move(source), changed);
+    if (changed) installUserSettings(paths.path, validated, files);
+
+    UserSettingsResult result;
+    result.ok = true;
+    result.settingsJson = validated.dump();
+    result.rewritten = changed;
+    return result;
+}
+
+// stored with key set to the value text, validated across keys.
+json withSetting(json stored, std::string const& key, std::string const& valueJson) {
+    json const value = parseJson(valueJson);
+    validateUserSetting(key, value);
+    stored[key] = value;
+    return validateUserSettings(stored, /*fillMissing=*/false);
+}
+
+UserSettingsResult written(json const& settings) {
+    UserSettingsResult result;
+    result.ok = true;
+    result.settingsJson = settings.dump();
+    return result;
+}
+
+// setUserSetting's steps; the caller holds the lock.
+UserSettingsResult setHeld(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                           PresetFileSystem& files, UserSettingsPrecheck const& precheck) {
+    if (!files.isRegularFile(paths.path)) throw std::runtime_error("User settings must be loaded before writing");
+    json const stored = validateUserSettings(parseJson(files.read(paths.path)), /*fillMissing=*/false);
+    json const next = withSetting(stored, key, valueJson);
+    if (precheck) precheck(next);
+    installUserSettings(paths.path, next, files);
+    return written(next);
+}
+
+// How the file a load reads fares: nullopt when a load could make settings of it (its rewrite
+// aside); otherwise why not, with the salvage when it is a JSON object.
+struct RefusedSource {
+    std::string message;
+    std::optional<SalvagedUserSettings> salvaged;
+};
+
+std::optional<RefusedSource> refusal(std::string const& path, PresetFileSystem& files) {
+    json source;
+    try {
+        source = parseJson(files.read(path));
+        bool changed = false;
+        settingsFromSource(source, changed);
+        return std::nullopt;
+    } catch (std::exception const& error) {
+        RefusedSource refused{error.what(), std::nullopt};
+        if (source.is_object()) refused.salvaged = salvageUserSettingsObject(source);
+        return refused;
+    }
+}
+
+std::string corruptCopyPath(std::string const& path, PresetFileSystem& files) {
+    std::time_t const now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string const base = path + ".corrupt-" + stamp;
+    std::string candidate = base;
+    for (int n = 2; files.isRegularFile(candidate); ++n) candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+// Writes what can be kept (the defaults when nothing can) with the one setting when the file a
+// load reads exists but does not load; nothing (nullopt) otherwise. The caller holds the lock.
+std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const& paths, std::string const& key,
+                                                        std::string const& valueJson, PresetFileSystem& files,
+                                                        UserSettingsPrecheck const& precheck,
+                                                        std::optional<UserSettingsSalvage>* salvage) {
+    std::string const source = loadSourcePath(paths, files);
+    if (source.empty()) return std::nullopt;
+    std::optional<RefusedSource> const refused = refusal(source, files);
+    if (!refused) return std::nullopt;
+    if (salvage && refused->salvaged) *salvage = UserSettingsSalvage{refused->message, *refused->salvaged};
+    json const next =
+        withSetting(refused->salvaged ? refused->salvaged->settings : defaultUserSettings(), key, valueJson);
+    if (precheck) precheck(next);
+    if (source != paths.path) {
+        installUserSettings(paths.path, next, files);
+        return written(next);
+    }
+    std::string const aside = corruptCopyPath(paths.path, files);
+    files.rename(paths.path, aside);
+    try {
+        installUserSettings(paths.path, next, files);
+    } catch (std::exception const&) {
+        try {
+            files.rename(aside, paths.path);  // back where it was; failing that, it stays aside
+        } catch (std::exception const&) {
+        }
+        throw;
+    }
+    return written(next);
+}
+
+PresetFileSystem& nativeFiles() {
+    // Stateless, so one instance serves every call.
+    static auto const files = makeNativeUserSettingsFileSystem();
+    return *files;
+}
+
+}  // namespace
+
+UserSettingsPaths userSettingsPaths() {
+    char const* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') throw std::runtime_error("HOME is unavailable");
+    std::string const folder = std::string(home) + "/Library/Application Support";
+    return {folder + "/Tonquill.user_settings.json", folder + "/Tonquill/user_settings.json"};
+}
+
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths) { return loadUserSettings(paths, nativeFiles()); }
+
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files) {
+    try {
+        return loadLocked(paths, files);
+    } catch (std::exception const& error) {
+        return failure(error.what(), "user_settings_load_error");
+    }
+}
+
+UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                                  UserSettingsPrecheck const& precheck) {
+    return setUserSetting(paths, key, valueJson, nativeFiles(), precheck);
+}
+
+UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
+                                  PresetFileSystem& files, UserSettingsPrecheck const& precheck) {
+    try {
+        auto const held = files.lock(paths.path + ".lock");
+        return setHeld(paths, key, valueJson, files, precheck);
+    } catch (std::exception const& error) {
+        return failure(error.what(), "user_settings_error");
+    }
+}
+
+std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths) {
+    return salvageUserSettings(paths, nativeFiles());
+}
+
+std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files) {
+    try {
+        auto const held = files.lock(paths.path + ".lock");
+        std::string const source = loadSourcePath(paths, files);
+        if (source.empty()) return std::nullopt;
+        std::optional<RefusedSource> refused = refusal(source, files);
+        if (!refused || !refused->salvaged) return std::nullopt;
+        return UserSettingsSalvage{std::move(refused->message), std::move(*refused->salvaged)};
+    } catch (std::exception const&) {
+        return std::nullopt;
+    }
+}
+
+UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
+                                                     std::string const& valueJson,
+                                                     UserSettingsPrecheck const& precheck,
+                                                     std::optional<UserSettingsSalvage>* salvage) {
+    return setUserSettingReplacingUnreadable(paths, key, valueJson, nativeFiles(), precheck, salvage);
+}
+
+UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
+                                                     std::string const& valueJson, PresetFileSystem& files,
+                                                     UserSettingsPrecheck const& precheck,
+                                                     std::optional<UserSettingsSalvage>* salvage) {
+    try {
+        auto const held = files.lock(paths.path + ".lock");
+        if (auto replaced = replaceUnreadableHeld(paths, key, valueJson, files, precheck, salvage)) {
+            return std::move(*replaced);
+        }
+        return setHeld(paths, key, valueJson, files, precheck);
+    } catch (std::exception const& error) {
+        return failure(error.what(), "user_settings_error");
+    }
+}
+
+json const& defaultUserSettings() {
+    static json const defaults = [] {
+        bool changed = false;
+        return settingsFromSource(json::object(), changed);
+    }();
+    return defaults;
+}
+
+void installUserSettings(std::string const& path, json const& settings, PresetFileSystem& files) {
+    auto const verify = [&settings](std::string const& bytes) {
+        if (validateUserSettings(parseJson(bytes), /*fillMissing=*/false) != settings) {
+            throw std::runtime_error("User settings readback mismatch");
+        }
+    };
+    replaceFileVerified(files, path, settings.dump(), verify, installMessages());
+}
+
+}  // namespace tonquill::host

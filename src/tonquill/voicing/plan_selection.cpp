@@ -1,0 +1,113 @@
+#include "tonquill/voicing/plan_selection.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/anthem_plan.hpp"
+#include "tonquill/voicing/chord_tones.hpp"
+#include "tonquill/voicing/guide_color_plan.hpp"
+#include "tonquill/voicing/kenny_barron_plan.hpp"
+#include "tonquill/voicing/style_layer_descriptors.hpp"
+#include "tonquill/voicing/style_layer_plan.hpp"
+#include "tonquill/voicing/template_plans.hpp"
+
+namespace tonquill {
+namespace {
+
+// Required tones other than the root decide which anthem variant suits the chord.
+bool prefersDenseAnthem(Chord const& chord) {
+    VoicingSemanticContract const contract = deriveVoicingSemanticContract(chord.quality);
+    auto const required = std::count_if(contract.tones.begin(), contract.tones.end(), [](SemanticTone const& tone) {
+        return tone.required && tone.category != kToneCategoryRoot;
+    });
+    return required >= 4;
+}
+
+void appendAnthemPlans(Chord const& chord, std::vector<HarmonicPlan>& plans) {
+    bool const dense = prefersDenseAnthem(chord);
+    if (auto first = buildAnthemPlan(chord, dense)) plans.push_back(std::move(*first));
+    // The other variant only when it sounds different from what is already kept.
+    if (auto second = buildAnthemPlan(chord, !dense)) {
+        std::vector<int> const shape = planShape(*second);
+        bool const duplicate = std::any_of(plans.begin(), plans.end(), [&](HarmonicPlan const& kept) {
+            return planShape(kept) == shape;
+        });
+        if (!duplicate) plans.push_back(std::move(*second));
+    }
+}
+
+void appendFirstStage(Chord const& chord, VoicingStyle style, std::vector<HarmonicPlan>& plans) {
+    switch (style) {
+        case VoicingStyle::KennyBarron:
+            if (auto plan = buildKennyBarronPlan(chord)) plans.push_back(std::move(*plan));
+            break;
+        case VoicingStyle::GuideColor:
+            if (auto plan = buildGuideColorSimplePlan(chord)) plans.push_back(std::move(*plan));
+            break;
+        case VoicingStyle::Anthem:
+            appendAnthemPlans(chord, plans);
+            break;
+        default:
+            break;
+    }
+}
+
+bool nameEquals(std::string_view name, std::string_view wanted) { return name == wanted; }
+bool nameEquals(char const* name, std::string_view wanted) {
+    return name != nullptr && std::string_view(name) == wanted;
+}
+
+std::optional<HarmonicPlan> firstStageVariant(Chord const& chord, VoicingStyle style, std::string_view name,
+                                              bool& matched) {
+    matched = true;
+    if (style == VoicingStyle::KennyBarron && (name == "kenny-barron" || name == "kenny-barron-color")) {
+        return buildKennyBarronPlan(chord);
+    }
+    if (style == VoicingStyle::GuideColor && name == "guide-color-simple") return buildGuideColorSimplePlan(chord);
+    if (style == VoicingStyle::Anthem && name == "anthem-dense") return buildAnthemPlan(chord, true);
+    if (style == VoicingStyle::Anthem && name == "anthem-full") return buildAnthemPlan(chord, false);
+    matched = false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<HarmonicPlan> buildStylePlans(Chord const& chord, VoicingStyle style) {
+    std::vector<HarmonicPlan> plans;
+    appendFirstStage(chord, style, plans);
+    if (!plans.empty()) return plans;
+
+    for (StyleLayerDescriptor const& descriptor : styleLayerDescriptors(style)) {
+        if (auto plan = buildStyleLayerPlan(descriptor, chord, style)) plans.push_back(std::move(*plan));
+    }
+    if (!plans.empty()) return plans;
+
+    ChordToneAnalysis const analysis = analyzeChordTones(chord.quality, chord.quality.symbol);
+    for (PlanTemplate const& planTemplate : planTemplatesForStyle(style)) {
+        HarmonicPlan plan = buildTemplatePlan(planTemplate, style, analysis);
+        if (!plan.tones.empty()) plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+std::optional<HarmonicPlan> buildStylePlanVariant(Chord const& chord, VoicingStyle style, std::string_view name) {
+    bool matched = false;
+    std::optional<HarmonicPlan> plan = firstStageVariant(chord, style, name, matched);
+    if (matched) return plan;
+
+    for (StyleLayerDescriptor const& descriptor : styleLayerDescriptors(style)) {
+        if (nameEquals(descriptor.name, name)) return buildStyleLayerPlan(descriptor, chord, style);
+    }
+
+    std::vector<PlanTemplate> const templates = planTemplatesForStyle(style);
+    auto const found = std::find_if(templates.begin(), templates.end(), [&](PlanTemplate const& planTemplate) {
+        return nameEquals(planTemplate.name, name);
+    });
+    if (found == templates.end()) return std::nullopt;
+    HarmonicPlan built = buildTemplatePlan(*found, style, analyzeChordTones(chord.quality, chord.quality.symbol));
+    if (built.tones.empty()) return std::nullopt;
+    return built;
+}
+
+}  // namespace tonquill

@@ -1,0 +1,127 @@
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "tonquill/voicing/progression/auto_voice_leading.hpp"
+
+namespace tonquill {
+
+namespace {
+
+std::int32_t saturate(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// Mean rounded to the nearest integer, halves away from zero, without floating point.
+std::int64_t roundedMean(std::vector<int> const& values) {
+    std::int64_t sum = 0;
+    for (int const v : values) sum += v;  // |v| < 2^31 and far fewer than 2^32 entries
+    auto const count = static_cast<std::int64_t>(values.size());
+    std::int64_t quotient = sum / count;
+    std::int64_t const remainder = sum % count;
+    if (2 * (remainder < 0 ? -remainder : remainder) >= count) quotient += remainder < 0 ? -1 : 1;
+    return quotient;
+}
+
+}  // namespace
+
+StyleProfile styleProfileFor(VoicingStyle style) {
+    StyleProfile profile;
+    switch (style) {
+        case VoicingStyle::Closed:
+            profile.extraNotes = 0;
+            profile.nonRootBassRule.weight = -1.5;
+            break;
+        case VoicingStyle::Shell:
+            profile.nonRootBassRule.weight = -2.5;
+            break;
+        case VoicingStyle::Anthem:
+            profile.topPadding = 2;
+            profile.nonRootBassRule.weight = -5.0;
+            break;
+        case VoicingStyle::Split:
+            profile.nonRootBassRule.weight = -7.0;
+            break;
+        case VoicingStyle::GuideColor:
+            profile.nonRootBassRule.weight = -2.5;
+            profile.lowClusterRule = {-22.0, 0x10};
+            profile.lowClusterMinGap = 5;
+            break;
+        case VoicingStyle::KennyBarron:
+            profile.nonRootBassRule.weight = -4.0;
+            break;
+        default:
+            break;
+    }
+    return profile;
+}
+
+VoicerPortOptions voiceLeadSegmentOptions(std::vector<int> const& anchorMidi, std::vector<Chord> const& chords,
+                                          VoicingStyle style, bool allowBassChanges) {
+    StyleProfile const p = styleProfileFor(style);
+    auto const n = static_cast<std::int64_t>(anchorMidi.size());
+    std::int64_t const first = anchorMidi.empty() ? 0 : anchorMidi.front();
+    std::int64_t const last = anchorMidi.empty() ? 0 : anchorMidi.back();
+    std::int64_t const span = last - first;
+    std::int64_t d = 0;
+    for (Chord const& chord : chords) d = std::max<std::int64_t>(d, detail::distinctChordPitchClassCount(chord));
+
+    VoicerPortOptions o;
+    o.lowestOctave = -2;
+    o.highestOctave = 1;
+    o.allowBassChanges = allowBassChanges;
+    o.allowDoubling = true;
+    std::int64_t const maxNotes = std::min<std::int64_t>(std::max(n + p.extraNotes, d), p.maxNotesCap);
+    o.maxNotes = saturate(maxNotes);
+    o.minNotes = saturate(std::min(std::max<std::int64_t>(n, 1), maxNotes));
+    if (n >= p.spanNoteThreshold || span >= p.spanThreshold) {
+        o.minSpan = saturate(std::max<std::int64_t>(span, p.spanMargin) - p.spanMargin);
+        o.maxSpan = saturate(span + p.spanMargin);
+    } else {
+        o.minSpan = 0;
+        o.maxSpan = 127;
+    }
+    // An anchor without notes keeps the starting register window.
+    o.top = anchorMidi.empty() ? 72 : saturate(last + p.topPadding);
+    o.middle = anchorMidi.empty() ? 60 : saturate(roundedMean(anchorMidi));
+    o.bottom = anchorMidi.empty() ? 48 : saturate(first - p.bottomPadding);
+    o.targetNotes = n >= 1 ? saturate(std::min(maxNotes, n)) : 1;
+    o.middleScale = p.middleScale;
+    o.bottomScale = p.bottomScale;
+    o.topScale = 1.0;
+    o.style = style;
+    o.staticTopRule = p.staticTopRule;
+    o.staticBassRule = p.staticBassRule;
+    o.bassOctaveJumpRule = p.bassOctaveJumpRule;
+    o.closedTopGapRule = p.closedTopGapRule;
+    o.closedTopGapLimit = p.closedTopGapLimit;
+    o.lowIntervalRule = p.lowIntervalRule;
+    o.lowIntervalMin = p.lowIntervalMin;
+    o.splitFifthRule = p.splitFifthRule;
+    o.splitFifthCeiling = p.splitFifthCeiling;
+    o.lowClusterRule = p.lowClusterRule;
+    o.lowClusterMinGap = p.lowClusterMinGap;
+    o.lowClusterCeiling = p.lowClusterCeiling;
+    o.lowTensionRule = p.lowTensionRule;
+    o.lowTensionVoices = p.lowTensionVoices;
+    o.nonRootBassRule = p.nonRootBassRule;
+    o.bassIntervalRule = p.bassIntervalRule;
+    o.bassFifthFactor = p.bassFifthFactor;
+    o.bassSeventhFactor = p.bassSeventhFactor;
+    o.bassOtherFactor = p.bassOtherFactor;
+    o.highNonRootBassRule = p.highNonRootBassRule;
+    o.nonRootBassHeadroom = p.nonRootBassHeadroom;
+    o.lowRootBassRule = p.lowRootBassRule;
+    o.wideSpanRule = p.wideSpanRule;
+    o.wideSpanLimit = p.wideSpanLimit;
+    o.topGapRule = p.topGapRule;
+    o.topGapLimit = p.topGapLimit;
+    o.featureWeights = p.featureWeights;
+    return o;
+}
+
+}  // namespace tonquill

@@ -1,0 +1,230 @@
+// The automatic voice-leading way of progression voicing: solver slots from the request, one solve
+// with the caller's session state, and the chosen voicings rendered into the shared reply shape.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tonquill/document/json_read.hpp"
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/progression/slot_voicing.hpp"
+#include "tonquill/voicing/progression/voicing.hpp"
+#include "tonquill/voicing/progression/voicing_detail.hpp"
+#include "tonquill/voicing/request_options.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/voicing.hpp"
+#include "tonquill/voicing/voicing_midi.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
+
+namespace tonquill::detail {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr char kParseFailed[] = "auto_voice_lead could not parse one or more slots";
+constexpr char kSolveFailed[] = "auto_voice_lead failed";
+
+// The parallel per-slot entries of one request.
+struct VoiceLedSlots {
+    std::vector<Chord> chords;              // as parsed: labels and error texts use these
+    std::vector<VoiceLeadSlot> solverSlots; // chords moved down by the transposition's remainder
+    std::vector<int> octaves;
+    std::vector<VoicingOptions> renderOptions;
+};
+
+// The first slot that stops the collection: its chord or style does not parse, or (tooManyNotes)
+// the manual list the solver would read is longer than the bound.
+struct UnparsedSlot {
+    std::string chordText;
+    std::string styleText;
+    bool tooManyNotes = false;
+    std::size_t index = 0;
+};
+
+// The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
+json const* manualMidiList(json const& slot) {
+    if (auto const it = slot.find("manual_midi"); it != slot.end() && it->is_array()) return &*it;
+    if (auto const notes = slot.find("notes"); notes != slot.end() && notes->is_array()) return &*notes;
+    return nullptr;
+}
+
+// Manual notes of the list; empty when there is none.
+std::vector<int> readManualMidi(json const* list) {
+    std::vector<int> midi;
+    if (list == nullptr) return midi;
+    midi.reserve(list->size());
+    for (json const& value : *list) midi.push_back(readJsonInt32(value));
+    return midi;
+}
+
+// Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
+std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
+    out.chords.reserve(slots.size());
+    out.solverSlots.reserve(slots.size());
+    out.octaves.reserve(slots.size());
+    out.renderOptions.reserve(slots.size());
+    std::size_t index = 0;
+    for (json const& slot : slots) {
+        auto chordText = slot.value("chord", std::string());
+        auto styleText = slot.value("style", std::string());
+        std::optional<Chord> chord = Chord::parse(chordText);
+        std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
+        if (!chord || !style) return UnparsedSlot{std::move(chordText), std::move(styleText), false, index};
+
+        int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
+        int const inversion = readIntMember(slot, "inversion", 0);
+        int const octaveShift = readOctaveShift(slot, 0);
+        bool const dropBass = slot.value("drop_bass", false);
+        json const* const manualList = manualMidiList(slot);
+        bool const autoVoiced = slot.value("auto_voiced", true);
+        // Only an anchor's list reaches the solver; a longer one is refused before it is read.
+        bool const anchor = index == 0 || !autoVoiced;
+        if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
+            return UnparsedSlot{std::move(chordText), std::move(styleText), true, index};
+        }
+        std::vector<int> manualMidi = readManualMidi(manualList);
+        // The solver ignores the list of a solved slot.
+        if (!anchor) manualMidi.clear();
+        ++index;
+
+        VoiceLeadSlot solverSlot;
+        solverSlot.chord = transposeChordDown(*chord, transpose);
+        solverSlot.style = *style;
+        solverSlot.octave = octave;
+        // The drop bass is applied when rendering, never inside the solver.
+        solverSlot.options = VoicingOptions{octaveShift, false, inversion};
+        solverSlot.manualMidi = std::move(manualMidi);
+        solverSlot.autoVoiced = autoVoiced;
+
+        out.chords.push_back(std::move(*chord));
+        out.solverSlots.push_back(std::move(solverSlot));
+        out.octaves.push_back(octave);
+        out.renderOptions.push_back(VoicingOptions{octaveShift, dropBass, inversion});
+    }
+    return std::nullopt;
+}
+
+// Leaves the calling thread's debug logging off on every way out, foreign exceptions included.
+struct DebugLoggingOff {
+    DebugLoggingOff() = default;
+    DebugLoggingOff(DebugLoggingOff const&) = delete;
+    DebugLoggingOff& operator=(DebugLoggingOff const&) = delete;
+    ~DebugLoggingOff() { setVoicerPortDebugEnabled(false); }
+};
+
+std::vector<int> addClamped(std::vector<int> midi, int semitones) {
+    for (int& m : midi) m = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{m} + semitones, 0, 127));
+    return midi;
+}
+
+}  // namespace
+
+CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContext const& context,
+                                     VoicerPortSessionState* session) {
+    AutoVoicingMode const mode = parseAutoVoicingMode(context.autoMode).value_or(AutoVoicingMode::Auto);
+
+    if (slots.size() > kVoiceLeadMaxSlots) {
+        std::string const message = "auto_voice_lead accepts at most " + std::to_string(kVoiceLeadMaxSlots) + " slots";
+        json payload = {{"error", "too many slots for auto_voice_lead"},
+                        {"message", message},
+                        {"code", "auto_voice_lead_too_many_slots"},
+                        {"voicings", json::array()}};
+        attachProgressionEchoes(payload, context);
+        return CoreReply{kProgressionErrorType, std::move(payload)};
+    }
+
+    VoiceLedSlots collected;
+    if (std::optional<UnparsedSlot> const failed = collectSlots(slots, context.transpose, collected)) {
+        if (failed->tooManyNotes) {
+            std::string const message = "Manual MIDI list of slot " + std::to_string(failed->index) +
+                                        " has more than " + std::to_string(kVoiceLeadMaxManualNotes) + " notes";
+            json payload = {{"error", "manual midi list too long"},
+                            {"message", message},
+                            {"code", "manual_midi_too_long"},
+                            {"index", failed->index},
+                            {"chord", failed->chordText},
+                            {"voicings", json::array()}};
+            attachProgressionEchoes(payload, context);
+            return CoreReply{kProgressionErrorType, std::move(payload)};
+        }
+        json payload = {{"error", kParseFailed},
+                        {"message", kParseFailed},
+                        {"code", "auto_voice_lead_parse_failed"},
+                        {"voicings", json::array()}};
+        if (!failed->chordText.empty()) payload["chord"] = failed->chordText;
+        if (!failed->styleText.empty()) payload["style"] = failed->styleText;
+        attachProgressionEchoes(payload, context);
+        return CoreReply{kProgressionErrorType, std::move(payload)};
+    }
+
+    ProgressionReplyArrays arrays;
+    std::size_t const count = collected.chords.size();
+    if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
+
+    arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        VoiceLeadSlot const& slot = collected.solverSlots[k];
+        arrays.maxManualInversions.push_back(Voicing::maxManualInversionLimit(
+            collected.chords[k], slot.style, collected.octaves[k], collected.renderOptions[k].octaveShift));
+    }
+
+    clearVoicerPortDebugLog();
+    setVoicerPortDebugEnabled(context.includeAvlDebug);
+    DebugLoggingOff const debugOff;
+    try {
+        std::vector<VoiceLeadResult> const results =
+            optimizeVoiceLeading(collected.solverSlots, mode, context.allowBassChanges, session);
+        std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
+        setVoicerPortDebugEnabled(false);
+        // The solver answers one result per slot; anything else would index past the slot lists.
+        if (results.size() != count) throw std::runtime_error("auto_voice_lead returned a result count mismatch");
+
+        arrays.voicings.get_ref<json::array_t&>().reserve(count);
+        arrays.slashBasses.get_ref<json::array_t&>().reserve(count);
+        arrays.noteLabels.get_ref<json::array_t&>().reserve(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            // The solve is done: the slot takes its render options in place (no copy of its chord).
+            VoiceLeadSlot& renderSlot = collected.solverSlots[k];
+            renderSlot.options = collected.renderOptions[k];
+            std::vector<int> const midi = results[k].voicing.toMidi();
+            // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even
+            // when the request gave it a manual list, and so is an anchor generated for an empty one.
+            bool const manual = results[k].fromManualMidi;
+
+            std::vector<int> displayMidi = renderVoiceLeadSlotDisplayMidi(midi, renderSlot, manual);
+            if (context.transposeRemainder != 0) {
+                displayMidi = addClamped(std::move(displayMidi), context.transposeRemainder);
+            }
+            std::vector<int> outputMidi = renderVoiceLeadSlotOutputMidi(midi, renderSlot, context.transpose, manual);
+
+            try {
+                VoicingDisplayMetadata metadata = buildVoicingDisplayMetadata(
+                    collected.chords[k], context.key, context.simplifyAccidentals, displayMidi);
+                arrays.slashBasses.push_back(metadata.slashBass ? json(*metadata.slashBass) : json(nullptr));
+                arrays.noteLabels.push_back(std::move(metadata.noteLabels));
+            } catch (std::exception const& error) {
+                return progressionDisplayErrorReply(error.what(), k, collected.chords[k].text, context);
+            }
+            arrays.voicings.push_back(json{{"notes", std::move(outputMidi)}});
+        }
+        return progressionVoicingsReply(std::move(arrays), context, debugLines);
+    } catch (std::exception const& error) {
+        std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
+        setVoicerPortDebugEnabled(false);
+        json payload = {{"error", kSolveFailed},
+                        {"message", error.what()},
+                        {"code", "auto_voice_lead_failed"},
+                        {"voicings", json::array()}};
+        if (!debugLines.empty()) payload["avl_debug"] = debugLines;
+        attachProgressionEchoes(payload, context);
+        return CoreReply{kProgressionErrorType, std::move(payload)};
+    }
+}
+
+}  // namespace tonquill::detail

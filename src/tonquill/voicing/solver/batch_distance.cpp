@@ -1,0 +1,228 @@
+#include "tonquill/voicing/solver/batch_distance.hpp"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace tonquill {
+
+bool VoicerPortDistanceBlock::fits(std::span<int const> voicing) {
+    if (voicing.empty() || voicing.size() > kMostNotes) return false;
+    return std::all_of(voicing.begin(), voicing.end(), [](int note) { return note >= 0 && note <= 127; });
+}
+
+void VoicerPortDistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
+    for (auto& row : m_rows) row.fill(0);
+    m_counts.fill(-1);  // matches no row: an unused lane keeps 0x7fff
+    m_mostNotes = 0;
+    for (std::size_t lane = 0; lane < voicings.size() && lane < kLanes; ++lane) {
+        auto const& notes = *voicings[lane];
+        for (std::size_t r = 0; r < notes.size(); ++r) m_rows[r][lane] = static_cast<std::int16_t>(notes[r]);
+        m_rows[notes.size()][lane] = static_cast<std::int16_t>(notes[0]);
+        m_counts[lane] = static_cast<std::int16_t>(notes.size());
+        m_mostNotes = std::max(m_mostNotes, notes.size());
+    }
+}
+
+namespace {
+
+constexpr std::size_t kCellColumns = VoicerPortDistanceBlock::kCellColumns;
+
+#if defined(__SSE2__)
+// Rows are the block's voicings (lanes), columns the notes of `to` closed into a cycle. A lane's
+// distance is the least of the cells next to its far corner: row n - 1 at columns m - 1 and m, row
+// n at column m - 1 (n and m the two lengths), which the row sweep picks up as it passes them. The
+// column count is fixed per instance, so a row lives in registers and is updated in place. Cells
+// stay below 0x8000, so or-ing 0x7fff into a lane that is not at its corner leaves 0x7fff there.
+template <std::size_t M>
+[[gnu::always_inline]] inline void sweepEight(std::int16_t const* rows, std::int16_t const* counts,
+                                              std::size_t mostNotes, int const* to, std::int16_t* out,
+                                              std::int16_t* cells) {
+    constexpr std::size_t kStride = VoicerPortDistanceBlock::kLanes;
+    __m128i column[M + 1];
+    for (std::size_t k = 0; k < M; ++k) column[k] = _mm_set1_epi16(static_cast<std::int16_t>(to[k]));
+    column[M] = _mm_set1_epi16(static_cast<std::int16_t>(to[0]));
+    auto const distance = [](__m128i x, __m128i y) { return _mm_max_epi16(_mm_sub_epi16(x, y), _mm_sub_epi16(y, x)); };
+    __m128i const lengths = _mm_loadu_si128(reinterpret_cast<__m128i const*>(counts));
+    __m128i const none = _mm_set1_epi16(0x7fff);
+    __m128i best = none;
+    __m128i row[M + 1];
+    auto const take = [&](std::size_t i) {
+        __m128i const here = _mm_set1_epi16(static_cast<std::int16_t>(i));
+        __m128i const lastRow = _mm_cmpeq_epi16(lengths, _mm_add_epi16(here, _mm_set1_epi16(1)));
+        __m128i const cycleRow = _mm_cmpeq_epi16(lengths, here);
+        best = _mm_min_epi16(best, _mm_or_si128(_mm_min_epi16(row[M], row[M - 1]), _mm_andnot_si128(lastRow, none)));
+        best = _mm_min_epi16(best, _mm_or_si128(row[M - 1], _mm_andnot_si128(cycleRow, none)));
+    };
+    auto const keep = [&](std::size_t i) {
+        if (!cells) return;
+        for (std::size_t k = 0; k <= M; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
+        }
+    };
+    __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows));
+    row[0] = distance(x, column[0]);
+    for (std::size_t k = 1; k <= M; ++k) row[k] = _mm_add_epi16(distance(x, column[k]), row[k - 1]);
+    take(0);
+    keep(0);
+    for (std::size_t i = 1; i <= mostNotes; ++i) {
+        x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows + i * kStride));
+        __m128i diagonal = row[0];
+        row[0] = _mm_add_epi16(distance(x, column[0]), row[0]);
+        for (std::size_t k = 1; k <= M; ++k) {
+            __m128i const above = row[k];
+            row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(_mm_min_epi16(above, diagonal), row[k - 1]));
+            diagonal = above;
+        }
+        take(i);
+        keep(i);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), best);
+}
+
+template <std::size_t M>
+void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, int const* to,
+                 std::int16_t* out, std::int16_t* cells) {
+    sweepEight<M>(rows, counts, mostNotes, to, out, cells);
+    sweepEight<M>(rows + 8, counts + 8, mostNotes, to, out + 8, cells ? cells + 8 : nullptr);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TONQUILL_WIDE_SWEEP 1
+// The same sweep over all sixteen lanes in one register.
+template <std::size_t M>
+[[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
+                                          std::size_t mostNotes, int const* to, std::int16_t* out,
+                                          std::int16_t* cells) {
+    constexpr std::size_t kStride = VoicerPortDistanceBlock::kLanes;
+    __m256i column[M + 1];
+    for (std::size_t k = 0; k < M; ++k) column[k] = _mm256_set1_epi16(static_cast<std::int16_t>(to[k]));
+    column[M] = _mm256_set1_epi16(static_cast<std::int16_t>(to[0]));
+    __m256i const lengths = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(counts));
+    __m256i const none = _mm256_set1_epi16(0x7fff);
+    __m256i best = none;
+    __m256i row[M + 1];
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows));
+    row[0] = _mm256_abs_epi16(_mm256_sub_epi16(x, column[0]));
+    for (std::size_t k = 1; k <= M; ++k) {
+        row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), row[k - 1]);
+    }
+    for (std::size_t i = 0;; ++i) {
+        __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
+        __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
+        __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
+        best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
+        best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
+        if (cells) {
+            for (std::size_t k = 0; k <= M; ++k) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
+            }
+        }
+        if (i == mostNotes) break;
+        x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows + (i + 1) * kStride));
+        __m256i diagonal = row[0];
+        row[0] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[0])), row[0]);
+        for (std::size_t k = 1; k <= M; ++k) {
+            __m256i const above = row[k];
+            row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])),
+                                      _mm256_min_epi16(_mm256_min_epi16(above, diagonal), row[k - 1]));
+            diagonal = above;
+        }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), best);
+}
+
+bool gWideSweepAllowed = true;
+
+bool wideSweepAvailable() {
+    static bool const available = __builtin_cpu_supports("avx2");
+    return available && gWideSweepAllowed;
+}
+#endif
+
+template <std::size_t M>
+void sweepColumns(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, int const* to,
+                  std::int16_t* out, std::int16_t* cells) {
+#if defined(TONQUILL_WIDE_SWEEP)
+    if (wideSweepAvailable()) {
+        sweepSixteen<M>(rows, counts, mostNotes, to, out, cells);
+        return;
+    }
+#endif
+    sweepHalves<M>(rows, counts, mostNotes, to, out, cells);
+}
+
+void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
+           std::int16_t* out, std::int16_t* cells) {
+    int const* const notes = to.data();
+    switch (to.size()) {
+        case 1: sweepColumns<1>(rows, counts, mostNotes, notes, out, cells); break;
+        case 2: sweepColumns<2>(rows, counts, mostNotes, notes, out, cells); break;
+        case 3: sweepColumns<3>(rows, counts, mostNotes, notes, out, cells); break;
+        case 4: sweepColumns<4>(rows, counts, mostNotes, notes, out, cells); break;
+        case 5: sweepColumns<5>(rows, counts, mostNotes, notes, out, cells); break;
+        case 6: sweepColumns<6>(rows, counts, mostNotes, notes, out, cells); break;
+        case 7: sweepColumns<7>(rows, counts, mostNotes, notes, out, cells); break;
+        case 8: sweepColumns<8>(rows, counts, mostNotes, notes, out, cells); break;
+        case 9: sweepColumns<9>(rows, counts, mostNotes, notes, out, cells); break;
+        case 10: sweepColumns<10>(rows, counts, mostNotes, notes, out, cells); break;
+        case 11: sweepColumns<11>(rows, counts, mostNotes, notes, out, cells); break;
+        case 12: sweepColumns<12>(rows, counts, mostNotes, notes, out, cells); break;
+        default: sweepColumns<13>(rows, counts, mostNotes, notes, out, cells); break;
+    }
+}
+#else
+void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
+           std::int16_t* out, std::int16_t* cells) {
+    constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+    constexpr std::size_t kColumns = VoicerPortDistanceBlock::kMostNotes + 1;
+    std::size_t const m = to.size();
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        int above[kColumns] = {};
+        int cell[kColumns] = {};
+        int best = 0x7fff;
+        for (std::size_t i = 0; i <= mostNotes; ++i) {
+            int const x = rows[i * kLanes + lane];
+            auto const at = [&](std::size_t k) {
+                int const y = k == m ? to[0] : to[k];
+                return x > y ? x - y : y - x;
+            };
+            for (std::size_t k = 0; k <= m; ++k) {
+                int lowest = 0;
+                if (i == 0 && k > 0) lowest = cell[k - 1];
+                if (i > 0 && k == 0) lowest = above[0];
+                if (i > 0 && k > 0) lowest = std::min({above[k], above[k - 1], cell[k - 1]});
+                cell[k] = at(k) + lowest;
+                if (cells) cells[(i * kCellColumns + k) * kLanes + lane] = static_cast<std::int16_t>(cell[k]);
+            }
+            if (counts[lane] == static_cast<int>(i) + 1) best = std::min({best, cell[m], cell[m - 1]});
+            if (counts[lane] == static_cast<int>(i)) best = std::min(best, cell[m - 1]);
+            std::copy(cell, cell + kColumns, above);
+        }
+        out[lane] = static_cast<std::int16_t>(best);
+    }
+}
+#endif
+
+}  // namespace
+
+namespace detail {
+void allowWideDistanceSweep(bool allowed) {
+#if defined(TONQUILL_WIDE_SWEEP)
+    gWideSweepAllowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
+}  // namespace detail
+
+void VoicerPortDistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
+    sweep(m_rows[0].data(), m_counts.data(), m_mostNotes, to, out, cells);
+}
+
+}  // namespace tonquill

@@ -1,0 +1,174 @@
+// The voicer port's bounded least-recently-used caches (candidate lists and roughness values),
+// the per-thread cache state and debug log. Used by candidate enumeration, roughness, the solver and voice leading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tonquill/voicing/solver/roughness_cache.hpp"
+
+namespace tonquill {
+
+inline constexpr std::size_t kVoicerPortCandidateCacheCapacity = 256;
+inline constexpr std::size_t kVoicerPortRoughnessCacheCapacity = 4096;
+// Bytes of candidate lists one candidate cache holds in all (lists, voicings and their notes).
+// Ordinary lists take a few kilobytes; the budget keeps many large ones from pinning tens of
+// megabytes in a thread or a document's session long after the request.
+inline constexpr std::size_t kVoicerPortCandidateCacheByteBudget = std::size_t{8} << 20;
+
+// One voicing: MIDI notes (enumerated ones ascending without repeats; fixed ones as given).
+using VoicerPortVoicing = std::vector<int>;
+// A finished candidate list, shared immutably by the caches, the solver and session states.
+using VoicerPortCandidateList = std::shared_ptr<std::vector<VoicerPortVoicing> const>;
+
+// What one enumeration depends on; equal keys always enumerate equal lists.
+struct VoicerPortCandidateKey {
+    std::vector<int> pitchClasses;  // first entry is the bass pitch class (slash bass or root)
+    std::uint16_t requiredBassMask = 0;
+    std::int32_t lowestOctave = 0;
+    std::int32_t highestOctave = 0;
+    std::int32_t ceiling = 0;
+    std::int32_t floor = 0;
+    std::int32_t minSpan = 0;
+    std::int32_t maxSpan = 0;
+    bool allowBassChanges = false;
+    bool allowDoubling = false;
+    std::int32_t minNotes = 0;  // effective counts
+    std::int32_t maxNotes = 0;
+    friend bool operator==(VoicerPortCandidateKey const&, VoicerPortCandidateKey const&) = default;
+};
+
+// seed ^= value + 0x9e3779b9 + (seed << 6) + (seed >> 2), on 64-bit unsigned values.
+inline std::uint64_t voicerPortHashCombine(std::uint64_t seed, std::uint64_t value) {
+    return seed ^ (value + 0x9e3779b9ULL + (seed << 6) + (seed >> 2));
+}
+
+struct VoicerPortCandidateKeyHash {
+    std::size_t operator()(VoicerPortCandidateKey const& key) const noexcept;
+};
+
+// Seed is the note count; each note is folded in sign-extended.
+struct VoicerPortVoicingHash {
+    std::size_t operator()(VoicerPortVoicing const& voicing) const noexcept;
+};
+
+// Entries that count only against the entry capacity.
+struct VoicerPortNoWeight {
+    template <typename Value>
+    std::size_t operator()(Value const&) const noexcept {
+        return 0;
+    }
+};
+
+// A candidate list weighs the heap bytes it holds: the shared block, the voicing array and each
+// voicing's notes, with a word of allocator overhead per block.
+struct VoicerPortListWeight {
+    std::size_t operator()(VoicerPortCandidateList const& list) const noexcept;
+};
+
+// Hash index plus a doubly linked recency list whose positions the index keeps: O(1) get, put, evict.
+// A hit hands out the stored value; nothing is allocated on a hit. Least recently used entries go
+// while there are more than `capacity` entries or their weights add up to more than `weightCapacity`.
+template <typename Key, typename Value, typename Hash, typename Weigh = VoicerPortNoWeight>
+class VoicerPortLruCache {
+public:
+    explicit VoicerPortLruCache(std::size_t capacity, std::size_t weightCapacity = static_cast<std::size_t>(-1))
+        : m_capacity(capacity), m_weightCapacity(weightCapacity) {
+        m_index.max_load_factor(1.0f);
+    }
+
+    std::size_t capacity() const { return m_capacity; }
+    std::size_t size() const { return m_index.size(); }
+    std::size_t weight() const { return m_weight; }
+
+    // On a hit the entry becomes the most recently used.
+    Value const* get(Key const& key) {
+        auto found = m_index.find(key);
+        if (found == m_index.end()) return nullptr;
+        m_order.splice(m_order.begin(), m_order, found->second.second);
+        return &found->second.first;
+    }
+
+    // Replaces and promotes an existing entry, or inserts at the front and evicts from the back.
+    void put(Key const& key, Value value) {
+        auto found = m_index.find(key);
+        if (found != m_index.end()) {
+            m_weight -= Weigh{}(found->second.first);
+            found->second.first = std::move(value);
+            m_weight += Weigh{}(found->second.first);
+            m_order.splice(m_order.begin(), m_order, found->second.second);
+        } else {
+            m_order.push_front(key);
+            try {
+                auto const inserted = m_index.emplace(key, std::make_pair(std::move(value), m_order.begin()));
+                m_weight += Weigh{}(inserted.first->second.first);
+            } catch (...) {
+                m_order.pop_front();
+                throw;
+            }
+        }
+        while ((m_index.size() > m_capacity || m_weight > m_weightCapacity) && !m_order.empty()) {
+            auto const last = m_index.find(m_order.back());
+            m_weight -= Weigh{}(last->second.first);
+            m_index.erase(last);
+            m_order.pop_back();
+        }
+    }
+
+    bool contains(Key const& key) const { return m_index.find(key) != m_index.end(); }
+
+    // Keys from most to least recently used.
+    std::list<Key> const& order() const { return m_order; }
+
+    void clear() {
+        m_index.clear();
+        m_order.clear();
+        m_weight = 0;
+    }
+
+private:
+    std::size_t m_capacity;
+    std::size_t m_weightCapacity;
+    std::size_t m_weight = 0;
+    std::list<Key> m_order;
+    std::unordered_map<Key, std::pair<Value, typename std::list<Key>::iterator>, Hash> m_index;
+};
+
+// The two caches of one owner: one per thread, and one per voicer-port session state.
+struct VoicerPortCacheState {
+    explicit VoicerPortCacheState(std::size_t candidateCapacity = kVoicerPortCandidateCacheCapacity,
+                         std::size_t roughnessCapacity = kVoicerPortRoughnessCacheCapacity)
+        : candidates(candidateCapacity, kVoicerPortCandidateCacheByteBudget), roughness(roughnessCapacity) {}
+
+    VoicerPortLruCache<VoicerPortCandidateKey, VoicerPortCandidateList, VoicerPortCandidateKeyHash,
+                       VoicerPortListWeight>
+        candidates;
+    VoicerPortRoughnessCache roughness;
+};
+
+// The calling thread's cache state, made on first use and destroyed with the thread.
+VoicerPortCacheState& voicerPortThreadCaches();
+
+// Empties both caches of the calling thread; session caches are untouched.
+void clearVoicerPortCaches();
+std::size_t voicerPortCandidateCacheSize();
+std::size_t voicerPortRoughnessCacheSize();
+
+// Per-thread debug flag and log; the flag starts off on every thread.
+bool voicerPortDebugEnabled();
+// Switching off also discards the collected lines.
+void setVoicerPortDebugEnabled(bool enabled);
+void clearVoicerPortDebugLog();
+// Keeps a copy of the line only while the flag is on.
+void appendVoicerPortDebugLog(std::string const& line);
+// Every line in append order; the log is empty afterwards.
+std::vector<std::string> consumeVoicerPortDebugLog();
+
+}  // namespace tonquill

@@ -1,0 +1,124 @@
+// The voicer port's input for one segment (options and style-masked rules) and its memory of one
+// document between solves. Filled by automatic voice leading; read by enumeration, scoring and the solver.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
+
+namespace tonquill {
+
+inline constexpr std::size_t kVoicerPortFeatureCount = 12;
+
+// A scoring rule: weight per unit (0 switches it off) and the styles it applies to, bit (1 << style).
+struct VoicerPortRule {
+    double weight = 0.0;
+    std::uint8_t styleMask = 0;
+    friend bool operator==(VoicerPortRule const&, VoicerPortRule const&) = default;
+};
+
+// The mask bit of a style; 0 for values of 8 and up, which no mask can select.
+inline std::uint8_t voicerPortStyleBit(VoicingStyle style) {
+    auto const value = static_cast<unsigned>(style);
+    return value < 8 ? static_cast<std::uint8_t>(1u << value) : std::uint8_t{0};
+}
+
+// True when the style's bit is in the mask (weight not considered).
+inline bool voicerPortMaskSelects(std::uint8_t styleMask, VoicingStyle style) {
+    return (styleMask & voicerPortStyleBit(style)) != 0;
+}
+
+// A rule counts when its weight is not 0 and its mask selects the style.
+inline bool voicerPortRuleActive(VoicerPortRule const& rule, VoicingStyle style) {
+    return rule.weight != 0.0 && voicerPortMaskSelects(rule.styleMask, style);
+}
+
+// The solver's input for one segment. Fields are compared in declaration order; the caller fills all.
+struct VoicerPortOptions {
+    std::int32_t lowestOctave = 0;   // grid bases 60 + 12 * o, o in lowestOctave..highestOctave
+    std::int32_t highestOctave = 0;
+    bool allowBassChanges = false;   // lowest note may be any non-tension chord tone (no slash bass)
+    bool allowDoubling = false;      // sizes max(minNotes, P)..maxNotes, extra notes double pitch classes
+    std::int32_t minNotes = 0;
+    std::int32_t maxNotes = 0;
+    std::int32_t minSpan = 0;        // lowest to highest note, semitones
+    std::int32_t maxSpan = 0;
+    std::int32_t top = 0;            // MIDI ceiling of the target register
+    std::int32_t middle = 0;         // MIDI centre, scored against the mean note
+    std::int32_t bottom = 0;         // MIDI floor
+    std::int32_t targetNotes = 0;
+    double middleScale = 0.0;
+    double bottomScale = 0.0;
+    double topScale = 0.0;
+    VoicingStyle style = VoicingStyle::Closed;  // closed forces one note per pitch class
+    VoicerPortRule staticTopRule;
+    VoicerPortRule staticBassRule;
+    VoicerPortRule bassOctaveJumpRule;
+    VoicerPortRule closedTopGapRule;
+    std::int32_t closedTopGapLimit = 0;
+    VoicerPortRule lowIntervalRule;
+    std::int32_t lowIntervalMin = 0;
+    VoicerPortRule splitFifthRule;
+    std::int32_t splitFifthCeiling = 0;
+    VoicerPortRule lowClusterRule;
+    std::int32_t lowClusterMinGap = 0;
+    std::int32_t lowClusterCeiling = 0;
+    VoicerPortRule lowTensionRule;
+    std::int32_t lowTensionVoices = 0;
+    VoicerPortRule nonRootBassRule;
+    VoicerPortRule bassIntervalRule;
+    double bassFifthFactor = 0.0;
+    double bassSeventhFactor = 0.0;
+    double bassOtherFactor = 0.0;
+    VoicerPortRule highNonRootBassRule;
+    std::int32_t nonRootBassHeadroom = 0;
+    VoicerPortRule lowRootBassRule;
+    VoicerPortRule wideSpanRule;
+    std::int32_t wideSpanLimit = 0;
+    VoicerPortRule topGapRule;
+    std::int32_t topGapLimit = 0;
+    // Per-style scaling of the twelve built-in feature coefficients, in feature order.
+    std::array<VoicerPortRule, kVoicerPortFeatureCount> featureWeights{};
+
+    // Doubles compare with ==, so a NaN anywhere makes two options unequal.
+    friend bool operator==(VoicerPortOptions const&, VoicerPortOptions const&) = default;
+};
+
+// Fixed voicings of a run: empty, or one entry per chord (none = free chord).
+using VoicerPortFixedVoicings = std::vector<std::optional<std::vector<int>>>;
+
+// The solver's memory of one document. Owned by the document session; no lock: one solve at a time.
+struct VoicerPortSessionState {
+    bool valid = false;  // set by the first successful solve
+    VoicerPortOptions options;
+    std::vector<std::string> chordSymbols;  // Chord::symbol(true) per chord
+    VoicerPortFixedVoicings fixedChords;    // one entry per chord
+    std::vector<VoicerPortCandidateList> candidates;  // after pruning
+    std::vector<std::vector<double>> scores;
+    std::vector<std::vector<std::int32_t>> backPointers;
+    std::shared_ptr<VoicerPortCacheState> cache;  // null until first needed
+};
+
+// The session's caches, created with the default capacities when missing.
+VoicerPortCacheState& voicerPortSessionCaches(VoicerPortSessionState& session);
+
+// How many leading chords a solve can take over from the session: 0 unless the memory is valid and
+// the options are equal; then the run of chords whose flat symbol and fixed voicing are unchanged.
+std::size_t voicerPortReusablePrefix(VoicerPortSessionState const& session, std::vector<Chord> const& chords,
+                                     VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixedChords);
+
+// Records a successful solve; the lists and rows are moved in and cover every chord. The cache is kept.
+void updateVoicerPortSession(VoicerPortSessionState& session, std::vector<Chord> const& chords,
+                             VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixedChords,
+                             std::vector<VoicerPortCandidateList> candidates, std::vector<std::vector<double>> scores,
+                             std::vector<std::vector<std::int32_t>> backPointers);
+
+}  // namespace tonquill

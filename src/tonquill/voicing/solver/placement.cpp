@@ -1,0 +1,423 @@
+#include "tonquill/voicing/solver/placement.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <cmath>
+#include <limits>
+
+#include "tonquill/voicing/solver/roughness.hpp"
+
+namespace tonquill::detail {
+
+namespace {
+
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+// Notes of chord pitch classes on the clipped grid lie in -12..143: used flags index them directly.
+constexpr std::int64_t kDirectLow = -64;
+constexpr std::int64_t kDirectSize = 256;
+
+// Per note: the most energy it can share with every other note (pairs a whole number of octaves
+// apart), so a note added to any voicing adds at most its own energy and twice this.
+struct SharedEnergy {
+    double most[kHarmonicTableNotes] = {};
+};
+
+SharedEnergy const& sharedEnergy(NoteRoughnessTables const& t) {
+    static SharedEnergy const table = [&] {
+        SharedEnergy shared;
+        for (int m = 0; m < kHarmonicTableNotes; ++m) {
+            for (int n = 0; n < kHarmonicTableNotes; ++n) {
+                if (n != m) shared.most[m] += t.crossEnergy[m][n];
+            }
+        }
+        return shared;
+    }();
+    return table;
+}
+
+bool tabled(std::int64_t note) { return note >= 0 && note < kHarmonicTableNotes; }
+
+}  // namespace
+
+void PitchClassPlacer::prepareRoughness() {
+    m_roughness = false;
+    PlacementBound const* b = m_window.bound;
+    auto const notes = m_count + (m_window.below ? 1 : 0);
+    if (!b || !(b->roughnessCoefficient < 0.0) || notes < 2) return;
+    NoteRoughnessTables const* t = noteRoughnessTables();
+    if (!t) return;
+    if (m_window.below && !tabled(*m_window.below)) return;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
+            if (!tabled(m_options[i * m_stride + k].note)) return;
+        }
+    }
+    SharedEnergy const& shared = sharedEnergy(*t);
+    m_restLeastNumerator.assign(m_count + 1, 0.0);
+    m_restMostEnergy.assign(m_count + 1, 0.0);
+    for (std::size_t i = m_count; i-- > 0;) {
+        double least = std::numeric_limits<double>::infinity();
+        double most = 0.0;
+        for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
+            auto const note = static_cast<std::size_t>(m_options[i * m_stride + k].note);
+            least = std::min(least, t->selfNumerator[note]);
+            most = std::max(most, t->selfEnergy[note] + 2.0 * shared.most[note]);
+        }
+        m_restLeastNumerator[i] = m_restLeastNumerator[i + 1] + least;
+        m_restMostEnergy[i] = m_restMostEnergy[i + 1] + most;
+    }
+    m_roughnessTables = t;
+    m_roughness = true;
+}
+
+bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
+    m_count = pitchClasses.size();
+    m_stride = bases.size();
+    // Every entry below is written before it is read (resize only grows the buffers once).
+    if (m_options.size() < m_count * m_stride) m_options.resize(m_count * m_stride);
+    m_optionCount.resize(m_count);
+    m_previousSame.resize(m_count);
+    m_laterSame.resize(m_count);
+
+    bool direct = true;
+    std::int64_t const low = m_window.low;
+    std::int64_t const high = m_window.high;
+    // Latest position of each pitch class 0-11 so far (others are looked up backwards).
+    int latest[12];
+    std::fill(std::begin(latest), std::end(latest), -1);
+    for (std::size_t i = 0; i < m_count; ++i) {
+        Option* const row = &m_options[i * m_stride];
+        std::size_t count = 0;
+        int const pc = pitchClasses[i];
+        for (std::int64_t base : bases) {
+            std::int64_t const note = base + pc;
+            if (note < low) continue;
+            if (note > high) break;  // bases ascend
+            if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
+            // The direct offset; replaced below when the notes do not fit the table.
+            row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
+        }
+        m_optionCount[i] = count;
+        if (count == 0) return false;
+        m_laterSame[i] = 0;
+        if (pc >= 0 && pc < 12) {
+            m_previousSame[i] = latest[pc];
+            latest[pc] = static_cast<int>(i);
+            continue;
+        }
+        m_previousSame[i] = -1;
+        for (std::size_t j = i; j-- > 0;) {
+            if (pitchClasses[j] == pc) {
+                m_previousSame[i] = static_cast<int>(j);
+                break;
+            }
+        }
+    }
+    for (std::size_t i = m_count; i-- > 0;) {
+        if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
+    }
+    m_direct = direct;
+    if (direct) {
+        // Every placement clears the flags it set, so a table left by a direct one is clean.
+        if (!m_usedDirectClean) m_used.assign(kDirectSize, 0);
+        m_usedDirectClean = true;
+        std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
+    } else {
+        m_notes.clear();
+        for (std::size_t i = 0; i < m_count; ++i) {
+            for (std::size_t k = 0; k < m_optionCount[i]; ++k) m_notes.push_back(m_options[i * m_stride + k].note);
+        }
+        std::sort(m_notes.begin(), m_notes.end());
+        m_notes.erase(std::unique(m_notes.begin(), m_notes.end()), m_notes.end());
+        m_usedDirectClean = false;
+        m_used.assign(m_notes.size(), 0);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
+                auto& option = m_options[i * m_stride + k];
+                option.used = static_cast<std::size_t>(std::lower_bound(m_notes.begin(), m_notes.end(), option.note) -
+                                                       m_notes.begin());
+            }
+        }
+    }
+
+    // How far the positions from i on could still reach, for cutting off hopeless placements early.
+    m_suffixLow.resize(m_count + 1);
+    m_suffixHigh.resize(m_count + 1);
+    m_suffixLow[m_count] = kNone;
+    m_suffixHigh[m_count] = -kNone;
+    for (std::size_t i = m_count; i-- > 0;) {
+        m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
+        m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
+    }
+    m_chosen.resize(m_count);  // each entry is set before it is read
+    if (m_window.bound) {
+        // Only the bound reads these.
+        m_restLowestSum.assign(m_count + 1, 0);
+        m_restHighestSum.assign(m_count + 1, 0);
+        for (std::size_t i = m_count; i-- > 0;) {
+            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
+            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
+        }
+        PlacementBound const& b = *m_window.bound;
+        auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
+        m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
+                      b.countCoefficient;
+    }
+    prepareRoughness();
+    return true;
+}
+
+bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high,
+                                std::int64_t sum, double numerator, double energy) const {
+    PlacementBound const& b = *m_window.bound;
+    double const threshold = *b.threshold;
+    if (!(threshold > -std::numeric_limits<double>::infinity())) return false;
+    auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
+    double const countTerm = m_countTerm;
+    double const topTerm = static_cast<double>(std::max<std::int64_t>(high - b.top, 0)) * b.topCoefficient;
+    double const bottomTerm = static_cast<double>(std::max<std::int64_t>(b.bottom - low, 0)) * b.bottomCoefficient;
+    // The final mean lies between these sums over the note count; its least distance from middle.
+    std::int64_t const least = sum + m_restLowestSum[position];
+    std::int64_t const most = sum + m_restHighestSum[position];
+    std::int64_t const middleSum = b.middle * notes;
+    std::int64_t const gap = middleSum < least ? least - middleSum : middleSum > most ? middleSum - most : 0;
+    double const middleTerm = static_cast<double>(gap) / static_cast<double>(notes) * b.middleCoefficient;
+    double registerBest = countTerm + topTerm + bottomTerm + middleTerm;
+    double registerSize = 1.0 + std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(bottomTerm) + std::fabs(middleTerm);
+    if (registerBest + 1e-9 * registerSize < threshold) return true;
+    if (m_roughness) {
+        // Every share is >= 0: the final numerator is at least the one so far plus each later
+        // note's own share, the final energy at most the one so far plus the most each can add.
+        // The factor leaves room for summing in another order, as the roughness floor does.
+        double const least = (numerator + m_restLeastNumerator[position]) / (energy + m_restMostEnergy[position]) *
+                             (1.0 - 1e-9);
+        double const roughnessTerm = least * b.roughnessCoefficient;
+        registerBest += roughnessTerm;
+        registerSize += std::fabs(roughnessTerm);
+        if (registerBest + 1e-9 * registerSize < threshold) return true;
+    }
+    if (!b.shapeCeiling) return false;
+    // Later notes can still go below the lowest note so far only from positions whose lowest
+    // option lies below it; the same for the second-lowest.
+    std::int64_t const restLow = m_suffixLow[position];
+    PlacementShape shape;
+    shape.notes = notes;
+    shape.lowestSettled = low <= restLow;
+    shape.lowest = low;
+    shape.hasSecond = second != kNone;
+    shape.secondSettled = shape.hasSecond && second <= restLow;
+    shape.second = second;
+    shape.spanFloor = high - low;
+    double const rest = b.shapeCeiling(b.shapeContext, shape);
+    double const best = registerBest + rest;
+    return best + 1e-9 * (registerSize + std::fabs(rest)) < threshold;
+}
+
+void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
+                             PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit) {
+    if (pitchClasses.empty() || budget.exhausted) return;
+    std::uint64_t const setup = static_cast<std::uint64_t>(pitchClasses.size()) * (bases.size() + 1);
+    if (budget.stepsLeft < setup) {
+        budget.stepsLeft = 0;
+        budget.exhausted = true;
+        return;
+    }
+    budget.stepsLeft -= setup;
+    m_window = window;
+    m_budget = &budget;
+    m_emit = &emit;
+    m_stopped = false;
+    m_anyLowest = (window.lowestMask & 0x0FFF) == 0x0FFF;
+    if (!prepare(pitchClasses, bases)) return;
+    try {
+        run();
+    } catch (...) {
+        m_usedDirectClean = false;  // the sink left flags set on its way out
+        throw;
+    }
+}
+
+void PitchClassPlacer::run() {
+    if (!m_window.bound) {
+        // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
+        if (m_window.below) {
+            descendPlain(0, *m_window.below, *m_window.below);
+        } else {
+            descendPlain(0, kNone, -kNone);
+        }
+        return;
+    }
+    if (m_window.below) {
+        m_sum = *m_window.below;
+        double numerator = 0.0;
+        double energy = 0.0;
+        if (m_roughness) {
+            auto const below = static_cast<std::size_t>(*m_window.below);
+            numerator = m_roughnessTables->selfNumerator[below];
+            energy = m_roughnessTables->selfEnergy[below];
+        }
+        descend(0, *m_window.below, kNone, *m_window.below, numerator, energy);
+    } else {
+        m_sum = 0;
+        descend(0, kNone, kNone, -kNone, 0.0, 0.0);
+    }
+}
+
+void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high,
+                               double numerator, double energy) {
+    if (position == m_count) {
+        finish();
+        return;
+    }
+    int const previous = m_previousSame[position];
+    Option const* const options = &m_options[position * m_stride];
+    for (std::size_t k = 0; k < m_optionCount[position]; ++k) {
+        if (m_budget->stepsLeft == 0) {
+            m_budget->exhausted = true;
+            m_stopped = true;
+            return;
+        }
+        --m_budget->stepsLeft;
+        Option const& option = options[k];
+        std::int64_t const note = option.note;
+        if (m_used[option.used]) continue;
+        if (previous >= 0 && note <= m_chosen[previous]) continue;
+        std::int64_t const newLow = std::min(low, note);
+        std::int64_t const newSecond = note < low ? low : std::min(second, note);
+        std::int64_t const newHigh = std::max(high, note);
+        if (newHigh - newLow > m_window.maxSpan) {
+            if (note > high) break;  // options rise, so every later one is farther above
+            continue;
+        }
+        std::int64_t const reachLow = std::min(newLow, m_suffixLow[position + 1]);
+        std::int64_t const reachHigh = std::max(newHigh, m_suffixHigh[position + 1]);
+        if (reachHigh - reachLow < m_window.minSpan) continue;
+        // Nothing left to place can go below newLow: the lowest note is settled.
+        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
+        double newNumerator = numerator;
+        double newEnergy = energy;
+        if (m_roughness) {
+            auto const n = static_cast<std::size_t>(note);
+            double const* crossNumerator = m_roughnessTables->crossNumerator[n];
+            double const* crossEnergy = m_roughnessTables->crossEnergy[n];
+            newNumerator += m_roughnessTables->selfNumerator[n];
+            newEnergy += m_roughnessTables->selfEnergy[n];
+            if (m_window.below) {
+                auto const below = static_cast<std::size_t>(*m_window.below);
+                newNumerator += crossNumerator[below];
+                newEnergy += 2.0 * crossEnergy[below];
+            }
+            for (std::size_t j = 0; j < position; ++j) {
+                auto const other = static_cast<std::size_t>(m_chosen[j]);
+                newNumerator += crossNumerator[other];
+                newEnergy += 2.0 * crossEnergy[other];
+            }
+        }
+        if (m_window.bound && hopeless(position + 1, newLow, newSecond, newHigh, m_sum + note, newNumerator, newEnergy)) {
+            m_pruned = true;
+            continue;
+        }
+        m_chosen[position] = note;
+        m_used[option.used] = 1;
+        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
+        m_sum += note;
+        if (position + 1 == m_count) {
+            finish();
+        } else {
+            descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
+        }
+        m_sum -= note;
+        m_used[option.used] = 0;
+        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
+        if (m_stopped) return;
+    }
+}
+
+void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std::int64_t high) {
+    int const previous = m_previousSame[position];
+    // An equal pitch class earlier in the list holds its note while this position is tried.
+    std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
+    Option const* const options = &m_options[position * m_stride];
+    std::size_t const optionCount =
+        m_cutOffs ? (m_optionCount[position] > m_laterSame[position] ? m_optionCount[position] - m_laterSame[position] : 0)
+                    : m_optionCount[position];
+    std::int64_t const suffixLow = m_suffixLow[position + 1];
+    std::int64_t const suffixHigh = m_suffixHigh[position + 1];
+    std::int64_t const minSpan = m_window.minSpan;
+    std::int64_t const maxSpan = m_window.maxSpan;
+    bool const last = position + 1 == m_count;
+    PlacementBudget& budget = *m_budget;
+    for (std::size_t k = 0; k < optionCount; ++k) {
+        if (budget.stepsLeft == 0) {
+            budget.exhausted = true;
+            m_stopped = true;
+            return;
+        }
+        --budget.stepsLeft;
+        Option const& option = options[k];
+        std::int64_t const note = option.note;
+        if (m_used[option.used]) continue;
+        if (note <= above) continue;
+        std::int64_t const newLow = std::min(low, note);
+        std::int64_t const newHigh = std::max(high, note);
+        if (newHigh - newLow > maxSpan) {
+            if (note > high) break;  // options rise, so every later one is farther above
+            continue;
+        }
+        std::int64_t const reachLow = std::min(newLow, suffixLow);
+        std::int64_t const reachHigh = std::max(newHigh, suffixHigh);
+        if (reachHigh - reachLow < minSpan) continue;
+        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
+        m_chosen[position] = note;
+        m_used[option.used] = 1;
+        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
+        if (last) {
+            finish();
+        } else {
+            descendPlain(position + 1, newLow, newHigh);
+        }
+        m_used[option.used] = 0;
+        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
+        if (m_stopped) return;
+    }
+}
+
+bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
+    if (m_anyLowest) return true;
+    auto const pc = static_cast<unsigned>(((note % 12) + 12) % 12);
+    return (m_window.lowestMask >> pc) & 1u;
+}
+
+void PitchClassPlacer::finish() {
+    if (m_direct) {
+        // The chosen notes are distinct and flagged by offset: reading the flags sorts them.
+        m_voicing.clear();
+        for (std::size_t word = 0; word < std::size(m_chosenBits); ++word) {
+            for (std::uint64_t w = m_chosenBits[word]; w != 0; w &= w - 1) {
+                auto const offset = static_cast<std::int64_t>(word * 64) + std::countr_zero(w);
+                m_voicing.push_back(static_cast<int>(offset + kDirectLow));
+            }
+        }
+        std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, m_voicing.front()) : m_voicing.front();
+        std::int64_t const span = m_voicing.back() - lowest;
+        if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
+        if (!(*m_emit)(m_voicing)) m_stopped = true;
+        return;
+    }
+    m_sorted.assign(m_chosen.begin(), m_chosen.end());
+    std::sort(m_sorted.begin(), m_sorted.end());
+    std::int64_t const lowest = m_window.below ? std::min(*m_window.below, m_sorted.front()) : m_sorted.front();
+    std::int64_t const span = m_sorted.back() - lowest;
+    if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
+    m_voicing.assign(m_sorted.begin(), m_sorted.end());
+    if (!(*m_emit)(m_voicing)) m_stopped = true;
+}
+
+void placePitchClasses(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
+                       PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit) {
+    PitchClassPlacer placer;
+    placer.place(pitchClasses, bases, window, budget, emit);
+}
+
+}  // namespace tonquill::detail

@@ -1,0 +1,274 @@
+#include "tonquill/voicing/solver/roughness.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "tonquill/voicing/solver/harmonic_partial_table.hpp"
+
+namespace tonquill {
+
+namespace {
+
+struct Partial {
+    double frequency = 0.0;
+    double amplitude = 0.0;
+};
+
+// Reused between calls so a computation allocates only while the lists still grow.
+struct RoughnessScratch {
+    std::vector<Partial> partials;
+    std::vector<Partial> merged;
+    std::vector<double> amplitudeByIndex;  // per distinct table frequency, 0 when absent
+    std::vector<std::uint64_t> presentBits;  // the same, one bit per index, for an ordered walk
+    std::vector<std::uint32_t> present;    // distinct indexes touched by the current voicing, ascending
+    std::vector<double> presentAmplitude;  // their summed amplitudes, in the same order
+};
+
+// 1 / k for harmonics 1-11, as the partial amplitudes are defined.
+constexpr double kPartialAmplitude[kHarmonicPartialCount] = {1.0 / 1,  1.0 / 2, 1.0 / 3, 1.0 / 4,  1.0 / 5, 1.0 / 6,
+                                                             1.0 / 7,  1.0 / 8, 1.0 / 9, 1.0 / 10, 1.0 / 11};
+
+RoughnessScratch& threadScratch() {
+    thread_local RoughnessScratch scratch;
+    return scratch;
+}
+
+bool allTabled(std::vector<int> const& voicing) {
+    return std::all_of(voicing.begin(), voicing.end(), [](int m) { return m >= 0 && m < kHarmonicTableNotes; });
+}
+
+using detail::NoteRoughnessTables;
+
+constinit NoteRoughnessTables gNoteTables;
+
+double pairWeight(HarmonicPartialTables const& table, std::size_t i, std::size_t j) {
+    if (i == j) return 0.0;
+    if (i > j) std::swap(i, j);
+    std::size_t const offset = j - i;
+    if (offset > table.reach(i)) return 0.0;
+    return table.pairWeights[table.pairStart[i] + offset - 1];
+}
+
+void buildNoteTables() {
+    HarmonicPartialTables const& table = harmonicPartialTables();
+    auto& t = gNoteTables;
+    auto const amplitude = [](int k) { return 1.0 / static_cast<double>(k + 1); };
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        double numerator = 0.0;
+        double energy = 0.0;
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            energy += amplitude(k) * amplitude(k);
+            for (int l = k + 1; l < kHarmonicPartialCount; ++l) {
+                numerator += pairWeight(table, table.distinctIndex[m][k], table.distinctIndex[m][l]) * amplitude(k) *
+                             amplitude(l);
+            }
+        }
+        t.selfNumerator[m] = numerator;
+        t.selfEnergy[m] = energy;
+    }
+
+    // Per note m, what its partials weigh at every distinct frequency: `field` the curve-weighted
+    // amplitudes of its partials near it, `present` its own amplitude there. A pair sum with note n
+    // then reads those at n's partials: 128 x 11 reads per note instead of 128 x 121 pair weights.
+    std::size_t const size = table.distinct.size();
+    std::size_t widestReach = 0;
+    for (std::size_t i = 0; i < size; ++i) widestReach = std::max(widestReach, table.reach(i));
+    std::vector<double> field(size);
+    std::vector<double> present(size);
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        std::fill(field.begin(), field.end(), 0.0);
+        std::fill(present.begin(), present.end(), 0.0);
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            std::size_t const i = table.distinctIndex[m][k];
+            present[i] += amplitude(k);
+            std::size_t const low = i > widestReach ? i - widestReach : 0;
+            std::size_t const high = std::min(size - 1, i + table.reach(i));
+            for (std::size_t j = low; j <= high; ++j) field[j] += pairWeight(table, i, j) * amplitude(k);
+        }
+        for (int n = 0; n < kHarmonicTableNotes; ++n) {
+            double numerator = 0.0;
+            double energy = 0.0;
+            for (int l = 0; l < kHarmonicPartialCount; ++l) {
+                std::size_t const j = table.distinctIndex[n][l];
+                numerator += field[j] * amplitude(l);
+                energy += present[j] * amplitude(l);
+            }
+            t.crossNumerator[m][n] = numerator;
+            t.crossEnergy[m][n] = energy;
+        }
+    }
+}
+
+NoteRoughnessTables const& noteTables() {
+    // A guarded local static: after the first call, one load and a branch (call_once costs far more).
+    [[maybe_unused]] static bool const built = (buildNoteTables(), true);
+    return gNoteTables;
+}
+
+}  // namespace
+
+double voicingRoughnessFloor(std::vector<int> const& voicing) {
+    if (voicing.size() < 2 || !harmonicPartialTables().pairTableUsable || !allTabled(voicing)) return 0.0;
+    NoteRoughnessTables const& t = noteTables();
+    double numerator = 0.0;
+    double energy = 0.0;
+    for (std::size_t a = 0; a < voicing.size(); ++a) {
+        auto const m = static_cast<std::size_t>(voicing[a]);
+        numerator += t.selfNumerator[m];
+        energy += t.selfEnergy[m];
+        double const* const crossNumerator = t.crossNumerator[m];
+        double const* const crossEnergy = t.crossEnergy[m];
+        for (std::size_t b = a + 1; b < voicing.size(); ++b) {
+            auto const n = static_cast<std::size_t>(voicing[b]);
+            numerator += crossNumerator[n];
+            energy += 2.0 * crossEnergy[n];
+        }
+    }
+    if (!(energy > 0.0)) return 0.0;
+    // Sums of a few hundred non-negative terms agree to about 1e-13 relative in any order.
+    double const floor = numerator / energy * (1.0 - 1e-9);
+    return floor > 0.0 ? floor : 0.0;
+}
+
+namespace detail {
+
+NoteRoughnessTables const* noteRoughnessTables() {
+    return harmonicPartialTables().pairTableUsable ? &noteTables() : nullptr;
+}
+
+double roughnessFromPartials(std::vector<int> const& voicing) {
+    auto& scratch = threadScratch();
+    auto& partials = scratch.partials;
+    auto& merged = scratch.merged;
+    partials.clear();
+    merged.clear();
+
+    for (int midi : voicing) {
+        for (int k = 1; k <= kHarmonicPartialCount; ++k) {
+            double const frequency = (midi >= 0 && midi < kHarmonicTableNotes) ? harmonicPartialFrequency(midi, k)
+                                                                               : harmonicPartialFrequencyUntabled(midi, k);
+            partials.push_back({frequency, harmonicPartialAmplitude(k)});
+        }
+    }
+    std::sort(partials.begin(), partials.end(),
+              [](Partial const& a, Partial const& b) { return a.frequency < b.frequency; });
+
+    for (auto const& partial : partials) {
+        if (merged.empty() || std::fabs(merged.back().frequency - partial.frequency) >= kHarmonicMergeTolerance) {
+            merged.push_back(partial);
+        } else {
+            merged.back().amplitude += partial.amplitude;
+        }
+    }
+    if (merged.size() < 2) return -1.0;
+
+    double energy = 0.0;
+    for (auto const& partial : merged) energy += partial.amplitude * partial.amplitude;
+    if (energy == 0.0) return -1.0;
+
+    double roughness = 0.0;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        for (std::size_t j = i + 1; j < merged.size(); ++j) {
+            double const weight = harmonicPairCurve(merged[i].frequency, merged[j].frequency);
+            if (weight < 0.0) break;  // every later partial is farther away
+            roughness += weight * merged[i].amplitude * merged[j].amplitude;
+        }
+    }
+    return roughness / energy;
+}
+
+// Distinct table frequencies lie far apart, so merging is grouping by index, and every pair's
+// curve value is in the table: no transcendental call per pair. The present partials are gathered
+// into two packed rows (index, amplitude) in ascending order, so the sums below read them
+// sequentially; the arithmetic and its order are those of a walk over the sparse rows.
+double roughnessFromPairTable(std::vector<int> const& voicing) {
+    HarmonicPartialTables const& table = harmonicPartialTables();
+    if (!table.pairTableUsable || !allTabled(voicing)) return roughnessFromPartials(voicing);
+    auto& scratch = threadScratch();
+    auto& amplitude = scratch.amplitudeByIndex;
+    auto& bits = scratch.presentBits;
+    auto& present = scratch.present;
+    auto& presentAmplitude = scratch.presentAmplitude;
+    if (amplitude.empty()) {
+        amplitude.assign(table.distinct.size(), 0.0);
+        bits.assign(table.presenceWords, 0);
+    }
+    // Distinct indexes never repeat, so there are never more present partials than table entries;
+    // one slot more for the end mark of the pair walk.
+    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 1;
+    if (present.size() < most) {
+        present.resize(most);
+        presentAmplitude.resize(most);
+    }
+
+    // Presence is set a note at a time from its precomputed window; amplitudes add per index in
+    // note order, as the merge of equal frequencies defines.
+    std::uint64_t* const presence = bits.data();
+    std::size_t firstWord = bits.size();
+    std::size_t endWord = 0;
+    for (int midi : voicing) {
+        HarmonicPartialTables::NoteMask const& mask = table.noteMasks[midi];
+        std::uint64_t* const window = presence + mask.firstWord;
+        for (std::size_t w = 0; w < HarmonicPartialTables::kNoteMaskWords; ++w) window[w] |= mask.words[w];
+        firstWord = std::min<std::size_t>(firstWord, mask.firstWord);
+        endWord = std::max<std::size_t>(endWord, mask.firstWord + HarmonicPartialTables::kNoteMaskWords);
+        std::uint16_t const* const indexes = table.distinctIndex[midi];
+        for (int k = 0; k < kHarmonicPartialCount; ++k) amplitude[indexes[k]] += kPartialAmplitude[k];
+    }
+    // Ascending frequency order without sorting: walk the set bits of the touched words.
+    std::size_t count = 0;
+    std::uint32_t* const at = present.data();
+    double* const amp = presentAmplitude.data();
+    for (std::size_t word = firstWord; word < endWord; ++word) {
+        for (std::uint64_t w = presence[word]; w != 0; w &= w - 1) {
+            // 32-bit arithmetic: the index widens for free where it addresses memory.
+            auto const index = static_cast<std::uint32_t>(word * 64) + static_cast<std::uint32_t>(std::countr_zero(w));
+            at[count] = index;
+            amp[count] = amplitude[index];
+            amplitude[index] = 0.0;
+            ++count;
+        }
+        presence[word] = 0;
+    }
+    if (count < 2) return -1.0;
+
+    // Past the last partial, an index above every reach ends each walk.
+    at[count] = std::numeric_limits<std::uint32_t>::max();
+    double const* const weights = table.pairWeights.data();
+    HarmonicPartialTables::PairRow const* const rows = table.pairRows.data();
+    // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
+    // additions, so interleaved they overlap instead of running one after the other.
+    double energy = 0.0;
+    double roughness = 0.0;
+    for (std::size_t a = 0; a < count; ++a) {
+        HarmonicPartialTables::PairRow const row = rows[at[a]];
+        std::ptrdiff_t const rowBase = row.rowBase;
+        double const ai = amp[a];
+        energy += ai * ai;
+        for (std::size_t b = a + 1; at[b] <= row.farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
+    }
+    if (energy == 0.0) return -1.0;
+    return roughness / energy;
+}
+
+}  // namespace detail
+
+double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& caches) {
+    if (voicing.size() < 2) return 0.0;
+    std::uint32_t hash = 0;
+    if (double const* cached = caches.roughness.get(voicing, hash)) return *cached;
+
+    double const roughness = detail::roughnessFromPairTable(voicing);
+    if (roughness < 0.0) return 0.0;  // too few partials or no energy: not worth caching
+    // Nothing touched the cache since the miss, so the entry goes in without a second search.
+    if (caches.roughness.capacity() != 0) caches.roughness.insertMissing(voicing, hash, roughness);
+    return roughness;
+}
+
+}  // namespace tonquill

@@ -1,0 +1,490 @@
+#include "tonquill/voicing/solver/scoring.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/solver/roughness.hpp"
+
+namespace tonquill {
+
+namespace {
+
+// Notes come unchecked from fixed voicings, so every difference is taken in 64 bits.
+std::int64_t pitchClassOf(std::int64_t value) {
+    std::int64_t const rest = value % 12;
+    return rest < 0 ? rest + 12 : rest;
+}
+
+std::int64_t absDifference(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
+
+bool isFifthClass(std::int64_t pc) { return pc == 6 || pc == 7 || pc == 8; }
+
+bool isLowTension(ToneSemantic semantic) {
+    switch (semantic) {
+        case ToneSemantic::flat9:
+        case ToneSemantic::sharp9:
+        case ToneSemantic::eleventh:
+        case ToneSemantic::sharp11:
+        case ToneSemantic::flat13:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// For each note of `notes` after the first, the distance to the nearest note of `other`, summed.
+// Enumerated voicings ascend, so one merge finds every nearest note; fixed voicings come as given
+// and may be in any order, so those take the full scan.
+std::int64_t nearestDistanceSum(std::vector<int> const& notes, std::vector<int> const& other) {
+    std::int64_t sum = 0;
+    if (!std::is_sorted(notes.begin(), notes.end()) || !std::is_sorted(other.begin(), other.end())) {
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            std::int64_t nearest = absDifference(notes[i], other.front());
+            for (int y : other) nearest = std::min(nearest, absDifference(notes[i], y));
+            sum += nearest;
+        }
+        return sum;
+    }
+    // `k` is the last note of `other` not above the current note (or the first one); the nearest
+    // note is it or its successor, and `k` only moves up as the notes rise.
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        int const x = notes[i];
+        while (k + 1 < other.size() && other[k + 1] <= x) ++k;
+        std::int64_t nearest = absDifference(x, other[k]);
+        if (k + 1 < other.size()) nearest = std::min(nearest, absDifference(x, other[k + 1]));
+        sum += nearest;
+    }
+    return sum;
+}
+
+// NaN stays NaN, so a bound built from it is rejected as unbounded.
+double positivePart(double value) { return value <= 0.0 ? 0.0 : value; }
+
+}  // namespace
+
+VoicerPortCoefficients const& voicerPortBuiltInCoefficients() {
+    static constexpr VoicerPortCoefficients kBuiltIn{
+        -2.48914450280972,    // parallel fifth or octave
+        0.00770292873839696,  // note-count change
+        -1.32050057453009,    // preferred-count miss
+        -0.237290733012646,   // above top
+        -0.172725275871618,   // below bottom
+        -0.128380740914212,   // distance from the middle
+        0.204282036350433,    // hidden octave
+        -8.65279702164732,    // roughness
+        -0.23979933576161,    // top-voice motion
+        -2.3226944657203,     // outer parallel
+        -0.66865980398893,    // voice overlap
+        -0.374935348715094,   // voice-leading distance
+    };
+    return kBuiltIn;
+}
+
+VoicerPortCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options) {
+    VoicerPortCoefficients coefficients = voicerPortBuiltInCoefficients();
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        auto const& weight = options.featureWeights[i];
+        if (voicerPortMaskSelects(weight.styleMask, options.style)) coefficients[i] = weight.weight * coefficients[i];
+    }
+    return coefficients;
+}
+
+VoicerPortChordTraits voicerPortChordTraits(Chord const& chord) {
+    VoicerPortChordTraits traits;
+    traits.root = chord.root;
+    if (chord.bass) {
+        traits.hasSlashBass = true;
+        traits.slashBassPitchClass = static_cast<int>(pitchClassOf(*chord.bass));
+    }
+    for (int interval : chord.quality.intervals) {
+        if (isFifthClass(pitchClassOf(interval))) traits.hasFifth = true;
+    }
+    for (auto const& tone : deriveVoicingSemanticContract(chord.quality).tones) {
+        if (tone.category != kToneCategoryTension || !isLowTension(tone.semantic)) continue;
+        auto const pc = pitchClassOf(static_cast<std::int64_t>(chord.root) + tone.interval);
+        traits.lowTensionMask = static_cast<std::uint16_t>(traits.lowTensionMask | (1u << pc));
+    }
+    return traits;
+}
+
+VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
+    : m_options(options), m_coefficients(voicerPortEffectiveCoefficients(options)) {
+    m_staticTop = rule(options.staticTopRule);
+    m_staticBass = rule(options.staticBassRule);
+    m_bassOctaveJump = rule(options.bassOctaveJumpRule);
+    m_closedTopGap = rule(options.closedTopGapRule);
+    m_lowInterval = rule(options.lowIntervalRule);
+    m_splitFifth = rule(options.splitFifthRule);
+    m_lowCluster = rule(options.lowClusterRule);
+    m_lowTension = rule(options.lowTensionRule);
+    m_nonRootBass = rule(options.nonRootBassRule);
+    m_bassInterval = rule(options.bassIntervalRule);
+    m_highNonRootBass = rule(options.highNonRootBassRule);
+    m_lowRootBass = rule(options.lowRootBassRule);
+    m_wideSpan = rule(options.wideSpanRule);
+    m_topGap = rule(options.topGapRule);
+
+    // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
+    auto const& c = m_coefficients;
+    // Outer parallel and hidden octave are taken exactly, so their coefficients must be finite.
+    m_ceilingSlack = positivePart(c[0]) + positivePart(c[10]);
+    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(c[9]) &&
+                     std::isfinite(c[6]) && std::isfinite(m_ceilingSlack);
+}
+
+bool VoicerPortScorer::unaryOnlyPenalises() const {
+    auto const& c = m_coefficients;
+    auto const& o = m_options;
+    auto const penalty = [](double value) { return value <= 0.0; };  // false for NaN
+    auto const rulePenalises = [&](ActiveRule const& r) { return !r.active || penalty(r.weight); };
+    if (!penalty(c[7]) || !penalty(c[3] * o.topScale) || !penalty(c[4] * o.bottomScale) ||
+        !penalty(c[5] * o.middleScale) || !std::isfinite(c[2])) {
+        return false;
+    }
+    for (ActiveRule const* r : {&m_lowInterval, &m_splitFifth, &m_lowCluster, &m_lowTension, &m_nonRootBass,
+                                &m_highNonRootBass, &m_lowRootBass, &m_wideSpan, &m_topGap}) {
+        if (!rulePenalises(*r)) return false;
+    }
+    if (m_bassInterval.active) {
+        for (double factor : {o.bassFifthFactor, o.bassSeventhFactor, o.bassOtherFactor}) {
+            if (!penalty(factor * m_bassInterval.weight)) return false;
+        }
+    }
+    return true;
+}
+
+VoicerPortScorer::ActiveRule VoicerPortScorer::rule(VoicerPortRule const& r) const {
+    return {voicerPortRuleActive(r, m_options.style), r.weight};
+}
+
+VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const& v,
+                                                          VoicerPortChordTraits const& chord) const {
+    auto const& o = m_options;
+    auto const& c = m_coefficients;
+    auto const n = static_cast<std::int64_t>(v.size());
+
+    double a = static_cast<double>(absDifference(n, o.targetNotes)) * c[2] + 0.0;
+    double m = 0.0;
+    if (n > 0) {
+        std::int64_t const first = v.front();
+        std::int64_t const last = v.back();
+        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (c[3] * o.topScale);
+        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) * (c[4] * o.bottomScale);
+        std::int64_t sum = 0;
+        for (int note : v) sum += note;
+        m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
+    }
+    double q = 0.0;
+    std::int64_t const lowGap = n >= 2 ? static_cast<std::int64_t>(v[1]) - v[0] : 0;
+    bool const bassIsRoot = n >= 1 && pitchClassOf(static_cast<std::int64_t>(v[0]) - chord.root) == 0;
+    if (m_lowInterval.active && n >= 2 && lowGap < o.lowIntervalMin) {
+        q += static_cast<double>(o.lowIntervalMin - lowGap) * m_lowInterval.weight;
+    }
+    if (m_splitFifth.active && !chord.hasSlashBass && n >= 2 && v[1] <= o.splitFifthCeiling && bassIsRoot &&
+        chord.hasFifth) {
+        if (!isFifthClass(pitchClassOf(static_cast<std::int64_t>(v[1]) - chord.root))) q += m_splitFifth.weight;
+    }
+    if (m_lowCluster.active && n >= 2 && v[1] <= o.lowClusterCeiling && lowGap < o.lowClusterMinGap) {
+        q += static_cast<double>(o.lowClusterMinGap - lowGap) * m_lowCluster.weight;
+    }
+    if (m_lowTension.active && n >= 1 && chord.lowTensionMask != 0) {
+        std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
+        for (std::int64_t i = 0; i < voices; ++i) {
+            auto const pc = pitchClassOf(v[static_cast<std::size_t>(i)]);
+            if ((chord.lowTensionMask & (1u << pc)) == 0) continue;
+            if (i == 0 && chord.hasSlashBass && chord.slashBassPitchClass == pc) continue;
+            q += m_lowTension.weight;
+        }
+    }
+    if (o.allowBassChanges && !chord.hasSlashBass && n >= 1) {
+        std::int64_t const bass = v[0];
+        if (m_nonRootBass.active && !bassIsRoot) q += m_nonRootBass.weight;
+        if (m_bassInterval.active) {
+            switch (pitchClassOf(bass - chord.root)) {
+                case 6: case 7: case 8: q += o.bassFifthFactor * m_bassInterval.weight; break;
+                case 10: case 11: q += o.bassSeventhFactor * m_bassInterval.weight; break;
+                case 1: case 2: case 5: case 9: q += o.bassOtherFactor * m_bassInterval.weight; break;
+                default: break;  // root or third
+            }
+        }
+        std::int64_t const headroomTop = static_cast<std::int64_t>(o.bottom) + o.nonRootBassHeadroom;
+        if (m_highNonRootBass.active && !bassIsRoot && bass > headroomTop) {
+            q += static_cast<double>(bass - headroomTop) * m_highNonRootBass.weight;
+        }
+        if (m_lowRootBass.active && bassIsRoot && bass < o.bottom) {
+            q += static_cast<double>(o.bottom - bass) * m_lowRootBass.weight;
+        }
+    }
+    if (m_wideSpan.active && n >= 2) {
+        std::int64_t const span = static_cast<std::int64_t>(v.back()) - v.front();
+        if (span > o.wideSpanLimit) q += static_cast<double>(span - o.wideSpanLimit) * m_wideSpan.weight;
+    }
+    if (m_topGap.active && n == 3) {
+        std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
+        if (gap > o.topGapLimit) q += static_cast<double>(gap - o.topGapLimit) * m_topGap.weight;
+    }
+
+    return {a + m * c[5] * o.middleScale, q};
+}
+
+double VoicerPortScorer::unary(std::vector<int> const& v, VoicerPortChordTraits const& chord,
+                               VoicerPortCacheState& caches) const {
+    auto const parts = unaryParts(v, chord);
+    double const r = v.size() >= 2 ? voicingRoughness(v, caches) : 0.0;
+    return (parts.registerTerms + r * m_coefficients[7]) + parts.rules;
+}
+
+double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, VoicerPortChordTraits const& chord) const {
+    // Same operations as unary() minus a term that is never positive there, so by monotone
+    // rounding this is never below the computed unary score.
+    auto const parts = unaryParts(v, chord);
+    return parts.registerTerms + parts.rules;
+}
+
+double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& voicing) const {
+    if (!roughnessIsPenalty()) return std::numeric_limits<double>::infinity();
+    if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
+    // The roughness term is at most the floor times the (non-positive) coefficient; the margin
+    // covers the rounding of both sums.
+    double const term = voicingRoughnessFloor(voicing) * m_coefficients[7];
+    double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
+    return (ceiling + term) + margin;
+}
+
+VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,
+                                                                  std::vector<int> const& to) {
+    return features(from, to, outline(from), outline(to), false);
+}
+
+namespace {
+
+// For a MIDI note: its pitch-class bit, and the bits of the pitch classes an earlier voice moving
+// by the same amount must have for the two to move in parallel octaves or fifths (its own pitch
+// class, or the one a fifth below).
+struct MotionClassTables {
+    std::array<std::uint16_t, 128> classBit{};
+    std::array<std::uint16_t, 128> parallelBelow{};
+};
+
+constexpr MotionClassTables kMotionClasses = [] {
+    MotionClassTables t;
+    for (int n = 0; n < 128; ++n) {
+        t.classBit[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(1u << (n % 12));
+        t.parallelBelow[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>((1u << (n % 12)) | (1u << ((n + 5) % 12)));
+    }
+    return t;
+}();
+
+// Any pair of aligned voices, the earlier one moving, that move by the same amount a fifth or an
+// octave apart: the plain comparison of every two pairs, for notes outside the MIDI range.
+bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
+    for (std::size_t k1 = 0; k1 < pairs.size(); ++k1) {
+        std::int64_t const p1 = pairs[k1].from;
+        std::int64_t const move = pairs[k1].to - p1;
+        if (move == 0) continue;
+        for (std::size_t k2 = k1 + 1; k2 < pairs.size(); ++k2) {
+            std::int64_t const p2 = pairs[k2].from;
+            // The equal move first: it rules out most pairs without a division.
+            if (pairs[k2].to - p2 != move) continue;
+            auto const interval = pitchClassOf(p2 - p1);
+            if (interval == 0 || interval == 7) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
+// kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
+// entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
+// Every note must be in 0 .. 127. Inlined into features(), its only caller.
+[[gnu::always_inline]] inline bool VoicerPortScorer::anyParallelPerfectMidi(
+    std::span<VoicerPortAlignedPair const> pairs) {
+    m_movedTag += 1u << 12;
+    if (m_movedTag == 0) {
+        // The tags wrapped around: entries from long ago could pass for this call's.
+        m_movedClasses.fill(0);
+        m_movedTag = 1u << 12;
+    }
+    std::uint32_t const tag = m_movedTag;
+    for (auto const& pair : pairs) {
+        auto const from = static_cast<unsigned>(pair.from);
+        unsigned const slot = static_cast<unsigned>(pair.to) - from + kMaxMidiMove;
+        if (slot == kMaxMidiMove) continue;  // the voice holds
+        std::uint32_t const entry = m_movedClasses[slot] ^ tag;
+        std::uint32_t const classes = entry < (1u << 12) ? entry : 0;
+        if ((classes & kMotionClasses.parallelBelow[from]) != 0) return true;
+        m_movedClasses[slot] = tag | classes | kMotionClasses.classBit[from];
+    }
+    return false;
+}
+
+// Inlined: the solver's exact transitions take it through score() many times per step.
+[[gnu::always_inline]] inline VoicerPortTransitionFeatures VoicerPortScorer::features(
+    std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
+    VoicerPortOutline const& toOutline, bool measured) {
+    VoicerPortTransitionFeatures f;
+    f.noteCountChange = absDifference(fromOutline.count, toOutline.count);
+    if (from.empty() || to.empty()) return f;
+
+    if (measured) {
+        m_alignment.walkBack();
+    } else {
+        m_alignment.align(from, to);
+    }
+    f.leadingDistance = m_alignment.distance();
+    auto const pairs = m_alignment.pairs();
+
+    f.parallelPerfect = fromOutline.midiNotes && toOutline.midiNotes ? anyParallelPerfectMidi(pairs)
+                                                                      : anyParallelPerfectPlain(pairs);
+    f.topMotion = absDifference(toOutline.last, fromOutline.last);
+    for (std::size_t k = 0; k + 1 < pairs.size(); ++k) {
+        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) {
+            f.voiceOverlap = true;
+            break;
+        }
+    }
+    // The outer-voice features as the ceilings take them from the outlines.
+    if (fromOutline.count >= 2 && toOutline.count >= 2) {
+        f.outerParallel = outerParallel(fromOutline, toOutline);
+        f.hiddenOctave = hiddenOctave(fromOutline, toOutline);
+    }
+    return f;
+}
+
+VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
+    VoicerPortOutline o;
+    o.count = static_cast<std::int64_t>(v.size());
+    if (v.empty()) return o;
+    o.first = v.front();
+    o.last = v.back();
+    o.firstPitchClass = pitchClassOf(o.first);
+    unsigned bits = 0;
+    for (int note : v) bits |= static_cast<unsigned>(note);
+    o.midiNotes = bits <= 127u;
+    if (v.size() >= 2) {
+        std::int64_t const outer = o.last - o.first;
+        o.outerPerfect = pitchClassOf(outer) == 0 || pitchClassOf(outer) == 7;
+        o.outerOctaves = outer > 0 && outer % 12 == 0;
+    }
+    if (m_closedTopGap.active && v.size() == 3) {
+        std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
+        if (gap > m_options.closedTopGapLimit) {
+            o.closedTopGapTerm = static_cast<double>(gap - m_options.closedTopGapLimit) * m_closedTopGap.weight;
+        }
+    }
+    return o;
+}
+
+double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
+                                    VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) {
+    return transition(from, to, outline(from), outline(to), bassRulesApply(fromChord, toChord));
+}
+
+double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
+                                    VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                                    bool bassRules) {
+    return score(from, to, fromOutline, toOutline, bassRules, false);
+}
+
+std::int64_t VoicerPortScorer::measureAlignment(std::vector<int> const& from, std::vector<int> const& to) {
+    m_alignment.measure(from, to);
+    return m_alignment.distance();
+}
+
+double VoicerPortScorer::transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
+                                              VoicerPortOutline const& fromOutline,
+                                              VoicerPortOutline const& toOutline, bool bassRules) {
+    return score(from, to, fromOutline, toOutline, bassRules, true);
+}
+
+double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> const& to,
+                               VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                               bool bassRules, bool measured) {
+    auto const f = features(from, to, fromOutline, toOutline, measured);
+    auto const& c = m_coefficients;
+    double const q = transitionRules(fromOutline, toOutline, bassRules);
+
+    double score = 0.0;
+    score += c[0] * (f.parallelPerfect ? 1.0 : 0.0);
+    score += c[1] * static_cast<double>(f.noteCountChange);
+    score += c[8] * static_cast<double>(f.topMotion);
+    score += c[9] * (f.outerParallel ? 1.0 : 0.0);
+    score += c[10] * (f.voiceOverlap ? 1.0 : 0.0);
+    score += c[11] * static_cast<double>(f.leadingDistance);
+    score += c[6] * (f.hiddenOctave ? 1.0 : 0.0);
+    return score + q;
+}
+
+// A path also crosses every other row and column of the cost matrix, so it pays, for each later note
+// of either voicing, at least that note's distance to the nearest note of the other voicing.
+std::int64_t VoicerPortScorer::fullAlignmentFloor(std::vector<int> const& a, std::vector<int> const& b,
+                                                  std::int64_t quick) {
+    if (a.empty() || b.empty()) return 0;
+    std::int64_t const start = absDifference(a.front(), b.front());
+    std::int64_t aToB = 0;
+    std::int64_t bToA = 0;
+    if (!voicerPortPackedNearestSums(a, b, aToB, bToA)) {
+        aToB = nearestDistanceSum(a, b);
+        bToA = nearestDistanceSum(b, a);
+    }
+    return std::max(quick, start + std::max(aToB, bToA));
+}
+
+double VoicerPortScorer::transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,
+                                           VoicerPortChordTraits const& fromChord,
+                                           VoicerPortChordTraits const& toChord) const {
+    if (!m_ceilingValid) return std::numeric_limits<double>::infinity();
+    auto const a = outline(from);
+    auto const b = outline(to);
+    auto const base = ceilingBase(a, b, bassRulesApply(fromChord, toChord));
+    double const distanceTerm = m_coefficients[11] * static_cast<double>(fullAlignmentFloor(from, to, quickAlignmentFloor(a, b)));
+    return (base.value + distanceTerm) + 1e-9 * (1.0 + base.magnitude + std::fabs(distanceTerm));
+}
+
+bool VoicerPortScorer::transitionCannotReach(std::vector<int> const& from, std::vector<int> const& to,
+                                             VoicerPortChordTraits const& fromChord,
+                                             VoicerPortChordTraits const& toChord, double path, double best) const {
+    if (!m_ceilingValid) return false;
+    auto const a = outline(from);
+    auto const b = outline(to);
+    auto const base = ceilingBase(a, b, bassRulesApply(fromChord, toChord));
+    std::int64_t const quick = quickAlignmentFloor(a, b);
+    if (certainlyBelow(base, quick, path, best)) return true;
+    return certainlyBelow(base, fullAlignmentFloor(from, to, quick), path, best);
+}
+
+double VoicerPortScorer::transitionUpperBound(std::int64_t maxCountChange) const {
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    auto const& c = m_coefficients;
+    // Top motion, leading distance and the closed top gap grow without limit.
+    if (!(c[8] <= 0.0) || !(c[11] <= 0.0)) return kUnbounded;
+    if (m_closedTopGap.active && !(m_closedTopGap.weight <= 0.0)) return kUnbounded;
+
+    double bound = positivePart(c[0]) + positivePart(c[1]) * static_cast<double>(std::max<std::int64_t>(maxCountChange, 0)) +
+                   positivePart(c[9]) + positivePart(c[10]) + positivePart(c[6]);
+    if (m_staticTop.active) bound += positivePart(m_staticTop.weight);
+    if (m_options.allowBassChanges) {
+        if (m_staticBass.active) bound += positivePart(m_staticBass.weight);
+        if (m_bassOctaveJump.active) bound += positivePart(m_bassOctaveJump.weight);
+    }
+    return std::isfinite(bound) ? bound : kUnbounded;
+}
+
+double voicerPortUnaryScore(std::vector<int> const& voicing, Chord const& chord, VoicerPortOptions const& options,
+                            VoicerPortCacheState& caches) {
+    return VoicerPortScorer(options).unary(voicing, voicerPortChordTraits(chord), caches);
+}
+
+double voicerPortTransitionScore(std::vector<int> const& from, std::vector<int> const& to, Chord const& fromChord,
+                                 Chord const& toChord, VoicerPortOptions const& options) {
+    VoicerPortScorer scorer(options);
+    return scorer.transition(from, to, voicerPortChordTraits(fromChord), voicerPortChordTraits(toChord));
+}
+
+}  // namespace tonquill

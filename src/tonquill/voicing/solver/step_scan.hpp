@@ -1,0 +1,539 @@
+// One step of the voicer port's search: the predecessors a candidate's best path is looked for
+// among, the bounds that skip pairs, and the scan that settles a candidate. Used by the solver.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "tonquill/voicing/solver/batch_distance.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/outer_ceiling.hpp"
+#include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/transition_memo.hpp"
+#include "tonquill/voicing/solver/unary_row.hpp"
+
+namespace tonquill::detail {
+
+using Voicings = std::vector<std::vector<int>>;
+
+inline constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
+// Back pointer of an entry whose path was never worked out; its score entry holds a ceiling of its
+// score. A full search leaves such entries only in its last row (a ceiling showed they could not be
+// chosen), a search that works rows out on demand in any row; a later solve reading such a row
+// works the entries out when it needs them.
+inline constexpr std::int32_t kUnsettled = -2;
+
+// Work rows of one solve, kept by the thread between solves so a short solve allocates little.
+// A solve never runs inside another on the same thread.
+struct SearchScratch {
+    std::vector<VoicerPortOutline> previousOutlines;  // of the step's two chords
+    std::vector<VoicerPortOutline> currentOutlines;
+    std::vector<double> ceilings;
+    std::vector<std::pair<double, std::size_t>> queue;
+};
+
+// What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
+// one after another share the thread's; steps kept alive together (a lazy search) own theirs.
+struct ScanState {
+    OuterCeilingRows groups;
+    // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
+    std::vector<std::uint32_t> scanRank;
+    std::vector<std::pair<double, std::int32_t>> keyQueue;
+    std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
+    std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
+};
+
+ScanState& sharedScanState();
+
+// The predecessors of a step best first (descending score, ties by index), worked out only as far
+// as a scan reads them: a lazy search settles a row's entries when a later step first needs them.
+class PredecessorOrder {
+public:
+    virtual ~PredecessorOrder() = default;
+    // The entry at place k (k below the row's size); every entry up to it holds its exact score.
+    virtual std::int32_t at(std::size_t k) = 0;
+};
+
+SearchScratch& searchScratch();
+
+// Strict total order for ranking: higher value first, NaN last, then lower index first.
+bool ranksBefore(double x, std::size_t xi, double y, std::size_t yi);
+
+// The `keep` best indexes of `values`, best first.
+std::vector<std::int32_t> bestIndexes(std::vector<double> const& values, std::size_t keep);
+
+// The first index holding the greatest value (NaN never wins over a number).
+std::size_t firstBestIndex(std::vector<double> const& row);
+
+struct CountRange {
+    std::int64_t fewest = 0;
+    std::int64_t most = 0;
+};
+
+CountRange noteCountRange(Voicings const& list);
+
+std::int64_t largestCountChange(CountRange const& a, CountRange const& b);
+
+// The bound at which a pruned scan stops: the largest transition between lists whose note counts
+// differ by at most `countChange`, taken as at least the usual 14.
+double stepPruningBound(VoicerPortScorer const& scorer, std::int64_t countChange);
+
+// Whether the lists of rows t - 1 and t follow each other again among the rows from `first` on, or
+// did in an earlier solve: only such pairs have their transitions remembered.
+bool listPairRecurs(VoicerPortTransitionMemo const& memo, std::vector<VoicerPortCandidateList> const& lists,
+                    std::size_t t, std::size_t first);
+
+// For every voicing of a list, the distance from each note the list spans to the voicing's nearest
+// note, so the nearest-note floor of a pair costs one read per note; notes beyond the span add
+// their distance to its edge. Unusable when some note lies far outside the grid (only hand-fixed
+// voicings can).
+class NearestNoteTable {
+public:
+    NearestNoteTable() = default;
+    explicit NearestNoteTable(Voicings const& list) {
+        if (list.empty()) return;
+        int lowest = std::numeric_limits<int>::max();
+        int highest = std::numeric_limits<int>::min();
+        for (auto const& voicing : list) {
+            if (voicing.empty()) return;
+            for (int note : voicing) {
+                if (note < -1000 || note > 1000) return;
+                lowest = std::min(lowest, note);
+                highest = std::max(highest, note);
+            }
+        }
+        m_low = lowest;
+        m_width = static_cast<std::size_t>(highest - lowest + 1);
+        m_rows.assign(list.size() * m_width, 0);
+        for (std::size_t v = 0; v < list.size(); ++v) {
+            auto const& voicing = list[v];
+            std::int32_t* row = m_rows.data() + v * m_width;
+            if (std::is_sorted(voicing.begin(), voicing.end())) {
+                std::size_t k = 0;
+                for (std::size_t x = 0; x < m_width; ++x) {
+                    int const note = m_low + static_cast<int>(x);
+                    while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
+                    int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
+                    if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
+                    row[x] = nearest;
+                }
+            } else {
+                for (std::size_t x = 0; x < m_width; ++x) {
+                    int const note = m_low + static_cast<int>(x);
+                    int nearest = std::numeric_limits<int>::max();
+                    for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
+                    row[x] = nearest;
+                }
+            }
+        }
+        m_usable = true;
+    }
+
+    bool usable() const { return m_usable; }
+
+    // For each note of `notes` after the first, the distance to the nearest note of voicing v, summed.
+    std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const {
+        std::int32_t const* row = m_rows.data() + v * m_width;
+        auto const last = static_cast<std::int64_t>(m_width) - 1;
+        std::int64_t sum = 0;
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            std::int64_t const x = std::int64_t{notes[i]} - m_low;
+            if (x < 0) {
+                sum += row[0] - x;
+            } else if (x > last) {
+                sum += row[last] + (x - last);
+            } else {
+                sum += row[x];
+            }
+        }
+        return sum;
+    }
+
+private:
+    std::vector<std::int32_t> m_rows;
+    int m_low = 0;
+    std::size_t m_width = 0;
+    bool m_usable = false;
+};
+
+inline constexpr std::size_t kNearestTablePairs = 40'000;
+// Predecessors from which a step shares outer-note ceilings between them.
+inline constexpr std::size_t kGroupedPredecessors = 16;
+
+// One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
+struct StepInput {
+    Voicings const& previous;
+    VoicerPortChordTraits const& previousTraits;
+    std::vector<VoicerPortOutline> const& previousOutlines;
+    std::vector<double> const& previousScores;
+    Voicings const& current;
+    VoicerPortChordTraits const& currentTraits;
+    std::vector<VoicerPortOutline> const& currentOutlines;
+    std::vector<double> const& currentUnary;
+    double pruningBound;  // stops the scan of a pruned predecessor list
+    double exactBound;    // proven bound of any transition, or +infinity
+    bool bassRules;       // the transition bass rules apply between the two chords
+    VoicerPortTransitionTable* memo;  // scores of this pair of lists found so far, or null
+    VoicerPortTransitionMemo* memoOwner;
+    NearestNoteTable const& previousNearest;
+    NearestNoteTable const& currentNearest;
+};
+
+// path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
+// then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+// `shared` is the pair's outer-note ceiling base with its quick floor when the caller holds them
+// and has found path + that ceiling not below `best`.
+// The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
+// that of every note, then the exact distance; the pairs and features are worked out only when
+// none of them settles the pair.
+std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                                  double path, double best, SharedOuterCeiling const* shared = nullptr);
+
+// Thrown by a lazy search that meets a value it cannot order (NaN or an infinity) or a step it cannot
+// read in order; the solve is then worked out in full instead.
+struct LazySearchFallback {};
+
+// The scan of one step, candidate by candidate: which predecessors are looked at and in what order
+// is settled once per step, so any candidate's best path comes out the same whether the whole row
+// is worked out or only some of its candidates are.
+class StepScan {
+public:
+    // With `order` the predecessors come from it as far as the scan reads them, and the scan keeps
+    // state of its own (several scans are alive at once); otherwise they are ranked at once.
+    StepScan(VoicerPortScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr)
+        : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
+          m_state(order ? m_ownState.get() : &sharedScanState()),
+          m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules, m_state->groups),
+          m_scorer(scorer),
+          m_in(in),
+          m_order(order) {
+        std::size_t const n = in.previous.size();
+        if (n > kVoicerPortMaxPredecessors) {
+            // The best 160 predecessors, best first; the scan stops once even the most favourable
+            // transition could not beat the score already found.
+            m_mode = Mode::Pruned;
+            m_total = kVoicerPortMaxPredecessors;
+            if (!order) m_predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
+        } else if (!std::isfinite(in.exactBound)) {
+            // Reads every predecessor by index: only a fully worked-out row can be read so.
+            if (order) throw LazySearchFallback{};
+            m_mode = Mode::Every;
+            m_total = n;
+        } else {
+            // Every predecessor counts and ties go to the lowest index. Scanning best first with a
+            // proven bound gives exactly that answer while skipping predecessors that cannot reach
+            // it. The margin covers rounding in the transition sum.
+            m_mode = Mode::BestFirst;
+            m_bound = in.exactBound * (1.0 + 1e-9);
+            m_total = n;
+            if (!order) m_predecessors = bestIndexes(in.previousScores, n);
+        }
+        // Above every ceiling's transition part: that part is at most the proven transition bound
+        // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
+        if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
+        // Small steps gain nothing from it.
+        if (scorer.hasCeiling() && n >= kGroupedPredecessors) m_outer.group();
+        chooseKeyedScan();
+        // Only the keyed scan reads its predecessors a block at a time.
+        if (order && !m_keyed && m_mode != Mode::Every) reach(m_total);
+    }
+
+    // The best path into candidate j whose unary score is u: its score (-infinity when no
+    // predecessor was accepted) and its predecessor (-1 then).
+    std::pair<double, std::int32_t> settle(std::size_t j, double u) {
+        if (m_keyed && std::isfinite(u) && VoicerPortDistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
+        reach(m_total);  // the scans below read every predecessor they may take
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        switch (m_mode) {
+            case Mode::Pruned:
+                for (std::int32_t p : m_predecessors) {
+                    double const s = m_in.previousScores[static_cast<std::size_t>(p)];
+                    if (m_in.pruningBound + u + s <= best) break;
+                    if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
+                    auto const through =
+                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
+                                    m_outer.shared(static_cast<std::size_t>(p)));
+                    if (!through) continue;
+                    double const total = *through;
+                    if (total > best) {
+                        best = total;
+                        back = p;
+                    }
+                }
+                break;
+            case Mode::Every:
+                for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
+                    double const path = u + m_in.previousScores[p];
+                    if (m_outer.below(p, j, path, best)) continue;
+                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p));
+                    if (!through) continue;
+                    double const total = *through;
+                    if (total > best) {
+                        best = total;
+                        back = static_cast<std::int32_t>(p);
+                    }
+                }
+                break;
+            case Mode::BestFirst:
+                for (std::int32_t p : m_predecessors) {
+                    double const s = m_in.previousScores[static_cast<std::size_t>(p)];
+                    if ((u + s) + m_bound < best) break;
+                    if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
+                    auto const through =
+                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
+                                    m_outer.shared(static_cast<std::size_t>(p)));
+                    if (!through) continue;
+                    double const total = *through;
+                    if (total > best || (total == best && back >= 0 && p < back)) {
+                        best = total;
+                        back = p;
+                    }
+                }
+                break;
+        }
+        return {best, back};
+    }
+
+    // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
+    // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
+    // alone, or with `everyNote` from all of them (tighter, and dearer).
+    double ceiling(std::size_t j, double uCeiling, bool everyNote) {
+        if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
+        double highest = kNegativeInfinity;
+        auto const take = [&](std::size_t p) {
+            double total = 0.0;
+            if (everyNote) {
+                auto const& from = m_in.previousOutlines[p];
+                auto const& to = m_in.currentOutlines[j];
+                std::int64_t const floor = VoicerPortScorer::fullAlignmentFloor(
+                    m_in.previous[p], m_in.current[j], VoicerPortScorer::quickAlignmentFloor(from, to));
+                total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
+                                              uCeiling + m_in.previousScores[p]);
+            } else {
+                total = (uCeiling + m_in.previousScores[p]) + m_outer.of(p, j);
+            }
+            if (std::isnan(total) || total > highest) highest = total;
+            return !std::isnan(highest);
+        };
+        if (m_mode == Mode::Every) {
+            for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
+                if (!take(p)) break;
+            }
+        } else {
+            // A pruned scan looks at some of these predecessors only, which can lower its result.
+            // They come best first, so once even the largest transition ceiling cannot lift a path
+            // above the highest total, no later one can.
+            for (std::size_t k = 0; k < m_total; ++k) {
+                reach(k + 1);
+                std::int32_t const p = m_predecessors[k];
+                if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + m_transitionCap <= highest) break;
+                if (!take(static_cast<std::size_t>(p))) break;
+            }
+        }
+        return highest;
+    }
+
+    // A first, cheap ceiling: the best predecessor's path with the largest transition any pair
+    // can have.
+    double roughCeiling(double uCeiling) {
+        reach(1);
+        return (uCeiling + m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])]) + m_transitionCap;
+    }
+
+private:
+    enum class Mode { Pruned, Every, BestFirst };
+
+    // The scans above give the best total over their predecessors, ties going to the first in scan
+    // order (the lowest index in best-first mode): every pair they skip or stop before is strictly
+    // below the best. When the bounds behind their stops are proven, that answer does not depend on
+    // the order the pairs are priced in, so a candidate may price each block's pairs most promising
+    // first, by their exact-distance ceilings, and skip those whose ceiling cannot reach the best.
+    // Needs finite scores (NaN and infinities order differently), the outer-note groups and
+    // predecessors that fit a distance block.
+    void chooseKeyedScan() {
+        if (!m_outer.grouped() || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
+        // A pruned scan stops on its own bound; it must never stop short of the proven one.
+        if (m_mode == Mode::Pruned && !(m_in.pruningBound >= m_transitionCap)) return;
+        if (!m_order) {
+            for (std::int32_t p : m_predecessors) {
+                if (!std::isfinite(m_in.previousScores[static_cast<std::size_t>(p)])) return;
+            }
+        }
+        for (auto const& voicing : m_in.previous) {
+            if (!VoicerPortDistanceBlock::fits(voicing)) return;
+        }
+        m_state->scanRank.resize(m_in.previous.size());
+        m_state->blocks.clear();
+        m_keyed = true;
+        m_ranked = 0;
+        rankUpTo(m_predecessors.size());
+    }
+
+    // Tie ranks of the predecessors read so far: the first in scan order for a pruned scan, the
+    // lowest index otherwise.
+    void rankUpTo(std::size_t count) {
+        auto& rank = m_state->scanRank;
+        for (; m_ranked < count; ++m_ranked) {
+            auto const p = static_cast<std::size_t>(m_predecessors[m_ranked]);
+            rank[p] = m_mode == Mode::Pruned ? static_cast<std::uint32_t>(m_ranked) : static_cast<std::uint32_t>(p);
+        }
+    }
+
+    // Reads the predecessors up to place `count` (at most the scan's number of them).
+    void reach(std::size_t count) {
+        if (!m_order || m_predecessors.size() >= count) return;
+        while (m_predecessors.size() < count) {
+            std::int32_t const p = m_order->at(m_predecessors.size());
+            m_predecessors.push_back(p);
+        }
+        if (m_keyed) rankUpTo(m_predecessors.size());
+    }
+
+    // The distance block of the predecessors at places [b * lanes, (b + 1) * lanes).
+    VoicerPortDistanceBlock const& block(std::size_t b) {
+        constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+        auto& blocks = m_state->blocks;
+        while (blocks.size() <= b) {
+            std::size_t const start = blocks.size() * kLanes;
+            std::size_t const count = std::min(kLanes, m_total - start);
+            reach(start + count);
+            std::vector<int> const* lanes[kLanes];
+            for (std::size_t k = 0; k < count; ++k) {
+                lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
+            }
+            blocks.emplace_back().assign(std::span<std::vector<int> const* const>(lanes, count));
+        }
+        return blocks[b];
+    }
+
+    std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
+        auto const& scores = m_in.previousScores;
+        auto const& rank = m_state->scanRank;
+        auto const& to = m_in.current[j];
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        auto& cells = m_state->cells;
+        cells.resize(VoicerPortDistanceBlock::kCells);
+        // `lane` is the pair's lane in the block whose matrices `cells` holds.
+        auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
+            auto const from = static_cast<std::size_t>(p);
+            double transition = 0.0;
+            std::optional<VoicerPortTransitionTable::Known> known;
+            if (m_in.memo) known = m_in.memo->find(from, j);
+            if (known && known->exact) {
+                transition = known->value;
+            } else {
+                // The pair's own path, from its matrix in the block: it gives the features the
+                // distance leaves open.
+                m_scorer.adoptAlignment(m_in.previous[from], to, cells.data() + lane,
+                                        VoicerPortDistanceBlock::kCellColumns * VoicerPortDistanceBlock::kLanes,
+                                        VoicerPortDistanceBlock::kLanes, distance);
+                transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
+                                                           m_in.currentOutlines[j], m_in.bassRules);
+                if (m_in.memo) {
+                    m_in.memo->store(from, j, transition, true, m_in.memoOwner->bytes(),
+                                     VoicerPortTransitionMemo::kByteBudget);
+                }
+            }
+            double const total = path + transition;
+            if (total > best || (total == best && back >= 0 &&
+                                 rank[from] < rank[static_cast<std::size_t>(back)])) {
+                best = total;
+                back = p;
+            }
+        };
+        auto const stops = [&](double s) {
+            return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
+        };
+        auto& queue = m_state->keyQueue;
+        constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+        for (std::size_t start = 0; start < m_total; start += kLanes) {
+            reach(start + 1);
+            if (stops(scores[static_cast<std::size_t>(m_predecessors[start])])) break;
+            alignas(32) std::int16_t distance[kLanes];
+            block(start / kLanes).distancesTo(to, distance, cells.data());
+            queue.clear();
+            bool stopped = false;
+            for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
+                std::int32_t const p = m_predecessors[start + lane];
+                double const s = scores[static_cast<std::size_t>(p)];
+                if (stops(s)) {
+                    stopped = true;
+                    break;
+                }
+                double const path = u + s;
+                if (path + m_outer.of(static_cast<std::size_t>(p), j) < best) continue;
+                // The outer-note ceiling just worked out the group's ceiling parts for this candidate.
+                VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p));
+                double const key = m_scorer.ceilingTotal(base, distance[lane], path);
+                if (key < best) continue;
+                queue.push_back({key, static_cast<std::int32_t>(lane)});
+            }
+            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+            // Few are priced, so each is picked from the rest rather than sorting them all.
+            auto const predecessor = [&](std::int32_t lane) { return m_predecessors[start + static_cast<std::size_t>(lane)]; };
+            auto const ahead = [&](std::pair<double, std::int32_t> const& x, std::pair<double, std::int32_t> const& y) {
+                return x.first > y.first ||
+                       (x.first == y.first && rank[static_cast<std::size_t>(predecessor(x.second))] <
+                                                  rank[static_cast<std::size_t>(predecessor(y.second))]);
+            };
+            for (std::size_t left = queue.size(); left > 0;) {
+                std::size_t top = 0;
+                for (std::size_t k = 1; k < left; ++k) {
+                    if (ahead(queue[k], queue[top])) top = k;
+                }
+                auto const [key, lane] = queue[top];
+                if (key < best) break;
+                queue[top] = queue[--left];
+                std::int32_t const p = predecessor(lane);
+                price(p, u + scores[static_cast<std::size_t>(p)], static_cast<std::size_t>(lane), distance[lane]);
+            }
+            if (stopped) break;
+        }
+        return {best, back};
+    }
+
+    std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
+    ScanState* m_state;
+    OuterCeilings m_outer;
+    bool m_keyed = false;
+
+    VoicerPortScorer& m_scorer;
+    StepInput const& m_in;
+    Mode m_mode = Mode::Every;
+    PredecessorOrder* m_order = nullptr;
+    std::vector<std::int32_t> m_predecessors;  // read so far, best first
+    std::size_t m_total = 0;                   // predecessors the scan may read
+    std::size_t m_ranked = 0;
+    double m_bound = 0.0;
+    double m_transitionCap = std::numeric_limits<double>::infinity();
+};
+
+void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
+               std::vector<std::int32_t>& backPointers);
+
+// What the last chord's step needs to price a candidate exactly on demand.
+struct LastChordScoring {
+    VoicerPortChordTraits const& traits;
+    VoicerPortCacheState& caches;
+};
+
+// The last chord's step when its unary row holds ceilings (roughness not yet computed). Only the
+// final choice reads this row, so only candidates that can still be chosen are worked out: best
+// ceiling first, exactly (roughness and path), until no ceiling left reaches the best exact score.
+// The chosen candidate, its score and its path are those of a full step; every other candidate
+// keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
+void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScoring const& exact,
+                    std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
+                    PredecessorOrder* order = nullptr);
+
+}  // namespace tonquill::detail

@@ -1,0 +1,76 @@
+// The voicer port's solver: one voicing per chord of a run, chosen by a pruned Viterbi search over
+// candidate voicings, reusing a session's unchanged leading chords. Called by automatic voice leading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/transition_memo.hpp"
+#include "tonquill/voicing/solver/unary_row.hpp"
+
+namespace tonquill {
+
+// Kept candidate lists of the chords solved so far by one caller (automatic voice leading, across
+// the segments of one call): a chord solved again under equal options, with the same enumeration
+// inputs and scoring traits, takes its kept list and unary row instead of enumerating again, and
+// pairs of such lists share their transition scores.
+class VoicerPortKeptLists {
+public:
+    struct Entry {
+        VoicerPortOptions options;
+        VoicerPortChordSetup setup;
+        VoicerPortChordTraits traits;
+        std::size_t rawCount = 0;
+        VoicerPortCandidateList kept;
+        std::shared_ptr<VoicerPortUnaryRow> unary;
+    };
+    Entry const* find(VoicerPortOptions const& options, VoicerPortChordSetup const& setup,
+                      VoicerPortChordTraits const& traits) const;
+    void add(Entry entry);
+    // Transition scores between kept lists that follow each other more than once.
+    VoicerPortTransitionMemo& transitions() { return m_transitions; }
+
+private:
+    std::vector<Entry> m_entries;
+    VoicerPortTransitionMemo m_transitions;
+};
+
+// One MIDI voicing per chord, in chord order. `fixedChords` is empty or has one entry per chord; a
+// set entry is that chord's only candidate, taken as given. With a session the solve reuses and then
+// replaces its memory and caches; without one it uses the calling thread's caches. Writes the thread's
+// debug log when enabled and one line to the performance log when that is on.
+// Throws std::runtime_error "fixedChords must be empty or match chords length", "no legal revoicings
+// found" and the candidate-generation errors; the session memory is then unchanged.
+// `keptLists` (may be null) carries kept lists between the solves of one caller.
+std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
+                                                  VoicerPortFixedVoicings const& fixedChords,
+                                                  VoicerPortSessionState* session,
+                                                  VoicerPortKeptLists* keptLists = nullptr);
+
+// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
+namespace detail {
+
+// While alive, solves on this thread work rows out on demand from lists of `size` candidates on
+// (0: always), so tests can check that way on small lists too.
+class VoicerPortLazyListSizeScope {
+public:
+    explicit VoicerPortLazyListSizeScope(std::size_t size);
+    ~VoicerPortLazyListSizeScope();
+    VoicerPortLazyListSizeScope(VoicerPortLazyListSizeScope const&) = delete;
+    VoicerPortLazyListSizeScope& operator=(VoicerPortLazyListSizeScope const&) = delete;
+
+private:
+    std::size_t m_previous;
+};
+
+}  // namespace detail
+
+}  // namespace tonquill
