@@ -255,7 +255,8 @@ TEST_F(StorageEdges, AHeldLockCostsOneWaiter) {
             ::setrlimit(RLIMIT_NOFILE, &saved);
             EXPECT_LE(threadsAfter, threads + 1) << c.name;
             EXPECT_LE(descriptorsAfter, descriptors + 1) << c.name;
-            EXPECT_LT(waited, kStoreLockWaitLimit + std::chrono::seconds(2)) << c.name << ": one wait only";
+            EXPECT_LT(waited, kStoreLockWaitLimit + 20 * kStoreLockReleaseGrace + std::chrono::seconds(2))
+                << c.name << ": one wait only";
         }
         // The abandoned helper takes the lock and lets it go as soon as the holder is gone.
         bool taken = false;

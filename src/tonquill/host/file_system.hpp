@@ -11,6 +11,9 @@ namespace tonquill::host {
 // How long taking a store's lock waits for another holder (another device instance or process)
 // before it fails; the main thread must not hang behind a stuck holder.
 inline constexpr std::chrono::milliseconds kStoreLockWaitLimit{3000};
+// While the one waiting thread of a lock is abandoned, a later request waits only this long for
+// it: long enough for a helper just handed a released lock to finish, short beside a stuck holder.
+inline constexpr std::chrono::milliseconds kStoreLockReleaseGrace{100};
 
 // A held exclusive lock; destroying it releases the lock.
 class PresetFileLock {

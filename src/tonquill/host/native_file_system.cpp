@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -140,9 +141,13 @@ bool lockExclusiveWithin(int fd) {
     LockWaits& waits = lockWaits();
     std::unique_lock lock(waits.mutex);
     for (auto found = waits.pending.find(file); found != waits.pending.end(); found = waits.pending.find(file)) {
-        if (found->second->abandoned) return false;
         std::shared_ptr<LockWait> const other = found->second;
-        if (!waits.changed.wait_until(lock, deadline, [&] { return other->finished; })) return false;
+        // An abandoned helper still blocked means a stuck holder: refuse soon, without a second
+        // thread. It may instead have just been handed the lock its holder let go of.
+        auto const limit = other->abandoned
+                               ? std::min(deadline, std::chrono::steady_clock::now() + kStoreLockReleaseGrace)
+                               : deadline;
+        if (!waits.changed.wait_until(lock, limit, [&] { return other->finished; })) return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     }
 
