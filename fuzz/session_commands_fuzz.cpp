@@ -70,13 +70,10 @@ void checkInvariants(tonquill::DocumentSession const& session) {
     }
 }
 
-// Reopening serialises and resolves the whole document again, which for inputs this large (the
-// large seeds and what is made of them) costs seconds under the sanitizers. They are reopened in
-// one run of eight (by size), and then once, at their last revision, so that they do not crowd
-// out the many small inputs of a run; smaller ones are reopened at every revision.
-constexpr std::size_t kReopenEveryRevisionBelow = 65536;
-
-bool reopensAtAll(std::size_t size) { return size < kReopenEveryRevisionBelow || size % 8 == 1; }
+// Reopening serialises and resolves the whole document again. Inputs this large are reopened
+// once, at their last revision, so that they do not crowd out the many small inputs of a run;
+// smaller ones are reopened at every revision.
+constexpr std::size_t kReopenEveryRevisionBelow = 16384;
 
 // A project saved in any state the session publishes must open again, in this or a fresh process.
 void checkReopens(tonquill::DocumentSession const& session, tonquill::UserSettingsSection const& settings) {
@@ -152,8 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             require(after == before, "reads and commits keep current");
         }
     }
-    if (!reopenEachRevision && reopensAtAll(size) && session.current() != reopenedAt) {
-        checkReopens(session, settings);
-    }
+    if (!reopenEachRevision && session.current() != reopenedAt) checkReopens(session, settings);
     return 0;
 }
