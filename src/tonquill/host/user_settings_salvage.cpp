@@ -4,7 +4,7 @@
 #include <exception>
 #include <optional>
 
-#include "tonquill/host/user_settings_contract.hpp"
+#include "tonquill/host/user_settings_migration.hpp"
 #include "tonquill/host/user_settings_validation.hpp"
 
 namespace tonquill::host {
@@ -13,16 +13,12 @@ namespace {
 
 using nlohmann::json;
 
-// The complete settings of the kept entries, or nullopt when they do not validate together.
+// The complete settings of the kept entries as a load makes them, or nullopt when they do not
+// validate together.
 std::optional<json> settingsOf(json const& kept) {
     try {
-        json probe = kept;
-        if (!probe.contains("gestureKeyswitchOctave")) {
-            json withDefaults = userSettingsDefaults();
-            for (auto const& [key, value] : kept.items()) withDefaults[key] = value;
-            probe["gestureKeyswitchOctave"] = findFreeKeyswitchOctave(withDefaults);
-        }
-        return validateUserSettings(probe, /*fillMissing=*/true);
+        bool changed = false;
+        return userSettingsFromSource(kept, changed);
     } catch (std::exception const&) {
         return std::nullopt;
     }

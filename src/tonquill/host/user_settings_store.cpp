@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "tonquill/host/native_file_system.hpp"
-#include "tonquill/host/user_settings_contract.hpp"
+#include "tonquill/host/user_settings_migration.hpp"
 #include "tonquill/host/user_settings_validation.hpp"
 #include "tonquill/host/verified_replace.hpp"
 
@@ -36,41 +36,6 @@ UserSettingsResult failure(std::string message, char const* code) {
     return result;
 }
 
-// Converts the keys of earlier versions in place; true when anything changed.
-bool migrateLegacyKeys(json& source) {
-    bool changed = source.erase("previewShortcuts") != 0;
-    auto const showIntervals = source.find("showIntervals");
-    if (showIntervals != source.end()) {
-        if (source.contains("chordBlockSubsection")) {
-            throw std::runtime_error("User settings contain both showIntervals and chordBlockSubsection");
-        }
-        if (!showIntervals->is_boolean()) throw std::runtime_error("Legacy user setting showIntervals must be boolean");
-        source["chordBlockSubsection"] = showIntervals->get<bool>() ? "intervals" : "noteNames";
-        source.erase("showIntervals");
-        changed = true;
-    }
-    if (!source.contains("gestureKeyswitchOctave")) {
-        json probe = userSettingsDefaults();
-        for (auto const& [key, value] : source.items()) {
-            if (probe.contains(key)) probe[key] = value;
-        }
-        validateUserSetting("previewOctave", probe.at("previewOctave"));
-        validateUserSetting("midiMappings", probe.at("midiMappings"));
-        source["gestureKeyswitchOctave"] = findFreeKeyswitchOctave(probe);
-        changed = true;
-    }
-    return changed;
-}
-
-// The settings a load makes of a source value (migrated, defaults filled); changed is set when
-// they differ from the source.
-json settingsFromSource(json source, bool& changed) {
-    if (source.is_object() && migrateLegacyKeys(source)) changed = true;
-    json validated = validateUserSettings(source, /*fillMissing=*/true);
-    if (validated != source) changed = true;
-    return validated;
-}
-
 // The file a load reads: the settings file, else the legacy file; empty when neither exists.
 std::string loadSourcePath(UserSettingsPaths const& paths, PresetFileSystem& files) {
     if (files.isRegularFile(paths.path)) return paths.path;
@@ -83,7 +48,7 @@ UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& 
     std::string const sourcePath = loadSourcePath(paths, files);
     bool changed = sourcePath != paths.path;
     json source = sourcePath.empty() ? json::object() : parseJson(files.read(sourcePath));
-    json const validated = settingsFromSource(std::move(source), changed);
+    json const validated = userSettingsFromSource(std::move(source), changed);
     if (changed) installUserSettings(paths.path, validated, files);
 
     UserSettingsResult result;
@@ -131,7 +96,7 @@ std::optional<RefusedSource> refusal(std::string const& path, PresetFileSystem& 
     try {
         source = parseJson(files.read(path));
         bool changed = false;
-        settingsFromSource(source, changed);
+        userSettingsFromSource(source, changed);
         return std::nullopt;
     } catch (std::exception const& error) {
         RefusedSource refused{error.what(), std::nullopt};
@@ -266,7 +231,7 @@ UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& pa
 json const& defaultUserSettings() {
     static json const defaults = [] {
         bool changed = false;
-        return settingsFromSource(json::object(), changed);
+        return userSettingsFromSource(json::object(), changed);
     }();
     return defaults;
 }
