@@ -1,6 +1,7 @@
 #include "tonquill/generation/corpus/chord_tone_letters.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tonquill {
 
@@ -36,6 +37,10 @@ std::optional<int> chordToneLetterStep(ChordQuality const& quality, int semitone
     return std::nullopt;
 }
 
+int alterationOnDegree(Key const& key, PitchClass pc, int degree) {
+    return mod12(pc - key.tonic - key.scaleIntervals()[static_cast<std::size_t>(degree)] + 6) - 6;
+}
+
 std::optional<FunctionalDegreePlacement> chordToneBassPlacement(ChordLike const& chord, RomanAnalysisKey const& key,
                                                                 std::optional<bool> preferFlats) {
     if (!chord.bass || *chord.bass == chord.root) return std::nullopt;
@@ -47,8 +52,7 @@ std::optional<FunctionalDegreePlacement> chordToneBassPlacement(ChordLike const&
     if (!root) return std::nullopt;
     int const bassDegree = (root->degree + *step) % 7;
     // Two semitones off the scale on that letter (B/F𝄪) reads worse than the usual spelling.
-    int const off = mod12(*chord.bass - key.key.tonic - key.key.scaleIntervals()[static_cast<std::size_t>(bassDegree)]);
-    if (off >= 2 && off <= 10) return std::nullopt;
+    if (std::abs(alterationOnDegree(key.key, *chord.bass, bassDegree)) >= 2) return std::nullopt;
     return FunctionalDegreePlacement{root->degree, bassDegree, true};
 }
 

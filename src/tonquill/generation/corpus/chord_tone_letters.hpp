@@ -15,6 +15,9 @@ namespace tonquill {
 // quality's intervals; nothing for a tone outside the chord.
 std::optional<int> chordToneLetterStep(ChordQuality const& quality, int semitones);
 
+// The accidentals (-6 to 5) that write pitch class `pc` on scale degree `degree` (0-6) of the key.
+int alterationOnDegree(Key const& key, PitchClass pc, int degree);
+
 // For a chord whose slash bass is one of its own tones (not the root): the root on the degree the
 // preference places it, the bass on the degree of that tone's letter. Nothing otherwise, or when
 // that letter lies two semitones off the scale, so the caller keeps its usual spelling.

@@ -12,8 +12,6 @@ namespace tonquill {
 
 namespace {
 
-constexpr std::string_view kLetters = "CDEFGAB";
-
 std::string beforeSlash(std::string text) {
     auto const slash = text.find('/');
     if (slash != std::string::npos) text.resize(slash);
@@ -24,7 +22,7 @@ int mod(int value, int m) { return ((value % m) + m) % m; }
 
 int letterIndex(std::string_view name) {
     if (name.empty()) return -1;
-    auto const found = kLetters.find(static_cast<char>(name.front() & ~0x20));
+    auto const found = kLetterNames.find(static_cast<char>(name.front() & ~0x20));
     return found == std::string_view::npos ? -1 : static_cast<int>(found);
 }
 
@@ -55,7 +53,7 @@ int rootLetterForToken(std::string const& head, PitchClass root, Key const& key,
 std::optional<DegreePlacement> placeForeignBass(RomanAnalysisKey const& key, PitchClass bass) {
     auto placement = placePitchClassInKey(key, bass, std::nullopt);
     if (placement && placement->degree == 0 && mod(bass - key.key.tonic, 12) == 11) {
-        placement = DegreePlacement{6, mod(11 - key.key.scaleIntervals()[6] + 6, 12) - 6};
+        placement = DegreePlacement{6, alterationOnDegree(key.key, bass, 6)};
     }
     return placement;
 }
@@ -75,7 +73,7 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
         int const filed = rootLetterForToken(head, chord.root, key, rootLetter, tonicLetter);
         if (filed != rootLetter) {
             std::string const text =
-                spellPitchClassOnLetter(chord.root, kLetters.substr(static_cast<std::size_t>(filed), 1)) +
+                spellPitchClassOnLetter(chord.root, kLetterNames.substr(static_cast<std::size_t>(filed), 1)) +
                 chord.text.substr(rootToken.size());
             head = beforeSlash(deriveRomanNumeralForSymbol(text, analysisKey));
             rootLetter = filed;
@@ -86,9 +84,6 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
     // A chord tone in the bass goes on its own letter counted from the root's (E/G♯, C7/B♭), unless
     // that is two semitones off the scale there (B/F𝄪 for Bmaj7♯5/G); then, like a bass outside the
     // chord, the nearest degree.
-    auto const alterationOn = [&](PitchClass pc, int degree) {
-        return mod(pc - key.tonic - key.scaleIntervals()[static_cast<std::size_t>(degree)] + 6, 12) - 6;
-    };
     std::optional<std::string> bassName;
     auto const step = chordToneLetterStep(chord.quality, *chord.bass - chord.root);
     if (step && tonicLetter >= 0 && rootLetter >= 0) {
@@ -97,16 +92,17 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
         if (degree == 0 && mod(*chord.bass - key.tonic, 12) == 11) {
             // A♭m/C♭ in C: the whole chord moves down a letter (G♯m/B) so the bass is the seventh degree.
             int const lower = mod(rootLetter - 1, 7);
-            if (std::abs(alterationOn(chord.root, mod(lower - tonicLetter, 7))) < 2) {
-                std::string const root = spellPitchClassOnLetter(chord.root, kLetters.substr(static_cast<std::size_t>(lower), 1));
+            if (std::abs(alterationOnDegree(key, chord.root, mod(lower - tonicLetter, 7))) < 2) {
+                std::string const root = spellPitchClassOnLetter(chord.root, kLetterNames.substr(static_cast<std::size_t>(lower), 1));
                 shiftedHead = beforeSlash(deriveRomanNumeralForSymbol(root + chord.text.substr(rootToken.size()), analysisKey));
                 degree = 6;
             } else {
                 degree = -1;
             }
         }
-        if (degree >= 0 && std::abs(alterationOn(*chord.bass, degree)) < 2) {
-            bassName = spellDegreeNoteName(analysisKey, degree, alterationOn(*chord.bass, degree));
+        int const alteration = degree >= 0 ? alterationOnDegree(key, *chord.bass, degree) : 2;
+        if (std::abs(alteration) < 2) {
+            bassName = spellDegreeNoteName(analysisKey, degree, alteration);
             if (bassName && !shiftedHead.empty()) head = std::move(shiftedHead);
         }
     }

@@ -60,11 +60,12 @@ struct GenreFlags {
     bool classical = false;
     bool jazzNeoSoul = false;
     bool darkExotic = false;
+    bool lightDreamy = false;
 };
 
 GenreFlags genreFlagsOf(std::string const& genreKey) {
     return {genreKey == "popedm", genreKey == "classical", genreKey == "jazzneosoul",
-            genreKey == "modalcolorsdarkexotic"};
+            genreKey == "modalcolorsdarkexotic", genreKey == "modalcolorslightdreamy"};
 }
 
 std::string positionLine(std::size_t position, std::string_view what) {
@@ -88,7 +89,7 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
                                         flags.jazzNeoSoul, flags.darkExotic, vocabulary, &chosen.modeFamily,
                                         &chosen.subcategory};
     // Light & Dreamy keeps the template's mode the way Dark & Exotic keeps its vocabulary.
-    if (genreKey == "modalcolorslightdreamy") {
+    if (flags.lightDreamy) {
         context.modeTones = modeFamilyTones(chosen.modeFamily, chosen.subcategory);
         context.minorScaleType = generationKey.minorScaleType;
     }
