@@ -1,6 +1,7 @@
 # Install and export rules: the subsystem libraries as tonquill::<subsystem>, their headers under
 # include/tonquill/<subsystem> (included as "tonquill/theory/chord.hpp",
-# "tonquill/platform/host_services.hpp"), the corpus files under share/tonquill/resources, the licences, and the package files find_package(tonquill) reads.
+# "tonquill/platform/host_services.hpp"), the corpus files under share/tonquill/resources, the
+# licences, and the package files find_package(tonquill) reads.
 include(CMakePackageConfigHelpers)
 
 get_property(tonquill_libraries GLOBAL PROPERTY TONQUILL_LIBRARIES)
