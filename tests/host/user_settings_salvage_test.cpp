@@ -1,10 +1,13 @@
 // A settings file that is a JSON object but does not load as it is keeps every entry that
 // validates: the salvage the page runs on, and the replacing write of the next change.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host_test_support.hpp"
+#include "tonquill/host/memory_file_system.hpp"
 #include "tonquill/host/user_settings_salvage.hpp"
 #include "tonquill/host/user_settings_store.hpp"
 
@@ -90,15 +93,15 @@ TEST_F(PartlyBadSettings, KeepsEveryEntryThatValidates) {
         std::string const spoiltText = spoilt.dump(2);
         writeFile(paths.path, spoiltText);
 
-        // The load still refuses the file and leaves it as it is.
-        auto const loaded = loadUserSettings(paths);
+        // The load still refuses the file and leaves it as it is; its one read gives the salvage.
+        std::optional<UserSettingsSalvage> salvage;
+        auto const loaded = loadUserSettings(paths, &salvage);
         EXPECT_FALSE(loaded.ok) << c.name;
         EXPECT_EQ(loaded.message, c.loadMessage) << c.name;
         EXPECT_EQ(fileBytes(paths.path), spoiltText) << c.name;
 
         json expected = good;
         c.expectedChange(expected);
-        auto const salvage = salvageUserSettings(paths);
         ASSERT_TRUE(salvage.has_value()) << c.name;
         EXPECT_EQ(salvage->loadMessage, c.loadMessage) << c.name;
         EXPECT_EQ(salvage->salvaged.droppedKeys, c.dropped) << c.name;
@@ -124,10 +127,14 @@ TEST_F(PartlyBadSettings, KeepsEveryEntryThatValidates) {
 // What is not a JSON object, or loads as it is, has nothing to salvage; the replacing write of
 // a file that is not an object starts from the defaults as before.
 TEST_F(PartlyBadSettings, OnlyObjectsThatFailAreSalvaged) {
-    EXPECT_FALSE(salvageUserSettings(paths).has_value());
+    std::optional<UserSettingsSalvage> salvage = UserSettingsSalvage{};
+    EXPECT_TRUE(loadUserSettings(paths, &salvage).ok);
+    EXPECT_FALSE(salvage.has_value());
     for (char const* text : {"[1, 2]", "{\"theme\": ", "\"theme\""}) {
         writeFile(paths.path, text);
-        EXPECT_FALSE(salvageUserSettings(paths).has_value()) << text;
+        salvage = UserSettingsSalvage{};
+        EXPECT_FALSE(loadUserSettings(paths, &salvage).ok) << text;
+        EXPECT_FALSE(salvage.has_value()) << text;
         std::optional<UserSettingsSalvage> told;
         auto const set = setUserSettingReplacingUnreadable(paths, "theme", R"("arctic")", {}, &told);
         ASSERT_TRUE(set.ok) << text;
@@ -136,6 +143,25 @@ TEST_F(PartlyBadSettings, OnlyObjectsThatFailAreSalvaged) {
         expected["theme"] = "arctic";
         EXPECT_EQ(json::parse(set.settingsJson), expected) << text;
     }
+}
+
+// The salvage comes from the load's own read: one lock and one read of the file, so a stuck lock
+// costs one wait and a file replaced in between cannot make the two disagree.
+TEST_F(PartlyBadSettings, TheSalvageIsTheLoadsOwnRead) {
+    auto memory = std::make_shared<MemoryFileSystem>();
+    json spoilt = good;
+    spoilt["futureKey"] = true;
+    memory->files[paths.path] = spoilt.dump();
+    testing::ScriptedFileSystem files(memory, {});
+
+    std::optional<UserSettingsSalvage> salvage;
+    EXPECT_FALSE(loadUserSettings(paths, files, &salvage).ok);
+    ASSERT_TRUE(salvage.has_value());
+    EXPECT_EQ(salvage->salvaged.droppedKeys, std::vector<std::string>{"futureKey"});
+    EXPECT_EQ(salvage->salvaged.settings, good);
+    auto const calls = [&](char const* operation) { return std::count(files.calls().begin(), files.calls().end(), operation); };
+    EXPECT_EQ(calls("lock"), 1);
+    EXPECT_EQ(calls("read"), 1);
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ private:
     void keepUserSettings(nlohmann::json settings);
     // Tells the page once per failure episode that the settings could not be loaded.
     void reportUserSettingsLoadFailure(std::string const& message, bool alreadySentToPage);
-    // After a failed load: keeps what can be kept of a settings file that is a JSON object and
-    // tells the page once which of its keys were dropped; false when nothing can be kept.
-    bool keepSalvagedUserSettings();
+    // After a failed load: keeps what the load salvaged of a settings file that is a JSON object
+    // and tells the page once which of its keys were dropped; false when it salvaged nothing.
+    bool keepSalvagedUserSettings(std::optional<host::UserSettingsSalvage>& salvage);
     void reportSalvage(host::UserSettingsSalvage const& salvage);
     void renderPerformance(nlohmann::json const& payload);
     void documentCommand(nlohmann::json const& payload);

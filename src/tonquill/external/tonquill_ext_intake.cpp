@@ -148,9 +148,10 @@ void tonquill_ext::handleBridgeMessage(std::string const& type, std::string cons
         return;
     }
     if (type == "midi_input_config_request") {
-        host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
+        std::optional<host::UserSettingsSalvage> salvage;
+        host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
         if (!loaded.ok) {
-            if (std::optional<host::UserSettingsSalvage> salvage = host::salvageUserSettings(m_userSettingsPaths)) {
+            if (salvage) {
                 reportSalvage(*salvage);
                 sendMidiInputConfig(salvage->salvaged.settings);
                 return;

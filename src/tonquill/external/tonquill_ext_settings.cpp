@@ -87,8 +87,7 @@ void tonquill_ext::reportSalvage(host::UserSettingsSalvage const& salvage) {
     m_userSettingsFailureTold = true;
 }
 
-bool tonquill_ext::keepSalvagedUserSettings() {
-    std::optional<host::UserSettingsSalvage> salvage = host::salvageUserSettings(m_userSettingsPaths);
+bool tonquill_ext::keepSalvagedUserSettings(std::optional<host::UserSettingsSalvage>& salvage) {
     if (!salvage) return false;
     reportSalvage(*salvage);
     m_userSettingsSection = userSettingsFromJson(salvage->salvaged.settings);
@@ -102,7 +101,8 @@ bool tonquill_ext::keepSalvagedUserSettings() {
 // they then run on the defaults, and the page hears of it once.
 bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
     if (m_userSettingsJson && m_userSettingsJson->is_object() && m_userSettingsSection) return true;
-    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
+    std::optional<host::UserSettingsSalvage> salvage;
+    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
     try {
         if (loaded.ok) {
             keepUserSettings(json::parse(loaded.settingsJson));
@@ -112,7 +112,7 @@ bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
         error = e.what();
         return false;
     }
-    if (keepSalvagedUserSettings()) return true;
+    if (keepSalvagedUserSettings(salvage)) return true;
     reportUserSettingsLoadFailure(loaded.message, false);
     m_userSettingsJson = host::defaultUserSettings();
     m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
@@ -125,8 +125,9 @@ void tonquill_ext::sendMidiInputConfig(json const& settings) {
 }
 
 void tonquill_ext::getUserSettings() {
-    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths);
-    if (!loaded.ok && keepSalvagedUserSettings()) {
+    std::optional<host::UserSettingsSalvage> salvage;
+    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
+    if (!loaded.ok && keepSalvagedUserSettings(salvage)) {
         sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
         return;
     }

@@ -43,12 +43,19 @@ std::string loadSourcePath(UserSettingsPaths const& paths, PresetFileSystem& fil
     return {};
 }
 
-UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& files) {
+UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& files,
+                              std::optional<UserSettingsSalvage>* salvage) {
     auto const held = files.lock(paths.path + ".lock");
     std::string const sourcePath = loadSourcePath(paths, files);
     bool changed = sourcePath != paths.path;
     json source = sourcePath.empty() ? json::object() : parseJson(files.read(sourcePath));
-    json const validated = userSettingsFromSource(std::move(source), changed);
+    json validated;
+    try {
+        validated = userSettingsFromSource(salvage ? source : std::move(source), changed);
+    } catch (std::exception const& error) {
+        if (salvage && source.is_object()) *salvage = UserSettingsSalvage{error.what(), salvageUserSettingsObject(source)};
+        throw;
+    }
     if (changed) installUserSettings(paths.path, validated, files);
 
     UserSettingsResult result;
@@ -164,11 +171,15 @@ UserSettingsPaths userSettingsPaths() {
     return {folder + "/Tonquill.user_settings.json", folder + "/Tonquill/user_settings.json"};
 }
 
-UserSettingsResult loadUserSettings(UserSettingsPaths const& paths) { return loadUserSettings(paths, nativeFiles()); }
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, std::optional<UserSettingsSalvage>* salvage) {
+    return loadUserSettings(paths, nativeFiles(), salvage);
+}
 
-UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files) {
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files,
+                                    std::optional<UserSettingsSalvage>* salvage) {
+    if (salvage) salvage->reset();
     try {
-        return loadLocked(paths, files);
+        return loadLocked(paths, files, salvage);
     } catch (std::exception const& error) {
         return failure(error.what(), "user_settings_load_error");
     }
@@ -186,23 +197,6 @@ UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string co
         return setHeld(paths, key, valueJson, files, precheck);
     } catch (std::exception const& error) {
         return failure(error.what(), "user_settings_error");
-    }
-}
-
-std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths) {
-    return salvageUserSettings(paths, nativeFiles());
-}
-
-std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files) {
-    try {
-        auto const held = files.lock(paths.path + ".lock");
-        std::string const source = loadSourcePath(paths, files);
-        if (source.empty()) return std::nullopt;
-        std::optional<RefusedSource> refused = refusal(source, files);
-        if (!refused || !refused->salvaged) return std::nullopt;
-        return UserSettingsSalvage{std::move(refused->message), std::move(*refused->salvaged)};
-    } catch (std::exception const&) {
-        return std::nullopt;
     }
 }
 

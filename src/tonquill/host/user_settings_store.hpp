@@ -30,10 +30,22 @@ struct UserSettingsResult {
 // Throws std::runtime_error "HOME is unavailable" when HOME is unset or empty.
 UserSettingsPaths userSettingsPaths();
 
+// A salvage of the file a load reads, with the reason the load refuses it.
+struct UserSettingsSalvage {
+    std::string loadMessage;  // the load's failure text
+    SalvagedUserSettings salvaged;
+};
+
 // Loads (and, when anything had to change, rewrites) the settings. Standard exceptions come
 // back as code "user_settings_load_error". The overload without a port uses the disk.
-UserSettingsResult loadUserSettings(UserSettingsPaths const& paths);
-UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files);
+// When the load refuses the file it reads (the settings file, else the legacy file) because it is
+// a JSON object whose settings fail (validation, migration), `salvage`, when given, receives what
+// can be kept of it (salvageUserSettingsObject), from the same read under the same lock; it is
+// left empty in every other case.
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths,
+                                    std::optional<UserSettingsSalvage>* salvage = nullptr);
+UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files,
+                                    std::optional<UserSettingsSalvage>* salvage = nullptr);
 
 // Sees the complete settings a change is about to write, under the lock and before anything is
 // written; throwing refuses the change, which then writes nothing and fails with that text.
@@ -46,22 +58,10 @@ UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string co
 UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string const& key, std::string const& valueJson,
                                   PresetFileSystem& files, UserSettingsPrecheck const& precheck = {});
 
-// A salvage of the file a load reads, with the reason the load refuses it.
-struct UserSettingsSalvage {
-    std::string loadMessage;  // the load's failure text
-    SalvagedUserSettings salvaged;
-};
-
-// For the page when a load fails: under the lock, when the file a load reads (the settings file,
-// else the legacy file) is a JSON object whose settings fail (validation, migration), what can
-// be kept of it (salvageUserSettingsObject). Writes nothing. nullopt when the file loads, is
-// missing, cannot be read, is not a JSON object, or the lock cannot be taken.
-std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths);
-std::optional<UserSettingsSalvage> salvageUserSettings(UserSettingsPaths const& paths, PresetFileSystem& files);
 
 // setUserSetting for the page, which must not be locked out by a file no load can read: when
 // the settings file (or, without one, the legacy file) exists but cannot be loaded (not
-// readable, not JSON, failing validation), what salvageUserSettings keeps of it (the defaults
+// readable, not JSON, failing validation), what a load's salvage keeps of it (the defaults
 // when it is not a JSON object) with `key` set is written instead, and `salvage`, when given,
 // receives that salvage. A settings file is first renamed to path + ".corrupt-" + UTC time
 // (yyyymmddThhmmssZ), so its bytes stay beside the new file (a failed write puts it back); the
