@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "tonquill/core/fast_json_parse.hpp"
 #include "tonquill/core/request_json.hpp"
 #include "tonquill/document/project_document.hpp"
 #include "tonquill/session/document_command_protocol.hpp"
@@ -121,11 +119,11 @@ inline int runSessionCommands(std::uint8_t const* data, std::size_t size) {
         std::size_t const end = input.find('\n');
         std::string_view const line = input.substr(0, end);
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-        // The quick parse alone: the input's own parse is no cost of a run, and a line it cannot
-        // vouch for (no JSON, mostly) is skipped without the library wording why.
-        std::optional<json> parsed = tonquill::parseJsonFast(line, tonquill::kMaxRequestNesting);
-        if (!parsed) continue;
-        json request = std::move(*parsed);
+        // Read as the request runner and the host read a request: the quick parse first, which
+        // keeps the input's own parse from weighing on runs of large inputs.
+        tonquill::ParsedRequestJson parsed = tonquill::parseRequestJson(line);
+        if (parsed.failure) continue;
+        json request = std::move(parsed.message);
         prepare(request, session, voiceLeading);
 
         ResolvedRevisionPtr const before = session.current();
