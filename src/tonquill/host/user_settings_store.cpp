@@ -36,6 +36,13 @@ UserSettingsResult failure(std::string message, char const* code) {
     return result;
 }
 
+// What can be kept of a source value a load refused with `error`: nothing unless it is a JSON
+// object.
+std::optional<UserSettingsSalvage> salvageOfRefused(std::exception const& error, json const& source) {
+    if (!source.is_object()) return std::nullopt;
+    return UserSettingsSalvage{error.what(), salvageUserSettingsObject(source)};
+}
+
 // The file a load reads: the settings file, else the legacy file; empty when neither exists.
 std::string loadSourcePath(UserSettingsPaths const& paths, PresetFileSystem& files) {
     if (files.isRegularFile(paths.path)) return paths.path;
@@ -53,7 +60,7 @@ UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& 
     try {
         validated = userSettingsFromSource(salvage ? source : std::move(source), changed);
     } catch (std::exception const& error) {
-        if (salvage && source.is_object()) *salvage = UserSettingsSalvage{error.what(), salvageUserSettingsObject(source)};
+        if (salvage) *salvage = salvageOfRefused(error, source);
         throw;
     }
     if (changed) installUserSettings(paths.path, validated, files);
@@ -91,24 +98,18 @@ UserSettingsResult setHeld(UserSettingsPaths const& paths, std::string const& ke
     return written(next);
 }
 
-// How the file a load reads fares: nullopt when a load could make settings of it (its rewrite
-// aside); otherwise why not, with the salvage when it is a JSON object.
-struct RefusedSource {
-    std::string message;
-    std::optional<SalvagedUserSettings> salvaged;
-};
-
-std::optional<RefusedSource> refusal(std::string const& path, PresetFileSystem& files) {
+// True when a load could make settings of the file (its rewrite aside); otherwise `kept` receives
+// what can be kept of it (salvageOfRefused).
+bool loads(std::string const& path, PresetFileSystem& files, std::optional<UserSettingsSalvage>& kept) {
     json source;
     try {
         source = parseJson(files.read(path));
         bool changed = false;
         userSettingsFromSource(source, changed);
-        return std::nullopt;
+        return true;
     } catch (std::exception const& error) {
-        RefusedSource refused{error.what(), std::nullopt};
-        if (source.is_object()) refused.salvaged = salvageUserSettingsObject(source);
-        return refused;
+        kept = salvageOfRefused(error, source);
+        return false;
     }
 }
 
@@ -131,12 +132,10 @@ std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const&
                                                         UserSettingsPrecheck const& precheck,
                                                         std::optional<UserSettingsSalvage>* salvage) {
     std::string const source = loadSourcePath(paths, files);
-    if (source.empty()) return std::nullopt;
-    std::optional<RefusedSource> const refused = refusal(source, files);
-    if (!refused) return std::nullopt;
-    if (salvage && refused->salvaged) *salvage = UserSettingsSalvage{refused->message, *refused->salvaged};
-    json const next =
-        withSetting(refused->salvaged ? refused->salvaged->settings : defaultUserSettings(), key, valueJson);
+    std::optional<UserSettingsSalvage> kept;
+    if (source.empty() || loads(source, files, kept)) return std::nullopt;
+    if (salvage && kept) *salvage = kept;
+    json const next = withSetting(kept ? kept->salvaged.settings : defaultUserSettings(), key, valueJson);
     if (precheck) precheck(next);
     if (source != paths.path) {
         installUserSettings(paths.path, next, files);
