@@ -96,6 +96,9 @@ private:
     void writeClipboard(nlohmann::json const& payload);
     void getUserSettings();
     void setUserSetting(nlohmann::json const& payload);
+    // The bridge's "midi_input_config_request": the configuration of the settings as they load
+    // (or as salvaged), without touching the settings cache.
+    void answerMidiInputConfigRequest();
     // Replaces the kept settings with a copy the store loaded or wrote; ends a default fallback.
     void keepUserSettings(nlohmann::json settings);
     // Tells the page once per failure episode that the settings could not be loaded.

@@ -148,18 +148,7 @@ void tonquill_ext::handleBridgeMessage(std::string const& type, std::string cons
         return;
     }
     if (type == "midi_input_config_request") {
-        std::optional<host::UserSettingsSalvage> salvage;
-        host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
-        if (!loaded.ok) {
-            if (salvage) {
-                reportSalvage(*salvage);
-                sendMidiInputConfig(salvage->salvaged.settings);
-                return;
-            }
-            sendToJweb("host_error", {{"code", "user_settings_load_error"}, {"error", loaded.message}});
-            return;
-        }
-        sendMidiInputConfig(json::parse(loaded.settingsJson));
+        answerMidiInputConfigRequest();
         return;
     }
     handleJwebInput(type, payloadText);

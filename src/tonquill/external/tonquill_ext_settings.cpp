@@ -124,6 +124,19 @@ void tonquill_ext::sendMidiInputConfig(json const& settings) {
     sendToBridge("midi_input_config", host::makeMidiInputConfig(settings));
 }
 
+void tonquill_ext::answerMidiInputConfigRequest() {
+    std::optional<host::UserSettingsSalvage> salvage;
+    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
+    if (loaded.ok) {
+        sendMidiInputConfig(json::parse(loaded.settingsJson));
+    } else if (salvage) {
+        reportSalvage(*salvage);
+        sendMidiInputConfig(salvage->salvaged.settings);
+    } else {
+        sendToJweb("host_error", loadFailureReport(loaded.message));
+    }
+}
+
 void tonquill_ext::getUserSettings() {
     std::optional<host::UserSettingsSalvage> salvage;
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);

@@ -106,8 +106,9 @@ private:
 };
 
 // One blocked helper at most per lock file (by device and inode) in the process: a request that
-// finds the helper of an abandoned wait still blocked fails at once, so a stuck holder costs one
-// thread and one descriptor, not one per request. A caller that finds a helper still waited on
+// finds the helper of an abandoned wait still blocked fails after a short grace
+// (kStoreLockReleaseGrace), so a stuck holder costs one thread and one descriptor, not one per
+// request. A caller that finds a helper still waited on
 // waits (within its own limit) for that helper to finish and then tries again.
 struct LockWait {
     bool finished = false;
