@@ -65,6 +65,12 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
     std::string const rootToken = extractRootSpellingToken(chord.text);
     int const tonicLetter = letterIndex(keyRootSpelling);
     std::string head = beforeSlash(deriveRomanNumeralForSymbol(chord.text, analysisKey));
+    // The numeral of the chord with its root written on another letter (0-6 from C).
+    auto const headWithRootOn = [&](int letter) {
+        std::string const root =
+            spellPitchClassOnLetter(chord.root, kLetterNames.substr(static_cast<std::size_t>(letter), 1));
+        return beforeSlash(deriveRomanNumeralForSymbol(root + chord.text.substr(rootToken.size()), analysisKey));
+    };
     // The root's letter is the one its numeral names, whatever the source wrote (D♭/A♭ in E is
     // VI/III, as C♯/G♯), so the bass letter below is counted from the letter the token shows.
     int const headDegree = numeralDegree(head);
@@ -72,10 +78,7 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
     if (tonicLetter >= 0 && rootLetter >= 0) {
         int const filed = rootLetterForToken(head, chord.root, key, rootLetter, tonicLetter);
         if (filed != rootLetter) {
-            std::string const text =
-                spellPitchClassOnLetter(chord.root, kLetterNames.substr(static_cast<std::size_t>(filed), 1)) +
-                chord.text.substr(rootToken.size());
-            head = beforeSlash(deriveRomanNumeralForSymbol(text, analysisKey));
+            head = headWithRootOn(filed);
             rootLetter = filed;
         }
     }
@@ -93,8 +96,7 @@ std::string corpusRomanForChord(Chord const& chord, Key key, std::string const& 
             // A♭m/C♭ in C: the whole chord moves down a letter (G♯m/B) so the bass is the seventh degree.
             int const lower = mod(rootLetter - 1, 7);
             if (std::abs(alterationOnDegree(key, chord.root, mod(lower - tonicLetter, 7))) < 2) {
-                std::string const root = spellPitchClassOnLetter(chord.root, kLetterNames.substr(static_cast<std::size_t>(lower), 1));
-                shiftedHead = beforeSlash(deriveRomanNumeralForSymbol(root + chord.text.substr(rootToken.size()), analysisKey));
+                shiftedHead = headWithRootOn(lower);
                 degree = 6;
             } else {
                 degree = -1;
