@@ -107,6 +107,10 @@ public:
         step("rename");
         m_real->rename(from, to);
     }
+    void link(std::string const& from, std::string const& to) override {
+        step("link");
+        m_real->link(from, to);
+    }
     void syncDirectory(std::string const& path) override {
         step("syncDirectory");
         m_real->syncDirectory(path);

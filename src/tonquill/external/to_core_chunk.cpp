@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "tonquill/document/echoed_input.hpp"
+
 namespace tonquill::host {
 
 namespace {
@@ -137,9 +139,11 @@ nlohmann::json toCoreChunkFailureReport(ToCoreChunkFailure code, nlohmann::json 
     nlohmann::json report = {{"code", codeText}, {"error", errorText}, {"source", "core"}, {"recoveryRequired", false}};
     if (frame.is_object()) {
         auto const id = frame.find("id");
-        if (id != frame.end() && id->is_string()) report["messageId"] = *id;
+        if (id != frame.end() && id->is_string()) report["messageId"] = echoedInput(id->get_ref<std::string const&>());
         auto const type = frame.find("type");
-        if (type != frame.end() && type->is_string()) report["messageType"] = *type;
+        if (type != frame.end() && type->is_string()) {
+            report["messageType"] = echoedInput(type->get_ref<std::string const&>());
+        }
         auto const index = frame.find("index");
         if (index != frame.end() && (index->is_number_integer())) report["receivedIndex"] = *index;
     }

@@ -61,8 +61,8 @@ void resetToCoreChunkAssembly(std::optional<ToCoreChunkAssembly>& assembly) noex
 std::optional<std::uint64_t> readUnsignedField(nlohmann::json const& value) noexcept;
 
 // The "host_error" payload reporting a failure: {code, error, source "core", recoveryRequired
-// false} plus "messageId", "messageType" (string members) and "receivedIndex" (an integer
-// "index", negative ones included) read from the frame.
+// false} plus "messageId", "messageType" (string members, cut as echoedInput cuts them) and
+// "receivedIndex" (an integer "index", negative ones included) read from the frame.
 nlohmann::json toCoreChunkFailureReport(ToCoreChunkFailure code, nlohmann::json const& frame);
 
 // The "host_error" payload for a frame text that is not JSON.

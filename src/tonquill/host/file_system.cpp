@@ -8,4 +8,11 @@ std::string parentPath(std::string const& path) {
     return path.substr(0, separator);
 }
 
+std::string folderOf(std::string const& path) {
+    std::string const parent = parentPath(path);
+    if (!parent.empty()) return parent;
+    bool const rooted = !path.empty() && (path.front() == '/' || path.front() == '\\');
+    return rooted ? "/" : ".";
+}
+
 }  // namespace tonquill::host

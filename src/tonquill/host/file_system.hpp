@@ -37,6 +37,9 @@ public:
     virtual void writeTemporary(std::string const& path, std::string const& contents) = 0;
     // Replaces `to` by `from` in one step.
     virtual void rename(std::string const& from, std::string const& to) = 0;
+    // Gives the file `from` the second name `to` (a hard link; a symbolic link at `from` is linked
+    // itself, not followed). Fails when `to` exists or the file system has no hard links.
+    virtual void link(std::string const& from, std::string const& to) = 0;
     // Flushes a folder's entries, so a rename inside it survives a power cut.
     virtual void syncDirectory(std::string const& path) = 0;
     // Takes the exclusive lock on the lock file, waiting at most kStoreLockWaitLimit; creates the
@@ -47,5 +50,8 @@ public:
 
 // The text before the last '/' or '\', the separator excluded; empty without a separator.
 std::string parentPath(std::string const& path);
+
+// The folder whose entries a rename of `path` changes: parentPath, else "/" or ".".
+std::string folderOf(std::string const& path);
 
 }  // namespace tonquill::host

@@ -34,6 +34,13 @@ void MemoryFileSystem::rename(std::string const& from, std::string const& to) {
     files[to] = std::move(contents);
 }
 
+void MemoryFileSystem::link(std::string const& from, std::string const& to) {
+    auto const found = files.find(from);
+    if (found == files.end() || files.count(to) != 0) throw std::runtime_error("Could not link preset library");
+    std::string contents = found->second;
+    files[to] = std::move(contents);
+}
+
 void MemoryFileSystem::syncDirectory(std::string const&) {}
 
 std::unique_ptr<PresetFileLock> MemoryFileSystem::lock(std::string const&) {

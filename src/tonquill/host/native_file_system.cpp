@@ -35,6 +35,7 @@ struct NativeFileMessages {
     std::string writeTemporary;
     std::string flushTemporary;
     std::string install;
+    std::string link;
     std::string flushDirectory;
     std::string lock;
 };
@@ -48,6 +49,7 @@ NativeFileMessages const& presetMessages() {
         "Could not write temporary preset file",
         "Could not flush temporary preset file",
         "Could not install preset library",
+        "Could not link preset library",
         "Could not flush preset directory",
         "Could not acquire preset library lock",
     };
@@ -63,6 +65,7 @@ NativeFileMessages const& userSettingsMessages() {
         "Could not write temporary user settings file",
         "Could not flush temporary user settings file",
         "Could not install user settings file",
+        "Could not link user settings file",
         "Could not flush user settings directory",
         "Could not acquire user settings lock",
     };
@@ -271,6 +274,11 @@ public:
 
     void rename(std::string const& from, std::string const& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0) fail(m_messages.install);
+    }
+
+    void link(std::string const& from, std::string const& to) override {
+        // No AT_SYMLINK_FOLLOW: a link at `from` gets the second name itself, as a rename would.
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) fail(m_messages.link);
     }
 
     void syncDirectory(std::string const& path) override {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tonquill/host/native_file_system.hpp"
+#include "tonquill/host/user_settings_json.hpp"
 #include "tonquill/host/user_settings_migration.hpp"
 #include "tonquill/host/user_settings_validation.hpp"
 #include "tonquill/host/verified_replace.hpp"
@@ -16,9 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-json parseJson(std::string const& text) {
-    return json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-}
+json parseJson(std::string const& text) { return parseUserSettingsJson(text); }
 
 VerifiedReplaceMessages const& installMessages() {
     static VerifiedReplaceMessages const messages{
@@ -38,9 +37,22 @@ UserSettingsResult failure(std::string message, char const* code) {
 
 // What can be kept of a source value a load refused with `error`: nothing unless it is a JSON
 // object.
-std::optional<UserSettingsSalvage> salvageOfRefused(std::exception const& error, json const& source) {
+std::optional<UserSettingsSalvage> salvageOfRefused(std::exception const& error, json&& source) {
     if (!source.is_object()) return std::nullopt;
-    return UserSettingsSalvage{error.what(), salvageUserSettingsObject(source)};
+    return UserSettingsSalvage{error.what(), salvageUserSettingsObject(std::move(source))};
+}
+
+// The load's settings of a source value; when they cannot be made and `salvage` is given, it
+// receives what can be kept of the value. The value is copied only for a salvage, which needs it
+// as it was read.
+json loadedSettings(json source, bool& changed, std::optional<UserSettingsSalvage>* salvage) {
+    if (!salvage) return userSettingsFromSource(std::move(source), changed);
+    try {
+        return userSettingsFromSource(source, changed);
+    } catch (std::exception const& error) {
+        *salvage = salvageOfRefused(error, std::move(source));
+        throw;
+    }
 }
 
 // The file a load reads: the settings file, else the legacy file; empty when neither exists.
@@ -55,14 +67,8 @@ UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& 
     auto const held = files.lock(paths.path + ".lock");
     std::string const sourcePath = loadSourcePath(paths, files);
     bool changed = sourcePath != paths.path;
-    json source = sourcePath.empty() ? json::object() : parseJson(files.read(sourcePath));
-    json validated;
-    try {
-        validated = userSettingsFromSource(salvage ? source : std::move(source), changed);
-    } catch (std::exception const& error) {
-        if (salvage) *salvage = salvageOfRefused(error, source);
-        throw;
-    }
+    json const validated =
+        loadedSettings(sourcePath.empty() ? json::object() : parseJson(files.read(sourcePath)), changed, salvage);
     if (changed) installUserSettings(paths.path, validated, files);
 
     UserSettingsResult result;
@@ -74,9 +80,9 @@ UserSettingsResult loadLocked(UserSettingsPaths const& paths, PresetFileSystem& 
 
 // stored with key set to the value text, validated across keys.
 json withSetting(json stored, std::string const& key, std::string const& valueJson) {
-    json const value = parseJson(valueJson);
+    json value = parseJson(valueJson);
     validateUserSetting(key, value);
-    stored[key] = value;
+    stored[key] = std::move(value);
     return validateUserSettings(stored, /*fillMissing=*/false);
 }
 
@@ -101,14 +107,11 @@ UserSettingsResult setHeld(UserSettingsPaths const& paths, std::string const& ke
 // True when a load could make settings of the file (its rewrite aside); otherwise `kept` receives
 // what can be kept of it (salvageOfRefused).
 bool loads(std::string const& path, PresetFileSystem& files, std::optional<UserSettingsSalvage>& kept) {
-    json source;
     try {
-        source = parseJson(files.read(path));
         bool changed = false;
-        userSettingsFromSource(source, changed);
+        loadedSettings(parseJson(files.read(path)), changed, &kept);
         return true;
-    } catch (std::exception const& error) {
-        kept = salvageOfRefused(error, source);
+    } catch (std::exception const&) {
         return false;
     }
 }
@@ -141,17 +144,18 @@ std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const&
         installUserSettings(paths.path, next, files);
         return written(next);
     }
+    // The settings file is never moved away: its bytes get a second name before the replacement
+    // (written and flushed by then) is renamed over it.
     std::string const aside = corruptCopyPath(paths.path, files);
-    files.rename(paths.path, aside);
-    try {
-        installUserSettings(paths.path, next, files);
-    } catch (std::exception const&) {
-        try {
-            files.rename(aside, paths.path);  // back where it was; failing that, it stays aside
-        } catch (std::exception const&) {
-        }
-        throw;
-    }
+    KeptOldFile const oldFile{aside, [&] {
+                               try {
+                                   files.link(paths.path, aside);
+                               } catch (std::exception const&) {  // no hard links here: a flushed copy
+                                   files.writeTemporary(aside, files.read(paths.path));
+                               }
+                               files.syncDirectory(folderOf(paths.path));
+                           }};
+    installUserSettings(paths.path, next, files, &oldFile);
     return written(next);
 }
 
@@ -229,13 +233,14 @@ json const& defaultUserSettings() {
     return defaults;
 }
 
-void installUserSettings(std::string const& path, json const& settings, PresetFileSystem& files) {
+void installUserSettings(std::string const& path, json const& settings, PresetFileSystem& files,
+                         KeptOldFile const* kept) {
     auto const verify = [&settings](std::string const& bytes) {
         if (validateUserSettings(parseJson(bytes), /*fillMissing=*/false) != settings) {
             throw std::runtime_error("User settings readback mismatch");
         }
     };
-    replaceFileVerified(files, path, settings.dump(), verify, installMessages());
+    replaceFileVerified(files, path, settings.dump(), verify, installMessages(), kept);
 }
 
 }  // namespace tonquill::host

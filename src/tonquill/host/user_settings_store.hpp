@@ -11,6 +11,7 @@
 
 #include "tonquill/host/file_system.hpp"
 #include "tonquill/host/user_settings_salvage.hpp"
+#include "tonquill/host/verified_replace.hpp"
 
 namespace tonquill::host {
 
@@ -63,9 +64,12 @@ UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string co
 // the settings file (or, without one, the legacy file) exists but cannot be loaded (not
 // readable, not JSON, failing validation), what a load's salvage keeps of it (the defaults
 // when it is not a JSON object) with `key` set is written instead, and `salvage`, when given,
-// receives that salvage. A settings file is first renamed to path + ".corrupt-" + UTC time
-// (yyyymmddThhmmssZ), so its bytes stay beside the new file (a failed write puts it back); the
-// legacy file stays where it is. Otherwise exactly setUserSetting, under the same single lock.
+// receives that salvage. A settings file keeps its bytes beside the new one as path +
+// ".corrupt-" + UTC time (yyyymmddThhmmssZ): a hard link (else a flushed copy) made after the new
+// text is written and flushed and before it is renamed over the file, which is never moved away,
+// so a crash at any step leaves every setting in one of the two (a failed write removes the
+// second name again); the legacy file stays where it is. Otherwise exactly setUserSetting, under
+// the same single lock.
 UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& paths, std::string const& key,
                                                      std::string const& valueJson,
                                                      UserSettingsPrecheck const& precheck = {},
@@ -79,7 +83,8 @@ UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& pa
 nlohmann::json const& defaultUserSettings();
 
 // Writes validated settings atomically, reads them back and rolls back on a mismatch; throws
-// on failure. Callers hold the settings lock.
-void installUserSettings(std::string const& path, nlohmann::json const& settings, PresetFileSystem& files);
+// on failure. Callers hold the settings lock. `kept`: as replaceFileVerified.
+void installUserSettings(std::string const& path, nlohmann::json const& settings, PresetFileSystem& files,
+                         KeptOldFile const* kept = nullptr);
 
 }  // namespace tonquill::host

@@ -61,26 +61,37 @@ void validateMidiMappings(json const& value) {
     std::bitset<128> usedNotes;
     std::bitset<128> usedControllers;
     for (auto const& [command, mapping] : value.items()) {
-        if (!isOneOf(command, kMidiMappingCommands)) fail("Unknown MIDI mapping command: " + echoedInput(command));
-        if (!jsonHasExactKeys(mapping, {"type", "value"})) fail("MIDI mapping must contain exactly type and value");
-        auto const& type = mapping.at("type");
-        auto const& number = mapping.at("value");
-        bool const isNote = type == "note";
-        if (!(isNote || type == "cc") || !number.is_number_integer()) fail("MIDI mapping has invalid type or value");
-        auto const note = detail::jsonIntegerWithin(number, 0, 127);
-        if (!note) fail("MIDI mapping value must be 0..127");
-        auto& used = isNote ? usedNotes : usedControllers;
-        if (used.test(static_cast<std::size_t>(*note))) fail("Conflicting MIDI mappings");
-        used.set(static_cast<std::size_t>(*note));
+        if (auto const fault = midiMappingFault(command, mapping)) fail(*fault);
+        auto const note = static_cast<std::size_t>(mapping.at("value").get<std::int64_t>());
+        auto& used = mapping.at("type") == "note" ? usedNotes : usedControllers;
+        if (used.test(note)) fail("Conflicting MIDI mappings");
+        used.set(note);
     }
+}
+
+constexpr std::array<std::string_view, 4> kGestureRandomizeFlags = {"order", "velocity", "keepFirst", "keepLast"};
+constexpr std::array<std::string_view, 3> kPatternRandomizeFlags = {"randomizeEvents", "perLane",
+                                                                    "randomizeVelocities"};
+
+bool isValidGestureRandomizeMember(std::string_view member, json const& value) {
+    if (member == "scope") return value == "slot" || value == "all";
+    return isOneOf(member, kGestureRandomizeFlags) && value.is_boolean();
+}
+
+bool isValidPatternRandomizeMember(std::string_view member, json const& value) {
+    if (isOneOf(member, kPatternRandomizeFlags)) return value.is_boolean();
+    auto const number = int32Value(value);
+    if (member == "resolution") return number && (*number == 4 || *number == 8 || *number == 16);
+    if (member == "velocityMinimum" || member == "velocityMaximum") return number && *number >= 1 && *number <= 100;
+    return false;
 }
 
 bool isValidGestureRandomize(json const& value) {
     if (!jsonHasExactKeys(value, {"scope", "order", "velocity", "keepFirst", "keepLast"})) return false;
-    auto const& scope = value.at("scope");
-    return (scope == "slot" || scope == "all") && value.at("order").is_boolean() &&
-           value.at("velocity").is_boolean() && value.at("keepFirst").is_boolean() &&
-           value.at("keepLast").is_boolean();
+    for (auto const& [member, entry] : value.items()) {
+        if (!isValidGestureRandomizeMember(member, entry)) return false;
+    }
+    return true;
 }
 
 bool isValidPatternRandomize(json const& value) {
@@ -88,16 +99,10 @@ bool isValidPatternRandomize(json const& value) {
                                   "velocityMinimum", "velocityMaximum"})) {
         return false;
     }
-    if (!value.at("randomizeEvents").is_boolean() || !value.at("perLane").is_boolean() ||
-        !value.at("randomizeVelocities").is_boolean()) {
-        return false;
+    for (auto const& [member, entry] : value.items()) {
+        if (!isValidPatternRandomizeMember(member, entry)) return false;
     }
-    auto const resolution = int32Value(value.at("resolution"));
-    auto const minimum = int32Value(value.at("velocityMinimum"));
-    auto const maximum = int32Value(value.at("velocityMaximum"));
-    if (!resolution || !minimum || !maximum) return false;
-    bool const resolutionAllowed = *resolution == 4 || *resolution == 8 || *resolution == 16;
-    return resolutionAllowed && *minimum >= 1 && *maximum <= 100 && *minimum <= *maximum;
+    return *int32Value(value.at("velocityMinimum")) <= *int32Value(value.at("velocityMaximum"));
 }
 
 void validateWindowGeometry(std::string const& key, json const& value, json const& entry) {
@@ -116,6 +121,24 @@ void validateWindowGeometry(std::string const& key, json const& value, json cons
 }
 
 }  // namespace
+
+std::optional<std::string> midiMappingFault(std::string const& command, json const& mapping) {
+    if (!isOneOf(command, kMidiMappingCommands)) return "Unknown MIDI mapping command: " + echoedInput(command);
+    if (!jsonHasExactKeys(mapping, {"type", "value"})) return "MIDI mapping must contain exactly type and value";
+    auto const& type = mapping.at("type");
+    auto const& number = mapping.at("value");
+    if (!(type == "note" || type == "cc") || !number.is_number_integer()) {
+        return "MIDI mapping has invalid type or value";
+    }
+    if (!detail::jsonIntegerWithin(number, 0, 127)) return "MIDI mapping value must be 0..127";
+    return std::nullopt;
+}
+
+bool isValidRandomizeMember(std::string const& key, std::string const& member, json const& value) {
+    if (key == "gestureRandomize") return isValidGestureRandomizeMember(member, value);
+    if (key == "patternRandomize") return isValidPatternRandomizeMember(member, value);
+    return false;
+}
 
 void checkUserSettingSize(std::string const& key, json const& value) {
     if (key == "midiMappings" && value.is_object() && value.size() > kMaxMidiMappingEntries) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,17 @@ inline constexpr std::size_t kMaxMidiMappingEntries = 64;
 // The cheap size checks of a value, done before it is copied or stored: throws "midiMappings
 // holds more than 64 entries" for a larger "midiMappings" object; nothing for other keys.
 void checkUserSettingSize(std::string const& key, nlohmann::json const& value);
+
+// Why the one mapping `mapping` of `command` in a "midiMappings" object is invalid on its own
+// (validateUserSetting's message: an unknown command, another shape, a type other than "note"
+// or "cc", a value outside 0..127); nothing when it is valid. Clashes between mappings are the
+// whole object's rule.
+std::optional<std::string> midiMappingFault(std::string const& command, nlohmann::json const& mapping);
+
+// True when `member` of a "gestureRandomize" or "patternRandomize" value (`key`) is one of its
+// members and holds a value valid on its own; the rule across members (velocityMinimum at most
+// velocityMaximum) is the whole value's.
+bool isValidRandomizeMember(std::string const& key, std::string const& member, nlohmann::json const& value);
 
 // The validated settings: every contract key, no other. Missing keys take their default when
 // fillMissing is set and fail otherwise; unknown keys fail before any value is looked at.

@@ -7,14 +7,6 @@ namespace tonquill::host {
 
 namespace {
 
-// The folder whose entries a rename inside it changes.
-std::string folderOf(std::string const& path) {
-    std::string const parent = parentPath(path);
-    if (!parent.empty()) return parent;
-    bool const rooted = !path.empty() && (path.front() == '/' || path.front() == '\\');
-    return rooted ? "/" : ".";
-}
-
 void restorePrevious(PresetFileSystem& files, std::string const& path, std::string const& previous,
                      VerifiedReplaceMessages const& messages) {
     std::string const rollbackPath = path + ".rollback.tmp";
@@ -31,21 +23,33 @@ void restorePrevious(PresetFileSystem& files, std::string const& path, std::stri
     }
 }
 
+void restoreKept(PresetFileSystem& files, std::string const& path, KeptOldFile const& kept,
+                 VerifiedReplaceMessages const& messages) {
+    try {
+        files.rename(kept.path, path);
+        files.syncDirectory(folderOf(path));
+    } catch (std::exception const&) {
+        throw std::runtime_error(messages.rollbackFailed);
+    }
+}
+
 }  // namespace
 
 void replaceFileVerified(PresetFileSystem& files, std::string const& path, std::string const& text,
                          std::function<void(std::string const&)> const& verify,
-                         VerifiedReplaceMessages const& messages) {
+                         VerifiedReplaceMessages const& messages, KeptOldFile const* kept) {
     std::string const temporaryPath = path + ".tmp";
     bool const existed = files.isRegularFile(path);
-    std::string const previous = existed ? files.read(path) : std::string();
+    std::string const previous = existed && !kept ? files.read(path) : std::string();
 
     try {
         files.createDirectories(parentPath(path));
         files.writeTemporary(temporaryPath, text);
+        if (kept) kept->keep();
         files.rename(temporaryPath, path);
     } catch (...) {
         files.remove(temporaryPath);
+        if (kept) files.remove(kept->path);  // the old file is still in place
         throw;
     }
 
@@ -55,7 +59,9 @@ void replaceFileVerified(PresetFileSystem& files, std::string const& path, std::
     } catch (std::exception const&) {
         std::exception_ptr const failure = std::current_exception();
         files.remove(temporaryPath);
-        if (existed) {
+        if (kept) {
+            restoreKept(files, path, *kept, messages);
+        } else if (existed) {
             restorePrevious(files, path, previous, messages);
         } else {
             files.remove(path);

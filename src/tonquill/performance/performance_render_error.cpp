@@ -1,5 +1,6 @@
 #include "tonquill/performance/performance_render_error.hpp"
 
+#include "tonquill/document/echoed_input.hpp"
 #include "tonquill/document/request_id.hpp"
 
 namespace tonquill {
@@ -19,7 +20,7 @@ CoreReply makePerformanceRenderError(nlohmann::json const& request, std::string 
                                      std::string const& message) {
     nlohmann::json payload = nlohmann::json::object();
     payload["request_id"] = requestIdOf(request);
-    payload["operation"] = stringMemberOf(request, "operation");
+    payload["operation"] = echoedInput(stringMemberOf(request, "operation"));
     payload["code"] = code;
     payload["message"] = message;
     payload["error"] = message;

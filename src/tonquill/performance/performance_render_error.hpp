@@ -11,7 +11,8 @@
 namespace tonquill {
 
 // Flat payload {"request_id", "operation", "code", "message", "error"}; the request's id and
-// operation count only when the request is an object and the member is a string, else "".
+// operation count only when the request is an object and the member is a string, else ""; the
+// operation is cut as echoedInput cuts it.
 CoreReply makePerformanceRenderError(nlohmann::json const& request, std::string const& code,
                                      std::string const& message);
 

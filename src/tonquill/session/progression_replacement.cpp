@@ -123,7 +123,7 @@ DocumentMutationResult DocumentSession::replaceProgressionText(
         if (autoVoicingFlipped) applyAutoVoicingRule(progression->slots, autoVoiceLeading);
         ProgressionParseError error;
         error.message = "Parsing error: invalid chord " + echoedInput(parsed.invalid.front());
-        for (auto& token : parsed.invalid) error.errors.push_back({std::move(token)});
+        for (auto const& token : parsed.invalid) error.errors.push_back({echoedInput(token)});
         error.droppedCount = parsed.invalidCount - parsed.invalid.size();
         progression->parseError = std::move(error);
         document.progression = std::move(progression);
