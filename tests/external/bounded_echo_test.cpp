@@ -1,9 +1,12 @@
 // Replies to hostile input quote at most a bounded part of it: ids, tokens and parser messages
 // are cut (on a character boundary) and say how long they were; short input comes back whole.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "../session/session_protocol_test_support.hpp"
 #include "external_test_support.hpp"
+#include "tonquill/external/to_core_chunk.hpp"
 
 namespace tonquill::testing {
 namespace {
@@ -64,6 +67,63 @@ TEST_F(BoundedEcho, LongTokensInErrorTextsComeBackCut) {
     json const edited = onlyPageReply();
     EXPECT_EQ(edited["payload"]["transactionId"], "t1");
     EXPECT_LT(edited.dump().size(), 2048U) << edited.dump().substr(0, 400);
+}
+
+// A bad token of typed text, a chunk frame's id and type and a render request's operation come
+// back cut; within the bound, byte for byte.
+TEST_F(BoundedEcho, TokensChunkFieldsAndOperationsComeBackCut) {
+    sendText("document_command",
+             readEnvelope("t0", {{"type", "restore_project_snapshot"}, {"documentState", documentStateWith({"C"})}}).dump());
+    std::uint64_t base = 0;
+    for (auto const& message : takeSent()) {
+        if (message.type == "document_revision") base = message.body()["payload"]["revision"].get<std::uint64_t>();
+    }
+    struct Echo {
+        char const* name;
+        std::function<json(std::string const&)> echoOf;  // sends the input, returns the echo
+    };
+    Echo const echoes[] = {
+        {"parse error token",
+         [&](std::string const& input) {
+             auto const envelope = mutationEnvelope("edit" + std::to_string(base), base, {{"type", "replace_progression_text"}, {"text", "Dm7 " + input}});
+             sendText("document_command", envelope.dump());
+             std::string text;  // a long reply comes in chunk frames
+             for (auto const& message : takeSent()) {
+                 text += message.type == "__tq_chunk" ? message.body()["chunk"].get<std::string>() : message.text;
+             }
+             // The text is the document's, kept as typed; the token is not a second copy of it.
+             EXPECT_LT(text.size(), input.size() + 8192);
+             json const revision = json::parse(text);
+             base = revision["payload"]["revision"].get<std::uint64_t>();
+             json const parseError = revision["payload"]["progressionPatch"]["parseError"];
+             EXPECT_EQ(parseError["message"], "Parsing error: invalid chord " + parseError["errors"][0]["token"].get<std::string>());
+             return parseError["errors"][0]["token"];
+         }},
+        {"chunk message id",
+         [&](std::string const& input) {
+             json const frame{{"id", input}, {"type", "get_version"}, {"index", 0}, {"total", 1}, {"chunk", "{}"}};
+             send(host::kToCoreChunkSelector, {sym(frame.dump())});
+             return onlyPageReply()["payload"]["messageId"];
+         }},
+        {"chunk message type",
+         [&](std::string const& input) {
+             json const frame{{"id", "m"}, {"type", input}, {"index", 0}, {"total", 1}, {"chunk", "{}"}};
+             send(host::kToCoreChunkSelector, {sym(frame.dump())});
+             return onlyPageReply()["payload"]["messageType"];
+         }},
+        {"render operation",
+         [&](std::string const& input) {
+             sendText("render_performance", json{{"request_id", "r"}, {"operation", input}}.dump());
+             json const reply = onlyPageReply();
+             EXPECT_EQ(reply["type"], "performance_render_error");
+             return reply["payload"]["operation"];
+         }},
+    };
+    std::string const shortInput = std::string(254, 'y') + "\u00e9";  // 256 bytes
+    for (auto const& echo : echoes) {
+        EXPECT_EQ(echo.echoOf(kLongId), kCutId) << echo.name;
+        EXPECT_EQ(echo.echoOf(shortInput), shortInput) << echo.name;
+    }
 }
 
 }  // namespace

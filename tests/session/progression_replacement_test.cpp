@@ -147,6 +147,31 @@ TEST(ProgressionText, ManyBadTokensKeepTheFirstAndACount) {
     EXPECT_EQ(f.current()->document->progression->parseError->droppedCount, 0u);
 }
 
+// A bad token is kept as error texts quote it: at most 256 bytes, cut on a character boundary
+// with the whole length; the text itself stays as typed.
+TEST(ProgressionText, LongBadTokensAreKeptCut) {
+    SessionFixture f(chordSlots({"F"}));
+    std::string const accented = std::string(255, 'q') + "\u00e9";  // 257 bytes, the bound inside the last character
+    struct Case {
+        std::string token;
+        std::string kept;
+    };
+    Case const cases[] = {
+        {std::string(4194304, 'q'), std::string(256, 'q') + "\u2026(4194304 bytes)"},
+        {accented, std::string(255, 'q') + "\u2026(257 bytes)"},
+        {accented.substr(1), accented.substr(1)},
+    };
+    for (auto const& c : cases) {
+        auto const result = f.text("C " + c.token + " G");
+        ASSERT_TRUE(result.ok()) << result.message;
+        auto const& progression = *result.revision->document->progression;
+        EXPECT_EQ(progression.input.size(), c.token.size() + 4);
+        ASSERT_EQ(progression.parseError->errors.size(), 1u);
+        EXPECT_EQ(progression.parseError->errors[0].token, c.kept) << c.token.size();
+        EXPECT_EQ(progression.parseError->message, "Parsing error: invalid chord " + c.kept) << c.token.size();
+    }
+}
+
 TEST(ProgressionText, EveryTokenIsCheckedBeyondTheRowLimit) {
     SessionFixture f(chordSlots({"F"}));
     std::string valid;
