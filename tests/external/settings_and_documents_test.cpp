@@ -12,10 +12,15 @@
 #include "../host/permission_checks.hpp"
 #include "../session/session_protocol_test_support.hpp"
 #include "external_test_support.hpp"
+#include "tonquill/core/request_json.hpp"
 #include "tonquill/host/file_system.hpp"
+#include "tonquill/host/user_settings_json.hpp"
 
 namespace tonquill::testing {
 namespace {
+
+// The settings store keeps its own copy of the requests' nesting bound (it builds on document only).
+static_assert(host::kMaxUserSettingsNesting == kMaxRequestNesting);
 
 class SettingsAndDocuments : public ExternalTest {
 protected:
@@ -269,6 +274,9 @@ TEST_F(SettingsAndDocuments, APartlyBadSettingsFileKeepsTheRest) {
     Case const cases[] = {
         {"unknown key", "futureKey", true, "Unknown user setting key: futureKey", json::array({"futureKey"})},
         {"bad value", "defaultVelocity", 500, "Invalid value for defaultVelocity", json::array({"defaultVelocity"})},
+        {"a newer version's MIDI command", "midiMappings",
+         {{"nav_next", {{"type", "note"}, {"value", 40}}}, {"someCommand", {{"type", "cc"}, {"value", 6}}}},
+         "Unknown MIDI mapping command: someCommand", json::array({"midiMappings.someCommand"})},
     };
     for (auto const& c : cases) {
         std::string const file = home + "/Library/Application Support/Tonquill.user_settings.json";
