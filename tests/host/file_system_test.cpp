@@ -144,6 +144,36 @@ TEST_F(NativeFileSystem, RenameReplacesInOneStep) {
     EXPECT_FALSE(std::filesystem::exists(home + "/a.json.tmp"));
 }
 
+// A second name outlives the first being replaced; it is never made over an existing file, and
+// a symbolic link gets the second name itself, not its target.
+TEST_F(NativeFileSystem, ALinkIsASecondNameOfTheFile) {
+    writeFile(home + "/a.json", "old");
+    files->link(home + "/a.json", home + "/a.json.kept");
+    files->writeTemporary(home + "/a.json.tmp", "new");
+    files->rename(home + "/a.json.tmp", home + "/a.json");
+    EXPECT_EQ(fileBytes(home + "/a.json"), "new");
+    EXPECT_EQ(fileBytes(home + "/a.json.kept"), "old");
+
+    auto const settings = makeNativeUserSettingsFileSystem();
+    EXPECT_EQ(failureOf([&] { settings->link(home + "/a.json", home + "/a.json.kept"); }),
+              "Could not link user settings file");
+    EXPECT_EQ(failureOf([&] { files->link(home + "/missing", home + "/other"); }), "Could not link preset library");
+    EXPECT_EQ(fileBytes(home + "/a.json.kept"), "old");
+
+    std::filesystem::create_symlink(home + "/a.json", home + "/pointer");
+    files->link(home + "/pointer", home + "/pointer.kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(home + "/pointer.kept"));
+}
+
+TEST(FolderOf, IsTheFolderARenameChanges) {
+    struct Case {
+        char const* path;
+        char const* folder;
+    };
+    Case const cases[] = {{"/a/b/c.json", "/a/b"}, {"/file.json", "/"}, {"file.json", "."}};
+    for (auto const& c : cases) EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+}
+
 TEST_F(NativeFileSystem, SecondLockWaitsForTheFirst) {
     std::string const lockPath = home + "/made/here/library.json.lock";
     auto held = files->lock(lockPath);
