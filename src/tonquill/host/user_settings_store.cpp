@@ -128,6 +128,17 @@ std::string corruptCopyPath(std::string const& path, PresetFileSystem& files) {
     return candidate;
 }
 
+// Gives the file at `path` the second name `aside` without moving it: a hard link, else (a file
+// system without them) a flushed copy; then flushes the folder, so the name outlives a power cut.
+void keepOldFile(std::string const& path, std::string const& aside, PresetFileSystem& files) {
+    try {
+        files.link(path, aside);
+    } catch (std::exception const&) {
+        files.writeTemporary(aside, files.read(path));
+    }
+    files.syncDirectory(folderOf(path));
+}
+
 // Writes what can be kept (the defaults when nothing can) with the one setting when the file a
 // load reads exists but does not load; nothing (nullopt) otherwise. The caller holds the lock.
 std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const& paths, std::string const& key,
@@ -147,14 +158,7 @@ std::optional<UserSettingsResult> replaceUnreadableHeld(UserSettingsPaths const&
     // The settings file is never moved away: its bytes get a second name before the replacement
     // (written and flushed by then) is renamed over it.
     std::string const aside = corruptCopyPath(paths.path, files);
-    KeptOldFile const oldFile{aside, [&] {
-                               try {
-                                   files.link(paths.path, aside);
-                               } catch (std::exception const&) {  // no hard links here: a flushed copy
-                                   files.writeTemporary(aside, files.read(paths.path));
-                               }
-                               files.syncDirectory(folderOf(paths.path));
-                           }};
+    KeptOldFile const oldFile{aside, [&] { keepOldFile(paths.path, aside, files); }};
     installUserSettings(paths.path, next, files, &oldFile);
     return written(next);
 }
