@@ -42,14 +42,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -352,7 +352,12 @@ std::optional<std::string> presetLibraryHint(std::string const& selectorOrType) 
     if (selectorOrType == "rhythm_preset_request") definition = &tonquill::host::rhythmPresetLibraryDefinition();
     if (selectorOrType == "gesture_preset_request") definition = &tonquill::host::gesturePresetLibraryDefinition();
     if (definition == nullptr) return std::nullopt;
-    std::string const path = tonquill::host::presetLibraryPath(definition->fileName);
+    std::string path;
+    try {
+        path = tonquill::host::presetLibraryPath(definition->fileName);
+    } catch (std::exception const&) {
+        return std::nullopt;  // no HOME: the request's own reply says so
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
     std::string const text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
