@@ -165,18 +165,24 @@ void coreRequestHints(Hints& hints, std::string const& type, json const& request
     std::vector<std::string_view> alsoRead{"type", "request_id"};
     alsoRead.insert(alsoRead.end(), row.undocumented.begin(), row.undocumented.end());
     checkMembers(hints, type, request, row.members, alsoRead);
-    checkValue(hints, type, request, "mode", "mode", "\"major\"");
-    checkValue(hints, type, request, "minorScaleType", "minorScaleType", "\"natural\"");
-    checkValue(hints, type, request, "style", "style");
-    checkValue(hints, type, request, "voicingStyle", "style", "\"closed\"");
-    checkValue(hints, type, request, "genre", "genre");
-    checkValue(hints, type, request, "spellingPreference", "spellingPreference");
-    if (type == "get_diatonic_chords") checkValue(hints, type, request, "diatonicExtension", "diatonicExtension", "7");
+    // Values of the members this request reads; a member it does not read has its hint already.
+    auto const check = [&](std::string_view member, std::string_view set, std::string_view readAs = {}) {
+        if (std::find(row.members.begin(), row.members.end(), member) == row.members.end()) return;
+        checkValue(hints, type, request, member, set, readAs);
+    };
+    // The two requests that read a mode, a scale and a style of their own fall back silently.
+    check("mode", "mode", "\"major\"");
+    check("minorScaleType", "minorScaleType", "\"natural\"");
+    check("voicingStyle", "style", type == "get_available_modifiers" ? "" : "\"closed\"");
+    check("style", "style");
+    check("genre", "genre");
+    check("spellingPreference", "spellingPreference");
+    check("diatonicExtension", "diatonicExtension", "7");
     if (auto const key = request.find("key"); key != request.end() && key->is_object()) {
         std::string const owner = type + " key";
         checkMembers(hints, owner, *key, findMemberRow(MemberUnit::keyObject, "key")->members);
-        checkValue(hints, owner, *key, "mode", "mode", "\"major\"");
-        checkValue(hints, owner, *key, "minorScaleType", "minorScaleType", "\"natural\"");
+        checkValue(hints, owner, *key, "mode", "mode");
+        checkValue(hints, owner, *key, "minorScaleType", "minorScaleType");
     }
     if (type == "generate_progression") {
         if (auto const slots = request.find("slots"); slots != request.end() && slots->is_array()) {

@@ -86,6 +86,9 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
          {R"(set_user_setting has no setting "themes"; did you mean "theme"?)"}},
         {R"(render_performance {"request_id": "r-1", "operation": "phrase", "documentRevision": 0, "bassDisposition": "none", "revision": 0})",
          {R"(render_performance "phrase" has no member "revision" (it reads: operation, documentRevision, bassDisposition, responseTarget))"}},
+        // A member the request does not read is named once, whatever its value.
+        {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
+         {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
         // Right as written: no hint, whatever the form.
         {R"({"type": "generate_voicing", "payload": {"chord": "C", "style": "pop", "octave": 3}, "request_id": "w-1"})", {}},
         {R"(fromJweb get_suggestions {"key": {"root": "A", "mode": "minor"}, "prevChords": [{"symbol": "Am"}, "Dm7"]})", {}},
