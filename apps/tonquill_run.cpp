@@ -25,6 +25,12 @@
 // standard error naming its line number, and makes the exit status 1. Replies, error replies
 // included, are the object's answers and never change the exit status.
 //
+// Hints: a request line with a slip the engine takes without a word (a member it does not read,
+// a value outside a closed set, a prevChords entry that is no chord, a rhythm pattern id it cannot
+// resolve) or a preset library that does not parse is named on standard error with its line
+// number ("hint:"); the line is still played and the exit status does not change. --quiet turns
+// the hints off.
+//
 // Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a
 // scratch folder removed at exit. --resources DIR takes the corpus files from DIR.
 #include <unistd.h>
@@ -36,15 +42,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "request_hints.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/generation/corpus/init.hpp"
+#include "tonquill/host/gesture_preset_library.hpp"
+#include "tonquill/host/preset_library.hpp"
+#include "tonquill/host/rhythm_preset_library.hpp"
 #include "tonquill/platform/power_notifications.hpp"
 #include "tonquill/platform/stand_in_host.hpp"
 
@@ -67,7 +81,7 @@ std::size_t argumentsNeeded(std::string const& selector) {
 }
 
 constexpr char kUsage[] =
-    "usage: tonquill-run [--home DIR] [--resources DIR] [--echo] [SCRIPT]\n"
+    "usage: tonquill-run [--home DIR] [--resources DIR] [--echo] [--quiet] [SCRIPT]\n"
     "Plays SCRIPT (standard input without one, or with \"-\") through the tonquill object on the\n"
     "stand-in host and prints each outlet message as: SELECTOR TYPE TEXT.\n"
     "\n"
@@ -78,16 +92,22 @@ constexpr char kUsage[] =
     "Options:\n"
     "  --home DIR       use DIR as HOME: settings and presets are read from and kept there\n"
     "                   (default: a scratch folder removed at exit)\n"
-    "  --resources DIR  read the corpus files cc.bin and pc.bin from DIR\n"
-    "                   (default: the source tree's resources/)\n"
+    "  --resources DIR  read the corpus files cc.bin, cc-minor.bin and pc.bin from DIR\n"
+    "                   (default: the source tree's resources/; missing files are named)\n"
     "  --echo           print each played script line as \"> LINE\" before its replies\n"
+    "  --quiet          no hints: a request member the engine does not read, a value\n"
+    "                   outside the set it reads, a prevChords entry that is no chord, a\n"
+    "                   rhythm pattern id that is neither built in nor \"custom\", a preset\n"
+    "                   library that does not parse (each on standard error as\n"
+    "                   \"line N: hint: ...\"; the line is played either way)\n"
     "  -h, --help       show this help\n"
     "\n"
     "Exit status: 0 when every line was played; 1 when a line was skipped (an unknown or\n"
     "malformed @ directive, a selector the object has no message for, or a request such as\n"
     "parse_chord without its JSON argument; each is named with its line number on standard\n"
-    "error) or on a read or write error; 2 for a usage error (an unknown option is named) or a\n"
-    "script that cannot be opened. Error replies do not change the exit status.\n"
+    "error) or on a read or write error; 2 for a usage error (an unknown option or an empty\n"
+    "folder is named) or a script that cannot be opened. Error replies and hints do not change\n"
+    "the exit status.\n"
     "\n"
     "Every request, document command and reply: docs/requests.md.\n";
 
@@ -302,13 +322,83 @@ struct Options {
     std::string resources = TONQUILL_RESOURCES_DIR;
     std::optional<std::string> script;
     bool echo = false;
+    bool quiet = false;
 };
+
+// The corpus files the object loads from the resources folder; cc-minor.bin is optional.
+constexpr char const* kCorpusFiles[] = {"cc.bin", "cc-minor.bin", "pc.bin"};
+
+// The host object keeps its corpus status to itself: when the corpora did not load, say so with
+// the folder and the files looked for (the status is recorded once per process, so this call
+// only reads it).
+void reportCorpusStatus(std::string const& folder) {
+    tonquill::CorpusInitStatus const& status = tonquill::initializeCorpusDataFromResourceDirOnce(folder);
+    if (status.message.empty()) return;
+    std::string missing;
+    for (char const* name : kCorpusFiles) {
+        std::error_code probe;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / name, probe)) {
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+        }
+    }
+    std::cerr << "tonquill-run: warning: " << status.message << " (looked in " << folder
+              << " for cc.bin, cc-minor.bin and pc.bin; " << (missing.empty() ? "none is missing" : "missing: " + missing)
+              << "); generation and suggestions answer corpus_unavailable\n";
+}
+
+// A preset library that is not JSON fails every request on it with the parser's text alone.
+std::optional<std::string> presetLibraryHint(std::string const& selectorOrType) {
+    tonquill::host::PresetLibraryDefinition const* definition = nullptr;
+    if (selectorOrType == "rhythm_preset_request") definition = &tonquill::host::rhythmPresetLibraryDefinition();
+    if (selectorOrType == "gesture_preset_request") definition = &tonquill::host::gesturePresetLibraryDefinition();
+    if (definition == nullptr) return std::nullopt;
+    std::string path;
+    try {
+        path = tonquill::host::presetLibraryPath(definition->fileName);
+    } catch (std::exception const&) {
+        return std::nullopt;  // no HOME: the request's own reply says so
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string const text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        json const library = json::parse(text);
+        static_cast<void>(library);
+    } catch (json::parse_error const& error) {
+        return "the preset library " + path + " does not parse: " + error.what();
+    }
+    return std::nullopt;
+}
+
+// The request type a script line names, when it names one (named message or fromJweb).
+std::string lineRequestType(std::string const& line) {
+    std::istringstream words(line);
+    std::string selector;
+    words >> selector;
+    if (selector == "fromJweb") words >> selector;
+    if (line[0] == '{') {
+        json const message = json::parse(line, nullptr, false);
+        if (message.is_object() && message.contains("type") && message["type"].is_string()) return message["type"];
+        return "";
+    }
+    return selector;
+}
+
+void printHints(std::string const& rawLine, std::size_t number) {
+    std::string const line = trim(rawLine);
+    if (line.empty() || line[0] == '#' || line[0] == '@') return;
+    std::vector<std::string> hints = tonquill::run::scriptLineHints(line);
+    if (std::optional<std::string> library = presetLibraryHint(lineRequestType(line))) hints.push_back(std::move(*library));
+    for (std::string const& hint : hints) std::cerr << "tonquill-run: line " << number << ": hint: " << hint << '\n';
+}
 
 int playAll(std::istream& in, std::string const& scratch, Options const& options) {
     Driver driver(scratch, options.resources);
+    reportCorpusStatus(options.resources);
     std::string line;
     int status = 0;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (!options.quiet) printHints(line, number);
         std::string problem;
         if (!driver.step(line, options.echo, problem)) {
             std::string shown = trim(line);
@@ -335,12 +425,15 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        if (argument == "--home" && i + 1 < argc) {
+        // An empty folder (an unset variable) is refused as a missing one: it names no folder.
+        if (argument == "--home" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.home = argv[++i];
-        } else if (argument == "--resources" && i + 1 < argc) {
+        } else if (argument == "--resources" && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.resources = argv[++i];
         } else if (argument == "--echo") {
             options.echo = true;
+        } else if (argument == "--quiet") {
+            options.quiet = true;
         } else if (!options.script && (argument == "-" || argument.rfind("-", 0) != 0)) {
             options.script = argument;
         } else {
@@ -355,8 +448,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!std::filesystem::is_directory(options.resources)) {
+    std::error_code probe;
+    if (!std::filesystem::is_directory(options.resources, probe)) {
         std::cerr << "tonquill-run: --resources " << options.resources << " is not a folder\n";
+        return 2;
+    }
+    if (options.script && *options.script != "-" && std::filesystem::is_directory(*options.script, probe)) {
+        std::cerr << "tonquill-run: " << *options.script << " is a folder, not a script\n";
         return 2;
     }
 

@@ -40,4 +40,5 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/tonquillConfig.cmake.i
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/tonquillConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/tonquillConfig.cmake ${PROJECT_BINARY_DIR}/tonquillConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/TonquillCorpus.cmake
   DESTINATION ${tonquill_cmake_dir})

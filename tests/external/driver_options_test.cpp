@@ -3,6 +3,7 @@
 // error and set the exit status, --help points at the request reference.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,30 @@ TEST(DriverOptions, ResourcesFolderDecidesTheCorpus) {
     std::filesystem::create_directories(empty);
 
     int status = -1;
-    std::vector<DriverLine> const without = play("--resources " + quoted(empty), script, status);
+    std::string const errors = folder.path() + "/stderr.txt";
+    auto const firstError = [&] {
+        std::ifstream stream(errors);
+        std::string line;
+        std::getline(stream, line);
+        return line;
+    };
+    std::vector<DriverLine> const without = play("--resources " + quoted(empty) + " 2>" + quoted(errors), script, status);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(without[0].type, "local_progression_error");
     EXPECT_EQ(without[0].body["payload"]["code"], "corpus_unavailable");
+    // Named at start-up: the engine's status message, the folder and the files it lacks.
+    std::string const warning = firstError();
+    for (std::string const& part : {std::string("tonquill-run: warning: Required corpus initialization failed"), empty,
+                                    std::string("missing: cc.bin, cc-minor.bin, pc.bin")}) {
+        EXPECT_NE(warning.find(part), std::string::npos) << warning;
+    }
 
-    std::vector<DriverLine> const with =
-        play("--resources " + quoted(tonquill::testing::sourcePath("resources")), script, status);
+    std::vector<DriverLine> const with = play(
+        "--resources " + quoted(tonquill::testing::sourcePath("resources")) + " 2>" + quoted(errors), script, status);
     ASSERT_EQ(with.size(), 1u);
     EXPECT_EQ(with[0].type, "local_progression_result");
+    EXPECT_EQ(firstError(), "");
 
     runLines(runner() + " --resources " + quoted(folder.path() + "/missing") + " " + quoted(script) + " 2>/dev/null", status);
     EXPECT_EQ(status, 2);
@@ -134,12 +149,38 @@ TEST(DriverFeedback, LinesTheObjectCannotTakeAreNamedAndSetTheExitStatus) {
     }
 }
 
+TEST(DriverFeedback, APresetLibraryThatDoesNotParseIsNamedByItsFile) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const home = folder.path() + "/home";
+    std::string const script = folder.write("library.txt",
+        "@home-file Library/Application Support/Tonquill/gesture_presets.json [not json\n"
+        "gesture_preset_request {\"transactionId\": \"g-1\", \"action\": \"list\"}\n"
+        "rhythm_preset_request {\"transactionId\": \"r-1\", \"action\": \"list\"}\n");
+    std::string const errors = folder.path() + "/stderr.txt";
+    int status = -1;
+    std::vector<std::string> const out =
+        runLines(runner() + " --home " + quoted(home) + " " + quoted(script) + " 2>" + quoted(errors), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(splitDriverLine(out[0]).body["payload"]["code"], "gesture_preset_load_error");  // the reply as it was
+    std::ifstream stream(errors);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);  // the rhythm library is fine
+    EXPECT_EQ(lines[0].rfind("tonquill-run: line 2: hint: the preset library " + home +
+                                 "/Library/Application Support/Tonquill/gesture_presets.json does not parse: ",
+                             0),
+              0u)
+        << lines[0];
+}
+
 TEST(DriverFeedback, HelpListsTheOptionsAndTheReference) {
     int status = -1;
     std::string text;
     for (std::string const& line : runLines(runner() + " --help", status)) text += line + "\n";
     EXPECT_EQ(status, 0);
-    for (char const* word : {"--home DIR", "--resources DIR", "--echo", "Exit status", "docs/requests.md"}) {
+    for (char const* word : {"--home DIR", "--resources DIR", "--echo", "--quiet", "Exit status", "docs/requests.md"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }
@@ -159,6 +200,10 @@ TEST(DriverFeedback, UsageErrorsNameTheirCause) {
         {quoted(script) + " --home", "tonquill-run: option --home needs a folder"},
         {"--resources", "tonquill-run: option --resources needs a folder"},
         {quoted(script) + " " + quoted(script), "tonquill-run: only one script"},
+        // An empty folder (an unset variable) is a missing one, never an abort.
+        {"--home '' " + quoted(script), "tonquill-run: option --home needs a folder"},
+        {"--resources '' " + quoted(script), "tonquill-run: option --resources needs a folder"},
+        {quoted(folder.path()), "tonquill-run: " + folder.path() + " is a folder, not a script"},
     };
     for (Case const& c : cases) {
         int status = -1;

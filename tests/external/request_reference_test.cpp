@@ -196,6 +196,15 @@ TEST(CppReference, QuotedExamplesAreTheCompiledFiles) {
     EXPECT_GE(quotedFiles, 7u);
 }
 
+// The README's program is examples/consumer/main.cpp whole, which scripts/test builds and installs.
+TEST(CppReference, ReadmeProgramIsTheConsumer) {
+    std::vector<std::string> const text = fileLines(sourcePath("README.md"));
+    auto const start = std::find(text.begin(), text.end(), "```cpp");
+    ASSERT_NE(start, text.end());
+    std::vector<std::string> const block(start + 1, std::find(start + 1, text.end(), "```"));
+    EXPECT_EQ(block, fileLines(sourcePath("examples/consumer/main.cpp")));
+}
+
 #endif
 
 }  // namespace

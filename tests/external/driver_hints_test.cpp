@@ -1,0 +1,142 @@
+// The driver's hints on standard error: each slip the engine takes without a word, or reports one
+// command later, is named on the line that makes it, the replies stay as they are and the exit
+// status does not change; --quiet turns the hints off, and no example script draws one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver_run_support.hpp"
+
+namespace {
+
+#ifdef TONQUILL_RUNNER_PATH
+
+using tonquill::testing::quoted;
+using tonquill::testing::runLines;
+using tonquill::testing::runner;
+using tonquill::testing::ScratchFolder;
+using tonquill::testing::sourcePath;
+
+constexpr char kNewProject[] =
+    R"(document_command {"schemaVersion":1,"transactionId":"new-1","command":{"type":"restore_project_snapshot","documentState":{"schemaVersion":15,"key":{"root":"C","mode":"major","minorScaleType":"natural","transposeOffset":0,"autoKey":false},"progression":{"input":"","slots":[]},"progressionLog":[],"voicing":{"defaultStyle":"closed","autoVoiceLeading":false,"allowBassChanges":false,"dropBass":false},"rhythm":{"pattern":"quarter","shift":0,"retriggerOnBlock":false,"legato":false,"swing":{"mode":"swing16","amount":0}},"gesture":{"newChordVelocity":100,"newChordAttack":{},"newChordAttackOrders":[]},"bassSplit":{"mode":"migrate","target":"off"},"clipSync":{}}}})";
+
+std::vector<std::string> fileLines(std::string const& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct DriverRun {
+    int status = -1;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+DriverRun play(ScratchFolder const& folder, std::string const& options, std::string const& script) {
+    std::string const file = folder.write("script.txt", script);
+    std::string const errors = folder.path() + "/stderr.txt";
+    DriverRun run;
+    run.out = runLines(runner() + " " + options + " " + quoted(file) + " 2>" + quoted(errors), run.status);
+    run.err = fileLines(errors);
+    return run;
+}
+
+// Each friction: a line the engine answers as if nothing were wrong (or fails one command later),
+// and the hint the driver now gives on that line.
+TEST(DriverHints, EachSlipIsNamedOnItsLine) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    struct Case {
+        std::string script;
+        std::vector<std::string> hints;  // texts of the hint lines, in order
+    };
+    Case const cases[] = {
+        {R"(generate_voicing {"chord": "Cmaj7", "style": "closed", "invertion": 1})",
+         {R"(line 1: hint: generate_voicing has no member "invertion"; did you mean "inversion"?)"}},
+        {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "Dm7", "style": "closed"}, {"chord": "G7", "styel": "closed"}], "autoVoiceLead": true})",
+         {R"(generate_progression has no member "autoVoiceLead"; did you mean "auto_voice_lead"?)",
+          R"(generate_progression slot 2 has no member "styel"; did you mean "style"?)"}},
+        {R"(get_diatonic_chords {"root": "C", "mode": "dorian"})",
+         {R"(get_diatonic_chords "mode": "dorian" is none of "major", "minor" (read as "major"))"}},
+        {R"({"type": "get_diatonic_chords", "root": "C", "mode": "major", "diatonicExtension": 13, "voicingStyle": "drop3"})",
+         {R"("voicingStyle": "drop3" is none of "closed", "shell")", R"("diatonicExtension": 13 is none of "3", "7", "9" (read as 7))"}},
+        {R"(get_suggestions {"root": "C", "mode": "major", "prevChords": ["C", "Amm7", "V7"], "currentChord": "H"})",
+         {R"(get_suggestions prevChords entry 2 "Amm7" is no chord symbol; it is left out)",
+          R"(get_suggestions prevChords entry 3 "V7" is no chord symbol (Roman numerals are not read); it is left out)",
+          R"(get_suggestions currentChord "H" is no chord symbol)"}},
+        {R"(generate_local_progression {"genre": "Jazz", "length": 4, "key": {"root": "C", "mod": "major"}})",
+         {R"(generate_local_progression "genre": "Jazz" is none of "Pop + EDM", "Rock")",
+          R"(generate_local_progression key has no member "mod"; did you mean "mode"?)"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"r-1","baseRevision":0,"command":{"type":"set_rhythm","rhythm":{"pattern":"my-groove","customPattern":null,"presetId":null,"shift":0,"retriggerOnBlock":false,"legato":false,"swing":{"mode":"swing16","amount":0}}}})",
+         {R"(line 2: hint: document_command set_rhythm rhythm pattern "my-groove" is neither built in nor "custom")"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"e-1","baseRevision":0,"command":{"type":"apply_slot_edits","edits":[{"type":"chord","slotId":"s0","chord":"G7"},{"type":"cord","slotIds":["s0"]}]}})",
+         {R"(slot edit "chord" has no member "chord" (it reads: slotId, symbol))",
+          R"(apply_slot_edits has no slot edit "cord"; did you mean "chord"?)"}},
+        {R"(rhythm_preset_request {"transactionId": "p-1", "action": "create", "name": "Push", "lengthSteps": 8, "events": [{"offset": 0, "duration": 2, "part": "mid", "velocity": 90}]})",
+         {R"(rhythm_preset_request "create" event "part": "mid" is none of "bass", "middle", "top")"}},
+        {R"(set_user_setting {"transactionId": "s-1", "key": "themes", "value": "arctic"})",
+         {R"(set_user_setting has no setting "themes"; did you mean "theme"?)"}},
+        {R"(render_performance {"request_id": "r-1", "operation": "phrase", "documentRevision": 0, "bassDisposition": "none", "revision": 0})",
+         {R"(render_performance "phrase" has no member "revision" (it reads: operation, documentRevision, bassDisposition, responseTarget))"}},
+        // A member the request does not read is named once, whatever its value.
+        {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
+         {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
+        // Right as written: no hint, whatever the form.
+        {R"({"type": "generate_voicing", "payload": {"chord": "C", "style": "pop", "octave": 3}, "request_id": "w-1"})", {}},
+        {R"(fromJweb get_suggestions {"key": {"root": "A", "mode": "minor"}, "prevChords": [{"symbol": "Am"}, "Dm7"]})", {}},
+        {R"(generate_local_progression {"genre": "jazz neo-soul", "length": 4, "key": {"root": "C", "mode": "major"}})", {}},
+    };
+    for (Case const& c : cases) {
+        DriverRun const run = play(folder, "", c.script + "\n");
+        EXPECT_EQ(run.status, 0) << c.script;
+        EXPECT_FALSE(run.out.empty()) << c.script;  // played and answered
+        ASSERT_EQ(run.err.size(), c.hints.size()) << c.script << "\n" << (run.err.empty() ? "" : run.err[0]);
+        for (std::size_t i = 0; i < c.hints.size(); ++i) {
+            EXPECT_EQ(run.err[i].rfind("tonquill-run: line ", 0), 0u) << run.err[i];
+            EXPECT_NE(run.err[i].find(c.hints[i]), std::string::npos) << run.err[i];
+        }
+        // The replies are the same with and without hints.
+        DriverRun const quiet = play(folder, "--quiet", c.script + "\n");
+        EXPECT_TRUE(quiet.err.empty()) << c.script;
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.out.size(), run.out.size()) << c.script;
+    }
+}
+
+// A script line that is marked as failing on purpose may draw a hint; no other example line does.
+TEST(DriverHints, NoExampleLineDrawsAHint) {
+    std::vector<std::string> scripts{sourcePath("examples/session.txt"), sourcePath("examples/requests.jsonl")};
+    for (auto const& entry : std::filesystem::directory_iterator(sourcePath("examples/reference"))) {
+        if (entry.path().extension() == ".txt") scripts.push_back(entry.path().string());
+    }
+    ScratchFolder const folder;
+    for (std::string const& script : scripts) {
+        std::vector<std::string> const lines = fileLines(script);
+        std::set<std::size_t> marked;  // line numbers after "# expect error" or "# expect any"
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].rfind("# expect", 0) == 0) marked.insert(i + 2);
+        }
+        std::string const errors = folder.path() + "/stderr.txt";
+        int status = -1;
+        runLines(runner() + " " + quoted(script) + " >/dev/null 2>" + quoted(errors), status);
+        EXPECT_EQ(status, 0) << script;
+        for (std::string const& line : fileLines(errors)) {
+            if (line.find(": hint: ") == std::string::npos) continue;  // the clipboard tool's own words
+            std::size_t const at = line.find("line ");
+            std::size_t const number = at == std::string::npos ? 0 : std::stoul(line.substr(at + 5));
+            EXPECT_EQ(marked.count(number), 1u) << script << ": " << line;
+        }
+    }
+}
+
+#endif
+
+}  // namespace
