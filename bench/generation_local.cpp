@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tonquill/generation/corpus/init.hpp"
 #include "tonquill/generation/corpus/scramble.hpp"
 #include "tonquill/generation/local/generation_request.hpp"
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/generation/local/lock_context.hpp"
 
 namespace {
@@ -40,8 +42,13 @@ Shipped const& shipped() {
     return corpora;
 }
 
-char const* const kGenres[] = {"Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul", "Modal Colors: Dark & Exotic",
-                               "Modal Colors: Light & Dreamy"};
+// The genre of a benchmark argument, as a request writes it.
+std::string genreOf(benchmark::State const& state) {
+    return std::string(genreDefinitions()[static_cast<std::size_t>(state.range(0))].displayName);
+}
+
+// 0 .. the last genre, as benchmark arguments.
+std::int64_t const kLastGenre = static_cast<std::int64_t>(genreDefinitions().size()) - 1;
 
 double threadCpuMicros() {
     timespec now{};
@@ -80,7 +87,7 @@ void timeRequests(benchmark::State& state, RecentLocalResults& recent, Request&&
 
 // A typical request: manual key in minor or major by turns, default temperature, shared memory.
 void BM_LocalGeneration(benchmark::State& state) {
-    char const* genre = kGenres[state.range(0)];
+    std::string const genre = genreOf(state);
     int const length = static_cast<int>(state.range(1));
     RecentLocalResults recent;
     int n = 0;
@@ -93,29 +100,29 @@ void BM_LocalGeneration(benchmark::State& state) {
     state.SetLabel(genre);
 }
 BENCHMARK(BM_LocalGeneration)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {4, 6, 8}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kLastGenre, 1), {4, 6, 8}})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(400);
 
 // Automatic key at full temperature: every inner chord is attempted.
 void BM_LocalGenerationAutoKeyHot(benchmark::State& state) {
-    char const* genre = kGenres[state.range(0)];
+    std::string const genre = genreOf(state);
     RecentLocalResults recent;
     timeRequests(state, recent, [&] { return json{{"genre", genre}, {"length", 8}, {"auto_key", true}, {"temperature", 1}}; });
     state.SetLabel(genre);
 }
-BENCHMARK(BM_LocalGenerationAutoKeyHot)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_LocalGenerationAutoKeyHot)->DenseRange(0, kLastGenre)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 // The worst case: a sequential request whose progression is remembered runs all 12 attempts.
 void BM_LocalGenerationTwelveAttempts(benchmark::State& state) {
-    char const* genre = kGenres[state.range(0)];
+    std::string const genre = genreOf(state);
     RecentLocalResults recent;
     json const request = {{"genre", genre},           {"length", 8},          {"key", {{"root", "Bb"}, {"mode", "minor"}}},
                           {"temperature", 1},         {"debug_sequential", true}, {"debug_trace", true}};
     timeRequests(state, recent, [&] { return request; });
     state.SetLabel(genre);
 }
-BENCHMARK(BM_LocalGenerationTwelveAttempts)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_LocalGenerationTwelveAttempts)->DenseRange(0, kLastGenre)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // One Pop + EDM template of 8 chords, in the file layout.
 LocalProgressionCorpus const& oneTemplate() {

@@ -19,6 +19,7 @@
 #include "tonquill/generation/corpus/roman_tokens.hpp"
 #include "tonquill/generation/corpus/scramble.hpp"
 #include "tonquill/generation/local/generation_request.hpp"
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/generation/suggestions/request.hpp"
 #include "tonquill/theory/chord_quality.hpp"
 #include "tonquill/theory/roman_mode_inference.hpp"
@@ -112,10 +113,21 @@ Corpora const& corpora() {
     return instance;
 }
 
-constexpr std::array<std::string_view, 6> kGenres{"popedm", "rock", "classical", "jazzneosoul", "modalcolorsdarkexotic",
-                                                  "modalcolorslightdreamy"};
+// The genre keys of the engine's genre table.
+std::vector<std::string_view> const& genreKeys() {
+    static std::vector<std::string_view> const keys = [] {
+        std::vector<std::string_view> out;
+        for (GenreDefinition const& row : genreDefinitions()) out.push_back(row.key);
+        return out;
+    }();
+    return keys;
+}
 
-bool isSourced(std::string_view genre) { return !genre.starts_with("modalcolors"); }
+// Templates chosen from songs rather than the hand-written modal templates.
+bool isSourced(std::string_view genre) {
+    GenreDefinition const* const row = findGenre(genre);
+    return row != nullptr && row->templateSource != GenreTemplateSource::ModalTemplates;
+}
 
 TEST(CorpusFiles, RebuildFromDataGivesTheCommittedBytes) {
     auto const& c = corpora();
@@ -134,7 +146,7 @@ TEST(CorpusFiles, ReadersLoadEveryFile) {
         EXPECT_LE(chords->strings.size(), 65535u);
     }
     EXPECT_TRUE(c.localLoaded);
-    EXPECT_EQ(c.local.pools().size(), kGenres.size());
+    EXPECT_EQ(c.local.pools().size(), genreKeys().size());
 }
 
 TEST(CorpusFiles, BigramRowsAreDistributionsOfPositiveProbabilities) {
@@ -207,7 +219,7 @@ TEST(CorpusFiles, MinorKeyRequestsRestOnMinorKeyMaterial) {
     }
     EXPECT_GE(smart, 3u);
 
-    for (auto genre : kGenres) {
+    for (auto genre : genreKeys()) {
         for (int length : {4, 6, 8}) {
             RecentLocalResults recent;
             LocalGenerationSources const sources{c.bothModes(), c.local, recent};
@@ -268,7 +280,7 @@ TEST(CorpusFiles, TokensSpellBassesAndRootsAsMusiciansDo) {
             EXPECT_EQ(spellingProblem(token, chords->mode), "") << token << " " << modeName(chords->mode);
         }
     }
-    for (auto genre : kGenres) {
+    for (auto genre : genreKeys()) {
         for (int length : {4, 6, 8}) {
             for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
                 Mode const mode = inferRomanModeDetailed(candidate.romans).mode;
@@ -330,7 +342,7 @@ TEST(CorpusFiles, LightDreamyKeepsItsModeAtTheDefaultTemperature) {
 
 TEST(CorpusFiles, EveryGenreHasEveryLengthInBothModes) {
     auto const& c = corpora();
-    for (auto genre : kGenres) {
+    for (auto genre : genreKeys()) {
         for (int length : {4, 6, 8}) {
             auto const* pool = c.local.getPool(std::string(genre), length);
             ASSERT_NE(pool, nullptr) << genre << " " << length;
@@ -348,7 +360,7 @@ TEST(CorpusFiles, EveryGenreHasEveryLengthInBothModes) {
 
 TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
     auto const& c = corpora();
-    for (auto genre : kGenres) {
+    for (auto genre : genreKeys()) {
         for (int length : {4, 6, 8}) {
             for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
                 ASSERT_EQ(candidate.romans.size(), static_cast<std::size_t>(length));
@@ -421,7 +433,7 @@ TEST(CorpusFiles, DarkExoticTemplatesKeepTheirIdentity) {
 // agrees with its mode in (nearly) every tonic.
 TEST(CorpusFiles, SourcedTemplatesDetectInTheirModeInEveryTonic) {
     auto const& c = corpora();
-    for (auto genre : kGenres) {
+    for (auto genre : genreKeys()) {
         if (!isSourced(genre)) continue;
         for (int length : {4, 6, 8}) {
             std::size_t agree = 0;

@@ -44,7 +44,7 @@ PlanTemplate const& templateNamed(std::vector<PlanTemplate> const& templates, st
 
 std::vector<PlanTemplate> allBuiltInTemplates() {
     std::vector<PlanTemplate> all;
-    for (int style = 0; style <= 5; ++style) {
+    for (std::size_t style = 0; style < kVoicingStyleCount; ++style) {
         for (PlanTemplate& t : planTemplatesForStyle(static_cast<VoicingStyle>(style))) all.push_back(std::move(t));
     }
     return all;
@@ -72,7 +72,7 @@ TEST(PlanTemplateListTest, StylesListTheirTemplatesInOrder) {
         {VoicingStyle::Split, {"drop24", "drop24-color"}},
         {VoicingStyle::GuideColor, {"guide-color", "guide-color-inner"}},
         {VoicingStyle::KennyBarron, {"kenny-barron", "kenny-barron-color"}},
-        {static_cast<VoicingStyle>(6), {"closed-core"}},
+        {static_cast<VoicingStyle>(kVoicingStyleCount), {"closed-core"}},
         {static_cast<VoicingStyle>(255), {"closed-core"}},
     };
     for (Row const& row : rows) {

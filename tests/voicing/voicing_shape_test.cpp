@@ -324,7 +324,7 @@ TEST(StyleVoicePolicyTest, ColumnsOfTheTable) {
 }
 
 TEST(StyleVoicePolicyTest, OutOfRangeStylesShareTheLastColumn) {
-    StyleVoicePolicy const other = styleVoicePolicy(static_cast<S>(6));
+    StyleVoicePolicy const other = styleVoicePolicy(static_cast<S>(kVoicingStyleCount));
     EXPECT_EQ(other, styleVoicePolicy(static_cast<S>(200)));
     EXPECT_EQ(other.limits[1], 60);
     EXPECT_EQ(other.limits[6], 10);
@@ -332,7 +332,7 @@ TEST(StyleVoicePolicyTest, OutOfRangeStylesShareTheLastColumn) {
     EXPECT_DOUBLE_EQ(other.weights[14], 1.8);
     EXPECT_DOUBLE_EQ(other.weights[19], 7.0);
     EXPECT_EQ(other.flags, (std::array<bool, 3>{false, false, true}));
-    for (int value = 0; value <= 5; ++value) {
+    for (std::size_t value = 0; value < kVoicingStyleCount; ++value) {
         EXPECT_NE(styleVoicePolicy(static_cast<S>(value)), other) << value;
     }
 }

@@ -55,7 +55,7 @@ TEST(VoicingStyleTest, TextsOfEveryStyleAndOutOfRangeValues) {
         {VoicingStyle::Split, "split", "Split", "Root+5th low register, guides high"},
         {VoicingStyle::GuideColor, "guide-color", "Guide+Color", "Root + guide tones + available color tones"},
         {VoicingStyle::KennyBarron, "kenny-barron", "Open", "Two-handed open voicing"},
-        {static_cast<VoicingStyle>(6), "closed", "Closed", "Tight voicing within one octave"},
+        {static_cast<VoicingStyle>(kVoicingStyleCount), "closed", "Closed", "Tight voicing within one octave"},
         {static_cast<VoicingStyle>(9), "closed", "Closed", "Tight voicing within one octave"},
         {static_cast<VoicingStyle>(255), "closed", "Closed", "Tight voicing within one octave"},
     };
@@ -68,7 +68,7 @@ TEST(VoicingStyleTest, TextsOfEveryStyleAndOutOfRangeValues) {
 }
 
 TEST(VoicingStyleTest, IdsRoundTripThroughParse) {
-    for (int value = 0; value <= 5; ++value) {
+    for (std::size_t value = 0; value < kVoicingStyleCount; ++value) {
         auto const style = static_cast<VoicingStyle>(value);
         EXPECT_EQ(parseVoicingStyle(voicingStyleId(style)), style);
     }

@@ -16,6 +16,7 @@
 #include "corpus/token_validation.hpp"
 #include "tonquill/generation/corpus/local_progression_corpus.hpp"
 #include "tonquill/generation/corpus/scramble.hpp"
+#include "tonquill/generation/local/genre.hpp"
 
 namespace tonquill::corpus_tool {
 namespace {
@@ -23,16 +24,6 @@ namespace {
 constexpr std::uint64_t kMinTrigramContext = 3;
 constexpr double kModalWeight = 0.1;  // enough to give every modal token followers, not to own rows
 constexpr std::array<int, 3> kLengths{4, 6, 8};
-
-struct GenreSource {
-    std::string name;
-    std::vector<SourceProgression> progressions;
-    std::size_t wanted = 32;
-    bool windowsAtStartOnly = false;
-    // Pop and Rock keep a window whose chords detect in its mode on another tonic (I bVII IV I
-    // reads as a major key on IV): the test the generator applies to its results.
-    bool modeTestOnly = false;
-};
 
 void requireUsable(std::string const& token, Mode mode, std::string const& where) {
     if (!isCorpusTokenUsable(token, mode)) throw std::runtime_error("unusable token " + token + " in " + where);
@@ -50,14 +41,18 @@ std::vector<SourceProgression> progressions(std::vector<TokenSong> const& songs)
     return out;
 }
 
-GenreTemplates sourcedGenre(GenreSource const& source) {
-    if (source.progressions.size() > 0xFFFF) throw std::runtime_error("too many source progressions for " + source.name);
-    GenreTemplates genre{source.name, {}};
+// Templates chosen from a genre's source progressions by the settings of its row (Pop and Rock keep a
+// window whose chords detect in its mode on another tonic, I bVII IV I reading as a major key on IV:
+// the test the generator applies to its results).
+GenreTemplates sourcedGenre(GenreDefinition const& row, std::vector<SourceProgression> const& progressions) {
+    std::string const name(row.key);
+    if (progressions.size() > 0xFFFF) throw std::runtime_error("too many source progressions for " + name);
+    GenreTemplates genre{name, {}};
     for (int length : kLengths) {
         auto& group = genre.byLength[length];
         for (Mode mode : {Mode::Major, Mode::Minor}) {
-            auto chosen = selectTemplates(source.progressions,
-                                          {length, mode, source.wanted, source.windowsAtStartOnly, source.modeTestOnly});
+            auto chosen = selectTemplates(progressions,
+                                          {length, mode, row.templatesWanted, row.windowsAtStartOnly, row.modeTestOnly});
             group.insert(group.end(), chosen.begin(), chosen.end());
         }
     }
@@ -171,18 +166,26 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
         tables.of(mode) = combineCounts(sources, kMinTrigramContext);
     }
 
-    GenreSource pop{"popedm", {}, 48, false, true};
-    GenreSource rock{"rock", {}, 32, false, true};
+    std::vector<SourceProgression> pop;
+    std::vector<SourceProgression> rock;
     for (auto const& song : billboard) {
-        (isRockSong(song.tokens, song.mode) ? rock : pop).progressions.push_back({song.tokens, song.mode, 1});
+        (isRockSong(song.tokens, song.mode) ? rock : pop).push_back({song.tokens, song.mode, 1});
     }
-    GenreSource classicalGenre{"classical", progressions(classical), 32, false};
-    GenreSource jazzGenre{"jazzneosoul", {}, 32, true};
-    for (auto const& window : jazzWindows) jazzGenre.progressions.push_back({window.tokens, window.mode, window.count});
+    std::vector<SourceProgression> const classicalSongs = progressions(classical);
+    std::vector<SourceProgression> jazz;
+    for (auto const& window : jazzWindows) jazz.push_back({window.tokens, window.mode, window.count});
 
-    std::vector<GenreTemplates> genres{sourcedGenre(pop), sourcedGenre(rock), sourcedGenre(classicalGenre),
-                                       sourcedGenre(jazzGenre), modalGenre("modalcolorsdarkexotic", modal),
-                                       modalGenre("modalcolorslightdreamy", modal)};
+    // One template group per genre of the engine's table, in its order.
+    std::vector<GenreTemplates> genres;
+    for (GenreDefinition const& row : genreDefinitions()) {
+        switch (row.templateSource) {
+            case GenreTemplateSource::BillboardPop: genres.push_back(sourcedGenre(row, pop)); break;
+            case GenreTemplateSource::BillboardRock: genres.push_back(sourcedGenre(row, rock)); break;
+            case GenreTemplateSource::ClassicalSongs: genres.push_back(sourcedGenre(row, classicalSongs)); break;
+            case GenreTemplateSource::JazzWindows: genres.push_back(sourcedGenre(row, jazz)); break;
+            case GenreTemplateSource::ModalTemplates: genres.push_back(modalGenre(std::string(row.key), modal)); break;
+        }
+    }
     checkTemplates(genres, tables);
 
     BuiltCorpus built;
@@ -197,9 +200,8 @@ BuiltCorpus buildCorpus(std::string const& dataDir) {
     built.report += tablesReport("cc.bin", tables.major, built.chordCorpus.size());
     built.report += tablesReport("cc-minor.bin", tables.minor, built.minorChordCorpus.size());
     built.report += "pc.bin: " + std::to_string(built.localCorpus.size()) + " bytes; songs per genre: popedm " +
-                    std::to_string(pop.progressions.size()) + ", rock " + std::to_string(rock.progressions.size()) +
-                    ", classical " + std::to_string(classicalGenre.progressions.size()) + ", jazz windows " +
-                    std::to_string(jazzGenre.progressions.size()) + "\n";
+                    std::to_string(pop.size()) + ", rock " + std::to_string(rock.size()) + ", classical " +
+                    std::to_string(classicalSongs.size()) + ", jazz windows " + std::to_string(jazz.size()) + "\n";
     for (auto const& genre : genres) {
         built.report += groupReport(genre);
         for (auto const& [length, templates] : genre.byLength) {

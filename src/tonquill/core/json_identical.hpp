@@ -12,6 +12,10 @@ namespace tonquill {
 inline bool jsonIdentical(nlohmann::json const& a, nlohmann::json const& b) {
     using nlohmann::json;
     if (a.type() != b.type()) return false;
+    // The JSON library's kinds not named here compare with its ==; its enum is not ours to follow
+    // case by case.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wswitch-enum"
     switch (a.type()) {
         case json::value_t::array: {
             auto const& left = a.get_ref<json::array_t const&>();
@@ -39,6 +43,7 @@ inline bool jsonIdentical(nlohmann::json const& a, nlohmann::json const& b) {
         default:
             return a == b;
     }
+#pragma GCC diagnostic pop
 }
 
 }  // namespace tonquill

@@ -47,6 +47,10 @@ void appendFloat(std::string& text, double value) {
 }  // namespace
 
 void appendOutgoingJson(std::string& text, json const& value) {
+    // The JSON library's kinds not named here are written by the library; its enum is not ours to
+    // follow case by case.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wswitch-enum"
     switch (value.type()) {
         case json::value_t::object: {
             auto const& members = value.get_ref<json::object_t const&>();
@@ -112,6 +116,7 @@ void appendOutgoingJson(std::string& text, json const& value) {
         default:
             break;
     }
+#pragma GCC diagnostic pop
     appendWithLibrary(text, value);
 }
 

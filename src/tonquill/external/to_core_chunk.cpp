@@ -133,8 +133,13 @@ nlohmann::json toCoreChunkFailureReport(ToCoreChunkFailure code, nlohmann::json 
             codeText = "max_message_chunk_too_large";
             errorText = "An oversized toCore message exceeded the supported size.";
             break;
-        default:
-            break;
+        case ToCoreChunkFailure::none:
+        case ToCoreChunkFailure::invalidId:
+        case ToCoreChunkFailure::invalidType:
+        case ToCoreChunkFailure::invalidIndex:
+        case ToCoreChunkFailure::invalidTotal:
+        case ToCoreChunkFailure::invalidFrame:
+            break;  // the invalid-framing report
     }
     nlohmann::json report = {{"code", codeText}, {"error", errorText}, {"source", "core"}, {"recoveryRequired", false}};
     if (frame.is_object()) {

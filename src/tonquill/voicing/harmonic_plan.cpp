@@ -4,18 +4,44 @@
 #include <limits>
 #include <optional>
 
+#include "tonquill/voicing/style_definition.hpp"
+
 namespace tonquill {
 namespace {
 
 std::uint32_t laneValue(StyleLaneRole lane) { return static_cast<std::uint32_t>(lane); }
 
-bool isLowLane(StyleLaneRole lane) { return laneValue(lane) <= 1; }
-bool isUpperLane(StyleLaneRole lane) { return laneValue(lane) >= 2 && laneValue(lane) <= 7; }
-bool isBodyLane(StyleLaneRole lane) {
-    std::uint32_t const v = laneValue(lane);
-    return (v >= 2 && v <= 5) || v == 7;
+// Where a lane sits in the stack. Every lane is named, so a new one fails to build until placed;
+// a value outside the lanes is none of these.
+enum class LanePlace { Low, Body, Top, Doubling, None };
+
+LanePlace placeOf(StyleLaneRole lane) {
+    switch (lane) {
+        case StyleLaneRole::Bass:
+        case StyleLaneRole::SupportLow: return LanePlace::Low;
+        case StyleLaneRole::GuidePrimary:
+        case StyleLaneRole::GuideSecondary:
+        case StyleLaneRole::Inner:
+        case StyleLaneRole::Color: return LanePlace::Body;
+        case StyleLaneRole::Top: return LanePlace::Top;
+        case StyleLaneRole::Doubling: return LanePlace::Doubling;
+    }
+    return LanePlace::None;
 }
-bool isTopOrDoubling(StyleLaneRole lane) { return laneValue(lane) == 6 || laneValue(lane) == 7; }
+
+bool isLowLane(StyleLaneRole lane) { return placeOf(lane) == LanePlace::Low; }
+bool isUpperLane(StyleLaneRole lane) {
+    LanePlace const place = placeOf(lane);
+    return place == LanePlace::Body || place == LanePlace::Top || place == LanePlace::Doubling;
+}
+bool isBodyLane(StyleLaneRole lane) {
+    LanePlace const place = placeOf(lane);
+    return place == LanePlace::Body || place == LanePlace::Doubling;
+}
+bool isTopOrDoubling(StyleLaneRole lane) {
+    LanePlace const place = placeOf(lane);
+    return place == LanePlace::Top || place == LanePlace::Doubling;
+}
 
 // The smallest octave transposition of value that lies strictly above floor (at least one octave
 // up). Worked in 64 bits so far-apart values cannot overflow.
@@ -79,7 +105,7 @@ std::vector<int> planShape(HarmonicPlan const& plan) {
     }
 
     // Open voicings keep a lifted colour tone on top within reach of the hand.
-    if (plan.style == VoicingStyle::KennyBarron) {
+    if (styleDefinition(plan.style).lowersHighTopColor) {
         for (PlanTone& tone : tones) {
             if (tone.lane == StyleLaneRole::Top && isColorSemantic(tone.semantic) && tone.semitone >= 20) {
                 tone.semitone -= 12;

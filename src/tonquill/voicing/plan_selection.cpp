@@ -8,6 +8,7 @@
 #include "tonquill/voicing/chord_tones.hpp"
 #include "tonquill/voicing/guide_color_plan.hpp"
 #include "tonquill/voicing/kenny_barron_plan.hpp"
+#include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/style_layer_descriptors.hpp"
 #include "tonquill/voicing/style_layer_plan.hpp"
 #include "tonquill/voicing/template_plans.hpp"
@@ -38,17 +39,17 @@ void appendAnthemPlans(Chord const& chord, std::vector<HarmonicPlan>& plans) {
 }
 
 void appendFirstStage(Chord const& chord, VoicingStyle style, std::vector<HarmonicPlan>& plans) {
-    switch (style) {
-        case VoicingStyle::KennyBarron:
+    switch (styleDefinition(style).plans.first) {
+        case StyleFirstPlan::None:
+            break;
+        case StyleFirstPlan::KennyBarron:
             if (auto plan = buildKennyBarronPlan(chord)) plans.push_back(std::move(*plan));
             break;
-        case VoicingStyle::GuideColor:
+        case StyleFirstPlan::GuideColorSimple:
             if (auto plan = buildGuideColorSimplePlan(chord)) plans.push_back(std::move(*plan));
             break;
-        case VoicingStyle::Anthem:
+        case StyleFirstPlan::AnthemVariants:
             appendAnthemPlans(chord, plans);
-            break;
-        default:
             break;
     }
 }
@@ -61,12 +62,20 @@ bool nameEquals(char const* name, std::string_view wanted) {
 std::optional<HarmonicPlan> firstStageVariant(Chord const& chord, VoicingStyle style, std::string_view name,
                                               bool& matched) {
     matched = true;
-    if (style == VoicingStyle::KennyBarron && (name == "kenny-barron" || name == "kenny-barron-color")) {
-        return buildKennyBarronPlan(chord);
+    switch (styleDefinition(style).plans.first) {
+        case StyleFirstPlan::None:
+            break;
+        case StyleFirstPlan::KennyBarron:
+            if (name == "kenny-barron" || name == "kenny-barron-color") return buildKennyBarronPlan(chord);
+            break;
+        case StyleFirstPlan::GuideColorSimple:
+            if (name == "guide-color-simple") return buildGuideColorSimplePlan(chord);
+            break;
+        case StyleFirstPlan::AnthemVariants:
+            if (name == "anthem-dense") return buildAnthemPlan(chord, true);
+            if (name == "anthem-full") return buildAnthemPlan(chord, false);
+            break;
     }
-    if (style == VoicingStyle::GuideColor && name == "guide-color-simple") return buildGuideColorSimplePlan(chord);
-    if (style == VoicingStyle::Anthem && name == "anthem-dense") return buildAnthemPlan(chord, true);
-    if (style == VoicingStyle::Anthem && name == "anthem-full") return buildAnthemPlan(chord, false);
     matched = false;
     return std::nullopt;
 }

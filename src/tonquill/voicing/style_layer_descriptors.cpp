@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "tonquill/voicing/style_definition.hpp"
+
 namespace tonquill {
 namespace {
 
@@ -130,12 +132,12 @@ StyleLayerDescriptor kennyBarron() {
 
 std::vector<StyleLayerDescriptor> styleLayerDescriptors(VoicingStyle style) {
     std::vector<StyleLayerDescriptor> result;
-    switch (style) {
-        case VoicingStyle::Anthem: result.push_back(anthem()); break;
-        case VoicingStyle::Split: result.push_back(split()); break;
-        case VoicingStyle::GuideColor: result.push_back(guideColor()); break;
-        case VoicingStyle::KennyBarron: result.push_back(kennyBarron()); break;
-        default: break;
+    switch (styleDefinition(style).plans.layer) {
+        case StyleLayer::None: break;
+        case StyleLayer::Anthem: result.push_back(anthem()); break;
+        case StyleLayer::Split: result.push_back(split()); break;
+        case StyleLayer::GuideColor: result.push_back(guideColor()); break;
+        case StyleLayer::KennyBarron: result.push_back(kennyBarron()); break;
     }
     return result;
 }

@@ -66,16 +66,25 @@ double categoryBonus(bool tensionOnTop, StyleLaneRole lane, ChordToneRecord cons
                 case StyleLaneRole::Inner: return 55.0;
                 case StyleLaneRole::Color: return 25.0;
                 case StyleLaneRole::Top: return 15.0;
-                default: return 0.0;
+                case StyleLaneRole::Bass:
+                case StyleLaneRole::GuidePrimary:
+                case StyleLaneRole::GuideSecondary:
+                case StyleLaneRole::Doubling: return 0.0;
             }
+            return 0.0;
         case kToneCategoryTension:
             switch (lane) {
                 case StyleLaneRole::Top: return tensionOnTop ? 150.0 : 90.0;
                 case StyleLaneRole::Color: return 105.0;
                 case StyleLaneRole::SupportLow:
                     return ((tone.interval % 12) + 12) % 12 == 2 ? 65.0 : 20.0;
-                default: return 0.0;
+                case StyleLaneRole::Bass:
+                case StyleLaneRole::GuidePrimary:
+                case StyleLaneRole::GuideSecondary:
+                case StyleLaneRole::Inner:
+                case StyleLaneRole::Doubling: return 0.0;
             }
+            return 0.0;
         default: return 0.0;
     }
 }

@@ -1,6 +1,7 @@
 #include <initializer_list>
 
 #include "tonquill/voicing/template_plans.hpp"
+#include "tonquill/voicing/style_definition.hpp"
 
 namespace tonquill {
 namespace {
@@ -102,26 +103,26 @@ PlanTemplate closedCoreTemplate() {
 std::vector<PlanTemplate> planTemplatesForStyle(VoicingStyle style) {
     std::vector<PlanTemplate> templates;
     templates.reserve(2);
-    switch (style) {
-        case VoicingStyle::Closed:
+    switch (styleDefinition(style).plans.templates) {
+        case StyleTemplates::ClosedCoreOnly: templates.push_back(closedCoreTemplate()); break;
+        case StyleTemplates::Closed:
             templates.push_back(closedCoreTemplate());
             templates.push_back(closedColorTop());
             break;
-        case VoicingStyle::Shell: templates.push_back(shellRooted()); break;
-        case VoicingStyle::Anthem: templates.push_back(anthem()); break;
-        case VoicingStyle::Split:
+        case StyleTemplates::Shell: templates.push_back(shellRooted()); break;
+        case StyleTemplates::Anthem: templates.push_back(anthem()); break;
+        case StyleTemplates::Split:
             templates.push_back(drop24());
             templates.push_back(drop24Color());
             break;
-        case VoicingStyle::GuideColor:
+        case StyleTemplates::GuideColor:
             templates.push_back(guideColor());
             templates.push_back(guideColorInner());
             break;
-        case VoicingStyle::KennyBarron:
+        case StyleTemplates::KennyBarron:
             templates.push_back(kennyBarron());
             templates.push_back(kennyBarronColor());
             break;
-        default: templates.push_back(closedCoreTemplate()); break;
     }
     return templates;
 }

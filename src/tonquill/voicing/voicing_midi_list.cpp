@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "tonquill/voicing/style_definition.hpp"
+
 namespace tonquill::detail {
 
 namespace {
@@ -35,13 +37,9 @@ std::size_t topmostExceptBass(std::vector<int> const& midi, std::size_t bassInde
 
 }  // namespace
 
-int bassGap(VoicingStyle style) {
-    return (style == VoicingStyle::Anthem || style == VoicingStyle::Split) ? 5 : 3;
-}
+int bassGap(VoicingStyle style) { return styleDefinition(style).bassGap; }
 
-int slashBassFloor(VoicingStyle style) {
-    return (style == VoicingStyle::Anthem || style == VoicingStyle::Split) ? 48 : 0;
-}
+int slashBassFloor(VoicingStyle style) { return styleDefinition(style).slashBassFloor; }
 
 std::vector<int> chordIntervalClasses(std::vector<int> const& intervals) {
     std::array<bool, 12> seen{};
@@ -54,18 +52,15 @@ std::vector<int> chordIntervalClasses(std::vector<int> const& intervals) {
 }
 
 bool usesPitchClassInversions(Chord const& chord, VoicingStyle style) {
-    switch (style) {
-        case VoicingStyle::Anthem:
-            return true;
-        case VoicingStyle::Split:
-        case VoicingStyle::GuideColor:
-        case VoicingStyle::KennyBarron: {
+    switch (styleDefinition(style).inversion) {
+        case StyleInversion::Notes: return false;
+        case StyleInversion::PitchClasses: return true;
+        case StyleInversion::PitchClassesOfTriads: {
             std::vector<int> const classes = chordIntervalClasses(chord.quality.intervals);
             return classes.size() == 3 && classes.front() == 0;
         }
-        default:
-            return false;
     }
+    return false;
 }
 
 void separateEqualNotes(std::vector<int>& midi) {

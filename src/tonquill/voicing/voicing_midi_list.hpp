@@ -14,14 +14,16 @@ namespace tonquill::detail {
 // Notes never rise past this ceiling while being separated or raised.
 inline constexpr int kRaiseCeiling = 115;
 
-// Smallest distance a placed bass keeps below every other note: 5 for anthem and split, else 3.
+// Smallest distance a placed bass keeps below every other note (the style's row: 5 for anthem
+// and split, else 3).
 int bassGap(VoicingStyle style);
-// Lowest target for a slash bass outside the chord: 48 for anthem and split, else 0.
+// Lowest target for a slash bass outside the chord (the style's row: 48 for anthem and split, else 0).
 int slashBassFloor(VoicingStyle style);
 
 // Distinct interval mod 12 (in 0-11), ascending.
 std::vector<int> chordIntervalClasses(std::vector<int> const& intervals);
-// Anthem always; split, guide-color and kenny-barron for three-note chords with a root.
+// By the style's row: anthem always; split, guide-color and kenny-barron for three-note chords
+// with a root; closed, shell and any other value never.
 bool usesPitchClassInversions(Chord const& chord, VoicingStyle style);
 
 // Sorts, lifts each note by octaves while it repeats another (up to the ceiling), sorts again.

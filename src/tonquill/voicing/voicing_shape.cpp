@@ -8,6 +8,7 @@
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/harmonic_plan.hpp"
 #include "tonquill/voicing/plan_selection.hpp"
+#include "tonquill/voicing/style_definition.hpp"
 
 namespace tonquill {
 namespace {
@@ -103,25 +104,34 @@ void addRootAboveTriad(std::vector<int>& shape, std::vector<int> const& interval
     appendUnique(shape, root);
 }
 
-}  // namespace
 
-std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& intervals) {
-    if (style == VoicingStyle::Closed) return closedShape(intervals);
-    if (style == VoicingStyle::Shell) return shellShape(intervals);
-
+std::vector<int> shapeFromPlans(StyleDefinition const& definition, VoicingStyle style,
+                                std::vector<int> const& intervals) {
     Chord const chord{0, ChordQuality{"", intervals}, std::nullopt, ""};
     std::vector<HarmonicPlan> const plans = buildStylePlans(chord, style);
     if (plans.empty()) {
-        if (style == VoicingStyle::Anthem) return anthemFallbackShape(intervals);
+        if (definition.shape == StyleShape::PlansOrAnthemFallback) return anthemFallbackShape(intervals);
         throw std::runtime_error(kNoDescriptorPlanMessage);
     }
     std::vector<int> shape = planShape(plans.front());
-    if (style == VoicingStyle::Split || style == VoicingStyle::GuideColor ||
-        style == VoicingStyle::KennyBarron) {
-        addRootAboveTriad(shape, intervals);
-    }
+    if (definition.rootAboveTriad) addRootAboveTriad(shape, intervals);
     sortUnique(shape);
     return shape;
 }
+
+}  // namespace
+
+std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& intervals) {
+    StyleDefinition const& definition = styleDefinition(style);
+    switch (definition.shape) {
+        case StyleShape::ClosedStack: return closedShape(intervals);
+        case StyleShape::ShellStack: return shellShape(intervals);
+        case StyleShape::Plans:
+        case StyleShape::PlansOrAnthemFallback: return shapeFromPlans(definition, style, intervals);
+    }
+    throw std::runtime_error(kNoDescriptorPlanMessage);
+}
+
+StyleVoicePolicy styleVoicePolicy(VoicingStyle style) { return styleDefinition(style).policy; }
 
 }  // namespace tonquill

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill {
@@ -16,15 +17,8 @@ inline constexpr char kNoDescriptorPlanMessage[] = "No descriptor-based voicing 
 // when split, guide-color, kenny-barron or an unknown style gets no plan.
 std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& intervals);
 
-// Per-style constants offered with the library; nothing inside the engine reads them.
-struct StyleVoicePolicy {
-    std::array<std::int32_t, 17> limits{};
-    std::array<double, 24> weights{};
-    std::array<bool, 3> flags{};
-    friend bool operator==(StyleVoicePolicy const&, StyleVoicePolicy const&) = default;
-};
-
-// A value outside 0-5 gives the fallback column.
+// The policy of the style's row (StyleVoicePolicy, style_definition.hpp); a value outside the
+// styles gives the fallback policy.
 StyleVoicePolicy styleVoicePolicy(VoicingStyle style);
 
 }  // namespace tonquill

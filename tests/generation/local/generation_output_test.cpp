@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tonquill/generation/corpus/roman_tokens.hpp"
 #include "tonquill/generation/local/generation_output.hpp"
+#include "tonquill/generation/local/genre.hpp"
 
 namespace tonquill {
 namespace {
@@ -201,6 +203,14 @@ TEST(LocalGenerationOutput, KeysAndNames) {
     EXPECT_EQ(canonicalGenreName("popedm"), "Pop + EDM");
     EXPECT_EQ(canonicalGenreName("modal colors light & dreamy"), "Modal Colors: Light & Dreamy");
     EXPECT_EQ(canonicalGenreName("Lo-fi"), "Lo-fi");
+    for (GenreDefinition const& genre : genreDefinitions()) {
+        std::string const display(genre.displayName);
+        EXPECT_EQ(canonicalGenreName(display), display);
+        EXPECT_EQ(canonicalGenreName(std::string(genre.key)), display);
+        EXPECT_EQ(normalizeNameKey(display), genre.key);
+        EXPECT_EQ(findGenre(genre.key), &genre);
+    }
+    EXPECT_EQ(findGenre("Rock"), nullptr);  // keys are normalised
 
     auto const items = fourGenerated();
     EXPECT_EQ(detectKeyFromItems(items, Key{5, Mode::Minor, {}}).tonic, 0);

@@ -8,6 +8,7 @@
 
 #include "tonquill/generation/corpus/roman_tokens.hpp"
 #include "tonquill/generation/local/generation_policy.hpp"
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/generation/local/substitution_follower.hpp"
 
 namespace tonquill {
@@ -166,20 +167,26 @@ struct Position {
 
 enum class Genre { Rock, PopEdm, Classical, Jazz, DarkExotic };
 
+// The rules the genre table gives the genre.
+GenreRules rulesOf(Genre genre) {
+    std::string_view key;
+    switch (genre) {
+        case Genre::Rock: key = "rock"; break;
+        case Genre::PopEdm: key = "popedm"; break;
+        case Genre::Classical: key = "classical"; break;
+        case Genre::Jazz: key = "jazzneosoul"; break;
+        case Genre::DarkExotic: key = "modalcolorsdarkexotic"; break;
+    }
+    GenreDefinition const* const row = findGenre(key);
+    EXPECT_NE(row, nullptr) << key;
+    return row != nullptr ? row->rules : GenreRules::Plain;
+}
+
 bool allows(Genre genre, Position const& where, std::string const& follower, std::string* reason = nullptr,
             std::unordered_set<std::string> const* vocabulary = nullptr, std::string const& subcategory = "") {
     static std::string const kNoFamily;
-    SubstitutionFollowerContext const context{where.working,
-                                              where.at,
-                                              where.working,
-                                              where.mode,
-                                              genre == Genre::PopEdm,
-                                              genre == Genre::Classical,
-                                              genre == Genre::Jazz,
-                                              genre == Genre::DarkExotic,
-                                              vocabulary,
-                                              &kNoFamily,
-                                              &subcategory};
+    SubstitutionFollowerContext const context{where.working, where.at,  where.working, where.mode, rulesOf(genre),
+                                              vocabulary,    &kNoFamily, &subcategory};
     return evaluateSubstitutionFollower(follower, context, reason);
 }
 

@@ -15,6 +15,7 @@
 
 #include "tonquill/generation/corpus/init.hpp"
 #include "tonquill/generation/local/generation_request.hpp"
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/theory/roman_numeral_parse.hpp"
 
@@ -90,8 +91,6 @@ TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions)
     ASSERT_TRUE(shipped().status.chordCorpusLoaded && shipped().status.progressionCorpusLoaded &&
                 shipped().status.minorChordCorpusLoaded)
         << shipped().status.message;
-    char const* const genres[] = {"Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul", "Modal Colors: Dark & Exotic",
-                                  "Modal Colors: Light & Dreamy"};
     std::vector<json> keys = {json()};
     for (char const* root : {"C", "Eb", "F#"}) {
         for (char const* mode : {"major", "minor"}) keys.push_back({{"root", root}, {"mode", mode}});
@@ -101,7 +100,8 @@ TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions)
     constexpr std::size_t kMinimumDistinct = 8;
 
     std::map<std::string, std::pair<int, int>> modeAgreement;  // genre -> (agreeing, manual-key requests)
-    for (char const* genre : genres) {
+    for (GenreDefinition const& row : genreDefinitions()) {
+        std::string const genre(row.displayName);
         for (int const length : {4, 6, 8}) {
             for (json const& key : keys) {
                 RecentLocalResults recent;
@@ -138,7 +138,11 @@ TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions)
         }
     }
 
-    std::set<std::string> const held = {"Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul"};
+    // Genres whose templates come from songs keep their detected mode; modal templates may not.
+    std::set<std::string> held;
+    for (GenreDefinition const& row : genreDefinitions()) {
+        if (row.templateSource != GenreTemplateSource::ModalTemplates) held.emplace(row.displayName);
+    }
     for (auto const& [genre, counts] : modeAgreement) {
         double const share = static_cast<double>(counts.first) / counts.second;
         std::cout << "[ share    ] " << genre << ": detected mode agrees in " << counts.first << " of " << counts.second
@@ -152,9 +156,8 @@ TEST(LocalGenerationQuality, EveryGenreLengthAndKeyGivesSoundVariedProgressions)
 // Substitution at full temperature draws followers from the chord corpus for every inner chord:
 // every follower must still be a token that reads and spells in the key.
 TEST(LocalGenerationQuality, FullTemperatureFollowersStayReadable) {
-    char const* const genres[] = {"Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul", "Modal Colors: Dark & Exotic",
-                                  "Modal Colors: Light & Dreamy"};
-    for (char const* genre : genres) {
+    for (GenreDefinition const& row : genreDefinitions()) {
+        std::string const genre(row.displayName);
         for (int const length : {4, 6, 8}) {
             for (char const* mode : {"major", "minor"}) {
                 RecentLocalResults recent;

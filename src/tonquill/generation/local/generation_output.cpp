@@ -1,11 +1,11 @@
 #include "tonquill/generation/local/generation_output.hpp"
 
-#include <array>
 #include <stdexcept>
 #include <utility>
 
 #include "tonquill/generation/corpus/chord_tone_letters.hpp"
 #include "tonquill/generation/corpus/roman_tokens.hpp"
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/theory/note_spelling.hpp"
 #include "tonquill/theory/quality_family.hpp"
 #include "tonquill/theory/roman_numeral_parse.hpp"
@@ -14,20 +14,6 @@
 namespace tonquill {
 
 namespace {
-
-struct GenreName {
-    std::string_view key;
-    std::string_view display;
-};
-
-constexpr std::array<GenreName, 6> kGenreNames{{
-    {"rock", "Rock"},
-    {"popedm", "Pop + EDM"},
-    {"classical", "Classical"},
-    {"jazzneosoul", "Jazz + Neo Soul"},
-    {"modalcolorsdarkexotic", "Modal Colors: Dark & Exotic"},
-    {"modalcolorslightdreamy", "Modal Colors: Light & Dreamy"},
-}};
 
 nlohmann::json chordObject(std::string const& text, Chord const& parsed, std::string roman, PitchClass degreeRoot,
                            Key const& key) {
@@ -163,11 +149,8 @@ nlohmann::json renderLocalProgressionItems(std::vector<LocalProgressionItem> con
 }
 
 std::string canonicalGenreName(std::string const& genre) {
-    std::string const key = normalizeNameKey(genre);
-    for (auto const& entry : kGenreNames) {
-        if (entry.key == key) return std::string(entry.display);
-    }
-    return genre;
+    GenreDefinition const* const row = findGenre(normalizeNameKey(genre));
+    return row != nullptr ? std::string(row->displayName) : genre;
 }
 
 }  // namespace tonquill

@@ -11,6 +11,7 @@
 #include "tonquill/generation/corpus/chord_tone_letters.hpp"
 #include "tonquill/generation/corpus/roman_tokens.hpp"
 #include "tonquill/generation/local/generation_policy.hpp"
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/generation/local/roman_display.hpp"
 #include "tonquill/generation/local/substitution_follower.hpp"
 #include "tonquill/theory/key_context_spelling.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 using Candidate = LocalProgressionCandidate;
 
-constexpr int kPopEdmFollowerLimit = 12;
-constexpr int kFollowerLimit = 5;
 constexpr std::size_t kPopEdmDiatonicPoolSize = 3;
 constexpr float kPopEdmChromaticMinimumPercent = 15.0f;
 constexpr char kSharedRuleReason[] = "failed shared compatibility rules";
@@ -55,19 +54,6 @@ float unitFromEngine(std::mt19937& engine) {
     return static_cast<float>(static_cast<std::uint32_t>(engine())) * 0x1p-32f;
 }
 
-struct GenreFlags {
-    bool popEdm = false;
-    bool classical = false;
-    bool jazzNeoSoul = false;
-    bool darkExotic = false;
-    bool lightDreamy = false;
-};
-
-GenreFlags genreFlagsOf(std::string const& genreKey) {
-    return {genreKey == "popedm", genreKey == "classical", genreKey == "jazzneosoul",
-            genreKey == "modalcolorsdarkexotic", genreKey == "modalcolorslightdreamy"};
-}
-
 std::string positionLine(std::size_t position, std::string_view what) {
     return "position " + std::to_string(position + 1) + ": " + std::string(what);
 }
@@ -79,17 +65,19 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
                 std::vector<std::string>& trace) {
     Mode const mode = generationKey.mode;
     float const t = std::min(temperature, 1.0f);
-    GenreFlags const flags = genreFlagsOf(genreKey);
+    GenreDefinition const* const genre = findGenre(genreKey);
+    GenreRules const rules = genre != nullptr ? genre->rules : GenreRules::Plain;
+    bool const popEdm = rules == GenreRules::PopEdm;
+    bool const darkExotic = rules == GenreRules::DarkExotic;
     LocalProgressionCorpus::Vocabulary const* vocabulary =
-        flags.darkExotic ? templates.getVocabulary(genreKey, chosen.modeFamily, chosen.subcategory) : nullptr;
-    int const followerLimit = flags.popEdm ? kPopEdmFollowerLimit : kFollowerLimit;
-    bool const tracing = flags.darkExotic && debugTrace;
+        darkExotic ? templates.getVocabulary(genreKey, chosen.modeFamily, chosen.subcategory) : nullptr;
+    int const followerLimit = genre != nullptr ? genre->followerLimit : kDefaultFollowerLimit;
+    bool const tracing = darkExotic && debugTrace;
 
-    SubstitutionFollowerContext context{working, 1, baseline, mode, flags.popEdm, flags.classical,
-                                        flags.jazzNeoSoul, flags.darkExotic, vocabulary, &chosen.modeFamily,
+    SubstitutionFollowerContext context{working, 1, baseline, mode, rules, vocabulary, &chosen.modeFamily,
                                         &chosen.subcategory};
     // Light & Dreamy keeps the template's mode the way Dark & Exotic keeps its vocabulary.
-    if (flags.lightDreamy) {
+    if (rules == GenreRules::LightDreamy) {
         context.modeTones = modeFamilyTones(chosen.modeFamily, chosen.subcategory);
         context.minorScaleType = generationKey.minorScaleType;
     }
@@ -99,7 +87,7 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
     std::string reason;
 
     for (std::size_t i = 1; i + 1 < working.size(); ++i) {
-        if (flags.darkExotic && isFlatTwoRoman(working[i])) continue;
+        if (darkExotic && isFlatTwoRoman(working[i])) continue;
         if (!local_generation_policy::shouldAttemptSubstitution(t, unitFromEngine(engine))) continue;
 
         CorpusTransitionList const followers = chordCorpus.getFollowing(working[i - 1], followerLimit);
@@ -122,7 +110,7 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
             }
             accepted.push_back(follower);
             weights.push_back(static_cast<double>(std::max(probability, 0.0f)));
-            if (!flags.popEdm) continue;
+            if (!popEdm) continue;
             // Our tokens write accidentals as glyphs (♭VII), so the test must read them.
             if (hasChromaticPrefix(follower)) {
                 if (probability * 100.0f >= kPopEdmChromaticMinimumPercent && chromatic.empty()) chromatic = follower;
@@ -132,11 +120,11 @@ void substitute(std::vector<std::string>& working, std::vector<std::string> cons
         }
         if (!chromatic.empty()) pool.push_back(chromatic);
 
-        if (flags.popEdm && !pool.empty()) {
+        if (popEdm && !pool.empty()) {
             working[i] = pool[uniformIndex(engine, pool.size())];
         } else if (!accepted.empty()) {
             std::size_t const pick =
-                flags.darkExotic ? weightedIndex(engine, weights) : uniformIndex(engine, accepted.size());
+                darkExotic ? weightedIndex(engine, weights) : uniformIndex(engine, accepted.size());
             working[i] = accepted[pick];
         } else if (tracing) {
             std::string line = positionLine(i, "no eligible candidate");
@@ -192,9 +180,11 @@ std::string keyRootNameForPreference(SpellingPreference preference, PitchClass p
             return std::string(kFlatNoteNames[pc]);
         case SpellingPreference::Sharps:
             return std::string(kSharpNoteNames[pc]);
-        default:
-            return std::string(pc == 6 ? kSharpNoteNames[pc] : kFlatNoteNames[pc]);
+        case SpellingPreference::Fifths:
+            break;
     }
+    // Fifths, and any other value: flats but F#.
+    return std::string(pc == 6 ? kSharpNoteNames[pc] : kFlatNoteNames[pc]);
 }
 
 std::string automaticKeyRootName(SpellingPreference preference, Key const& key) {

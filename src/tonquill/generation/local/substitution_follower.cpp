@@ -129,7 +129,8 @@ bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollo
     std::string const& present = context.working[context.position];
     std::string const& next = context.working[context.position + 1];
 
-    if (context.darkExotic) {
+    bool const darkExotic = context.rules == GenreRules::DarkExotic;
+    if (darkExotic) {
         if (context.vocabulary == nullptr || !context.vocabulary->contains(follower)) {
             return rejectWith(reason, "outside subcategory vocabulary");
         }
@@ -143,17 +144,27 @@ bool evaluateSubstitutionFollower(std::string const& follower, SubstitutionFollo
     if (letters == "i" && context.mode == Mode::Major) return false;
 
     std::string const suffix = romanTokenSuffix(follower);
-    if (context.popEdm && !passesPopEdm(follower, suffix, context.mode)) return false;
-    if (context.jazzNeoSoul && !letters.empty() && isPlainTriadSuffix(suffix)) return false;
-    if (context.classical) {
-        if (!passesClassical(follower, suffix, letters)) return false;
-        if (context.mode == Mode::Minor && !passesClassicalMinor(follower, previous, present, next)) return false;
+    switch (context.rules) {
+        case GenreRules::Plain:
+        case GenreRules::DarkExotic:  // its vocabulary and trial rules come before and after
+        case GenreRules::LightDreamy:  // its mode rule came first, through modeTones
+            break;
+        case GenreRules::PopEdm:
+            if (!passesPopEdm(follower, suffix, context.mode)) return false;
+            break;
+        case GenreRules::JazzNeoSoul:
+            if (!letters.empty() && isPlainTriadSuffix(suffix)) return false;
+            break;
+        case GenreRules::Classical:
+            if (!passesClassical(follower, suffix, letters)) return false;
+            if (context.mode == Mode::Minor && !passesClassicalMinor(follower, previous, present, next)) return false;
+            break;
     }
 
     if (!passesRepeatedNumeral(follower, previous, next)) return false;
     if (follower == present) return false;
 
-    if (context.darkExotic) {
+    if (darkExotic) {
         std::vector<std::string> trial = context.working;
         trial[context.position] = follower;
         static std::string const kNone;

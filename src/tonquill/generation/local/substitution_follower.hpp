@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tonquill/generation/local/genre.hpp"
 #include "tonquill/theory/pitch.hpp"
 
 namespace tonquill {
@@ -18,10 +19,7 @@ struct SubstitutionFollowerContext {
     std::size_t position = 1;                  // an inner position: both neighbours exist
     std::vector<std::string> const& baseline;  // the chosen template's tokens before substitution
     Mode mode = Mode::Major;                   // of the generation key
-    bool popEdm = false;
-    bool classical = false;
-    bool jazzNeoSoul = false;
-    bool darkExotic = false;
+    GenreRules rules = GenreRules::Plain;      // the genre's own rules (genre.hpp)
     // Dark & Exotic only: the template's vocabulary (may be null), mode family and subcategory.
     std::unordered_set<std::string> const* vocabulary = nullptr;
     std::string const* modeFamily = nullptr;

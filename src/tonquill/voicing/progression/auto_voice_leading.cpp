@@ -23,11 +23,6 @@ int pitchClassOf(std::int64_t value) {
     return static_cast<int>(pc < 0 ? pc + 12 : pc);
 }
 
-std::string_view styleIdForLog(VoicingStyle style) {
-    auto const value = static_cast<unsigned>(style);
-    return value >= 1 && value <= 5 ? voicingStyleId(style) : std::string_view("closed");
-}
-
 void appendJoined(std::string& out, std::vector<int> const& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i != 0) out += ',';
@@ -81,7 +76,7 @@ std::string autoVoiceLeadSegmentDebugLine(AutoVoiceLeadSegment const& segment, V
     VoicerPortOptions const& o = segment.options;
     std::string line = "AVL segment start=" + std::to_string(segment.start) + " end=" + std::to_string(segment.end);
     line += " anchor_style=";
-    line += styleIdForLog(startSlot.style);
+    line += voicingStyleId(startSlot.style);  // "closed" for any value outside the styles
     line += " anchor_octave=" + std::to_string(startSlot.octave) + " anchor_midi=[";
     appendJoined(line, segment.anchorMidi);
     line += "] top=" + std::to_string(o.top) + " bottom=" + std::to_string(o.bottom) +

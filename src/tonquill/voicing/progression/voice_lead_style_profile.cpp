@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tonquill/voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/style_definition.hpp"
 
 namespace tonquill {
 
@@ -30,32 +31,14 @@ std::int64_t roundedMean(std::vector<int> const& values) {
 }  // namespace
 
 StyleProfile styleProfileFor(VoicingStyle style) {
+    StyleVoiceLead const& row = styleDefinition(style).voiceLead;
     StyleProfile profile;
-    switch (style) {
-        case VoicingStyle::Closed:
-            profile.extraNotes = 0;
-            profile.nonRootBassRule.weight = -1.5;
-            break;
-        case VoicingStyle::Shell:
-            profile.nonRootBassRule.weight = -2.5;
-            break;
-        case VoicingStyle::Anthem:
-            profile.topPadding = 2;
-            profile.nonRootBassRule.weight = -5.0;
-            break;
-        case VoicingStyle::Split:
-            profile.nonRootBassRule.weight = -7.0;
-            break;
-        case VoicingStyle::GuideColor:
-            profile.nonRootBassRule.weight = -2.5;
-            profile.lowClusterRule = {-22.0, 0x10};
-            profile.lowClusterMinGap = 5;
-            break;
-        case VoicingStyle::KennyBarron:
-            profile.nonRootBassRule.weight = -4.0;
-            break;
-        default:
-            break;
+    profile.extraNotes = row.extraNotes;
+    profile.topPadding = row.topPadding;
+    profile.nonRootBassRule.weight = row.nonRootBassWeight;
+    if (row.lowCluster) {
+        profile.lowClusterRule = {row.lowClusterWeight, voicingStyleBit(style)};
+        profile.lowClusterMinGap = row.lowClusterMinGap;
     }
     return profile;
 }

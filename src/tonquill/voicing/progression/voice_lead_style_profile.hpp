@@ -8,6 +8,7 @@
 
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill {
@@ -27,16 +28,18 @@ struct StyleProfile {
     VoicerPortRule staticTopRule{-3.0, 0xFF};
     VoicerPortRule staticBassRule{-12.0, 0xFF};
     VoicerPortRule bassOctaveJumpRule{-1000.0, 0xFF};
-    VoicerPortRule closedTopGapRule{-5.0, 0x01};
+    // Masks of the style-selective rules: the styles whose row in the style table names them.
+    VoicerPortRule closedTopGapRule{-5.0, styleRuleMask(StyleSelectiveRule::ClosedTopGap)};
     std::int32_t closedTopGapLimit = 5;
-    VoicerPortRule lowIntervalRule{-25.0, 0x2C};
+    VoicerPortRule lowIntervalRule{-25.0, styleRuleMask(StyleSelectiveRule::LowInterval)};
     std::int32_t lowIntervalMin = 5;
-    VoicerPortRule splitFifthRule{-18.0, 0x08};
+    VoicerPortRule splitFifthRule{-18.0, styleRuleMask(StyleSelectiveRule::SplitFifth)};
     std::int32_t splitFifthCeiling = 62;
-    VoicerPortRule lowClusterRule{-18.0, 0x01};
+    // Closed's low-cluster rule; a style whose row names the rule gets its own weight, gap and bit.
+    VoicerPortRule lowClusterRule{-18.0, voicingStyleBit(VoicingStyle::Closed)};
     std::int32_t lowClusterMinGap = 3;
     std::int32_t lowClusterCeiling = 60;
-    VoicerPortRule lowTensionRule{-8.0, 0x04};
+    VoicerPortRule lowTensionRule{-8.0, styleRuleMask(StyleSelectiveRule::LowTension)};
     std::int32_t lowTensionVoices = 2;
     VoicerPortRule nonRootBassRule{0.0, 0xFF};
     VoicerPortRule bassIntervalRule{-4.0, 0xFF};
@@ -57,7 +60,8 @@ struct StyleProfile {
     }();
 };
 
-// The profile of a style; a value outside the six styles gets no non-root-bass penalty.
+// The profile of a style, from its row of the style table; a value outside the styles gets no
+// non-root-bass penalty.
 StyleProfile styleProfileFor(VoicingStyle style);
 
 // The options of a segment whose first anchor has these notes (ascending) and style. Register
