@@ -1,5 +1,7 @@
 #include "request_members.hpp"
 
+#include "tonquill/generation/local/genre.hpp"
+
 #include <algorithm>
 
 namespace tonquill::run {
@@ -116,9 +118,11 @@ std::vector<std::string_view> rowNames(MemberUnit unit) {
 }
 
 std::vector<std::string_view> const& genreNames() {
-    static std::vector<std::string_view> const names{
-        "Pop + EDM", "Rock", "Classical", "Jazz + Neo Soul", "Modal Colors: Dark & Exotic", "Modal Colors: Light & Dreamy",
-    };
+    static std::vector<std::string_view> const names = [] {
+        std::vector<std::string_view> out;
+        for (GenreDefinition const& genre : genreDefinitions()) out.push_back(genre.displayName);
+        return out;
+    }();
     return names;
 }
 

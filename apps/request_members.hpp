@@ -37,7 +37,7 @@ MemberRow const* findMemberRow(MemberUnit unit, std::string_view name);
 // The names of every row of `unit` (command types, edit types, operations, actions).
 std::vector<std::string_view> rowNames(MemberUnit unit);
 
-// The six genres generation knows, as the reference lists them; the engine compares them by
+// The genres generation knows (its genre table's display names); the engine compares them by
 // letters and digits only.
 std::vector<std::string_view> const& genreNames();
 
