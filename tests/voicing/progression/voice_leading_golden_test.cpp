@@ -26,6 +26,7 @@
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/voicer_port.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TONQUILL_GOLDEN_SANITIZED 1
@@ -63,13 +64,12 @@ int requestCount() { return setting("TONQUILL_VOICE_LEADING_GOLDEN_REQUESTS", kR
 
 bool recording() { return std::getenv("TONQUILL_RECORD_VOICE_LEADING_GOLDEN") != nullptr; }
 
-bool runsBlock(int block) {
+// Blocks run: every one, or under the sanitizers one in eight; `spread` runs one in that many of those.
+bool runsBlock(int block, int spread = 1) {
 #ifdef TONQUILL_GOLDEN_SANITIZED
-    return std::getenv("TONQUILL_VOICE_LEADING_GOLDEN_FULL") != nullptr || block % 8 == 0;
-#else
-    (void)block;
-    return true;
+    if (std::getenv("TONQUILL_VOICE_LEADING_GOLDEN_FULL") == nullptr) spread *= 8;
 #endif
+    return block % spread == 0;
 }
 
 // std::mt19937's output is fixed by the standard; the distributions are not, so they are ours.
@@ -232,12 +232,12 @@ Observed observe(json const& request, VoicerPortSessionState* session) {
 
 // Every case of the set in order: its name, the request, and the session it runs in (if any).
 template <typename Visit>
-void forEachCase(Visit&& visit) {
+void forEachCase(Visit&& visit, int spread = 1) {
     Dice dice(seed());
     for (int index = 0; index < requestCount(); ++index) {
         json const request = randomRequest(dice, index);
         int const block = index / kBlock;
-        if (!runsBlock(block)) continue;
+        if (!runsBlock(block, spread)) continue;
         if (index % kBlock == 0) clearVoicerPortCaches();
         visit("R" + std::to_string(index), request, nullptr);
     }
@@ -249,7 +249,7 @@ void forEachCase(Visit&& visit) {
             retype(dice, request);
             typed.push_back(request);
         }
-        if (!runsBlock(s)) continue;
+        if (!runsBlock(s, spread)) continue;
         VoicerPortSessionState session;
         for (std::size_t e = 0; e < typed.size(); ++e) visit("S" + std::to_string(s) + "." + std::to_string(e), typed[e], &session);
     }
@@ -281,6 +281,9 @@ Golden readGolden() {
 
 std::size_t sampleHash(std::string const& name) { return static_cast<std::size_t>(fnv(name) % kSampleEvery); }
 
+// Runs the set (one block in `spread`) against the recording; counts what it reached.
+void checkAgainstRecording(int spread);
+
 TEST(VoiceLeadingGolden, EveryReplyAsRecorded) {
     setVoicerPortDebugEnabled(false);
     if (recording()) {
@@ -294,6 +297,19 @@ TEST(VoiceLeadingGolden, EveryReplyAsRecorded) {
         });
         GTEST_SKIP() << "recorded " << goldenPath();
     }
+    checkAgainstRecording(1);
+}
+
+// The search that works rows out on demand must give what the full one gives, to the last note
+// and line: here it takes every list, however short (a quarter of the set).
+TEST(VoiceLeadingGolden, RowsWorkedOutOnDemandGiveTheSameReplies) {
+    if (recording()) GTEST_SKIP();
+    setVoicerPortDebugEnabled(false);
+    detail::VoicerPortLazyListSizeScope const alwaysOnDemand(0);
+    checkAgainstRecording(4);
+}
+
+void checkAgainstRecording(int spread) {
     Golden const golden = readGolden();
     ASSERT_GE(golden.hashes.size(), static_cast<std::size_t>(requestCount())) << "no golden file at " << goldenPath();
     int checked = 0;
@@ -322,12 +338,15 @@ TEST(VoiceLeadingGolden, EveryReplyAsRecorded) {
                     "  recorded performance log:\n" + sample->second.perf;
         }
         ADD_FAILURE() << name << " differs from its recording; request: " << request.dump() << what;
-    });
+    }, spread);
     EXPECT_EQ(failures, 0);
-    // The set reaches what it is meant to: mostly voiced, some with no voicing, sessions reusing rows.
+    // The whole set reaches what it is meant to: mostly voiced, some with no voicing, sessions
+    // reusing rows.
     EXPECT_GT(voiced * 10, checked * 8) << voiced << " of " << checked;
-    EXPECT_GE(noVoicing, 2);
-    EXPECT_GE(reused, 10);
+    if (runsBlock(1, spread)) {
+        EXPECT_GE(noVoicing, 20);
+        EXPECT_GE(reused, 300);
+    }
 }
 
 }  // namespace
