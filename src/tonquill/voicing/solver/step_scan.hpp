@@ -439,7 +439,6 @@ private:
         return blocks[b];
     }
 
-    std::size_t blockLanes(std::size_t b) const { return m_state->blockLanes[b]; }
 
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
         auto const& scores = m_in.previousScores;
@@ -479,15 +478,25 @@ private:
         };
         // Besides the scan's own stop, a proven one: no transition into j beats the largest outer-note
         // ceiling of any predecessor, so once path + it is below the best no later pair changes it.
-        double const largest = m_order ? m_outer.largestInto(j) : std::numeric_limits<double>::infinity();
+        // Worked out only once the scan reaches places not yet read, where it can spare a settle.
+        double largest = std::numeric_limits<double>::infinity();
+        bool largestKnown = false;
         auto const stops = [&](double s) {
             if ((u + s) + largest < best) return true;
             return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
         };
         // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
         // every score not read: when that stops it, its own score would too, and nothing is settled.
-        auto const stopsAt = [&](std::size_t k) {
-            if (unread(k) && stops(m_order->ceilingOfRest())) return true;
+        auto const stopsAt = [&](std::size_t k) __attribute__((always_inline)) {
+            // Read already (always, in a full search): its score decides.
+            if (k < m_predecessors.size()) return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
+            if (unread(k)) {
+                if (!largestKnown) {
+                    largest = m_outer.largestInto(j);
+                    largestKnown = true;
+                }
+                if (stops(m_order->ceilingOfRest())) return true;
+            }
             reach(k + 1);
             return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
         };
@@ -495,25 +504,29 @@ private:
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
         for (std::size_t start = 0; start < m_total; start += kLanes) {
             if (stopsAt(start)) break;
-            alignas(32) std::int16_t distance[kLanes];
-            std::size_t swept = 0;  // lanes `distance` and `cells` hold
-            queue.clear();
+            // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
+            // pricing below, so the lanes are read first and the block is swept once for all of them.
+            std::size_t open[kLanes];
+            std::size_t opened = 0;
             bool stopped = false;
             for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
                 if (lane > 0 && stopsAt(start + lane)) {
                     stopped = true;
                     break;
                 }
-                if (lane >= swept) {
-                    // Every lane swept again: the earlier ones give the same distances and matrices.
-                    block(start / kLanes, start + lane).distancesTo(to, distance, cells.data());
-                    swept = blockLanes(start / kLanes);
-                }
                 std::int32_t const p = m_predecessors[start + lane];
-                double const s = scores[static_cast<std::size_t>(p)];
-                double const path = u + s;
+                double const path = u + scores[static_cast<std::size_t>(p)];
                 if (path + m_outer.of(static_cast<std::size_t>(p), j) < best) continue;
-                // The outer-note ceiling just worked out the group's ceiling parts for this candidate.
+                open[opened++] = lane;
+            }
+            queue.clear();
+            alignas(32) std::int16_t distance[kLanes];
+            if (opened > 0) block(start / kLanes, start + open[opened - 1]).distancesTo(to, distance, cells.data());
+            for (std::size_t k = 0; k < opened; ++k) {
+                std::size_t const lane = open[k];
+                std::int32_t const p = m_predecessors[start + lane];
+                double const path = u + scores[static_cast<std::size_t>(p)];
+                // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
                 VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p));
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
