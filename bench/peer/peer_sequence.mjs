@@ -1,5 +1,6 @@
 // tonal's Voicing.sequence on the voicing bench's 16-chord progression in one key: prints the
-// calls per second over about `seconds` after a warm-up, as "calls_per_second <value>".
+// calls per second over about `seconds` after a warm-up, by the clock and by the process's CPU time
+// (its JIT and collector threads included), as "calls_per_second <wall> <cpu>".
 // Usage: node peer_sequence.mjs <key index 0..11> [seconds]
 import { Voicing, VoicingDictionary, VoiceLeading } from "tonal";
 
@@ -19,6 +20,7 @@ if (voiced.length !== chords.length || voiced.some((v) => v.length === 0)) {
 }
 for (let warm = Date.now(); Date.now() - warm < 300;) call();
 let calls = 0;
+const cpuStart = process.cpuUsage();
 const start = process.hrtime.bigint();
 let elapsed = 0;
 while (elapsed < seconds) {
@@ -26,4 +28,6 @@ while (elapsed < seconds) {
   calls += 50;
   elapsed = Number(process.hrtime.bigint() - start) / 1e9;
 }
-console.log(`calls_per_second ${(calls / elapsed).toFixed(1)}`);
+const cpu = process.cpuUsage(cpuStart);
+const cpuSeconds = (cpu.user + cpu.system) / 1e6;
+console.log(`calls_per_second ${(calls / elapsed).toFixed(1)} ${(calls / cpuSeconds).toFixed(1)}`);

@@ -2,7 +2,9 @@
 // Voicing.sequence on the same 16 chords, key by key, in interleaved pairs. Prints per style and
 // key the median ratio of our requests per second to the peer's calls per second.
 // Not part of the build or CI. Usage (from the repository root, after `npm ci` in bench/peer):
-//   node bench/peer/side_by_side.mjs [build/bench/voicing_bench[,other/voicing_bench ...]] [pairs=5] [core=2]
+//   node bench/peer/side_by_side.mjs [build/bench/voicing_bench[,other/voicing_bench ...]] [pairs=5] [core=2] [cpu|wall]
+// Times are CPU time by default (both sides: a busy machine then shifts them less); `wall` takes
+// the clock instead.
 // With several bench programs (say a build before and after a change) each gets its own table,
 // every one interleaved with the same peer runs.
 import { spawnSync } from "node:child_process";
@@ -13,6 +15,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const benches = (process.argv[2] ?? "build/bench/voicing_bench").split(",");
 const pairs = Number(process.argv[3] ?? 5);
 const core = String(process.argv[4] ?? 2);
+const clock = process.argv[5] ?? "cpu";
 const styles = ["closed", "shell", "anthem", "split", "guide-color", "kenny-barron"];
 const keys = ["C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"];
 
@@ -29,14 +32,15 @@ function ours(bench, key) {
   const times = {};
   for (const b of JSON.parse(out).benchmarks) {
     const style = Number(/style:(\d+)/.exec(b.name)[1]);
-    times[style] = b.real_time * { ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit];
+    times[style] = (clock === "wall" ? b.real_time : b.cpu_time) * { ns: 1e-3, us: 1, ms: 1e3 }[b.time_unit];
   }
   return times;
 }
 
 function peer(key) {
   const out = run(process.execPath, [join(here, "peer_sequence.mjs"), String(key), "1"]);
-  return Number(/calls_per_second ([\d.]+)/.exec(out)[1]);
+  const [, wall, cpu] = /calls_per_second ([\d.]+) ([\d.]+)/.exec(out);
+  return Number(clock === "wall" ? wall : cpu);
 }
 
 const median = (values) => {
@@ -74,7 +78,7 @@ for (let pair = 0; pair < pairs; ++pair) {
 
 const cell = (text, width) => String(text).padStart(width);
 const header = cell("", 13) + keys.map((k) => cell(k, 7)).join("");
-console.log(`Median of ${pairs} interleaved pairs on core ${core}; peer: tonal Voicing.sequence (all dictionary, default range, topNoteDiff)`);
+console.log(`Median of ${pairs} interleaved pairs on core ${core}, ${clock} time; peer: tonal Voicing.sequence (all dictionary, default range, topNoteDiff)`);
 console.log("\npeer microseconds per call");
 console.log(header);
 console.log(cell("peer", 13) + keys.map((_, key) => cell(median(peerMicros[key]).toFixed(0), 7)).join(""));
