@@ -2,6 +2,7 @@
 // among, the bounds that skip pairs, and the scan that settles a candidate. Used by the solver.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -438,7 +439,6 @@ private:
         }
         return blocks[b];
     }
-
 
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
         auto const& scores = m_in.previousScores;
