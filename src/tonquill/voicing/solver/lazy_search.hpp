@@ -62,7 +62,7 @@ public:
             // One chord: its best unary score, every entry exact.
             Row const& row = prepared(0);
             for (std::size_t j = 0; j < m_lists[0]->size(); ++j) {
-                if (row.tier[j] != 2) settle(0, j);
+                if (row.tier[j] != kSettled) settle(0, j);
             }
             return;
         }
@@ -85,7 +85,7 @@ private:
         bool prepared = false;
         std::vector<VoicerPortOutline> outlines;
         CountRange counts;
-        std::vector<std::uint8_t> tier;  // 0: nothing worked out yet, 1: a ceiling, 2: settled
+        std::vector<std::uint8_t> tier;  // kNothing, kRough or kSettled
         struct Entry {
             double value;
             std::uint8_t tier;
@@ -98,7 +98,14 @@ private:
         std::unique_ptr<StepScan> scan;
 
         std::int32_t at(std::size_t k) override { return owner->entryAt(index, k); }
+        std::size_t known() const override { return order.size(); }
+        double ceilingOfRest() override { return owner->restCeiling(index); }
     };
+
+    // What an entry's value is: nothing yet, a ceiling, its exact score.
+    static constexpr std::uint8_t kNothing = 0;
+    static constexpr std::uint8_t kRough = 1;
+    static constexpr std::uint8_t kSettled = 2;
 
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
@@ -120,10 +127,10 @@ private:
             for (auto const& voicing : *m_lists[t]) row.outlines.push_back(m_scorer.outline(voicing));
             row.counts = noteCountRange(*m_lists[t]);
             std::size_t const m = m_lists[t]->size();
-            row.tier.assign(m, 0);
+            row.tier.assign(m, kNothing);
             // Rows taken over hold exact scores or ceilings already.
             if (t < m_reused) {
-                for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? 1 : 2;
+                for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? kRough : kSettled;
             }
         }
         return row;
@@ -165,35 +172,47 @@ private:
         return *row.scan;
     }
 
-    // Entry k of row t's best-first order.
-    std::int32_t entryAt(std::size_t t, std::size_t k) {
+    // The heap's top: no entry of row t past its order so far scores more.
+    double restCeiling(std::size_t t) {
+        Row& row = heaped(t);
+        return row.heap.empty() ? kNegativeInfinity : row.heap.front().value;
+    }
+
+    // Row t with every entry not yet in its order on its heap, under a ceiling at least.
+    Row& heaped(std::size_t t) {
         Row& row = prepared(t);
         if (!row.heaped) {
             std::size_t const m = m_lists[t]->size();
             row.heap.reserve(m);
             for (std::size_t j = 0; j < m; ++j) {
-                if (row.tier[j] == 0) {
+                if (row.tier[j] == kNothing) {
                     double const ceiling = t == 0 ? unaryCeiling(0, j) : scan(t).roughCeiling(unaryCeiling(t, j));
                     requireFinite(ceiling);
                     m_scores[t][j] = ceiling;
-                    row.tier[j] = 1;
+                    row.tier[j] = kRough;
                 }
                 row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
             }
             std::make_heap(row.heap.begin(), row.heap.end(), popsAfter);
             row.heaped = true;
         }
+        return row;
+    }
+
+    // Entry k of row t's best-first order.
+    std::int32_t entryAt(std::size_t t, std::size_t k) {
+        Row& row = heaped(t);
         while (row.order.size() <= k) {
             Row::Entry entry = row.heap.front();
             std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
             row.heap.pop_back();
             auto const j = static_cast<std::size_t>(entry.j);
-            if (entry.tier == 2) {
+            if (entry.tier == kSettled) {
                 row.order.push_back(entry.j);
                 continue;
             }
             settle(t, j);
-            entry = {m_scores[t][j], 2, entry.j};
+            entry = {m_scores[t][j], kSettled, entry.j};
             row.tier[j] = entry.tier;
             row.heap.push_back(entry);
             std::push_heap(row.heap.begin(), row.heap.end(), popsAfter);
@@ -211,7 +230,7 @@ private:
             std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
         }
         requireFinite(m_scores[t][j]);
-        m_rows[t].tier[j] = 2;
+        m_rows[t].tier[j] = kSettled;
     }
 
     VoicerPortScorer& m_scorer;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -95,6 +97,19 @@ public:
             m_rows->ceiling[group] = m_scorer.ceilingTotal(base, quick, 0.0);
         }
         return m_rows->ceiling[group];
+    }
+
+    // The largest outer-note ceiling of any predecessor into candidate j (grouped only): no
+    // transition into j scores more, so path + it bounds every pair of that path's score or lower.
+    // +infinity when a ceiling is NaN.
+    double largestInto(std::size_t j) {
+        double largest = -std::numeric_limits<double>::infinity();
+        for (std::size_t const p : m_rows->member) {
+            double const value = of(p, j);
+            if (std::isnan(value)) return std::numeric_limits<double>::infinity();
+            largest = std::max(largest, value);
+        }
+        return largest;
     }
 
     // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`;

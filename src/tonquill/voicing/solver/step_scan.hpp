@@ -2,6 +2,7 @@
 // among, the bounds that skip pairs, and the scan that settles a candidate. Used by the solver.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,7 @@ struct ScanState {
     std::vector<std::uint32_t> scanRank;
     std::vector<std::pair<double, std::int32_t>> keyQueue;
     std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
+    std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
     std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
 };
 
@@ -60,6 +62,11 @@ public:
     virtual ~PredecessorOrder() = default;
     // The entry at place k (k below the row's size); every entry up to it holds its exact score.
     virtual std::int32_t at(std::size_t k) = 0;
+    // Places read so far: at(k) below it costs nothing.
+    virtual std::size_t known() const = 0;
+    // A value never below the exact score of any entry past the places read so far (-infinity when
+    // there is none), so a scan can stop there without settling the next entry.
+    virtual double ceilingOfRest() = 0;
 };
 
 SearchScratch& searchScratch();
@@ -331,11 +338,16 @@ public:
         } else {
             // A pruned scan looks at some of these predecessors only, which can lower its result.
             // They come best first, so once even the largest transition ceiling cannot lift a path
-            // above the highest total, no later one can.
+            // above the highest total, no later one can; nor once the largest outer-note ceiling
+            // into j cannot, which bounds every total taken here.
+            double const cap =
+                m_order && m_outer.grouped() ? std::min(m_transitionCap, m_outer.largestInto(j)) : m_transitionCap;
             for (std::size_t k = 0; k < m_total; ++k) {
+                // An entry not read yet stops the loop by the ceiling of the rest, settling nothing.
+                if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
                 reach(k + 1);
                 std::int32_t const p = m_predecessors[k];
-                if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + m_transitionCap <= highest) break;
+                if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + cap <= highest) break;
                 if (!take(static_cast<std::size_t>(p))) break;
             }
         }
@@ -373,6 +385,7 @@ private:
         }
         m_state->scanRank.resize(m_in.previous.size());
         m_state->blocks.clear();
+        m_state->blockLanes.clear();
         m_keyed = true;
         m_ranked = 0;
         rankUpTo(m_predecessors.size());
@@ -398,19 +411,31 @@ private:
         if (m_keyed) rankUpTo(m_predecessors.size());
     }
 
-    // The distance block of the predecessors at places [b * lanes, (b + 1) * lanes).
-    VoicerPortDistanceBlock const& block(std::size_t b) {
+    // Whether place k is past what the order has read (its entry may not be settled yet).
+    bool unread(std::size_t k) const { return m_order && k >= m_predecessors.size() && k >= m_order->known(); }
+
+    // The distance block of the predecessors at places [b * lanes, (b + 1) * lanes), holding at
+    // least the place `needed` (already reached) and every other place read so far: a block is made
+    // again with more lanes when a scan reads further into it than when it was made.
+    VoicerPortDistanceBlock const& block(std::size_t b, std::size_t needed) {
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
         auto& blocks = m_state->blocks;
+        auto& lanesOf = m_state->blockLanes;
         while (blocks.size() <= b) {
-            std::size_t const start = blocks.size() * kLanes;
-            std::size_t const count = std::min(kLanes, m_total - start);
-            reach(start + count);
+            blocks.emplace_back();
+            lanesOf.push_back(0);
+        }
+        std::size_t const start = b * kLanes;
+        if (start + lanesOf[b] <= needed) {
+            // Places the order has read already cost nothing to take in now, and spare a later remake.
+            if (m_order) reach(std::min({start + kLanes, m_total, m_order->known()}));
+            std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
             std::vector<int> const* lanes[kLanes];
             for (std::size_t k = 0; k < count; ++k) {
                 lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
             }
-            blocks.emplace_back().assign(std::span<std::vector<int> const* const>(lanes, count));
+            blocks[b].assign(std::span<std::vector<int> const* const>(lanes, count));
+            lanesOf[b] = count;
         }
         return blocks[b];
     }
@@ -451,28 +476,57 @@ private:
                 back = p;
             }
         };
+        // Besides the scan's own stop, a proven one: no transition into j beats the largest outer-note
+        // ceiling of any predecessor, so once path + it is below the best no later pair changes it.
+        // Worked out only once the scan reaches places not yet read, where it can spare a settle.
+        double largest = std::numeric_limits<double>::infinity();
+        bool largestKnown = false;
         auto const stops = [&](double s) {
+            if ((u + s) + largest < best) return true;
             return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
+        };
+        // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
+        // every score not read: when that stops it, its own score would too, and nothing is settled.
+        auto const stopsAt = [&](std::size_t k) __attribute__((always_inline)) {
+            // Read already (always, in a full search): its score decides.
+            if (k < m_predecessors.size()) return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
+            if (unread(k)) {
+                if (!largestKnown) {
+                    largest = m_outer.largestInto(j);
+                    largestKnown = true;
+                }
+                if (stops(m_order->ceilingOfRest())) return true;
+            }
+            reach(k + 1);
+            return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
         };
         auto& queue = m_state->keyQueue;
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
         for (std::size_t start = 0; start < m_total; start += kLanes) {
-            reach(start + 1);
-            if (stops(scores[static_cast<std::size_t>(m_predecessors[start])])) break;
-            alignas(32) std::int16_t distance[kLanes];
-            block(start / kLanes).distancesTo(to, distance, cells.data());
-            queue.clear();
+            if (stopsAt(start)) break;
+            // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
+            // pricing below, so the lanes are read first and the block is swept once for all of them.
+            std::size_t open[kLanes];
+            std::size_t opened = 0;
             bool stopped = false;
             for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
-                std::int32_t const p = m_predecessors[start + lane];
-                double const s = scores[static_cast<std::size_t>(p)];
-                if (stops(s)) {
+                if (lane > 0 && stopsAt(start + lane)) {
                     stopped = true;
                     break;
                 }
-                double const path = u + s;
+                std::int32_t const p = m_predecessors[start + lane];
+                double const path = u + scores[static_cast<std::size_t>(p)];
                 if (path + m_outer.of(static_cast<std::size_t>(p), j) < best) continue;
-                // The outer-note ceiling just worked out the group's ceiling parts for this candidate.
+                open[opened++] = lane;
+            }
+            queue.clear();
+            alignas(32) std::int16_t distance[kLanes];
+            if (opened > 0) block(start / kLanes, start + open[opened - 1]).distancesTo(to, distance, cells.data());
+            for (std::size_t k = 0; k < opened; ++k) {
+                std::size_t const lane = open[k];
+                std::int32_t const p = m_predecessors[start + lane];
+                double const path = u + scores[static_cast<std::size_t>(p)];
+                // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
                 VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p));
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
