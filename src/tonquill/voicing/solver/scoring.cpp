@@ -30,9 +30,22 @@ bool isLowTension(ToneSemantic semantic) {
         case ToneSemantic::sharp11:
         case ToneSemantic::flat13:
             return true;
-        default:
+        case ToneSemantic::root:
+        case ToneSemantic::sus2:
+        case ToneSemantic::minor3:
+        case ToneSemantic::major3:
+        case ToneSemantic::sus4:
+        case ToneSemantic::flat5:
+        case ToneSemantic::perfect5:
+        case ToneSemantic::sharp5:
+        case ToneSemantic::sixth:
+        case ToneSemantic::flat7:
+        case ToneSemantic::major7:
+        case ToneSemantic::ninth:
+        case ToneSemantic::thirteenth:
             return false;
     }
+    return false;
 }
 
 // For each note of `notes` after the first, the distance to the nearest note of `other`, summed.
