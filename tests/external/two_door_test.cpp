@@ -32,7 +32,7 @@ protected:
     }
 };
 
-// Bare JSON lines: the request runner's answerRequestLine against the host's catch-all message.
+// Bare JSON lines: core's answerRequestLine against the host's catch-all message.
 TEST_F(TwoDoors, BareLinesGetTheSameReply) {
     std::vector<std::string> const lines = {
         R"({"type": "parse_chord", "chord": "Dm7"})",
