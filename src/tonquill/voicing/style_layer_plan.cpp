@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
 #include "tonquill/voicing/template_plans.hpp"
 
@@ -73,7 +74,7 @@ double categoryBonus(bool tensionOnTop, StyleLaneRole lane, ChordToneRecord cons
                 case StyleLaneRole::Top: return tensionOnTop ? 150.0 : 90.0;
                 case StyleLaneRole::Color: return 105.0;
                 case StyleLaneRole::SupportLow:
-                    return ((tone.interval % 12) + 12) % 12 == 2 ? 65.0 : 20.0;
+                    return pitchClassOfSemitones(tone.interval) == 2 ? 65.0 : 20.0;
                 default: return 0.0;
             }
         default: return 0.0;
