@@ -2,7 +2,6 @@
 // ...) judged from the symbol text. Called by key detection, suggestions, generation and the session.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@ namespace tonquill {
 // A chord quality's family. Each classification keeps its own rules (qualityFamilyOf for key
 // detection and Roman mode inference, the suggestion scorer's own); the values are the codes of
 // qualityFamilyCode, which index the key scorer's tables.
-enum class QualityFamily : std::uint8_t {
+enum class QualityFamily {
     Major = 0,
     Minor = 1,
     Dominant = 2,
