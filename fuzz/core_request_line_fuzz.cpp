@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes as one request line through the request runner's parse-and-dispatch path
+// Feeds arbitrary bytes as one request line through core's request-line door (parse and dispatch)
 // and checks that every answer is one well-formed reply line, whatever the line holds.
 #include <cstddef>
 #include <cstdint>

@@ -119,7 +119,7 @@ inline int runSessionCommands(std::uint8_t const* data, std::size_t size) {
         std::size_t const end = input.find('\n');
         std::string_view const line = input.substr(0, end);
         input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-        // Read as the request runner and the host read a request: the quick parse first, which
+        // Read as the request line and the host read a request: the quick parse first, which
         // keeps the input's own parse from weighing on runs of large inputs.
         tonquill::ParsedRequestJson parsed = tonquill::parseRequestJson(line);
         if (parsed.failure) continue;

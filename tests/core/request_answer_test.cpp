@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core_request_test_support.hpp"
 #include "tonquill/core/core_dispatch.hpp"
 #include "tonquill/core/request_envelope.hpp"
@@ -119,6 +123,61 @@ TEST(AnswerRequestMessage, TypesTheMessageFromItsMembers) {
     CoreReply const badType = answerRequestMessage(request(R"({"type": 1})"), kCoreVersionText);
     EXPECT_EQ(badType.payload,
               (json{{"message", "JSON parse error: [json.exception.type_error.302] type must be string, but is number"}}));
+}
+
+// Records what reaches the host: the routes without a core handler, with the unwrapped payload.
+class RecordingHost final : public HostRouteAnswers {
+public:
+    std::optional<CoreReply> answerHostRoute(RouteInfo const& route, std::string const& type,
+                                             json const& payload) override {
+        reached.push_back({route.name, type, payload});
+        if (type == "read_clipboard") return std::nullopt;  // answered by sending on its own
+        return CoreReply{"host_answer", payload};
+    }
+
+    struct Reached {
+        std::string route;
+        std::string type;
+        json payload;
+    };
+    std::vector<Reached> reached;
+};
+
+TEST(RouteTypedRequest, OnlyRoutesWithoutACoreHandlerReachTheHost) {
+    RecordingHost host;
+    for (char const* type : {"parse_chord", "get_version", "ready", "nope", ""}) {
+        std::optional<CoreReply> const reply =
+            routeTypedRequest(type, request(R"({"chord": "C"})"), kCoreVersionText, &host);
+        EXPECT_TRUE(reply) << type;
+    }
+    EXPECT_TRUE(host.reached.empty());
+
+    std::optional<CoreReply> const settings = routeTypedRequest(
+        "set_user_setting", request(R"({"payload": {"key": "k"}, "request_id": "r1"})"), kCoreVersionText, &host);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->type, "host_answer");
+    EXPECT_FALSE(routeTypedRequest("read_clipboard", json::object(), kCoreVersionText, &host));
+    ASSERT_EQ(host.reached.size(), 2u);
+    EXPECT_EQ(host.reached[0].route, "set_user_setting");
+    EXPECT_EQ(host.reached[0].payload, request(R"({"key": "k", "request_id": "r1"})"));
+    EXPECT_EQ(host.reached[1].type, "read_clipboard");
+
+    // Without a host the same route is unhandled.
+    std::optional<CoreReply> const alone = routeTypedRequest("set_user_setting", json::object(), kCoreVersionText, nullptr);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->payload["code"], "unhandled_type");
+}
+
+TEST(TypeOfBareMessage, GivesTheTypeOrTheRefusal) {
+    BareMessageType const typed = typeOfBareMessage(request(R"({"intervals": [0, 4]})"));
+    EXPECT_EQ(typed.type, "get_relevant_voicings");
+    EXPECT_FALSE(typed.refusal);
+    for (char const* message : {R"({"chord": "C"})", R"({"type": ""})", R"({"type": 1})", R"([1])"}) {
+        BareMessageType const refused = typeOfBareMessage(request(message));
+        EXPECT_TRUE(refused.type.empty()) << message;
+        ASSERT_TRUE(refused.refusal) << message;
+        EXPECT_EQ(refused.refusal->type, "error") << message;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// dispatchCoreRequest: the one entry through which a typed request reaches the core handlers.
-// Called by the host bridge and the request runner once the route row is known.
+// dispatchCoreRequest: the one entry through which a typed request reaches the core handlers (the
+// rows of kRouteAnswers). Called by the request flow of both doors (request_answer) and tests.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,7 @@
 
 namespace tonquill {
 
-// The engine version the bridge and the request runner report to "get_version".
+// The engine version both request doors report to "get_version".
 inline constexpr char kCoreVersionText[] = "1.3.1";
 
 // The reply of the route's core handler, unchanged; "version" and "ready_ack" answered here with

@@ -4,6 +4,7 @@
 
 #include "tonquill/core/parallel_mode_quality.hpp"
 #include "tonquill/core/parallel_mode_roles.hpp"
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/roman_rendering.hpp"
 
 namespace tonquill {
@@ -12,7 +13,7 @@ namespace {
 
 // Index 0-6 of a pitch class in the key's scale, or -1.
 int scaleIndex(Key const& key, PitchClass pc) {
-    int const relative = ((pc - key.tonic) % 12 + 12) % 12;
+    int const relative = pitchClassOfSemitones(pc - key.tonic);
     auto const& scale = key.scaleIntervals();
     for (std::size_t k = 0; k < scale.size(); ++k) {
         if (scale[k] == relative) return static_cast<int>(k);
@@ -24,7 +25,7 @@ int scaleIndex(Key const& key, PitchClass pc) {
 PitchClass moveByScaleStep(PitchClass pc, ParallelModeContext const& context, int k) {
     auto const index = static_cast<std::size_t>(k);
     int const step = context.newKey.scaleIntervals()[index] - context.oldKey.scaleIntervals()[index];
-    return static_cast<PitchClass>(((pc + step) % 12 + 12) % 12);
+    return static_cast<PitchClass>(pitchClassOfSemitones(pc + step));
 }
 
 }  // namespace

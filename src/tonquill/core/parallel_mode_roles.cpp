@@ -1,10 +1,11 @@
 #include "tonquill/core/parallel_mode_roles.hpp"
 
+#include "tonquill/theory/pitch.hpp"
+
 namespace tonquill {
 
 std::optional<ChordToneRole> chordToneRoleForInterval(std::int32_t interval, std::string_view qualitySymbol) {
-    int const r = ((interval % 12) + 12) % 12;
-    switch (r) {
+    switch (pitchClassOfSemitones(interval)) {
         case 0:
             return ChordToneRole::Root;
         case 3:

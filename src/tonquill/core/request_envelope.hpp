@@ -1,5 +1,5 @@
 // The request envelope {type, payload, request_id}: unwraps the payload a handler sees.
-// Called by answerRequest and, later, by the host bridge.
+// Called by the request flow of both doors (routeTypedRequest).
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Request-level failure replies (type "error"): missing, unknown or unhandled types, failed handling,
-// unparsable or untyped messages. Built once here for the request runner, the dispatcher and the host bridge.
+// unparsable or untyped messages. Built once here for the request flow of both doors (request_answer).
 #pragma once
 
 #include <string>

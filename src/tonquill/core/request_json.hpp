@@ -1,5 +1,5 @@
-// Parsing the JSON text of one request with a nesting bound. Used by the request runner and the
-// host bridge, so that no request nests deep enough to exhaust the stack when it is copied or written.
+// Parsing the JSON text of one request with a nesting bound. Used by the request line and the
+// host object, so that no request nests deep enough to exhaust the stack when it is copied or written.
 #pragma once
 
 #include <optional>

@@ -45,7 +45,7 @@ std::optional<std::string> answerRequestLine(std::string_view line, std::string 
     try {
         return replyLineText(reply);
     } catch (json::type_error const&) {
-        // A reply text with invalid UTF-8 cannot be sent; the bridge answers a typed request's
+        // A reply text with invalid UTF-8 cannot be sent; the host object answers a typed request's
         // failed send as failed handling.
         std::string type;
         try {

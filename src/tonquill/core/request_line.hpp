@@ -1,5 +1,5 @@
-// One line of the request runner: a JSON request message in, the compact JSON reply line out.
-// Called by the request-line fuzz target and tests; the driver goes through the host object instead.
+// Core's door for one request line: a JSON request message in, the compact JSON reply line out.
+// Called by the request-line fuzz target and tests; tonquill-run goes through the host object instead.
 #pragma once
 
 #include <optional>

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace tonquill {
 
@@ -43,14 +44,24 @@ bool hasIntervalsArray(nlohmann::json const& message) noexcept {
     return hasArrayMember(message, "intervals");
 }
 
+namespace {
+
+// The scan in table order, written out row by row so each length test compares with a constant
+// and the lookup's speed does not hang on where the linker happens to place a loop.
+template <std::size_t... Row>
+RouteInfo const* scanRoutes(std::string const& type, std::index_sequence<Row...>) noexcept {
+    RouteInfo const* found = nullptr;
+    (void)((kRouteNameLengths[Row] == type.size() &&
+            std::memcmp(kRequestRoutes[Row].name, type.data(), type.size()) == 0 &&
+            (found = &kRequestRoutes[Row], true)) ||
+           ...);
+    return found;
+}
+
+}  // namespace
+
 RouteInfo const* findRouteInfo(std::string const& type) noexcept {
-    for (std::size_t i = 0; i < kRequestRoutes.size(); ++i) {
-        if (kRouteNameLengths[i] == type.size() &&
-            std::memcmp(kRequestRoutes[i].name, type.data(), type.size()) == 0) {
-            return &kRequestRoutes[i];
-        }
-    }
-    return nullptr;
+    return scanRoutes(type, std::make_index_sequence<kRequestRoutes.size()>());
 }
 
 std::string inferRequestTypeFromContent(nlohmann::json const& message) {

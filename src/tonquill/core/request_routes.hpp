@@ -1,5 +1,5 @@
 // The route table of request types: one row per accepted type with its route kind, and the
-// lookup and content inference the bridge runs before it hands a request to the dispatcher.
+// lookup and content inference the request flow (request_answer) runs before the dispatcher.
 #pragma once
 
 #include <array>

@@ -15,6 +15,7 @@
 #include "tonquill/document/request_id.hpp"
 #include "tonquill/theory/key_context_spelling.hpp"
 #include "tonquill/theory/note_spelling.hpp"
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/request_options.hpp"
 
 namespace tonquill {
@@ -98,7 +99,7 @@ CoreReply transformProgressionCore(json const& request) {
     }
 
     Key targetKey = sourceKey;
-    if (keyLinked) targetKey.tonic = static_cast<PitchClass>((*tonic + shift % 12 + 12) % 12);
+    if (keyLinked) targetKey.tonic = static_cast<PitchClass>(pitchClassOfSemitones(*tonic + shift % 12));
     std::string const optionsToken = keyLinked ? std::string() : rootText;
     auto const options = parseDisplaySpellingOptions(request, targetKey, optionsToken, optionsError);
     if (!options) return transposeError(optionsError, requestId);

@@ -1,8 +1,10 @@
 #include "tonquill/external/tonquill_ext.hpp"
 
+#include <array>
 #include <utility>
 
 #include "tonquill/core/request_error_reply.hpp"
+#include "tonquill/core/route_answers.hpp"
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/external/bundle_resources.hpp"
 #include "tonquill/external/sendable_text.hpp"
@@ -16,7 +18,28 @@ namespace {
 using host::Atoms;
 using host::atomTextAt;
 
-enum class MissingArgument { ignore, emptyText, emptyObject };
+// The bridge-side messages that are no routes (the router answers them), each registered after
+// the named message of a route.
+struct BridgeMessage {
+    char const* name;
+    RouteKind after;
+};
+
+constexpr std::array<BridgeMessage, 4> kBridgeMessages{{
+    {"midi_input_config_request", route_kind::kGetUserSettings},
+    {"trigger_start", route_kind::kDocumentCommand},
+    {"trigger_horizon", route_kind::kDocumentCommand},
+    {"trigger_stop", route_kind::kDocumentCommand},
+}};
+
+constexpr bool bridgeMessagesFollowNamedRoutes() {
+    for (BridgeMessage const& own : kBridgeMessages) {
+        RouteAnswer const* route = findRouteAnswer(own.after);
+        if (route == nullptr || route->missingArgument == MissingArgument::noMessage) return false;
+    }
+    return true;
+}
+static_assert(bridgeMessagesFollowNamedRoutes(), "a bridge message must follow a route that has a named message");
 
 }  // namespace
 
@@ -102,17 +125,24 @@ void tonquill_ext::registerMessages() {
             }
         });
     };
-    auto request = [&](char const* name, MissingArgument missing, bool bridgeSide) {
-        guarded(name, [this, type = std::string(name), missing, bridgeSide](Atoms const& atoms) {
+    auto request = [&](char const* name, MissingArgument missing, MessageIntake intake) {
+        guarded(name, [this, type = std::string(name), missing, intake](Atoms const& atoms) {
             std::string text;
             if (!atoms.empty()) {
                 text = atomTextAt(atoms, 0);
-            } else if (missing == MissingArgument::ignore) {
-                return;
-            } else if (missing == MissingArgument::emptyObject) {
-                text = "{}";
+            } else {
+                switch (missing) {
+                    case MissingArgument::noMessage:
+                    case MissingArgument::ignore:
+                        return;
+                    case MissingArgument::emptyText:
+                        break;
+                    case MissingArgument::emptyObject:
+                        text = "{}";
+                        break;
+                }
             }
-            if (bridgeSide) {
+            if (intake == MessageIntake::bridge) {
                 handleBridgeMessage(type, text);
             } else {
                 handleJwebInput(type, text);
@@ -122,25 +152,14 @@ void tonquill_ext::registerMessages() {
     guarded("fromJweb", [this](Atoms const& atoms) {
         if (atoms.size() >= 2) handleJwebInput(atomTextAt(atoms, 0), atomTextAt(atoms, 1));
     });
-    for (char const* name : {"generate_progression", "generate_local_progression", "generate_voicing", "parse_chord"}) {
-        request(name, MissingArgument::ignore, false);
-    }
-    request("get_supported_qualities", MissingArgument::emptyText, false);
-    request("get_diatonic_chords", MissingArgument::ignore, false);
-    for (char const* name : {"get_voicing_styles", "get_relevant_voicings", "get_range_presets", "get_rhythm_patterns"}) {
-        request(name, MissingArgument::emptyText, false);
-    }
-    for (char const* name : {"get_available_modifiers", "apply_modifiers", "get_suggestions"}) {
-        request(name, MissingArgument::ignore, false);
-    }
-    request("get_version", MissingArgument::emptyText, false);
-    request("get_user_settings", MissingArgument::emptyObject, false);
-    request("midi_input_config_request", MissingArgument::emptyObject, true);
-    for (char const* name : {"set_user_setting", "rhythm_preset_request", "gesture_preset_request"}) {
-        request(name, MissingArgument::emptyObject, false);
-    }
-    for (char const* name : {"render_performance", "document_command", "trigger_start", "trigger_horizon", "trigger_stop"}) {
-        request(name, MissingArgument::emptyObject, true);
+    // One message per route that has one, in the order of the route answers; the bridge's own
+    // messages join after the route they follow.
+    for (RouteAnswer const& route : kRouteAnswers) {
+        if (route.missingArgument == MissingArgument::noMessage) continue;
+        request(routeNameOfKind(route.kind), route.missingArgument, route.intake);
+        for (BridgeMessage const& own : kBridgeMessages) {
+            if (own.after == route.kind) request(own.name, MissingArgument::emptyObject, MessageIntake::bridge);
+        }
     }
     guarded("external_window_opened", [this](Atoms const&) { externalWindowOpened(); });
     guarded("get_external_window_state", [this](Atoms const&) { getExternalWindowState(); });
@@ -158,8 +177,7 @@ void tonquill_ext::registerMessages() {
 
 void tonquill_ext::answerRequestFailure(std::string const& type, nlohmann::json const& request) {
     try {
-        sendToJweb(kErrorReplyType,
-                   makeErrorResponse(replaceInvalidUtf8(type), request, "Request handling failed", "invalid_payload"));
+        sendToJweb(kErrorReplyType, requestHandlingFailedReply(replaceInvalidUtf8(type), request).payload);
     } catch (...) {
         // The reply could not be sent; the host must live on.
     }

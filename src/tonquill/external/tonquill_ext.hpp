@@ -85,6 +85,8 @@ public:
     bool userSettingsOnDefaults() const noexcept { return m_userSettingsOnDefaults; }
 
 private:
+    class HostRoutes;  // the answers to the routes without a core handler (tonquill_ext_dispatch.cpp)
+
     TriggerCompileHooks triggerCompileHooks();
     void registerMessages();
     void onWakeTimer();

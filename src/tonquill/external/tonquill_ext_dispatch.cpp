@@ -1,11 +1,13 @@
-// Bridge request dispatch: route lookup, envelope, core routes, and the host routes (clipboard,
-// user settings, presets, rendering, document commands).
-#include <stdexcept>
+// Bridge request dispatch: the request flow shared with the request line (core's request_answer),
+// and the host routes it leaves here (clipboard, user settings, presets, rendering, document commands).
+#include <array>
+#include <cstddef>
+#include <optional>
 
 #include "tonquill/core/core_dispatch.hpp"
-#include "tonquill/core/request_envelope.hpp"
+#include "tonquill/core/request_answer.hpp"
 #include "tonquill/core/request_error_reply.hpp"
-#include "tonquill/core/request_routes.hpp"
+#include "tonquill/core/route_answers.hpp"
 #include "tonquill/external/clipboard.hpp"
 #include "tonquill/external/preset_request.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
@@ -24,54 +26,74 @@ bool addressedToBridge(json const& payload) {
 
 }  // namespace
 
+// The host object's answers to the routes without a core handler, one row per such route kind.
+class tonquill_ext::HostRoutes final : public HostRouteAnswers {
+public:
+    using Answer = void (*)(tonquill_ext& object, json const& payload);
+    struct Row {
+        RouteKind kind;
+        Answer answer;
+    };
+
+    static constexpr std::array<Row, 8> kRows{{
+        {route_kind::kReadClipboard, [](tonquill_ext& object, json const&) { object.readClipboard(); }},
+        {route_kind::kWriteClipboard, [](tonquill_ext& object, json const& payload) { object.writeClipboard(payload); }},
+        {route_kind::kGetUserSettings, [](tonquill_ext& object, json const&) { object.getUserSettings(); }},
+        {route_kind::kSetUserSetting, [](tonquill_ext& object, json const& payload) { object.setUserSetting(payload); }},
+        {route_kind::kRhythmPresetRequest,
+         [](tonquill_ext& object, json const& payload) {
+             object.sendToJweb("rhythm_preset_result",
+                               host::answerPresetRequest(*object.m_rhythmPresetLibrary, host::PresetKind::rhythm, payload)
+                                   .payload);
+         }},
+        {route_kind::kGesturePresetRequest,
+         [](tonquill_ext& object, json const& payload) {
+             object.sendToJweb("gesture_preset_result",
+                               host::answerPresetRequest(*object.m_gesturePresetLibrary, host::PresetKind::gesture, payload)
+                                   .payload);
+         }},
+        {route_kind::kRenderPerformance, [](tonquill_ext& object, json const& payload) { object.renderPerformance(payload); }},
+        {route_kind::kDocumentCommand, [](tonquill_ext& object, json const& payload) { object.documentCommand(payload); }},
+    }};
+
+    // Every route the core leaves to the host has its row here, and only those: a new host route
+    // fails to build until it is answered.
+    static constexpr bool answersExactlyTheHostRoutes() {
+        for (RouteAnswer const& route : kRouteAnswers) {
+            std::size_t rows = 0;
+            for (Row const& row : kRows) rows += row.kind == route.kind ? 1 : 0;
+            if (rows != (route.handler == nullptr ? 1u : 0u)) return false;
+        }
+        for (Row const& row : kRows) {
+            RouteAnswer const* route = findRouteAnswer(row.kind);
+            if (route == nullptr || route->handler != nullptr) return false;
+        }
+        return true;
+    }
+
+    explicit HostRoutes(tonquill_ext& object) : m_object(object) {
+        static_assert(answersExactlyTheHostRoutes(),
+                      "every route without a core handler needs one host answer row, and only those");
+    }
+
+    std::optional<CoreReply> answerHostRoute(RouteInfo const& route, std::string const& type,
+                                             json const& payload) override {
+        for (Row const& row : kRows) {
+            if (row.kind != route.kind) continue;
+            row.answer(m_object, payload);
+            return std::nullopt;
+        }
+        return unhandledTypeReply(type, payload);
+    }
+
+private:
+    tonquill_ext& m_object;
+};
+
 void tonquill_ext::dispatchBridgeRequest(std::string const& type, json const& request) {
-    if (type.empty()) {
-        sendToJweb(kErrorReplyType, missingTypeReply(request).payload);
-        return;
-    }
-    RouteInfo const* route = findRouteInfo(type);
-    if (route == nullptr) {
-        sendToJweb(kErrorReplyType, unknownTypeReply(type, request).payload);
-        return;
-    }
-    // Only an envelope needs a new value; a plain request is its own payload (4 MiB are not copied).
-    bool const enveloped = request.is_object() && request.contains("payload");
-    json const unwrapped = enveloped ? requestPayloadOf(type, request) : json();
-    json const& payload = enveloped ? unwrapped : request;
-    if (auto reply = dispatchCoreRequest(*route, payload, kCoreVersionText)) {
+    HostRoutes hostRoutes(*this);
+    if (auto reply = routeTypedRequest(type, request, kCoreVersionText, &hostRoutes)) {
         sendToJweb(reply->type, reply->payload);
-        return;
-    }
-    switch (route->kind) {
-        case route_kind::kReadClipboard:
-            readClipboard();
-            return;
-        case route_kind::kWriteClipboard:
-            writeClipboard(payload);
-            return;
-        case route_kind::kGetUserSettings:
-            getUserSettings();
-            return;
-        case route_kind::kSetUserSetting:
-            setUserSetting(payload);
-            return;
-        case route_kind::kRhythmPresetRequest:
-            sendToJweb("rhythm_preset_result",
-                       host::answerPresetRequest(*m_rhythmPresetLibrary, host::PresetKind::rhythm, payload).payload);
-            return;
-        case route_kind::kGesturePresetRequest:
-            sendToJweb("gesture_preset_result",
-                       host::answerPresetRequest(*m_gesturePresetLibrary, host::PresetKind::gesture, payload).payload);
-            return;
-        case route_kind::kRenderPerformance:
-            renderPerformance(payload);
-            return;
-        case route_kind::kDocumentCommand:
-            documentCommand(payload);
-            return;
-        default:
-            sendToJweb(kErrorReplyType, unhandledTypeReply(type, payload).payload);
-            return;
     }
 }
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <string_view>
 
+#include "tonquill/core/request_answer.hpp"
 #include "tonquill/core/request_error_reply.hpp"
 #include "tonquill/core/request_json.hpp"
-#include "tonquill/core/request_routes.hpp"
 #include "tonquill/external/flat_chunk_frame.hpp"
 #include "tonquill/external/sendable_text.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
@@ -108,12 +108,12 @@ void tonquill_ext::anything(host::Atoms const& atoms) {
             sendToJweb(kErrorReplyType, jsonParseErrorReply(replaceInvalidUtf8(*parsed.failure)).payload);
             return;
         }
-        std::string const type = inferRequestTypeFromContent(parsed.message);
-        if (type.empty()) {
-            sendToJweb(kErrorReplyType, untypedMessageReply(parsed.message).payload);
+        BareMessageType const typed = typeOfBareMessage(parsed.message);
+        if (typed.refusal) {
+            sendToJweb(typed.refusal->type, typed.refusal->payload);
             return;
         }
-        handleRequest(type, parsed.message);
+        handleRequest(typed.type, parsed.message);
     } catch (std::exception const& e) {
         sendToJweb(kErrorReplyType, jsonParseErrorReply(replaceInvalidUtf8(e.what())).payload);
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "tonquill/theory/pitch.hpp"
+
 namespace tonquill {
 
 namespace {
@@ -141,10 +143,8 @@ std::vector<PitchClass> Chord::pitchClasses() const {
     std::vector<PitchClass> out;
     out.reserve(quality.intervals.size());
     for (int interval : quality.intervals) {
-        // Wide and non-negative, so a hand-built quality cannot overflow or wrap.
-        std::int64_t pc = (std::int64_t{root} + interval) % 12;
-        if (pc < 0) pc += 12;
-        out.push_back(static_cast<PitchClass>(pc));
+        // Wide, so a hand-built quality cannot overflow.
+        out.push_back(static_cast<PitchClass>(pitchClassOfSemitones(std::int64_t{root} + interval)));
     }
     return out;
 }

@@ -7,7 +7,6 @@
 
 namespace tonquill {
 
-using namespace spelling_detail;
 
 namespace {
 
@@ -16,7 +15,7 @@ int scaleInterval(RomanAnalysisKey const& key, int degree) {
 }
 
 // Pitch class relative to the tonic, 0-11.
-int relativeToTonic(RomanAnalysisKey const& key, int pc) { return mod12(pc - key.key.tonic); }
+int relativeToTonic(RomanAnalysisKey const& key, int pc) { return pitchClassOfSemitones(pc - key.key.tonic); }
 
 bool validDegree(int degree) { return static_cast<unsigned>(degree) <= 6u; }
 
@@ -54,7 +53,8 @@ std::string extractSlashBassSpellingToken(std::string_view text) {
 std::string spellPitchClassOnLetter(PitchClass pc, std::string_view letter) {
     int const index = leadingLetterIndex(letter);
     if (index < 0) return {};
-    return letterWithAccidentals(index, foldSemitoneDifference(mod12(pc) - naturalPitchClassOfLetter(index)));
+    return letterWithAccidentals(index,
+                                 foldSemitoneDifference(pitchClassOfSemitones(pc) - naturalPitchClassOfLetter(index)));
 }
 
 std::optional<DegreePlacement> placePitchClassInKey(RomanAnalysisKey const& key, PitchClass pc,
@@ -86,7 +86,8 @@ std::optional<std::string> spellDegreeNoteName(RomanAnalysisKey const& key, int 
     if (rootLetter < 0) return std::nullopt;
     int const letter = (rootLetter + degree) % 7;
     // Reduce the alteration first so no caller-supplied value can overflow the sum.
-    int const pc = mod12(mod12(key.key.tonic) + scaleInterval(key, degree) + alteration % 12);
+    int const pc =
+        pitchClassOfSemitones(pitchClassOfSemitones(key.key.tonic) + scaleInterval(key, degree) + alteration % 12);
     return spellPitchClassOnLetter(static_cast<PitchClass>(pc), letterText(letter));
 }
 

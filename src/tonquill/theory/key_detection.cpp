@@ -11,10 +11,13 @@
 #include "tonquill/theory/chord_quality.hpp"
 #include "tonquill/theory/diatonic_chords.hpp"
 #include "tonquill/theory/key_detection_table.hpp"
+#include "tonquill/theory/pitch.hpp"
 
 namespace tonquill {
 
 namespace {
+
+using enum QualityFamily;
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -23,17 +26,17 @@ bool contains(std::string_view text, std::string_view part) {
 // Everything about one chord, and its neighbours, that no candidate key changes.
 struct ChordFacts {
     int root = 0;
-    int fam = 7;
+    QualityFamily fam = Other;
     bool majSeventh = false;
     bool melodicTonicText = false;
-    bool dominantLike = false;  // family 2 or 6, or a major chord that is no major seventh
+    bool dominantLike = false;  // dominant or suspended, or a major chord that is no major seventh
     bool hasSlashBass = false;  // a bass other than the root
     int bass = 0;
     double w = 0.0;
     std::size_t index = 0;
     int nextRoot = -1;  // -1 when last in the list
     int prevRoot = -1;  // -1 when first in the list
-    int prevFam = 7;
+    QualityFamily prevFam = Other;
     bool fourthResolution = false;
     bool diminishedLeading = false;
     std::uint32_t tonesBegin = 0;  // into ChordList::tones
@@ -59,7 +62,6 @@ double silencedWeight(double weight) {
     return std::isfinite(weight) && weight > 0.0 ? weight : 0.0;
 }
 
-int mod12(int value) { return ((value % 12) + 12) % 12; }
 
 template <typename ChordT, typename WeightOf>
 ChordList gatherFacts(std::vector<ChordT> const& input, WeightOf weightOf) {
@@ -72,16 +74,16 @@ ChordList gatherFacts(std::vector<ChordT> const& input, WeightOf weightOf) {
         ChordFacts& facts = all[i];
         std::string_view const quality = chord.quality;
         facts.index = i;
-        facts.root = mod12(chord.root);
-        facts.fam = qualityFamilyCode(quality);
+        facts.root = pitchClassOfSemitones(chord.root);
+        facts.fam = qualityFamilyOf(quality);
         facts.majSeventh = isMajorSeventhFamilyQuality(quality);
         facts.melodicTonicText =
             quality == "mM7" || quality == "mM9" || quality == "mMaj7" || quality == "mMaj9";
         facts.dominantLike =
-            facts.fam == 2 || facts.fam == 6 || (facts.fam == 0 && !facts.majSeventh);
-        if (chord.bass && mod12(*chord.bass) != facts.root) {
+            facts.fam == Dominant || facts.fam == Suspended || (facts.fam == Major && !facts.majSeventh);
+        if (chord.bass && pitchClassOfSemitones(*chord.bass) != facts.root) {
             facts.hasSlashBass = true;
-            facts.bass = mod12(*chord.bass);
+            facts.bass = pitchClassOfSemitones(*chord.bass);
         }
         facts.w = silencedWeight(weightOf(chord));
     }
@@ -93,9 +95,9 @@ ChordList gatherFacts(std::vector<ChordT> const& input, WeightOf weightOf) {
         }
         if (i + 1 < all.size()) {
             facts.nextRoot = all[i + 1].root;
-            int const motion = mod12(facts.nextRoot - facts.root);
-            facts.fourthResolution = facts.fam == 2 && motion == 5;
-            facts.diminishedLeading = (facts.fam == 3 || facts.fam == 4) && motion == 1;
+            int const motion = pitchClassOfSemitones(facts.nextRoot - facts.root);
+            facts.fourthResolution = facts.fam == Dominant && motion == 5;
+            facts.diminishedLeading = (facts.fam == Diminished || facts.fam == HalfDiminished) && motion == 1;
         }
     }
     list.first = all.front();
@@ -107,8 +109,8 @@ ChordList gatherFacts(std::vector<ChordT> const& input, WeightOf weightOf) {
         if (facts.w <= 0.0) continue;
         facts.tonesBegin = static_cast<std::uint32_t>(list.tones.size());
         for (int interval : chordIntervalsCanonical(input[facts.index].quality)) {
-            list.tones.push_back({mod12(facts.root + interval),
-                                  facts.w * detail::kChordToneWeights[mod12(interval)]});
+            list.tones.push_back({pitchClassOfSemitones(facts.root + interval),
+                                  facts.w * detail::kChordToneWeights[pitchClassOfSemitones(interval)]});
         }
         facts.tonesEnd = static_cast<std::uint32_t>(list.tones.size());
         list.sounding.push_back(facts);
@@ -119,7 +121,7 @@ ChordList gatherFacts(std::vector<ChordT> const& input, WeightOf weightOf) {
 // What a candidate's mode and scale type fix, whatever its tonic.
 struct CandidateShape {
     std::array<int, 12> degreeByRel{};    // scale degree 1-7 of a pitch above the tonic, or 0
-    std::array<int, 8> diatonicFamily{};  // family of the diatonic seventh chord per degree
+    std::array<QualityFamily, 8> diatonicFamily{};  // family of the diatonic seventh chord per degree
 };
 
 CandidateShape buildShape(Mode mode, MinorScaleType scaleType) {
@@ -129,7 +131,7 @@ CandidateShape buildShape(Mode mode, MinorScaleType scaleType) {
         shape.degreeByRel[rel] = key.scaleDegree(static_cast<PitchClass>(rel));
     }
     for (int degree = 1; degree <= 7; ++degree) {
-        shape.diatonicFamily[degree] = qualityFamilyCode(key.diatonicChord(degree, true).quality);
+        shape.diatonicFamily[degree] = qualityFamilyOf(key.diatonicChord(degree, true).quality);
     }
     return shape;
 }
@@ -143,9 +145,9 @@ CandidateShape const& shapeFor(Key const& key) {
     return key.minorScaleType == MinorScaleType::Melodic ? shapes[2] : shapes[1];
 }
 
-bool isBorrowedShape(int rel, int fam) {
-    return (fam == 1 && rel == 5) ||
-           ((rel == 3 || rel == 8 || rel == 10) && (fam == 0 || fam == 2 || fam == 6));
+bool isBorrowedShape(int rel, QualityFamily fam) {
+    return (fam == Minor && rel == 5) ||
+           ((rel == 3 || rel == 8 || rel == 10) && (fam == Major || fam == Dominant || fam == Suspended));
 }
 
 bool isPrimaryRel(int rel) { return rel == 0 || rel == 5 || rel == 7; }
@@ -156,26 +158,26 @@ struct Agreement {
     double p = 0.0;
 };
 
-Agreement diatonicAgreement(int deg, int fam, int famD, bool major, bool majSeventh) {
+Agreement diatonicAgreement(int deg, QualityFamily fam, QualityFamily famD, bool major, bool majSeventh) {
     if (deg == 0) return {};
     if (famD == fam) return {1.5, 0.0};
-    if ((deg == 4 || deg == 5) && fam == 2 && famD == 0 && major) return {0.8, 0.0};
-    if (deg == 5 && fam == 0 && famD == 2) return {0.45, majSeventh ? 2.4 : 0.0};
-    if (fam == 4 && famD == 3) return {0.7, 0.0};
-    if (fam == 3 && famD == 4) return {0.45, 0.0};
-    if (fam == 6 && (famD == 0 || famD == 1 || famD == 2)) return {0.35, 0.0};
-    if (fam == 1 && deg == 7 && major) return {0.0, 1.8};
-    if (fam == 0 && deg == 5 && major) return {0.0, majSeventh ? 2.4 : 0.6};
+    if ((deg == 4 || deg == 5) && fam == Dominant && famD == Major && major) return {0.8, 0.0};
+    if (deg == 5 && fam == Major && famD == Dominant) return {0.45, majSeventh ? 2.4 : 0.0};
+    if (fam == HalfDiminished && famD == Diminished) return {0.7, 0.0};
+    if (fam == Diminished && famD == HalfDiminished) return {0.45, 0.0};
+    if (fam == Suspended && (famD == Major || famD == Minor || famD == Dominant)) return {0.35, 0.0};
+    if (fam == Minor && deg == 7 && major) return {0.0, 1.8};
+    if (fam == Major && deg == 5 && major) return {0.0, majSeventh ? 2.4 : 0.6};
     return {0.0, 0.6};
 }
 
 double melodicBonus(ChordFacts const& chord, int deg) {
-    int const fam = chord.fam;
+    QualityFamily const fam = chord.fam;
     if (deg == 1 && chord.melodicTonicText) return 3.2;
-    if (deg == 2 && fam == 1) return 1.6;
-    if (deg == 3 && fam == 5) return 1.8;
-    if (deg == 4 && fam == 2) return 2.2;
-    if ((deg == 6 || deg == 7) && (fam == 3 || fam == 4)) return 1.7;
+    if (deg == 2 && fam == Minor) return 1.6;
+    if (deg == 3 && fam == Augmented) return 1.8;
+    if (deg == 4 && fam == Dominant) return 2.2;
+    if ((deg == 6 || deg == 7) && (fam == Diminished || fam == HalfDiminished)) return 1.7;
     return 0.0;
 }
 
@@ -184,14 +186,15 @@ double scoreCandidate(ChordList const& list, Key const& key) {
     bool const major = key.mode == Mode::Major;
     bool const minor = !major;
     bool const melodic = minor && key.minorScaleType == MinorScaleType::Melodic;
-    int const mf = major ? 0 : 1;
-    int const t = mod12(key.tonic);
+    int const mf = major ? 0 : 1;  // the tables' mode row
+    QualityFamily const modeFamily = major ? Major : Minor;
+    int const t = pitchClassOfSemitones(key.tonic);
     CandidateShape const& shape = shapeFor(key);
     // Roots are already folded into 0-11.
     auto relOf = [t](int pc) { return pc >= t ? pc - t : pc - t + 12; };
     std::array<int, 12> degreeAt{};  // by absolute pitch class
     for (int pc = 0; pc < 12; ++pc) degreeAt[pc] = shape.degreeByRel[relOf(pc)];
-    auto onTonic = [&](ChordFacts const& c) { return c.root == t && (c.fam == 6 || c.fam == mf); };
+    auto onTonic = [&](ChordFacts const& c) { return c.root == t && (c.fam == Suspended || c.fam == modeFamily); };
 
     double total = melodic ? -1.0 : 0.0;
     if (n == 0) return total;
@@ -212,13 +215,13 @@ double scoreCandidate(ChordList const& list, Key const& key) {
         int const rel = relOf(c.root);
         if (rel == 0) {
             tonicWeight += c.w;
-            if (c.fam == 6 || c.fam == mf) tonicAgrees = true;
-            if (c.fam == 2) tonicDominant = true;
+            if (c.fam == Suspended || c.fam == modeFamily) tonicAgrees = true;
+            if (c.fam == Dominant) tonicDominant = true;
         }
         if (rel == 7) {
             hasDominant = true;
-            if (c.fam == 2 || c.fam == 6 || (c.fam == 0 && major && !c.majSeventh) ||
-                (c.fam == 1 && minor)) {
+            if (c.fam == Dominant || c.fam == Suspended || (c.fam == Major && major && !c.majSeventh) ||
+                (c.fam == Minor && minor)) {
                 dominantPresent = true;
             }
             if (minor && c.dominantLike) minorDominant = true;
@@ -226,10 +229,10 @@ double scoreCandidate(ChordList const& list, Key const& key) {
         totalWeight += c.w;
         if (rel == 5) {
             hasSubdominant = true;
-            if (c.fam == 1) hasMinorSubdominant = true;
+            if (c.fam == Minor) hasMinorSubdominant = true;
         }
         if (major && isBorrowedShape(rel, c.fam)) borrowedWeight += c.w;
-        if (major && c.fam == 2 && isPrimaryRel(rel)) ++dominantCount;
+        if (major && c.fam == Dominant && isPrimaryRel(rel)) ++dominantCount;
     }
     bool const blues =
         major && dominantCount >= 2 && tonicDominant && hasSubdominant && hasDominant;
@@ -254,14 +257,14 @@ double scoreCandidate(ChordList const& list, Key const& key) {
 
     for (ChordFacts const& c : list.sounding) {
         double const w = c.w;
-        int const fam = c.fam;
+        QualityFamily const fam = c.fam;
         int const rel = relOf(c.root);
         int const deg = degreeAt[c.root];
         int const nextRel = c.nextRoot >= 0 ? relOf(c.nextRoot) : -1;
         int const prevRel = c.prevRoot >= 0 ? relOf(c.prevRoot) : -1;
-        int const prevFam = c.prevFam;
+        QualityFamily const prevFam = c.prevFam;
         bool const borrowed = major && isBorrowedShape(rel, fam);
-        bool const bluesChord = blues && fam == 2 && isPrimaryRel(rel);
+        bool const bluesChord = blues && fam == Dominant && isPrimaryRel(rel);
 
         double inside = 0.0;
         double outside = 0.0;
@@ -306,20 +309,20 @@ double scoreCandidate(ChordList const& list, Key const& key) {
 
         if (rel == 0) {
             s += 4.0 * w;
-            if (fam == 6 || fam == mf) {
+            if (fam == Suspended || fam == modeFamily) {
                 s += 3.0 * w;
-            } else if (fam == 2 && blues) {
+            } else if (fam == Dominant && blues) {
                 s += 2.2 * w;
             }
             if (c.index == 0) s += 2.0 * w;
-            bool const plainDominantTonic = fam == 2 && !blues;
+            bool const plainDominantTonic = fam == Dominant && !blues;
             if (c.index == n - 1) {
                 double arrival = 1.2;
-                if (prevRel == 7 && (prevFam == 0 || prevFam == 2 || prevFam == 6)) {
+                if (prevRel == 7 && (prevFam == Major || prevFam == Dominant || prevFam == Suspended)) {
                     arrival = 3.2;
-                } else if (prevRel == 5 || (prevRel == 11 && (prevFam == 3 || prevFam == 4))) {
+                } else if (prevRel == 5 || (prevRel == 11 && (prevFam == Diminished || prevFam == HalfDiminished))) {
                     arrival = 3.2;
-                } else if (prevRel == 7 && prevFam == 1 && minor) {
+                } else if (prevRel == 7 && prevFam == Minor && minor) {
                     arrival = 2.0;
                 }
                 if (plainDominantTonic) arrival = 0.8;
@@ -327,20 +330,20 @@ double scoreCandidate(ChordList const& list, Key const& key) {
             }
             if (n <= 2) s += (plainDominantTonic ? 2.0 : 4.5) * w;
         } else if (rel == 2) {
-            if ((fam == 1 || fam == 3 || fam == 4) && nextRel == 7) s += 2.2 * w;
+            if ((fam == Minor || fam == Diminished || fam == HalfDiminished) && nextRel == 7) s += 2.2 * w;
         } else if (rel == 7) {
             bool const dominantFunction =
-                fam == 2 || fam == 6 || (fam == 0 && major && !c.majSeventh) || (fam == 1 && minor);
+                fam == Dominant || fam == Suspended || (fam == Major && major && !c.majSeventh) || (fam == Minor && minor);
             if (dominantFunction) s += 2.5 * w;
-            if (fam == 2 || fam == 6) s += 1.6 * w;
+            if (fam == Dominant || fam == Suspended) s += 1.6 * w;
             if (dominantFunction && nextRel == 0) {
-                s += (fam == 2 || fam == 6 ? 4.2 : (fam == 0 ? 3.0 : 2.0)) * w;
+                s += (fam == Dominant || fam == Suspended ? 4.2 : (fam == Major ? 3.0 : 2.0)) * w;
             }
         }
 
-        if (minor && rel == 5 && fam == 1 && nextRel == 7) s += 2.0 * w;
+        if (minor && rel == 5 && fam == Minor && nextRel == 7) s += 2.0 * w;
         if (major && rel == 5 && nextRel == 7) s += 1.5 * w;
-        if ((fam == 3 || fam == 4) && rel == 11 && nextRel == 0) s += 2.8 * w;
+        if ((fam == Diminished || fam == HalfDiminished) && rel == 11 && nextRel == 0) s += 2.8 * w;
         if (c.fourthResolution) s += 1.4 * w;
         if (c.diminishedLeading) s += 1.1 * w;
         if (borrowed) s += 0.8 * w;
@@ -349,7 +352,7 @@ double scoreCandidate(ChordList const& list, Key const& key) {
 
         num += degreeLW[deg] * w;
         den += w;
-        num += familyLW[deg][fam] * (0.65 * w);
+        num += familyLW[deg][qualityFamilyCodeOf(fam)] * (0.65 * w);
         den += 0.65 * w;
     }
     for (std::size_t k = 1; k < list.sounding.size(); ++k) {
@@ -443,23 +446,25 @@ bool isMajorSeventhFamilyQuality(std::string_view quality) {
     return false;
 }
 
-int qualityFamilyCode(std::string_view quality) {
-    if (isHalfDiminishedQuality(quality)) return 4;
-    if (isDiminishedQualityText(quality)) return 3;
-    if (isAugmentedQualityText(quality)) return 5;
-    if (contains(quality, "sus")) return 6;
+QualityFamily qualityFamilyOf(std::string_view quality) {
+    if (isHalfDiminishedQuality(quality)) return QualityFamily::HalfDiminished;
+    if (isDiminishedQualityText(quality)) return QualityFamily::Diminished;
+    if (isAugmentedQualityText(quality)) return QualityFamily::Augmented;
+    if (contains(quality, "sus")) return QualityFamily::Suspended;
     bool const minor = isMinorQualitySymbol(quality);
     if (!quality.empty() && !minor && !contains(quality, "maj") && !contains(quality, "M")) {
         for (std::string_view marker : {"7", "9", "11", "13", "alt"}) {
-            if (contains(quality, marker)) return 2;
+            if (contains(quality, marker)) return QualityFamily::Dominant;
         }
     }
-    if (minor) return 1;
+    if (minor) return QualityFamily::Minor;
     if (quality.empty() || contains(quality, "maj") || quality == "6" || contains(quality, "add")) {
-        return 0;
+        return QualityFamily::Major;
     }
-    return 7;
+    return QualityFamily::Other;
 }
+
+int qualityFamilyCode(std::string_view quality) { return qualityFamilyCodeOf(qualityFamilyOf(quality)); }
 
 KeyDetectionResult detectKeyDetailed(std::vector<WeightedChordLike> const& chords) {
     return detectFromFacts(

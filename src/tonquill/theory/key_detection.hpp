@@ -7,6 +7,7 @@
 
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/theory/pitch.hpp"
+#include "tonquill/theory/quality_family.hpp"
 
 namespace tonquill {
 
@@ -25,8 +26,12 @@ struct ScoredKeyCandidate {
 // A negative, NaN or infinite weight silences its chord without removing it from the list.
 KeyDetectionResult detectKeyDetailed(std::vector<WeightedChordLike> const& chords);
 
-// Family codes: 0 major, 1 minor, 2 dominant, 3 diminished, 4 half-diminished, 5 augmented,
-// 6 suspended, 7 other. Judged on the text as written, without normalisation.
+// The family of a quality text as written, without normalisation (the first rule that applies).
+//
+//   qualityFamilyOf("m7b5") == QualityFamily::HalfDiminished;  qualityFamilyOf("M7") == QualityFamily::Other
+QualityFamily qualityFamilyOf(std::string_view quality);
+// qualityFamilyOf as its code: 0 major, 1 minor, 2 dominant, 3 diminished, 4 half-diminished,
+// 5 augmented, 6 suspended, 7 other.
 int qualityFamilyCode(std::string_view quality);
 bool isMajorSeventhFamilyQuality(std::string_view quality);
 bool isHalfDiminishedQuality(std::string_view quality);

@@ -9,8 +9,7 @@ namespace {
 
 // Floor-based split of a MIDI-like number; 64-bit so extreme ints cannot overflow.
 Note noteFromWide(std::int64_t midi) {
-    std::int64_t pc = midi % 12;
-    if (pc < 0) pc += 12;
+    std::int64_t const pc = pitchClassOfSemitones(midi);
     std::int64_t const octave = (midi - pc) / 12 - 1;
     return Note{static_cast<PitchClass>(pc), static_cast<std::int8_t>(octave)};
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,19 @@ inline constexpr std::array<int, 7> kMelodicMinorScaleIntervals{0, 2, 3, 5, 7, 9
 // By semitone offset modulo 12; offsets 3-9 have no text.
 inline constexpr std::array<std::string_view, 12> kAccidentalTexts{
     "", "#", "##", "", "", "", "", "", "", "", "bb", "b"};
+
+// The pitch class 0-11 of any count of semitones above C, negative ones included: -1 gives 11.
+//
+//   pitchClassOfSemitones(62) == 2;  pitchClassOfSemitones(-13) == 11
+template <std::integral Semitones>
+constexpr int pitchClassOfSemitones(Semitones semitones) {
+    auto const residue = semitones % 12;
+    if constexpr (std::is_signed_v<Semitones>) {
+        return static_cast<int>(residue < 0 ? residue + 12 : residue);
+    } else {
+        return static_cast<int>(residue);
+    }
+}
 
 struct ChordLike;
 struct WeightedChordLike;

@@ -1,5 +1,5 @@
-// Variant families of chord qualities ("major", "minor", "dominant", ...) judged from the symbol text.
-// Called by request handlers, suggestions, generation and the document session for a chord's category.
+// Families of chord qualities: the QualityFamily codes and the variant family texts ("major", "minor",
+// ...) judged from the symbol text. Called by key detection, suggestions, generation and the session.
 #pragma once
 
 #include <string>
@@ -9,6 +9,22 @@
 #include "tonquill/theory/chord_quality.hpp"
 
 namespace tonquill {
+
+// A chord quality's family. Each classification keeps its own rules (qualityFamilyOf for key
+// detection and Roman mode inference, the suggestion scorer's own); the values are the codes of
+// qualityFamilyCode, which index the key scorer's tables.
+enum class QualityFamily {
+    Major = 0,
+    Minor = 1,
+    Dominant = 2,
+    Diminished = 3,
+    HalfDiminished = 4,
+    Augmented = 5,
+    Suspended = 6,
+    Other = 7,
+};
+
+constexpr int qualityFamilyCodeOf(QualityFamily family) { return static_cast<int>(family); }
 
 // Byte-wise, case-sensitive: a leading "-", or a leading "m" that does not begin "maj".
 bool isMinorQualityText(std::string_view text);

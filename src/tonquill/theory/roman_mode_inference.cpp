@@ -60,10 +60,10 @@ std::string minorisedSuffix(std::string const& suffix) {
     return suffix;
 }
 
-int tokenFamily(detail::RomanModeTokenFeatures const& token) {
-    if (token.suffix.empty()) return isLowerNumeral(token.numeral) ? 1 : 0;
-    if (!isLowerNumeral(token.numeral)) return qualityFamilyCode(token.suffix);
-    return qualityFamilyCode(minorisedSuffix(token.suffix));
+QualityFamily tokenFamily(detail::RomanModeTokenFeatures const& token) {
+    if (token.suffix.empty()) return isLowerNumeral(token.numeral) ? QualityFamily::Minor : QualityFamily::Major;
+    if (!isLowerNumeral(token.numeral)) return qualityFamilyOf(token.suffix);
+    return qualityFamilyOf(minorisedSuffix(token.suffix));
 }
 
 bool isBorrowedMixtureNumeral(detail::RomanModeTokenFeatures const& token) {
@@ -72,43 +72,44 @@ bool isBorrowedMixtureNumeral(detail::RomanModeTokenFeatures const& token) {
 }
 
 // Value of the plain (unaltered) numeral rows; 0 when the numeral or family has no row.
-double plainNumeralScore(std::string_view numeral, int fam, Hypothesis h) {
-    auto famIn = [fam](std::initializer_list<int> families) {
+double plainNumeralScore(std::string_view numeral, QualityFamily fam, Hypothesis h) {
+    using enum QualityFamily;
+    auto famIn = [fam](std::initializer_list<QualityFamily> families) {
         return std::find(families.begin(), families.end(), fam) != families.end();
     };
     bool const major = h == Hypothesis::Major;
     bool const natural = h == Hypothesis::NaturalMinor;
     bool const melodic = h == Hypothesis::MelodicMinor;
     if (numeral == "ii") {
-        if (major && fam == 1) return 4.6;
-        if (natural && famIn({3, 4})) return 4.7;
-        if (melodic && fam == 1) return 4.8;
+        if (major && fam == Minor) return 4.6;
+        if (natural && famIn({Diminished, HalfDiminished})) return 4.7;
+        if (melodic && fam == Minor) return 4.8;
     } else if (numeral == "iii") {
-        if (major && fam == 1) return 3.4;
+        if (major && fam == Minor) return 3.4;
     } else if (numeral == "III") {
-        if (natural && fam == 0) return 3.8;
-        if (melodic && fam == 5) return 4.8;
+        if (natural && fam == Major) return 3.8;
+        if (melodic && fam == Augmented) return 4.8;
     } else if (numeral == "IV") {
-        if (major && famIn({0, 6})) return 4.2;
-        if (melodic && famIn({0, 2})) return 4.7;
+        if (major && famIn({Major, Suspended})) return 4.2;
+        if (melodic && famIn({Major, Dominant})) return 4.7;
     } else if (numeral == "iv") {
-        if (natural && fam == 1) return 4.3;
+        if (natural && fam == Minor) return 4.3;
     } else if (numeral == "V") {
-        if (major && famIn({0, 2, 6})) return 4.8;
-        if (natural && famIn({0, 2})) return 5.0;
-        if (melodic && famIn({0, 2})) return 4.9;
+        if (major && famIn({Major, Dominant, Suspended})) return 4.8;
+        if (natural && famIn({Major, Dominant})) return 5.0;
+        if (melodic && famIn({Major, Dominant})) return 4.9;
     } else if (numeral == "v") {
-        if (natural && fam == 1) return 2.5;
+        if (natural && fam == Minor) return 2.5;
     } else if (numeral == "vi") {
-        if (major && fam == 1) return 3.3;
-        if (melodic && famIn({3, 4})) return 4.4;
+        if (major && fam == Minor) return 3.3;
+        if (melodic && famIn({Diminished, HalfDiminished})) return 4.4;
     } else if (numeral == "VI") {
-        if (natural && fam == 0) return 3.7;
+        if (natural && fam == Major) return 3.7;
     } else if (numeral == "vii") {
-        if (major && famIn({3, 4})) return 4.3;
-        if (melodic && famIn({3, 4})) return 4.4;
+        if (major && famIn({Diminished, HalfDiminished})) return 4.3;
+        if (melodic && famIn({Diminished, HalfDiminished})) return 4.4;
     } else if (numeral == "VII") {
-        if (natural && famIn({0, 2})) return 3.5;
+        if (natural && famIn({Major, Dominant})) return 3.5;
     }
     return 0.0;
 }

@@ -10,7 +10,6 @@
 
 namespace tonquill {
 
-using namespace spelling_detail;
 
 namespace {
 
@@ -36,7 +35,7 @@ std::optional<DegreePlacement> romanDegreeOfSpelledRoot(Chord const& chord, Roma
     if (tokenLetter < 0 || keyLetter < 0) return std::nullopt;
 
     int const degree = (tokenLetter - keyLetter + 7) % 7;
-    int const rel = mod12(static_cast<int>(chord.root) - key.key.tonic);
+    int const rel = pitchClassOfSemitones(static_cast<int>(chord.root) - key.key.tonic);
     auto const& scale = key.key.scaleIntervals();
     int const alteration = foldSemitoneDifference(rel - scale[static_cast<std::size_t>(degree)]);
     if (std::abs(alteration) < 2) return DegreePlacement{degree, alteration};

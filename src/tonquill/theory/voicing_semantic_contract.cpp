@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "tonquill/theory/pitch.hpp"
+
 namespace tonquill {
 namespace {
 
@@ -55,8 +57,7 @@ constexpr std::array<RoleEntry, 12> kRoleByRemainder{{
 
 RoleEntry roleOf(int interval) {
     if (auto entry = roleByInterval(interval)) return *entry;
-    int const remainder = ((interval % 12) + 12) % 12;
-    return kRoleByRemainder[static_cast<std::size_t>(remainder)];
+    return kRoleByRemainder[static_cast<std::size_t>(pitchClassOfSemitones(interval))];
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
 #include "tonquill/voicing/template_plans.hpp"
 
@@ -77,7 +78,7 @@ double categoryBonus(bool tensionOnTop, StyleLaneRole lane, ChordToneRecord cons
                 case StyleLaneRole::Top: return tensionOnTop ? 150.0 : 90.0;
                 case StyleLaneRole::Color: return 105.0;
                 case StyleLaneRole::SupportLow:
-                    return ((tone.interval % 12) + 12) % 12 == 2 ? 65.0 : 20.0;
+                    return pitchClassOfSemitones(tone.interval) == 2 ? 65.0 : 20.0;
                 case StyleLaneRole::Bass:
                 case StyleLaneRole::GuidePrimary:
                 case StyleLaneRole::GuideSecondary:

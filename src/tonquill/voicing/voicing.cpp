@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/voicing_midi_list.hpp"
 #include "tonquill/voicing/voicing_shape.hpp"
 
@@ -18,8 +19,7 @@ using detail::sortedDistinctMidi;
 
 // Floor split of a wide MIDI-like number, so extreme octaves or offsets cannot overflow an int.
 Note noteFromWideMidi(std::int64_t midi) {
-    std::int64_t pc = midi % 12;
-    if (pc < 0) pc += 12;
+    std::int64_t const pc = pitchClassOfSemitones(midi);
     return Note{static_cast<PitchClass>(pc), static_cast<std::int8_t>((midi - pc) / 12 - 1)};
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tonquill/theory/pitch.hpp"
+
 namespace tonquill {
 
 namespace {
-
-int mod12(int value) { return ((value % 12) + 12) % 12; }
 
 // Letter steps of the intervals as the quality table writes them (0-23 semitones): compound
 // intervals name their extension (13 is the flat ninth, 18 the sharp eleventh).
@@ -32,13 +32,13 @@ int letterStepOfInterval(int interval, ChordQuality const& quality) {
 
 std::optional<int> chordToneLetterStep(ChordQuality const& quality, int semitones) {
     for (int const interval : quality.intervals) {
-        if (mod12(interval) == mod12(semitones)) return letterStepOfInterval(interval, quality);
+        if (pitchClassOfSemitones(interval) == pitchClassOfSemitones(semitones)) return letterStepOfInterval(interval, quality);
     }
     return std::nullopt;
 }
 
 int alterationOnDegree(Key const& key, PitchClass pc, int degree) {
-    return mod12(pc - key.tonic - key.scaleIntervals()[static_cast<std::size_t>(degree)] + 6) - 6;
+    return pitchClassOfSemitones(pc - key.tonic - key.scaleIntervals()[static_cast<std::size_t>(degree)] + 6) - 6;
 }
 
 std::optional<FunctionalDegreePlacement> chordToneBassPlacement(ChordLike const& chord, RomanAnalysisKey const& key,

@@ -7,7 +7,7 @@ namespace tonquill {
 
 namespace {
 
-PitchClass shifted(int pc, int by) { return static_cast<PitchClass>(((pc + by) % 12 + 12) % 12); }
+PitchClass shifted(int pc, int by) { return static_cast<PitchClass>(pitchClassOfSemitones(pc + by)); }
 
 bool contains(std::vector<PitchClass> const& list, PitchClass pc) {
     return std::find(list.begin(), list.end(), pc) != list.end();
@@ -132,28 +132,50 @@ double commonToneScore(Chord const& a, Chord const& b, double w, double cap) {
     return std::min(static_cast<double>(common) * w * scale, cap);
 }
 
-int qualityFamilyClass(std::string_view text) {
-    if (text.empty() || text.starts_with("maj")) return 0;
-    if (text == "m" || text == "-" || text.starts_with("m")) return 1;
+QualityFamily targetQualityFamily(std::string_view text) {
+    if (text.empty() || text.starts_with("maj")) return QualityFamily::Major;
+    if (text == "m" || text == "-" || text.starts_with("m")) return QualityFamily::Minor;
     if (text == "sus4" || text.find('7') != std::string_view::npos || text.starts_with("9") ||
         text.starts_with("11") || text.starts_with("13") || text.find("sus") != std::string_view::npos) {
-        return 2;
+        return QualityFamily::Dominant;
+    }
+    return QualityFamily::Other;
+}
+
+QualityFamily listedQualityFamily(std::string_view symbol) {
+    for (std::string_view s : {"maj", "6", "maj7", "maj9", "add9", "maj13"}) {
+        if (symbol == s) return QualityFamily::Major;
+    }
+    for (std::string_view s : {"m", "m6", "m7", "m9", "madd9", "m11"}) {
+        if (symbol == s) return QualityFamily::Minor;
+    }
+    for (std::string_view s : {"7", "9", "13", "7#11"}) {
+        if (symbol == s) return QualityFamily::Dominant;
+    }
+    return QualityFamily::Other;
+}
+
+int suggestionFamilyClass(QualityFamily family) {
+    switch (family) {
+        case QualityFamily::Major:
+            return 0;
+        case QualityFamily::Minor:
+            return 1;
+        case QualityFamily::Dominant:
+            return 2;
+        case QualityFamily::Diminished:
+        case QualityFamily::HalfDiminished:
+        case QualityFamily::Augmented:
+        case QualityFamily::Suspended:
+        case QualityFamily::Other:
+            return 3;
     }
     return 3;
 }
 
-int qualityListClass(std::string_view symbol) {
-    for (std::string_view s : {"maj", "6", "maj7", "maj9", "add9", "maj13"}) {
-        if (symbol == s) return 0;
-    }
-    for (std::string_view s : {"m", "m6", "m7", "m9", "madd9", "m11"}) {
-        if (symbol == s) return 1;
-    }
-    for (std::string_view s : {"7", "9", "13", "7#11"}) {
-        if (symbol == s) return 2;
-    }
-    return 3;
-}
+int qualityFamilyClass(std::string_view text) { return suggestionFamilyClass(targetQualityFamily(text)); }
+
+int qualityListClass(std::string_view symbol) { return suggestionFamilyClass(listedQualityFamily(symbol)); }
 
 std::vector<int> colorIntervals(Chord const& chord) {
     auto const& intervals = chord.quality.intervals;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/quality_family.hpp"
 
 namespace tonquill {
 
@@ -21,9 +22,16 @@ double toneMotionScore(Chord const& a, Chord const& b, double wCommon, double wS
 // w scaled down as a's tones lie further from b's on average and as the sizes differ.
 double voiceProximityScore(Chord const& a, Chord const& b, double w);
 double commonToneScore(Chord const& a, Chord const& b, double w, double cap);
-// 0 major, 1 minor, 2 seventh/extended/suspended, 3 other, from the quality text.
+// The family of a target's quality text as the scorer reads it: Major, Minor, Dominant for a
+// seventh, extended or suspended text, Other.
+QualityFamily targetQualityFamily(std::string_view text);
+// The family of a quality symbol of a short list: Major, Minor, Dominant or Other.
+QualityFamily listedQualityFamily(std::string_view symbol);
+// The class number of a family read by the two above: 0 major, 1 minor, 2 dominant, 3 other.
+int suggestionFamilyClass(QualityFamily family);
+// suggestionFamilyClass of targetQualityFamily: 0 major, 1 minor, 2 seventh/extended/suspended, 3 other.
 int qualityFamilyClass(std::string_view text);
-// 0 major, 1 minor, 2 dominant, 3 other, from a short list of symbols.
+// suggestionFamilyClass of listedQualityFamily: 0 major, 1 minor, 2 dominant, 3 other.
 int qualityListClass(std::string_view symbol);
 // The intervals without 0, 4, 7, 10 (and without 5 next to a major third).
 std::vector<int> colorIntervals(Chord const& chord);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,7 @@ double dominantExtensionBonus(std::string_view q) {
     return 0.0;
 }
 
-double targetFit(std::string_view q, int k, int targetClass) {
+double targetFit(std::string_view q, int k, QualityFamily target) {
     bool const altered = isOneOf(q, {"7b9", "7#9", "7#5", "13b9", "7b13"});
     bool const sharp11 = isOneOf(q, {"7#11", "9#11", "13#11"});
     bool const sus = isOneOf(q, {"7sus4", "9sus4", "13sus4"});
@@ -71,8 +72,8 @@ double targetFit(std::string_view q, int k, int targetClass) {
     bool const dom7 = q == "7";
     bool const multi = isOneOf(q, {"7alt", "7#5b9", "7b9b13", "7#9b13"});
     bool const tritone = k == kTritoneSub;
-    switch (targetClass) {
-        case 1:
+    switch (target) {
+        case QualityFamily::Minor:
             if (tritone && sharp11) return 0.032;
             if (altered) return byKind(k, 0.018, 0.034);
             if (multi) return byKind(k, 0.006, 0.026);
@@ -81,7 +82,7 @@ double targetFit(std::string_view q, int k, int targetClass) {
             if (sharp11) return -0.032;
             if (sus) return byKind(k, 0.004, -0.014);
             return 0.0;
-        case 0:
+        case QualityFamily::Major:
             if (tritone && sharp11) return 0.048;
             if (dom7) return byKind(k, 0.026, 0.04);
             if (q == "9") return byKind(k, 0.02, 0.034);
@@ -91,7 +92,7 @@ double targetFit(std::string_view q, int k, int targetClass) {
             if (altered) return byKind(k, -0.018, -0.08);
             if (multi) return byKind(k, -0.024, -0.09);
             return 0.0;
-        case 2:
+        case QualityFamily::Dominant:
             if (tritone && sharp11) return 0.04;
             if (sus) return 0.024;
             if (dom7) return 0.022;
@@ -99,12 +100,17 @@ double targetFit(std::string_view q, int k, int targetClass) {
             if (sharp11) return 0.004;
             if (altered) return byKind(k, 0.01, 0.006);
             return 0.0;
-        default:
+        case QualityFamily::Diminished:
+        case QualityFamily::HalfDiminished:
+        case QualityFamily::Augmented:
+        case QualityFamily::Suspended:
+        case QualityFamily::Other:
             if (dom7) return 0.008;
             if (sharp11 || sus || ext) return 0.004;
             if (multi) return -0.01;
             return 0.0;
     }
+    return 0.0;
 }
 
 bool isAlteredTension(int interval) {
@@ -115,9 +121,10 @@ int alteredTensionCount(std::vector<int> const& colours) {
     return static_cast<int>(std::count_if(colours.begin(), colours.end(), isAlteredTension));
 }
 
-double colourWeight(int interval, int targetClass, int k) {
+// Columns of the weights below: the target's class, 0 major, 1 minor, 2 dominant, 3 other.
+double colourWeight(int interval, QualityFamily target, int k) {
     bool const tritone = k == kTritoneSub;
-    int const column = std::clamp(targetClass, 0, 3);
+    int const column = suggestionFamilyClass(target);
     switch (interval) {
         case 5: return column == 2 ? 0.008 : 0.002;
         case 8:
@@ -159,7 +166,7 @@ int nearestDistance(PitchClass x, std::vector<PitchClass> const& list) {
     return best;
 }
 
-double colourScore(Chord const& s, Chord const& next, int targetClass, int k) {
+double colourScore(Chord const& s, Chord const& next, QualityFamily target, int k) {
     auto const colours = colorIntervals(s);
     if (colours.empty()) return 0.0;
     auto const B = chordPitchClassList(next);
@@ -169,7 +176,7 @@ double colourScore(Chord const& s, Chord const& next, int targetClass, int k) {
         auto const x = static_cast<PitchClass>((s.root + c) % 12);
         int const dist = nearestDistance(x, B);
         double value = dist == 0 ? 0.018 : dist == 1 ? 0.032 : dist == 2 ? 0.012 : -0.022;
-        value += colourWeight(c, targetClass, k);
+        value += colourWeight(c, target, k);
         if (isAlteredTension(c)) {
             if (dist == 0) value -= 0.01;
             if (dist > 2) unresolved += 0.03;
@@ -258,18 +265,40 @@ double diminishedSize(Chord const& s, double avg) {
     return 0.0;
 }
 
-std::string_view interchangeFamily(std::string_view q) {
-    if (isOneOf(q, {"m", "m6", "m7", "m9", "m11", "m13", "madd9"})) return "minor";
-    if (isOneOf(q, {"maj", "6", "add9", "maj7", "maj9", "maj13", "maj7#11"})) return "major";
-    if (isOneOf(q, {"dim", "dim7", "m7b5", "ø"})) return "diminished";
-    if (q == "7") return "dominant";
-    return "other";
+QualityFamily interchangeFamily(std::string_view q) {
+    if (isOneOf(q, {"m", "m6", "m7", "m9", "m11", "m13", "madd9"})) return QualityFamily::Minor;
+    if (isOneOf(q, {"maj", "6", "add9", "maj7", "maj9", "maj13", "maj7#11"})) return QualityFamily::Major;
+    // The half-diminished texts count as diminished here.
+    if (isOneOf(q, {"dim", "dim7", "m7b5", "ø"})) return QualityFamily::Diminished;
+    if (q == "7") return QualityFamily::Dominant;
+    return QualityFamily::Other;
+}
+
+// Whether a modal interchange suggestion's borrowed family text ("major_dominant" takes both)
+// names the family of its quality.
+bool borrowedFamilyFits(std::string_view borrowed, QualityFamily family) {
+    switch (family) {
+        case QualityFamily::Major:
+            return borrowed == "major" || borrowed == "major_dominant";
+        case QualityFamily::Dominant:
+            return borrowed == "dominant" || borrowed == "major_dominant";
+        case QualityFamily::Minor:
+            return borrowed == "minor";
+        case QualityFamily::Diminished:
+            return borrowed == "diminished";
+        case QualityFamily::HalfDiminished:
+        case QualityFamily::Augmented:
+        case QualityFamily::Suspended:
+        case QualityFamily::Other:
+            return borrowed == "other";
+    }
+    return false;
 }
 
 double modalInterchange(ChordSuggestion const& s, SuggestionContextCache const& cache) {
     auto const& context = cache.context();
     std::string_view const q = s.chord.quality.symbol;
-    std::string_view const family = interchangeFamily(q);
+    QualityFamily const family = interchangeFamily(q);
     double m = 0.0;
     if (isOneOf(q, {"maj", "m"})) m += 0.022;
     else if (isOneOf(q, {"m7", "maj7", "m6"})) m += 0.02;
@@ -282,9 +311,7 @@ double modalInterchange(ChordSuggestion const& s, SuggestionContextCache const& 
     else m -= 0.02;
 
     if (!s.targetQuality.empty()) {
-        bool const fits = s.targetQuality == family ||
-                          (s.targetQuality == "major_dominant" && (family == "major" || family == "dominant"));
-        m += fits ? 0.045 : -0.045;
+        m += borrowedFamilyFits(s.targetQuality, family) ? 0.045 : -0.045;
     }
 
     int const d = (static_cast<int>(s.chord.root) - context.key.tonic + 12) % 12;
@@ -309,18 +336,20 @@ double modalInterchange(ChordSuggestion const& s, SuggestionContextCache const& 
     return std::clamp(m, -0.18, 0.22);
 }
 
-double mediantClassFit(int cls, int other, double same, double dominant, double otherDominant, double rest) {
-    if (cls == 3 || other == 3) return 0.0;
-    if (other == cls) return same;
-    if (cls == 2) return dominant;
-    if (other == 2) return otherDominant;
+// Families as listedQualityFamily reads them: Major, Minor, Dominant or Other.
+double mediantFamilyFit(QualityFamily own, QualityFamily other, double same, double dominant, double otherDominant,
+                        double rest) {
+    if (own == QualityFamily::Other || other == QualityFamily::Other) return 0.0;
+    if (other == own) return same;
+    if (own == QualityFamily::Dominant) return dominant;
+    if (other == QualityFamily::Dominant) return otherDominant;
     return rest;
 }
 
 double chromaticMediant(ChordSuggestion const& s, SuggestionContextCache const& cache) {
     auto const& context = cache.context();
     std::string_view const q = s.chord.quality.symbol;
-    int const cls = qualityListClass(q);
+    QualityFamily const family = listedQualityFamily(q);
     double v = 0.0;
     if (isOneOf(q, {"maj", "m"})) v += 0.02;
     else if (isOneOf(q, {"m7", "maj7"})) v += 0.018;
@@ -335,22 +364,23 @@ double chromaticMediant(ChordSuggestion const& s, SuggestionContextCache const& 
 
     bool const hasPrevious = !context.previousChords.empty();
     bool const hasNext = context.nextChord.has_value();
-    int previousClass = -1;
-    int nextClass = -1;
+    std::optional<QualityFamily> previousFamily;
+    std::optional<QualityFamily> nextFamily;
     if (hasPrevious) {
         Chord const& last = context.previousChords.back();
-        previousClass = qualityListClass(last.quality.symbol);
-        v += mediantClassFit(cls, previousClass, 0.04, -0.034, -0.014, -0.01);
+        previousFamily = listedQualityFamily(last.quality.symbol);
+        v += mediantFamilyFit(family, *previousFamily, 0.04, -0.034, -0.014, -0.01);
         v += commonToneScore(last, s.chord, 0.02, 0.055);
     }
     if (hasNext) {
-        nextClass = qualityListClass(context.nextChord->quality.symbol);
-        v += mediantClassFit(cls, nextClass, 0.026, -0.0221, -0.0091, -0.0065);
+        nextFamily = listedQualityFamily(context.nextChord->quality.symbol);
+        v += mediantFamilyFit(family, *nextFamily, 0.026, -0.0221, -0.0091, -0.0065);
         v += commonToneScore(s.chord, *context.nextChord, 0.014, 0.04);
     }
     double const size = sizeDistance(s.chord, cache.averageToneCount());
     v += size <= 0.25 ? 0.03 : size <= 1.0 ? 0.01 : -std::min((size - 1.0) * 0.07, 0.14);
-    if (cls == 2 && previousClass != 2 && nextClass != 2) {
+    if (family == QualityFamily::Dominant && previousFamily != QualityFamily::Dominant &&
+        nextFamily != QualityFamily::Dominant) {
         v -= 0.125;
         if (q == "13" || q == "7#11") v -= 0.04;
     }
@@ -424,9 +454,9 @@ double scoreSuggestion(ChordSuggestion const& s, SuggestionContextCache const& c
     }
     if (hasPrevious) base += 0.1 * cache.bestRootMotionFromPrevious(s.chord.root);
 
-    int const targetClass = qualityFamilyClass(s.targetQuality);
+    QualityFamily const target = targetQualityFamily(s.targetQuality);
     double const extension = dominantKind ? dominantExtensionBonus(q) : 0.0;
-    double const fit = dominantKind && (!next || targetsNext) ? targetFit(q, k, targetClass) : 0.0;
+    double const fit = dominantKind && (!next || targetsNext) ? targetFit(q, k, target) : 0.0;
     double const shape = dominantKind ? dominantShape(s.chord, next != nullptr, avgTones) : 0.0;
 
     double S = base + sizeTerm + 0.8 * vlNext + vlPrev + both + extension + fit + shape;
@@ -437,7 +467,7 @@ double scoreSuggestion(ChordSuggestion const& s, SuggestionContextCache const& c
         if (targetsNext) {
             S += toneMotionScore(s.chord, *next, 0.004, 0.017, 0.006);
             S += resolutionBonus(s.chord, *next);
-            S += colourScore(s.chord, *next, targetClass, k);
+            S += colourScore(s.chord, *next, target, k);
         }
     }
     if ((k == kApproachFromBelow || k == kApproachFromAbove) && targetsNext) {

@@ -1,7 +1,6 @@
 #include "tonquill/voicing/progression/slot_voicing.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tonquill/theory/letter_arithmetic.hpp"
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/voicing_midi.hpp"
 
@@ -22,42 +22,14 @@ void addClamped(std::vector<int>& midi, std::int64_t semitones) {
     for (int& m : midi) m = clampMidi(std::int64_t{m} + semitones);
 }
 
-int pitchClassOf(std::int64_t value) {
-    auto const pc = value % 12;
-    return static_cast<int>(pc < 0 ? pc + 12 : pc);
-}
-
-// Letter names a chord tone lies above the root letter, by its interval above the root.
-int degreeStep(std::int64_t interval, bool diminishedSeventh) {
-    switch (interval) {
-        case 1: case 2: case 13: case 14: case 15: return 1;
-        case 3: case 4: return 2;
-        case 5: case 16: case 17: case 18: return 3;
-        case 6: case 7: case 8: case 19: return 4;
-        case 9: return diminishedSeventh ? 6 : 5;
-        case 20: case 21: return 5;
-        case 10: case 11: case 22: case 23: return 6;
-        default: break;
-    }
-    static constexpr int kStepByClass[12] = {0, 1, 1, 2, 2, 3, 4, 4, 4, 5, 6, 6};
-    return kStepByClass[pitchClassOf(interval)];
-}
-
-// Index in C D E F G A B of an upper-cased letter; -1 for anything else.
-int letterIndex(char c) {
-    auto const upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto const at = kLetterNames.find(upper);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
-
-bool startsWithLetter(std::string const& token) { return !token.empty() && letterIndex(token.front()) >= 0; }
+bool startsWithLetter(std::string const& token) { return leadingLetterIndex(token) >= 0; }
 
 // The chord interval that lands on pc, in stored order; else pc's distance above the root.
 std::int64_t intervalForPitchClass(Chord const& chord, int pc) {
     for (int const iv : chord.quality.intervals) {
-        if (pitchClassOf(std::int64_t{chord.root} + iv) == pc) return iv;
+        if (pitchClassOfSemitones(std::int64_t{chord.root} + iv) == pc) return iv;
     }
-    return pitchClassOf(std::int64_t{pc} - chord.root);
+    return pitchClassOfSemitones(std::int64_t{pc} - chord.root);
 }
 
 }  // namespace
@@ -110,8 +82,8 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     if (midi.empty()) throw std::runtime_error("Cannot build voicing display metadata without MIDI notes");
 
     int const lowest = *std::min_element(midi.begin(), midi.end());
-    int const lowestPc = pitchClassOf(lowest);
-    int const rootPc = pitchClassOf(chord.root);
+    int const lowestPc = pitchClassOfSemitones(lowest);
+    int const rootPc = pitchClassOfSemitones(chord.root);
     VoicingDisplayMetadata result;
 
     std::string const rootToken = extractRootSpellingToken(chord.text);
@@ -142,12 +114,13 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     bool const diminishedSeventh = chord.quality.symbol.starts_with("dim");
     result.noteLabels.get_ref<nlohmann::json::array_t&>().reserve(midi.size());
     for (int const m : midi) {
-        int const pc = pitchClassOf(m);
+        int const pc = pitchClassOfSemitones(m);
         if (rootName.empty()) throw std::runtime_error("Cannot spell chord tone without root spelling");
-        int const rootLetter = std::max(letterIndex(rootName.front()), 0);
-        int const letter = (rootLetter + degreeStep(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
+        int const rootLetter = std::max(leadingLetterIndex(rootName), 0);
+        int const letter =
+            (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
         std::string label =
-            spellPitchClassOnLetter(static_cast<PitchClass>(pc), kLetterNames.substr(static_cast<std::size_t>(letter), 1));
+            spellPitchClassOnLetter(static_cast<PitchClass>(pc), letterText(letter));
         if (simplifyAccidentals) label = simplifyAccidentalNoteName(label);
         result.noteLabels.push_back(std::move(label));
     }

@@ -60,15 +60,9 @@ CoreReply compileEachSlot(json const& slots, detail::ProgressionRequestContext c
         std::optional<Chord> const chord = Chord::parse(chordText);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
         if (!chord || !style) {
-            json payload = {{"error", "progression slot parse failed"},
-                            {"message", "progression slot parse failed"},
-                            {"code", "progression_slot_parse_failed"},
-                            {"index", index},
-                            {"chord", chordText},
-                            {"style", styleText},
-                            {"voicings", json::array()}};
-            detail::attachProgressionEchoes(payload, context);
-            return progressionError(std::move(payload));
+            return detail::progressionSlotErrorReply("progression slot parse failed", "progression slot parse failed",
+                                                     "progression_slot_parse_failed", context,
+                                                     {{"index", index}, {"chord", chordText}, {"style", styleText}});
         }
 
         VoicingOptions const options{octaveShift, dropBass, inversion};
@@ -111,22 +105,21 @@ CoreReply progressionVoicingsReply(ProgressionReplyArrays arrays, ProgressionReq
     return CoreReply{kProgressionVoicingsType, std::move(payload)};
 }
 
-CoreReply progressionSlotErrorReply(char const* error, char const* code, ProgressionRequestContext const& context) {
-    json payload = {{"error", error}, {"message", error}, {"code", code}, {"voicings", json::array()}};
+CoreReply progressionSlotErrorReply(std::string const& error, std::string const& message, char const* code,
+                                    ProgressionRequestContext const& context, json extra) {
+    json payload = std::move(extra);
+    payload["error"] = error;
+    payload["message"] = message;
+    payload["code"] = code;
+    payload["voicings"] = json::array();
     attachProgressionEchoes(payload, context);
     return progressionError(std::move(payload));
 }
 
 CoreReply progressionDisplayErrorReply(std::string const& message, std::size_t index, std::string const& chordText,
                                        ProgressionRequestContext const& context) {
-    json payload = {{"error", "voicing display metadata failed"},
-                    {"message", message},
-                    {"code", "voicing_display_failed"},
-                    {"index", index},
-                    {"chord", chordText},
-                    {"voicings", json::array()}};
-    attachProgressionEchoes(payload, context);
-    return progressionError(std::move(payload));
+    return progressionSlotErrorReply("voicing display metadata failed", message, "voicing_display_failed", context,
+                                     {{"index", index}, {"chord", chordText}});
 }
 
 int readIntMember(json const& object, char const* key, int fallback) {

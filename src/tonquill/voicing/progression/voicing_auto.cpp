@@ -131,12 +131,8 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
 
     if (slots.size() > kVoiceLeadMaxSlots) {
         std::string const message = "auto_voice_lead accepts at most " + std::to_string(kVoiceLeadMaxSlots) + " slots";
-        json payload = {{"error", "too many slots for auto_voice_lead"},
-                        {"message", message},
-                        {"code", "auto_voice_lead_too_many_slots"},
-                        {"voicings", json::array()}};
-        attachProgressionEchoes(payload, context);
-        return CoreReply{kProgressionErrorType, std::move(payload)};
+        return progressionSlotErrorReply("too many slots for auto_voice_lead", message, "auto_voice_lead_too_many_slots",
+                                         context);
     }
 
     VoiceLedSlots collected;
@@ -144,23 +140,14 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
         if (failed->tooManyNotes) {
             std::string const message = "Manual MIDI list of slot " + std::to_string(failed->index) +
                                         " has more than " + std::to_string(kVoiceLeadMaxManualNotes) + " notes";
-            json payload = {{"error", "manual midi list too long"},
-                            {"message", message},
-                            {"code", "manual_midi_too_long"},
-                            {"index", failed->index},
-                            {"chord", failed->chordText},
-                            {"voicings", json::array()}};
-            attachProgressionEchoes(payload, context);
-            return CoreReply{kProgressionErrorType, std::move(payload)};
+            return progressionSlotErrorReply("manual midi list too long", message, "manual_midi_too_long", context,
+                                             {{"index", failed->index}, {"chord", failed->chordText}});
         }
-        json payload = {{"error", kParseFailed},
-                        {"message", kParseFailed},
-                        {"code", "auto_voice_lead_parse_failed"},
-                        {"voicings", json::array()}};
-        if (!failed->chordText.empty()) payload["chord"] = failed->chordText;
-        if (!failed->styleText.empty()) payload["style"] = failed->styleText;
-        attachProgressionEchoes(payload, context);
-        return CoreReply{kProgressionErrorType, std::move(payload)};
+        json slotTexts = json::object();
+        if (!failed->chordText.empty()) slotTexts["chord"] = failed->chordText;
+        if (!failed->styleText.empty()) slotTexts["style"] = failed->styleText;
+        return progressionSlotErrorReply(kParseFailed, kParseFailed, "auto_voice_lead_parse_failed", context,
+                                         std::move(slotTexts));
     }
 
     ProgressionReplyArrays arrays;
@@ -217,13 +204,9 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     } catch (std::exception const& error) {
         std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
         setVoicerPortDebugEnabled(false);
-        json payload = {{"error", kSolveFailed},
-                        {"message", error.what()},
-                        {"code", "auto_voice_lead_failed"},
-                        {"voicings", json::array()}};
-        if (!debugLines.empty()) payload["avl_debug"] = debugLines;
-        attachProgressionEchoes(payload, context);
-        return CoreReply{kProgressionErrorType, std::move(payload)};
+        json debug = json::object();
+        if (!debugLines.empty()) debug["avl_debug"] = debugLines;
+        return progressionSlotErrorReply(kSolveFailed, error.what(), "auto_voice_lead_failed", context, std::move(debug));
     }
 }
 

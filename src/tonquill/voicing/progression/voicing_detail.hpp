@@ -46,6 +46,12 @@ void attachProgressionEchoes(nlohmann::json& payload, ProgressionRequestContext 
 CoreReply progressionVoicingsReply(ProgressionReplyArrays arrays, ProgressionRequestContext const& context,
                                    std::vector<std::string> const& debugLines = {});
 
+// "progression_error" {"error", "message", "code", "voicings": []} with the echoes and the extra
+// members (an index, the slot's texts, debug lines) of the failure.
+CoreReply progressionSlotErrorReply(std::string const& error, std::string const& message, char const* code,
+                                    ProgressionRequestContext const& context,
+                                    nlohmann::json extra = nlohmann::json::object());
+
 // "progression_error" for a note labelling failure of a slot ("voicing_display_failed").
 CoreReply progressionDisplayErrorReply(std::string const& message, std::size_t index, std::string const& chordText,
                                        ProgressionRequestContext const& context);
