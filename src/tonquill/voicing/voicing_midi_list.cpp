@@ -4,16 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/style_definition.hpp"
 
 namespace tonquill::detail {
 
 namespace {
-
-int pitchClassOf(int midi) {
-    int const pc = midi % 12;
-    return pc < 0 ? pc + 12 : pc;
-}
 
 bool repeatsAnother(std::vector<int> const& midi, std::size_t index) {
     for (std::size_t j = 0; j < midi.size(); ++j) {
@@ -23,7 +19,7 @@ bool repeatsAnother(std::vector<int> const& midi, std::size_t index) {
 }
 
 bool hasPerfectFifth(std::vector<int> const& intervals) {
-    return std::any_of(intervals.begin(), intervals.end(), [](int i) { return pitchClassOf(i) == 7; });
+    return std::any_of(intervals.begin(), intervals.end(), [](int i) { return pitchClassOfSemitones(i) == 7; });
 }
 
 // Index of the first entry from the top that satisfies `pick`, skipping the bass; size() when none.
@@ -43,7 +39,7 @@ int slashBassFloor(VoicingStyle style) { return styleDefinition(style).slashBass
 
 std::vector<int> chordIntervalClasses(std::vector<int> const& intervals) {
     std::array<bool, 12> seen{};
-    for (int interval : intervals) seen[static_cast<std::size_t>(pitchClassOf(interval))] = true;
+    for (int interval : intervals) seen[static_cast<std::size_t>(pitchClassOfSemitones(interval))] = true;
     std::vector<int> classes;
     for (int pc = 0; pc < 12; ++pc) {
         if (seen[static_cast<std::size_t>(pc)]) classes.push_back(pc);
@@ -114,11 +110,11 @@ Voicing rebuildOverBass(std::vector<int> midi, Chord const& chord, VoicingStyle 
     int const fifthPc = (static_cast<int>(chord.root) + 7) % 12;
     while (midi.size() > targetCount) {
         std::array<int, 12> counts{};
-        for (int m : midi) ++counts[static_cast<std::size_t>(pitchClassOf(m))];
+        for (int m : midi) ++counts[static_cast<std::size_t>(pitchClassOfSemitones(m))];
         std::size_t victim = topmostExceptBass(
-            midi, bassIndex, [&](int m) { return counts[static_cast<std::size_t>(pitchClassOf(m))] >= 2; });
+            midi, bassIndex, [&](int m) { return counts[static_cast<std::size_t>(pitchClassOfSemitones(m))] >= 2; });
         if (victim == midi.size() && hasFifth) {
-            victim = topmostExceptBass(midi, bassIndex, [&](int m) { return pitchClassOf(m) == fifthPc; });
+            victim = topmostExceptBass(midi, bassIndex, [&](int m) { return pitchClassOfSemitones(m) == fifthPc; });
         }
         if (victim == midi.size()) break;
         midi.erase(midi.begin() + static_cast<std::ptrdiff_t>(victim));

@@ -18,11 +18,6 @@ namespace {
 
 int saturateToNoteRange(int midi) { return std::clamp(midi, kVoiceLeadLowestMidi, kVoiceLeadHighestMidi); }
 
-int pitchClassOf(std::int64_t value) {
-    auto const pc = value % 12;
-    return static_cast<int>(pc < 0 ? pc + 12 : pc);
-}
-
 void appendJoined(std::string& out, std::vector<int> const& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i != 0) out += ',';
@@ -54,9 +49,9 @@ std::vector<int> anchorSlotMidi(VoiceLeadSlot const& slot) {
 }
 
 int distinctChordPitchClassCount(Chord const& chord) {
-    unsigned seen = 1u << pitchClassOf(chord.root);
-    if (chord.bass) seen |= 1u << pitchClassOf(*chord.bass);
-    for (int const iv : chord.quality.intervals) seen |= 1u << pitchClassOf(std::int64_t{chord.root} + iv);
+    unsigned seen = 1u << pitchClassOfSemitones(chord.root);
+    if (chord.bass) seen |= 1u << pitchClassOfSemitones(*chord.bass);
+    for (int const iv : chord.quality.intervals) seen |= 1u << pitchClassOfSemitones(std::int64_t{chord.root} + iv);
     int count = 0;
     for (; seen != 0; seen &= seen - 1) ++count;
     return count;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
 #include "tonquill/voicing/solver/placement.hpp"
 #include "tonquill/voicing/solver/register_walk.hpp"
@@ -22,8 +23,6 @@ constexpr std::int64_t kGridLowestOctave = kVoicerPortGridLowestOctave;
 constexpr std::int64_t kGridHighestOctave = kVoicerPortGridHighestOctave;
 
 thread_local std::uint64_t t_stepLimit = kVoicerPortMaxPlacementSteps;
-
-int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
 
 std::int32_t toInt32(std::int64_t value) { return static_cast<std::int32_t>(std::clamp(value, kInt32Min, kInt32Max)); }
 
@@ -215,7 +214,7 @@ public:
         detail::PlacementWindow const window{m_floor,       m_ceiling,        m_options.minSpan, m_options.maxSpan,
                                              std::nullopt,  requiredBassMask, bound()};
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& voicing) {
-            if (voicing.empty() || (requiredBassMask & (1u << pitchClassOf(voicing.front()))) == 0) return true;
+            if (voicing.empty() || (requiredBassMask & (1u << pitchClassOfSemitones(voicing.front()))) == 0) return true;
             return keep(voicing);
         });
     }
@@ -353,11 +352,11 @@ VoicerPortCandidateList emptyList() { return std::make_shared<std::vector<Voicer
 }  // namespace
 
 std::vector<int> voicerPortPitchClassList(Chord const& chord) {
-    int const root = pitchClassOf(chord.root);
-    int const first = chord.bass ? pitchClassOf(*chord.bass) : root;
+    int const root = pitchClassOfSemitones(chord.root);
+    int const first = chord.bass ? pitchClassOfSemitones(*chord.bass) : root;
     bool present[12] = {};
     present[root] = true;
-    for (int interval : chord.quality.intervals) present[pitchClassOf(std::int64_t{root} + interval)] = true;
+    for (int interval : chord.quality.intervals) present[pitchClassOfSemitones(std::int64_t{root} + interval)] = true;
     std::vector<int> list{first};
     for (int pc = 0; pc < 12; ++pc) {
         if (present[pc] && pc != first) list.push_back(pc);
@@ -370,11 +369,11 @@ VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions 
     setup.pitchClasses = voicerPortPitchClassList(chord);
     setup.bassFixed = chord.bass.has_value() || !options.allowBassChanges;
     if (!setup.bassFixed) {
-        int const root = pitchClassOf(chord.root);
+        int const root = pitchClassOfSemitones(chord.root);
         std::uint16_t mask = static_cast<std::uint16_t>(1u << root);
         for (auto const& tone : deriveVoicingSemanticContract(chord.quality).tones) {
             if (tone.category == kToneCategoryTension) continue;
-            mask |= static_cast<std::uint16_t>(1u << pitchClassOf(std::int64_t{root} + tone.interval));
+            mask |= static_cast<std::uint16_t>(1u << pitchClassOfSemitones(std::int64_t{root} + tone.interval));
         }
         setup.requiredBassMask = mask;
     }
@@ -445,7 +444,7 @@ VoicerPortCandidateList enumerateVoicings(std::vector<int> const& pitchClasses, 
         input.largest = options.allowDoubling ? largest : setSize;
         input.allowDoubling = options.allowDoubling;
         input.bassFixed = bassFixed;
-        input.bassPc = pitchClassOf(firstPitchClass);
+        input.bassPc = pitchClassOfSemitones(firstPitchClass);
         input.requiredBassMask = requiredBassMask;
         return input;
     };

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "tonquill/theory/pitch.hpp"
+
 namespace tonquill {
 
-namespace {
-
-int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
-
-}  // namespace
-
 VoicerPortEnumerationOrder::VoicerPortEnumerationOrder(std::vector<int> set, bool bassFixed, int bassPc)
-    : m_set(std::move(set)), m_bassFixed(bassFixed), m_bassPc(pitchClassOf(bassPc)) {}
+    : m_set(std::move(set)), m_bassFixed(bassFixed), m_bassPc(pitchClassOfSemitones(bassPc)) {}
 
 void VoicerPortEnumerationOrder::key(std::vector<int> const& voicing, std::vector<std::int64_t>& out) const {
     out.clear();
@@ -20,7 +16,7 @@ void VoicerPortEnumerationOrder::key(std::vector<int> const& voicing, std::vecto
     // Placed notes: all of them, or those above a fixed bass; each pitch class's notes ascending.
     std::size_t const first = m_bassFixed && !voicing.empty() ? 1 : 0;
     int counts[12] = {};
-    for (std::size_t i = first; i < voicing.size(); ++i) ++counts[pitchClassOf(voicing[i])];
+    for (std::size_t i = first; i < voicing.size(); ++i) ++counts[pitchClassOfSemitones(voicing[i])];
     // Copies beyond the first of each pitch class (the fixed bass being the first of its own), by
     // set index ascending: the multiset the walker chose, compared lexicographically.
     for (std::size_t i = 0; i < m_set.size(); ++i) {
@@ -34,7 +30,7 @@ void VoicerPortEnumerationOrder::key(std::vector<int> const& voicing, std::vecto
     auto const notesOf = [&](int pc, bool lowestOnly, bool skipLowest) {
         bool seen = false;
         for (std::size_t i = first; i < voicing.size(); ++i) {
-            if (pitchClassOf(voicing[i]) != pc) continue;
+            if (pitchClassOfSemitones(voicing[i]) != pc) continue;
             if (!seen) {
                 seen = true;
                 if (skipLowest) continue;

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/solver/register_ceiling.hpp"
 
 namespace tonquill::detail {
 
 namespace {
-
-int pitchClassOf(std::int64_t value) { return static_cast<int>(((value % 12) + 12) % 12); }
 
 // The chord's notes within [floor, ceiling], ascending.
 std::vector<std::int64_t> windowNotes(RegisterWalkInput const& input) {
@@ -52,7 +51,7 @@ public:
           m_tables(m_ceiling.roughnessTables()),
           m_roughness(m_tables != nullptr) {
         m_pcs.reserve(m_notes.size());
-        for (std::int64_t note : m_notes) m_pcs.push_back(pitchClassOf(note));
+        for (std::int64_t note : m_notes) m_pcs.push_back(pitchClassOfSemitones(note));
         for (int pc : in.set) m_allMask |= static_cast<std::uint16_t>(1u << pc);
     }
 
@@ -62,7 +61,7 @@ public:
         std::vector<std::pair<double, std::size_t>> roots;
         for (std::size_t i = 0; i < m_notes.size(); ++i) {
             std::int64_t const bass = m_notes[i];
-            int const pc = pitchClassOf(bass);
+            int const pc = pitchClassOfSemitones(bass);
             if (m_in.bassFixed ? pc != m_in.bassPc : ((m_in.requiredBassMask >> pc) & 1u) == 0) continue;
             if (!startAt(i)) continue;
             roots.emplace_back(-ceiling(i, static_cast<std::uint16_t>(1u << pc), bass, m_rootNumerator, m_rootEnergy), i);
@@ -73,7 +72,7 @@ public:
             if (m_stopped || !step()) return;
             startAt(i);
             std::int64_t const bass = m_notes[i];
-            auto const covered = static_cast<std::uint16_t>(1u << pitchClassOf(bass));
+            auto const covered = static_cast<std::uint16_t>(1u << pitchClassOfSemitones(bass));
             if (hopeless(i, covered, bass, m_rootNumerator, m_rootEnergy)) continue;
             extend(i, covered, bass, m_rootNumerator, m_rootEnergy);
         }
@@ -91,7 +90,7 @@ private:
         m_chosen.assign(1, static_cast<int>(bass));
         m_ceiling.startAt(bass, m_highIndex);
         std::fill(std::begin(m_counts), std::end(m_counts), 0);
-        m_counts[pitchClassOf(bass)] = 1;
+        m_counts[pitchClassOfSemitones(bass)] = 1;
         m_rootNumerator = 0.0;
         m_rootEnergy = 0.0;
         if (m_roughness) {
@@ -283,7 +282,7 @@ std::optional<std::size_t> countRegisterVoicings(RegisterWalkInput const& input,
     // Pitch classes as bits by their place in the set.
     int place[12];
     std::fill(std::begin(place), std::end(place), 0);
-    for (std::size_t i = 0; i < classes; ++i) place[pitchClassOf(input.set[i])] = static_cast<int>(i);
+    for (std::size_t i = 0; i < classes; ++i) place[pitchClassOfSemitones(input.set[i])] = static_cast<int>(i);
     std::size_t const masks = std::size_t{1} << classes;
     std::size_t const all = masks - 1;
     auto const largest = static_cast<std::size_t>(std::max<std::int64_t>(input.largest, 0));
@@ -293,7 +292,7 @@ std::optional<std::size_t> countRegisterVoicings(RegisterWalkInput const& input,
     auto const add = [&](std::size_t& to, std::size_t value) { to = std::min(limit, to + value); };
     for (std::size_t i = 0; i < notes.size(); ++i) {
         std::int64_t const bass = notes[i];
-        int const pc = pitchClassOf(bass);
+        int const pc = pitchClassOfSemitones(bass);
         if (input.bassFixed ? pc != input.bassPc : ((input.requiredBassMask >> pc) & 1u) == 0) continue;
         std::int64_t const high = std::min(input.ceiling, bass + std::max<std::int64_t>(input.maxSpan, -1));
         if (high - bass < input.minSpan) continue;
@@ -306,7 +305,7 @@ std::optional<std::size_t> countRegisterVoicings(RegisterWalkInput const& input,
         ways[masks + bassBit] = 1;
         std::size_t reached = 1;  // the largest size with any set so far
         for (std::size_t j = i + 1; j < notes.size() && notes[j] <= high; ++j) {
-            std::size_t const bit = std::size_t{1} << place[pitchClassOf(notes[j])];
+            std::size_t const bit = std::size_t{1} << place[pitchClassOfSemitones(notes[j])];
             bool const spanFits = notes[j] - bass >= input.minSpan && notes[j] - bass <= input.maxSpan;
             // Sizes downwards, so this note joins each set at most once.
             for (std::size_t size = std::min(reached, largest - 1); size >= 1; --size) {
