@@ -96,7 +96,10 @@ std::vector<std::string> const kQualities = {"", "m", "7", "maj7", "m7", "m7b5",
 std::vector<std::string> const kStyles = {"closed", "shell", "anthem", "split", "guide-color", "kenny-barron"};
 
 std::string randomChord(Dice& dice) {
-    std::string chord = dice.pick(kRoots) + dice.pick(kQualities);
+    // The quality is drawn before the root, in two statements: the operands of + have no fixed
+    // order, and compilers differ in the one they take.
+    std::string const& quality = dice.pick(kQualities);
+    std::string chord = dice.pick(kRoots) + quality;
     if (dice.chance(12)) chord += "/" + dice.pick(kRoots);
     return chord;
 }
