@@ -8,11 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tonquill/document/bounded_json.hpp"
+
 namespace tonquill {
 
 // Nesting deeper than this is refused before any handler sees the request: copying and writing
 // JSON recurse, and no request nests beyond a few levels.
-inline constexpr int kMaxRequestNesting = 512;
+inline constexpr int kMaxRequestNesting = kMaxJsonNesting;
 
 struct ParsedRequestJson {
     nlohmann::json message;

@@ -7,11 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tonquill/document/bounded_json.hpp"
+
 namespace tonquill::host {
 
-// The requests' nesting bound (the request parser's kMaxRequestNesting): no setting nests beyond
-// three levels, so only hostile files come near it.
-inline constexpr int kMaxUserSettingsNesting = 512;
+// The requests' nesting bound: no setting nests beyond three levels, so only hostile files come
+// near it.
+inline constexpr int kMaxUserSettingsNesting = kMaxJsonNesting;
 
 // Strict JSON (no comments). A text that is not JSON throws the library's parse error text; a
 // container opened inside kMaxUserSettingsNesting others throws std::runtime_error "nesting
