@@ -16,6 +16,7 @@ namespace {
 
 #ifdef TONQUILL_RUNNER_PATH
 
+using tonquill::testing::fileLines;
 using tonquill::testing::quoted;
 using tonquill::testing::runLines;
 using tonquill::testing::runner;
@@ -24,13 +25,6 @@ using tonquill::testing::sourcePath;
 
 constexpr char kNewProject[] =
     R"(document_command {"schemaVersion":1,"transactionId":"new-1","command":{"type":"restore_project_snapshot","documentState":{"schemaVersion":15,"key":{"root":"C","mode":"major","minorScaleType":"natural","transposeOffset":0,"autoKey":false},"progression":{"input":"","slots":[]},"progressionLog":[],"voicing":{"defaultStyle":"closed","autoVoiceLeading":false,"allowBassChanges":false,"dropBass":false},"rhythm":{"pattern":"quarter","shift":0,"retriggerOnBlock":false,"legato":false,"swing":{"mode":"swing16","amount":0}},"gesture":{"newChordVelocity":100,"newChordAttack":{},"newChordAttackOrders":[]},"bassSplit":{"mode":"migrate","target":"off"},"clipSync":{}}}})";
-
-std::vector<std::string> fileLines(std::string const& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 struct DriverRun {
     int status = -1;

@@ -32,12 +32,8 @@ using tonquill::run::memberTable;
 using tonquill::run::rowNames;
 
 std::vector<std::string> const& reference() {
-    static std::vector<std::string> const lines = [] {
-        std::vector<std::string> out;
-        std::ifstream in(tonquill::testing::sourcePath("docs/requests.md"));
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }();
+    static std::vector<std::string> const lines =
+        tonquill::testing::fileLines(tonquill::testing::sourcePath("docs/requests.md"));
     return lines;
 }
 

@@ -45,6 +45,14 @@ inline std::string quoted(std::string const& path) { return "'" + path + "'"; }
 inline std::string runner() { return quoted(TONQUILL_RUNNER_PATH); }
 #endif
 
+// The lines of a text file, without their line ends; none for a file that cannot be read.
+inline std::vector<std::string> fileLines(std::string const& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 inline std::string sourcePath(std::string const& relative) {
     return std::string(TONQUILL_SOURCE_DIR) + "/" + relative;
 }

@@ -21,6 +21,7 @@ namespace {
 #ifdef TONQUILL_RUNNER_PATH
 
 using nlohmann::json;
+using tonquill::testing::fileLines;
 using tonquill::testing::quoted;
 using tonquill::testing::runLines;
 using tonquill::testing::runner;
@@ -30,13 +31,6 @@ std::string trimmed(std::string const& text) {
     auto const first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::vector<std::string> fileLines(std::string const& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> referenceScripts() {
