@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,50 +24,102 @@ struct SharedOuterCeiling {
     std::int64_t quick = 0;
 };
 
-// The predecessor groups and each group's ceiling parts for the candidate last priced. Steps scanned
-// one after another share the thread's rows; steps kept alive together own theirs.
+// What a ceiling reads of an outline: voicings alike in it share every outer-note ceiling.
+struct OutlineKey {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t count = 0;
+    std::int64_t firstPitchClass = 0;
+    std::uint64_t closedTopGapBits = 0;
+    std::uint8_t flags = 0;  // outerPerfect, outerOctaves
+    friend bool operator==(OutlineKey const&, OutlineKey const&) = default;
+};
+
+// Sorts `outlines` into groups of equal keys: `groupOf` each outline's group, `member` one outline of
+// each group (the first). A small open-addressed table finds a key's group: lists have few distinct
+// outlines (a fixed bass, a few tops and counts).
+struct OutlineGrouping {
+    std::vector<OutlineKey> keys;
+    std::vector<std::uint32_t> slots;  // group + 1, 0 when free
+
+    template <typename KeyOf>
+    void group(std::vector<VoicerPortOutline> const& outlines, KeyOf const& keyOf, std::vector<std::uint32_t>& groupOf,
+               std::vector<std::size_t>& member) {
+        std::size_t const n = outlines.size();
+        std::size_t size = 64;
+        while (size < 2 * n) size *= 2;
+        slots.assign(size, 0);
+        keys.clear();
+        member.clear();
+        groupOf.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            OutlineKey const key = keyOf(outlines[k]);
+            std::uint64_t hash = static_cast<std::uint64_t>(key.first) * 0x9E3779B97F4A7C15ull;
+            hash ^= static_cast<std::uint64_t>(key.last) * 0xC2B2AE3D27D4EB4Full + static_cast<std::uint64_t>(key.count);
+            hash ^= key.closedTopGapBits * 0x165667B19E3779F9ull;
+            hash ^= hash >> 29;
+            std::size_t slot = static_cast<std::size_t>(hash) & (size - 1);
+            while (slots[slot] != 0 && !(keys[slots[slot] - 1] == key)) slot = (slot + 1) & (size - 1);
+            if (slots[slot] == 0) {
+                keys.push_back(key);
+                member.push_back(k);
+                slots[slot] = static_cast<std::uint32_t>(keys.size());
+            }
+            groupOf[k] = slots[slot] - 1;
+        }
+    }
+};
+
+// The predecessor groups, the candidate groups, and the ceilings between them. Steps scanned one
+// after another share the thread's rows; steps kept alive together own theirs.
 struct OuterCeilingRows {
-    std::vector<std::size_t> order;
+    OutlineGrouping grouping;
     std::vector<std::uint32_t> groupOf;
     std::vector<std::size_t> member;  // one predecessor of each group
+    std::vector<std::uint32_t> candidateGroupOf;
+    std::vector<std::size_t> candidateMember;  // one candidate of each candidate group
+    // Per candidate group (a column), the ceiling of each predecessor group, worked out together
+    // when the column is first read, and the largest of them.
     std::vector<double> ceiling;
-    std::vector<VoicerPortCeiling> base;  // the ceiling parts behind `ceiling`
+    std::vector<double> largest;
+    std::vector<std::uint8_t> columnKnown;
+    // The ceiling parts of each predecessor group for the candidate group last stamped.
+    std::vector<VoicerPortCeiling> base;
     std::vector<std::int64_t> quick;
     std::vector<std::uint64_t> stamp;
 };
 
 // The outer-note ceilings of one step's pairs. Without groups every pair works its ceiling out; with
-// them predecessors with the same outer notes and count share it, so each candidate works it out
-// once per group.
+// them predecessors with the same outline share it, and so do candidates: each pair of groups works
+// it out once per step.
 class OuterCeilings {
 public:
     OuterCeilings(VoicerPortScorer const& scorer, std::vector<VoicerPortOutline> const& previous,
                   std::vector<VoicerPortOutline> const& current, bool bassRules, OuterCeilingRows& rows)
         : m_scorer(scorer), m_previous(previous), m_current(current), m_rows(&rows), m_bassRules(bassRules) {}
 
-    // Sorts the predecessors into groups; the ceilings are shared from then on.
+    // Sorts the predecessors and the candidates into groups; the ceilings are shared from then on.
     void group() {
-        std::size_t const n = m_previous.size();
-        auto& order = m_rows->order;
-        order.resize(n);
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        auto const key = [&](std::size_t p) {
-            auto const& o = m_previous[p];
-            return std::tuple(o.first, o.last, o.count);
-        };
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-        auto& groupOf = m_rows->groupOf;
-        auto& member = m_rows->member;
-        groupOf.resize(n);
-        member.clear();
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k == 0 || key(order[k]) != key(order[k - 1])) member.push_back(order[k]);
-            groupOf[order[k]] = static_cast<std::uint32_t>(member.size() - 1);
-        }
-        m_rows->ceiling.assign(member.size(), 0.0);
-        m_rows->base.resize(member.size());
-        m_rows->quick.resize(member.size());
-        m_rows->stamp.assign(member.size(), 0);
+        auto& r = *m_rows;
+        // The earlier voicing's ceiling reads its outer notes and count only.
+        r.grouping.group(m_previous, [](VoicerPortOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
+                         r.groupOf, r.member);
+        r.grouping.group(m_current, [](VoicerPortOutline const& o) {
+            return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
+                              static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
+        }, r.candidateGroupOf, r.candidateMember);
+        std::size_t const groups = r.member.size();
+        // Lists with outlines all unlike keep one column at a time instead of a table.
+        std::size_t const columns = groups * r.candidateMember.size() > kTableCells ? 1 : r.candidateMember.size();
+        m_oneColumn = columns == 1;
+        m_heldColumn = static_cast<std::uint32_t>(-1);
+        r.ceiling.resize(groups * columns);
+        r.largest.resize(columns);
+        r.columnKnown.assign(columns, 0);
+        r.base.resize(groups);
+        r.quick.resize(groups);
+        r.stamp.assign(groups, 0);
+        m_groups = groups;
         m_grouped = true;
     }
 
@@ -81,63 +134,94 @@ public:
             return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
                                          VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
         }
-        if (m_stampedCandidate != j) {
-            m_stampedCandidate = j;
-            ++m_stamp;
-        }
-        std::uint32_t const group = m_rows->groupOf[p];
-        if (m_rows->stamp[group] != m_stamp) {
-            m_rows->stamp[group] = m_stamp;
-            auto const& from = m_previous[m_rows->member[group]];
-            auto const& to = m_current[j];
-            VoicerPortCeiling const base = m_scorer.ceilingBase(from, to, m_bassRules);
-            std::int64_t const quick = VoicerPortScorer::quickAlignmentFloor(from, to);
-            m_rows->base[group] = base;
-            m_rows->quick[group] = quick;
-            m_rows->ceiling[group] = m_scorer.ceilingTotal(base, quick, 0.0);
-        }
-        return m_rows->ceiling[group];
+        return column(j)[m_rows->groupOf[p]];
     }
 
     // The largest outer-note ceiling of any predecessor into candidate j (grouped only): no
     // transition into j scores more, so path + it bounds every pair of that path's score or lower.
     // +infinity when a ceiling is NaN.
     double largestInto(std::size_t j) {
-        double largest = -std::numeric_limits<double>::infinity();
-        for (std::size_t const p : m_rows->member) {
-            double const value = of(p, j);
-            if (std::isnan(value)) return std::numeric_limits<double>::infinity();
-            largest = std::max(largest, value);
-        }
-        return largest;
+        column(j);
+        return m_rows->largest[m_oneColumn ? 0 : m_rows->candidateGroupOf[j]];
     }
 
     // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`;
     // false without groups (the pricing of the pair then works it out).
     bool below(std::size_t p, std::size_t j, double path, double best) { return m_grouped && path + of(p, j) < best; }
 
-    // The ceiling base of p's group for the candidate the last of() call priced (grouped only).
-    VoicerPortCeiling const& base(std::size_t p) const { return m_rows->base[m_rows->groupOf[p]]; }
+    // The ceiling base of p -> j (grouped only), shared by p's group.
+    VoicerPortCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[stamped(p, j)]; }
 
-    // The ceiling parts of p's group for the candidate the last of() call priced (the same for
-    // every member: they read the outer notes and count only), or null without groups.
-    SharedOuterCeiling const* shared(std::size_t p) {
+    // The ceiling parts of p -> j (the same for every member of p's group and of j's: they read the
+    // outlines only), or null without groups.
+    SharedOuterCeiling const* shared(std::size_t p, std::size_t j) {
         if (!m_grouped) return nullptr;
-        std::uint32_t const group = m_rows->groupOf[p];
+        std::uint32_t const group = stamped(p, j);
         m_shared = {m_rows->base[group], m_rows->quick[group]};
         return &m_shared;
     }
 
 private:
+    static constexpr std::size_t kTableCells = std::size_t{1} << 14;
+
+    // The ceilings of every predecessor group into j's candidate group.
+    [[gnu::always_inline]] double const* column(std::size_t j) {
+        auto& r = *m_rows;
+        std::uint32_t const c = r.candidateGroupOf[j];
+        std::size_t const slot = m_oneColumn ? 0 : c;
+        double* const values = r.ceiling.data() + slot * m_groups;
+        if (m_oneColumn ? m_heldColumn != c : !r.columnKnown[c]) fill(c, slot, values);
+        return values;
+    }
+
+    void fill(std::uint32_t c, std::size_t slot, double* values) {
+        auto& r = *m_rows;
+        r.columnKnown[slot] = 1;
+        m_heldColumn = c;
+        auto const& to = m_current[r.candidateMember[c]];
+        double largest = -std::numeric_limits<double>::infinity();
+        for (std::size_t g = 0; g < m_groups; ++g) {
+            auto const& from = m_previous[r.member[g]];
+            double const value = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
+                                                       VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+            values[g] = value;
+            largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
+                                                               : std::max(largest, value);
+        }
+        r.largest[slot] = std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
+    }
+
+    // p's group, its ceiling parts into j's candidate group worked out.
+    std::uint32_t stamped(std::size_t p, std::size_t j) {
+        auto& r = *m_rows;
+        std::uint32_t const c = r.candidateGroupOf[j];
+        if (m_stampedColumn != c) {
+            m_stampedColumn = c;
+            ++m_stamp;
+        }
+        std::uint32_t const group = r.groupOf[p];
+        if (r.stamp[group] != m_stamp) {
+            r.stamp[group] = m_stamp;
+            auto const& from = m_previous[r.member[group]];
+            auto const& to = m_current[r.candidateMember[c]];
+            r.base[group] = m_scorer.ceilingBase(from, to, m_bassRules);
+            r.quick[group] = VoicerPortScorer::quickAlignmentFloor(from, to);
+        }
+        return group;
+    }
+
     VoicerPortScorer const& m_scorer;
     std::vector<VoicerPortOutline> const& m_previous;
     std::vector<VoicerPortOutline> const& m_current;
     OuterCeilingRows* m_rows;
     bool m_bassRules;
     bool m_grouped = false;
+    std::size_t m_groups = 0;
+    bool m_oneColumn = false;
+    std::uint32_t m_heldColumn = static_cast<std::uint32_t>(-1);
     SharedOuterCeiling m_shared;
     std::uint64_t m_stamp = 0;
-    std::size_t m_stampedCandidate = static_cast<std::size_t>(-1);
+    std::uint32_t m_stampedColumn = static_cast<std::uint32_t>(-1);
 };
 
 }  // namespace tonquill::detail

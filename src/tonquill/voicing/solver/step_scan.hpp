@@ -268,7 +268,7 @@ public:
                     if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through =
                         pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
-                                    m_outer.shared(static_cast<std::size_t>(p)));
+                                    m_outer.shared(static_cast<std::size_t>(p), j));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best) {
@@ -281,7 +281,7 @@ public:
                 for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
                     double const path = u + m_in.previousScores[p];
                     if (m_outer.below(p, j, path, best)) continue;
-                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p));
+                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best) {
@@ -297,7 +297,7 @@ public:
                     if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
                     auto const through =
                         pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
-                                    m_outer.shared(static_cast<std::size_t>(p)));
+                                    m_outer.shared(static_cast<std::size_t>(p), j));
                     if (!through) continue;
                     double const total = *through;
                     if (total > best || (total == best && back >= 0 && p < back)) {
@@ -527,7 +527,7 @@ private:
                 std::int32_t const p = m_predecessors[start + lane];
                 double const path = u + scores[static_cast<std::size_t>(p)];
                 // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
-                VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p));
+                VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p), j);
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
                 queue.push_back({key, static_cast<std::int32_t>(lane)});
