@@ -124,6 +124,7 @@ private:
         if (!row.prepared) {
             row.prepared = true;
             if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
+            row.outlines.reserve(m_lists[t]->size());
             for (auto const& voicing : *m_lists[t]) row.outlines.push_back(m_scorer.outline(voicing));
             row.counts = noteCountRange(*m_lists[t]);
             std::size_t const m = m_lists[t]->size();
@@ -184,6 +185,7 @@ private:
         if (!row.heaped) {
             std::size_t const m = m_lists[t]->size();
             row.heap.reserve(m);
+            row.order.reserve(m);
             for (std::size_t j = 0; j < m; ++j) {
                 if (row.tier[j] == kNothing) {
                     double const ceiling = t == 0 ? unaryCeiling(0, j) : scan(t).roughCeiling(unaryCeiling(t, j));

@@ -51,6 +51,9 @@ struct OutlineGrouping {
         slots.assign(size, 0);
         keys.clear();
         member.clear();
+        // Grown a step at a time these would allocate several times per step.
+        keys.reserve(std::min<std::size_t>(n, 64));
+        member.reserve(std::min<std::size_t>(n, 64));
         groupOf.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             OutlineKey const key = keyOf(outlines[k]);

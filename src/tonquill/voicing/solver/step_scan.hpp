@@ -384,6 +384,7 @@ private:
             if (!VoicerPortDistanceBlock::fits(voicing)) return;
         }
         m_state->scanRank.resize(m_in.previous.size());
+        m_state->keyQueue.reserve(VoicerPortDistanceBlock::kLanes);
         m_state->blocks.clear();
         m_state->blockLanes.clear();
         m_keyed = true;
