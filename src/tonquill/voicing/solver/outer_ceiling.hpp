@@ -148,6 +148,11 @@ public:
         return m_rows->largest[m_oneColumn ? 0 : m_rows->candidateGroupOf[j]];
     }
 
+    // The ceilings into candidate j of every predecessor group, by group (grouped only): of(p, j)
+    // is into(j)[groupOf()[p]], for a scan reading many predecessors into one candidate.
+    double const* into(std::size_t j) { return column(j); }
+    std::uint32_t const* groupOf() const { return m_rows->groupOf.data(); }
+
     // True when the outer-note ceiling already shows that p -> j cannot lift the path above `best`;
     // false without groups (the pricing of the pair then works it out).
     bool below(std::size_t p, std::size_t j, double path, double best) { return m_grouped && path + of(p, j) < best; }

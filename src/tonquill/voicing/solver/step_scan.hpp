@@ -503,6 +503,8 @@ private:
         };
         auto& queue = m_state->keyQueue;
         constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+        double const* const outerInto = m_outer.into(j);
+        std::uint32_t const* const groupOf = m_outer.groupOf();
         for (std::size_t start = 0; start < m_total; start += kLanes) {
             if (stopsAt(start)) break;
             // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
@@ -517,7 +519,7 @@ private:
                 }
                 std::int32_t const p = m_predecessors[start + lane];
                 double const path = u + scores[static_cast<std::size_t>(p)];
-                if (path + m_outer.of(static_cast<std::size_t>(p), j) < best) continue;
+                if (path + outerInto[groupOf[p]] < best) continue;
                 open[opened++] = lane;
             }
             queue.clear();
