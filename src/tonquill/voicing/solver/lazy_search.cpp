@@ -1,0 +1,172 @@
+#include "tonquill/voicing/solver/lazy_search.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace tonquill::detail {
+
+LazySearch::LazySearch(VoicerPortScorer& scorer, std::vector<Chord> const& chords,
+                       std::vector<VoicerPortChordTraits>& traits, std::vector<VoicerPortCandidateList> const& lists,
+                       std::vector<std::shared_ptr<VoicerPortUnaryRow>>& unary,
+                       std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
+                       VoicerPortTransitionMemo& memo, VoicerPortCacheState& caches, std::size_t reused)
+    : m_scorer(scorer), m_chords(chords), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
+      m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
+    // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
+    // a session mostly is not read at all.
+    for (std::size_t t = 0; t < lists.size(); ++t) {
+        Row& row = m_rows[t];
+        row.owner = this;
+        row.index = t;
+        if (t >= reused) {
+            std::size_t const m = lists[t]->size();
+            m_scores[t].assign(m, kNegativeInfinity);
+            m_backs[t].assign(m, kUnsettled);
+        }
+    }
+}
+
+void LazySearch::run() {
+    std::size_t const last = m_lists.size() - 1;
+    if (last == 0) {
+        // One chord: its best unary score, every entry exact.
+        Row const& row = prepared(0);
+        for (std::size_t j = 0; j < m_lists[0]->size(); ++j) {
+            if (row.tier[j] != kSettled) settle(0, j);
+        }
+        return;
+    }
+    if (last < m_reused) return;  // taken over whole: its kept entries already name the choice
+    // The last row has no later step: only its best entries are needed, as a full row's choice.
+    std::vector<double> ceilings(m_lists[last]->size());
+    for (std::size_t j = 0; j < ceilings.size(); ++j) ceilings[j] = unaryCeiling(last, j);
+    StepInput const& in = input(last, &ceilings);
+    settleLastStep(m_scorer, in, LastChordScoring{m_traits[last], m_caches}, m_scores[last], m_backs[last],
+                   &m_rows[last - 1]);
+    for (std::size_t j = 0; j < ceilings.size(); ++j) {
+        if (m_backs[last][j] != kUnsettled) requireFinite(m_scores[last][j]);
+    }
+}
+
+bool LazySearch::popsAfter(Row::Entry const& a, Row::Entry const& b) {
+    if (a.value != b.value) return a.value < b.value;
+    if (a.tier != b.tier) return a.tier > b.tier;
+    return a.j > b.j;
+}
+
+void LazySearch::requireFinite(double value) {
+    if (!std::isfinite(value)) throw LazySearchFallback{};
+}
+
+LazySearch::Row& LazySearch::prepared(std::size_t t) {
+    Row& row = m_rows[t];
+    if (!row.prepared) {
+        row.prepared = true;
+        if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
+        row.outlines.reserve(m_lists[t]->size());
+        for (auto const& voicing : *m_lists[t]) row.outlines.push_back(m_scorer.outline(voicing));
+        row.counts = noteCountRange(*m_lists[t]);
+        std::size_t const m = m_lists[t]->size();
+        row.tier.assign(m, kNothing);
+        // Rows taken over hold exact scores or ceilings already.
+        if (t < m_reused) {
+            for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? kRough : kSettled;
+        }
+    }
+    return row;
+}
+
+VoicerPortUnaryRow& LazySearch::unaryRow(std::size_t t) {
+    if (!m_unary[t]) m_unary[t] = VoicerPortUnaryRow::unknown(m_lists[t]->size());
+    return *m_unary[t];
+}
+
+double LazySearch::unaryCeiling(std::size_t t, std::size_t j) {
+    double const u = unaryRow(t).values[j];
+    requireFinite(u);
+    return u;
+}
+
+StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* lastUnary) {
+    Row& row = prepared(t);
+    if (!row.input) {
+        Row const& previous = prepared(t - 1);
+        std::int64_t const countChange = largestCountChange(previous.counts, row.counts);
+        VoicerPortTransitionTable* table =
+            listPairRecurs(m_memo, m_lists, t, 1) ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
+        row.input = std::make_unique<StepInput>(StepInput{
+            *m_lists[t - 1], m_traits[t - 1], previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
+            row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, stepPruningBound(m_scorer, countChange),
+            m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),
+            table, &m_memo, m_noTable, m_noTable});
+    }
+    return *row.input;
+}
+
+StepScan& LazySearch::scan(std::size_t t) {
+    Row& row = m_rows[t];
+    if (!row.scan) row.scan = std::make_unique<StepScan>(m_scorer, input(t), &m_rows[t - 1]);
+    return *row.scan;
+}
+
+double LazySearch::restCeiling(std::size_t t) {
+    Row& row = heaped(t);
+    return row.heap.empty() ? kNegativeInfinity : row.heap.front().value;
+}
+
+LazySearch::Row& LazySearch::heaped(std::size_t t) {
+    Row& row = prepared(t);
+    if (!row.heaped) {
+        std::size_t const m = m_lists[t]->size();
+        row.heap.reserve(m);
+        row.order.reserve(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (row.tier[j] == kNothing) {
+                double const ceiling = t == 0 ? unaryCeiling(0, j) : scan(t).roughCeiling(unaryCeiling(t, j));
+                requireFinite(ceiling);
+                m_scores[t][j] = ceiling;
+                row.tier[j] = kRough;
+            }
+            row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
+        }
+        std::make_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        row.heaped = true;
+    }
+    return row;
+}
+
+std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
+    Row& row = heaped(t);
+    while (row.order.size() <= k) {
+        Row::Entry entry = row.heap.front();
+        std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        row.heap.pop_back();
+        auto const j = static_cast<std::size_t>(entry.j);
+        if (entry.tier == kSettled) {
+            row.order.push_back(entry.j);
+            continue;
+        }
+        settle(t, j);
+        entry = {m_scores[t][j], kSettled, entry.j};
+        row.tier[j] = entry.tier;
+        row.heap.push_back(entry);
+        std::push_heap(row.heap.begin(), row.heap.end(), popsAfter);
+    }
+    return row.order[k];
+}
+
+void LazySearch::settle(std::size_t t, std::size_t j) {
+    double const u = unaryRow(t).exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
+    requireFinite(u);
+    if (t == 0) {
+        m_scores[0][j] = u;
+        m_backs[0][j] = -1;
+    } else {
+        std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
+    }
+    requireFinite(m_scores[t][j]);
+    m_rows[t].tier[j] = kSettled;
+}
+
+}  // namespace tonquill::detail
