@@ -258,56 +258,15 @@ public:
     std::pair<double, std::int32_t> settle(std::size_t j, double u) {
         if (m_keyed && std::isfinite(u) && VoicerPortDistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
         reach(m_total);  // the scans below read every predecessor they may take
-        double best = kNegativeInfinity;
-        std::int32_t back = -1;
         switch (m_mode) {
             case Mode::Pruned:
-                for (std::int32_t p : m_predecessors) {
-                    double const s = m_in.previousScores[static_cast<std::size_t>(p)];
-                    if (m_in.pruningBound + u + s <= best) break;
-                    if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
-                    auto const through =
-                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
-                                    m_outer.shared(static_cast<std::size_t>(p), j));
-                    if (!through) continue;
-                    double const total = *through;
-                    if (total > best) {
-                        best = total;
-                        back = p;
-                    }
-                }
-                break;
+                return relax<Mode::Pruned>(j, u);
             case Mode::Every:
-                for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
-                    double const path = u + m_in.previousScores[p];
-                    if (m_outer.below(p, j, path, best)) continue;
-                    auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
-                    if (!through) continue;
-                    double const total = *through;
-                    if (total > best) {
-                        best = total;
-                        back = static_cast<std::int32_t>(p);
-                    }
-                }
-                break;
+                return relax<Mode::Every>(j, u);
             case Mode::BestFirst:
-                for (std::int32_t p : m_predecessors) {
-                    double const s = m_in.previousScores[static_cast<std::size_t>(p)];
-                    if ((u + s) + m_bound < best) break;
-                    if (m_outer.below(static_cast<std::size_t>(p), j, u + s, best)) continue;
-                    auto const through =
-                        pathThrough(m_scorer, m_in, static_cast<std::size_t>(p), j, u + s, best,
-                                    m_outer.shared(static_cast<std::size_t>(p), j));
-                    if (!through) continue;
-                    double const total = *through;
-                    if (total > best || (total == best && back >= 0 && p < back)) {
-                        best = total;
-                        back = p;
-                    }
-                }
-                break;
+                return relax<Mode::BestFirst>(j, u);
         }
-        return {best, back};
+        return {kNegativeInfinity, -1};
     }
 
     // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
@@ -439,6 +398,35 @@ private:
             lanesOf[b] = count;
         }
         return blocks[b];
+    }
+
+    // The scan of every predecessor in scan order, pair by pair. The modes differ in their stop
+    // (none for every predecessor by index; the pruning bound; the proven bound) and their tie
+    // rule (the first in scan order; the lowest index, best first).
+    template <Mode kMode>
+    std::pair<double, std::int32_t> relax(std::size_t j, double u) {
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        for (std::size_t k = 0; k < m_total; ++k) {
+            std::size_t const p = kMode == Mode::Every ? k : static_cast<std::size_t>(m_predecessors[k]);
+            double const s = m_in.previousScores[p];
+            if constexpr (kMode == Mode::Pruned) {
+                if (m_in.pruningBound + u + s <= best) break;
+            } else if constexpr (kMode == Mode::BestFirst) {
+                if ((u + s) + m_bound < best) break;
+            }
+            double const path = u + s;
+            if (m_outer.below(p, j, path, best)) continue;
+            auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
+            if (!through) continue;
+            double const total = *through;
+            auto const index = static_cast<std::int32_t>(p);
+            if (total > best || (kMode == Mode::BestFirst && total == best && back >= 0 && index < back)) {
+                best = total;
+                back = index;
+            }
+        }
+        return {best, back};
     }
 
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
