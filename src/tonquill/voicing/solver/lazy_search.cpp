@@ -120,7 +120,6 @@ LazySearch::Row& LazySearch::heaped(std::size_t t) {
     if (!row.heaped) {
         std::size_t const m = m_lists[t]->size();
         row.heap.reserve(m);
-        row.order.reserve(m);
         for (std::size_t j = 0; j < m; ++j) {
             if (row.tier[j] == kNothing) {
                 double const ceiling = t == 0 ? unaryCeiling(0, j) : scan(t).roughCeiling(unaryCeiling(t, j));

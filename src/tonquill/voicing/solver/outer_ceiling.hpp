@@ -51,9 +51,8 @@ struct OutlineGrouping {
         slots.assign(size, 0);
         keys.clear();
         member.clear();
-        // Grown a step at a time these would allocate several times per step.
-        keys.reserve(std::min<std::size_t>(n, 64));
-        member.reserve(std::min<std::size_t>(n, 64));
+        // Grown a step at a time this would allocate several times per step; few lists have more.
+        member.reserve(std::min<std::size_t>(n, 16));
         groupOf.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             OutlineKey const key = keyOf(outlines[k]);
@@ -76,7 +75,6 @@ struct OutlineGrouping {
 // The predecessor groups, the candidate groups, and the ceilings between them. Steps scanned one
 // after another share the thread's rows; steps kept alive together own theirs.
 struct OuterCeilingRows {
-    OutlineGrouping grouping;
     std::vector<std::uint32_t> groupOf;
     std::vector<std::size_t> member;  // one predecessor of each group
     std::vector<std::uint32_t> candidateGroupOf;
@@ -104,10 +102,12 @@ public:
     // Sorts the predecessors and the candidates into groups; the ceilings are shared from then on.
     void group() {
         auto& r = *m_rows;
+        // Only the grouping itself reads its table: one per thread serves every step.
+        thread_local OutlineGrouping grouping;
         // The earlier voicing's ceiling reads its outer notes and count only.
-        r.grouping.group(m_previous, [](VoicerPortOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
+        grouping.group(m_previous, [](VoicerPortOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
                          r.groupOf, r.member);
-        r.grouping.group(m_current, [](VoicerPortOutline const& o) {
+        grouping.group(m_current, [](VoicerPortOutline const& o) {
             return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
                               static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
         }, r.candidateGroupOf, r.candidateMember);
