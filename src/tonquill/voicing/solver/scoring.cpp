@@ -6,9 +6,12 @@
 #include <span>
 
 #include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
 
 namespace tonquill {
+
+using enum VoicerPortFeature;
 
 namespace {
 
@@ -144,9 +147,10 @@ VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
     auto const& c = m_coefficients;
     // Outer parallel and hidden octave are taken exactly, so their coefficients must be finite.
-    m_ceilingSlack = positivePart(c[0]) + positivePart(c[10]);
-    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(c[9]) &&
-                     std::isfinite(c[6]) && std::isfinite(m_ceilingSlack);
+    m_ceilingSlack = positivePart(coefficient(c, ParallelPerfect)) + positivePart(coefficient(c, VoiceOverlap));
+    m_ceilingValid = coefficient(c, LeadingDistance) <= 0.0 && std::isfinite(coefficient(c, NoteCountChange)) &&
+                     std::isfinite(coefficient(c, TopMotion)) && std::isfinite(coefficient(c, OuterParallel)) &&
+                     std::isfinite(coefficient(c, HiddenOctave)) && std::isfinite(m_ceilingSlack);
 }
 
 bool VoicerPortScorer::unaryOnlyPenalises() const {
@@ -154,8 +158,9 @@ bool VoicerPortScorer::unaryOnlyPenalises() const {
     auto const& o = m_options;
     auto const penalty = [](double value) { return value <= 0.0; };  // false for NaN
     auto const rulePenalises = [&](ActiveRule const& r) { return !r.active || penalty(r.weight); };
-    if (!penalty(c[7]) || !penalty(c[3] * o.topScale) || !penalty(c[4] * o.bottomScale) ||
-        !penalty(c[5] * o.middleScale) || !std::isfinite(c[2])) {
+    if (!penalty(coefficient(c, Roughness)) || !penalty(coefficient(c, AboveTop) * o.topScale) ||
+        !penalty(coefficient(c, BelowBottom) * o.bottomScale) || !penalty(coefficient(c, MiddleDistance) * o.middleScale) ||
+        !std::isfinite(coefficient(c, TargetCountMiss))) {
         return false;
     }
     for (ActiveRule const* r : {&m_lowInterval, &m_splitFifth, &m_lowCluster, &m_lowTension, &m_nonRootBass,
@@ -180,13 +185,14 @@ VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const
     auto const& c = m_coefficients;
     auto const n = static_cast<std::int64_t>(v.size());
 
-    double a = static_cast<double>(absDifference(n, o.targetNotes)) * c[2] + 0.0;
+    double a = static_cast<double>(absDifference(n, o.targetNotes)) * coefficient(c, TargetCountMiss) + 0.0;
     double m = 0.0;
     if (n > 0) {
         std::int64_t const first = v.front();
         std::int64_t const last = v.back();
-        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (c[3] * o.topScale);
-        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) * (c[4] * o.bottomScale);
+        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (coefficient(c, AboveTop) * o.topScale);
+        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) *
+             (coefficient(c, BelowBottom) * o.bottomScale);
         std::int64_t sum = 0;
         for (int note : v) sum += note;
         m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
@@ -241,14 +247,14 @@ VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const
         if (gap > o.topGapLimit) q += static_cast<double>(gap - o.topGapLimit) * m_topGap.weight;
     }
 
-    return {a + m * c[5] * o.middleScale, q};
+    return {a + m * coefficient(c, MiddleDistance) * o.middleScale, q};
 }
 
 double VoicerPortScorer::unary(std::vector<int> const& v, VoicerPortChordTraits const& chord,
                                VoicerPortCacheState& caches) const {
     auto const parts = unaryParts(v, chord);
     double const r = v.size() >= 2 ? voicingRoughness(v, caches) : 0.0;
-    return (parts.registerTerms + r * m_coefficients[7]) + parts.rules;
+    return (parts.registerTerms + r * coefficient(m_coefficients, Roughness)) + parts.rules;
 }
 
 double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, VoicerPortChordTraits const& chord) const {
@@ -263,7 +269,7 @@ double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& vo
     if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
     // covers the rounding of both sums.
-    double const term = voicingRoughnessFloor(voicing) * m_coefficients[7];
+    double const term = voicingRoughnessFloor(voicing) * coefficient(m_coefficients, Roughness);
     double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
     return (ceiling + term) + margin;
 }
@@ -424,13 +430,13 @@ double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> co
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 
     double score = 0.0;
-    score += c[0] * (f.parallelPerfect ? 1.0 : 0.0);
-    score += c[1] * static_cast<double>(f.noteCountChange);
-    score += c[8] * static_cast<double>(f.topMotion);
-    score += c[9] * (f.outerParallel ? 1.0 : 0.0);
-    score += c[10] * (f.voiceOverlap ? 1.0 : 0.0);
-    score += c[11] * static_cast<double>(f.leadingDistance);
-    score += c[6] * (f.hiddenOctave ? 1.0 : 0.0);
+    score += coefficient(c, ParallelPerfect) * (f.parallelPerfect ? 1.0 : 0.0);
+    score += coefficient(c, NoteCountChange) * static_cast<double>(f.noteCountChange);
+    score += coefficient(c, TopMotion) * static_cast<double>(f.topMotion);
+    score += coefficient(c, OuterParallel) * (f.outerParallel ? 1.0 : 0.0);
+    score += coefficient(c, VoiceOverlap) * (f.voiceOverlap ? 1.0 : 0.0);
+    score += coefficient(c, LeadingDistance) * static_cast<double>(f.leadingDistance);
+    score += coefficient(c, HiddenOctave) * (f.hiddenOctave ? 1.0 : 0.0);
     return score + q;
 }
 
@@ -456,7 +462,8 @@ double VoicerPortScorer::transitionCeiling(std::vector<int> const& from, std::ve
     auto const a = outline(from);
     auto const b = outline(to);
     auto const base = ceilingBase(a, b, bassRulesApply(fromChord, toChord));
-    double const distanceTerm = m_coefficients[11] * static_cast<double>(fullAlignmentFloor(from, to, quickAlignmentFloor(a, b)));
+    double const distanceTerm = coefficient(m_coefficients, LeadingDistance) *
+                                static_cast<double>(fullAlignmentFloor(from, to, quickAlignmentFloor(a, b)));
     return (base.value + distanceTerm) + 1e-9 * (1.0 + base.magnitude + std::fabs(distanceTerm));
 }
 
@@ -476,11 +483,14 @@ double VoicerPortScorer::transitionUpperBound(std::int64_t maxCountChange) const
     constexpr double kUnbounded = std::numeric_limits<double>::infinity();
     auto const& c = m_coefficients;
     // Top motion, leading distance and the closed top gap grow without limit.
-    if (!(c[8] <= 0.0) || !(c[11] <= 0.0)) return kUnbounded;
+    if (!(coefficient(c, TopMotion) <= 0.0) || !(coefficient(c, LeadingDistance) <= 0.0)) return kUnbounded;
     if (m_closedTopGap.active && !(m_closedTopGap.weight <= 0.0)) return kUnbounded;
 
-    double bound = positivePart(c[0]) + positivePart(c[1]) * static_cast<double>(std::max<std::int64_t>(maxCountChange, 0)) +
-                   positivePart(c[9]) + positivePart(c[10]) + positivePart(c[6]);
+    double bound = positivePart(coefficient(c, ParallelPerfect)) +
+                   positivePart(coefficient(c, NoteCountChange)) *
+                       static_cast<double>(std::max<std::int64_t>(maxCountChange, 0)) +
+                   positivePart(coefficient(c, OuterParallel)) + positivePart(coefficient(c, VoiceOverlap)) +
+                   positivePart(coefficient(c, HiddenOctave));
     if (m_staticTop.active) bound += positivePart(m_staticTop.weight);
     if (m_options.allowBassChanges) {
         if (m_staticBass.active) bound += positivePart(m_staticBass.weight);

@@ -21,6 +21,7 @@
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/lazy_search.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/step_scan.hpp"
@@ -170,17 +171,18 @@ public:
                   VoicerPortOptions const& options, bool prune)
         : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()) {
         if (prune && scorer.unaryOnlyPenalises()) {
+            using enum VoicerPortFeature;
             auto const& c = scorer.coefficients();
             m_bound.threshold = &m_threshold;
             m_bound.targetNotes = options.targetNotes;
-            m_bound.countCoefficient = c[2];
+            m_bound.countCoefficient = coefficient(c, TargetCountMiss);
             m_bound.top = options.top;
-            m_bound.topCoefficient = c[3] * options.topScale;
+            m_bound.topCoefficient = coefficient(c, AboveTop) * options.topScale;
             m_bound.bottom = options.bottom;
-            m_bound.bottomCoefficient = c[4] * options.bottomScale;
+            m_bound.bottomCoefficient = coefficient(c, BelowBottom) * options.bottomScale;
             m_bound.middle = options.middle;
-            m_bound.middleCoefficient = c[5] * options.middleScale;
-            m_bound.roughnessCoefficient = c[7];
+            m_bound.middleCoefficient = coefficient(c, MiddleDistance) * options.middleScale;
+            m_bound.roughnessCoefficient = coefficient(c, Roughness);
             m_bound.shapeCeiling = &shapeCeiling;
             m_bound.shapeContext = this;
             m_options = &options;
