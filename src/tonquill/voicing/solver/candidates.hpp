@@ -1,5 +1,6 @@
-// Candidate voicings of one chord for the voicer port: pitch classes, bass rules, note counts, the
-// register floor and ceiling with their relaxation, placement on the octave grid and caching. Called by the solver.
+// Candidate voicings of one chord for the voicer port: pitch classes, bass rules, note counts, and the
+// register floor and ceiling with their relaxation (candidates.cpp); each window between a floor and
+// a ceiling is enumerated on the octave grid and cached by window_enumeration.cpp. Called by the solver.
 #pragma once
 
 #include <cstdint>

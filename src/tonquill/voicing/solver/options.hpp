@@ -41,6 +41,10 @@ inline bool voicerPortRuleActive(VoicerPortRule const& rule, VoicingStyle style)
     return rule.weight != 0.0 && voicerPortMaskSelects(rule.styleMask, style);
 }
 
+// Whether a segment of the style takes exactly one note per pitch class, whatever its note counts
+// ask (closed only; a value outside the styles does not).
+inline bool voicerPortOneNotePerPitchClass(VoicingStyle style) { return style == VoicingStyle::Closed; }
+
 // The solver's input for one segment. Fields are compared in declaration order; the caller fills all.
 struct VoicerPortOptions {
     std::int32_t lowestOctave = 0;   // grid bases 60 + 12 * o, o in lowestOctave..highestOctave
