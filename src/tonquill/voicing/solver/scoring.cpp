@@ -5,9 +5,11 @@
 #include <limits>
 #include <span>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
 #include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
+#include "tonquill/voicing/solver/unary_rules_detail.hpp"
 
 namespace tonquill {
 
@@ -15,15 +17,7 @@ using enum VoicerPortFeature;
 
 namespace {
 
-// Notes come unchecked from fixed voicings, so every difference is taken in 64 bits.
-std::int64_t pitchClassOf(std::int64_t value) {
-    std::int64_t const rest = value % 12;
-    return rest < 0 ? rest + 12 : rest;
-}
-
 std::int64_t absDifference(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
-
-bool isFifthClass(std::int64_t pc) { return pc == 6 || pc == 7 || pc == 8; }
 
 bool isLowTension(ToneSemantic semantic) {
     switch (semantic) {
@@ -114,14 +108,14 @@ VoicerPortChordTraits voicerPortChordTraits(Chord const& chord) {
     traits.root = chord.root;
     if (chord.bass) {
         traits.hasSlashBass = true;
-        traits.slashBassPitchClass = static_cast<int>(pitchClassOf(*chord.bass));
+        traits.slashBassPitchClass = pitchClassOfSemitones(*chord.bass);
     }
     for (int interval : chord.quality.intervals) {
-        if (isFifthClass(pitchClassOf(interval))) traits.hasFifth = true;
+        if (detail::isFifthClass(pitchClassOfSemitones(interval))) traits.hasFifth = true;
     }
     for (auto const& tone : deriveVoicingSemanticContract(chord.quality).tones) {
         if (tone.category != kToneCategoryTension || !isLowTension(tone.semantic)) continue;
-        auto const pc = pitchClassOf(static_cast<std::int64_t>(chord.root) + tone.interval);
+        auto const pc = pitchClassOfSemitones(static_cast<std::int64_t>(chord.root) + tone.interval);
         traits.lowTensionMask = static_cast<std::uint16_t>(traits.lowTensionMask | (1u << pc));
     }
     return traits;
@@ -197,55 +191,13 @@ VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const
         for (int note : v) sum += note;
         m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
     }
-    double q = 0.0;
-    std::int64_t const lowGap = n >= 2 ? static_cast<std::int64_t>(v[1]) - v[0] : 0;
-    bool const bassIsRoot = n >= 1 && pitchClassOf(static_cast<std::int64_t>(v[0]) - chord.root) == 0;
-    if (m_lowInterval.active && n >= 2 && lowGap < o.lowIntervalMin) {
-        q += static_cast<double>(o.lowIntervalMin - lowGap) * m_lowInterval.weight;
-    }
-    if (m_splitFifth.active && !chord.hasSlashBass && n >= 2 && v[1] <= o.splitFifthCeiling && bassIsRoot &&
-        chord.hasFifth) {
-        if (!isFifthClass(pitchClassOf(static_cast<std::int64_t>(v[1]) - chord.root))) q += m_splitFifth.weight;
-    }
-    if (m_lowCluster.active && n >= 2 && v[1] <= o.lowClusterCeiling && lowGap < o.lowClusterMinGap) {
-        q += static_cast<double>(o.lowClusterMinGap - lowGap) * m_lowCluster.weight;
-    }
-    if (m_lowTension.active && n >= 1 && chord.lowTensionMask != 0) {
-        std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
-        for (std::int64_t i = 0; i < voices; ++i) {
-            auto const pc = pitchClassOf(v[static_cast<std::size_t>(i)]);
-            if ((chord.lowTensionMask & (1u << pc)) == 0) continue;
-            if (i == 0 && chord.hasSlashBass && chord.slashBassPitchClass == pc) continue;
-            q += m_lowTension.weight;
-        }
-    }
-    if (o.allowBassChanges && !chord.hasSlashBass && n >= 1) {
-        std::int64_t const bass = v[0];
-        if (m_nonRootBass.active && !bassIsRoot) q += m_nonRootBass.weight;
-        if (m_bassInterval.active) {
-            switch (pitchClassOf(bass - chord.root)) {
-                case 6: case 7: case 8: q += o.bassFifthFactor * m_bassInterval.weight; break;
-                case 10: case 11: q += o.bassSeventhFactor * m_bassInterval.weight; break;
-                case 1: case 2: case 5: case 9: q += o.bassOtherFactor * m_bassInterval.weight; break;
-                default: break;  // root or third
-            }
-        }
-        std::int64_t const headroomTop = static_cast<std::int64_t>(o.bottom) + o.nonRootBassHeadroom;
-        if (m_highNonRootBass.active && !bassIsRoot && bass > headroomTop) {
-            q += static_cast<double>(bass - headroomTop) * m_highNonRootBass.weight;
-        }
-        if (m_lowRootBass.active && bassIsRoot && bass < o.bottom) {
-            q += static_cast<double>(o.bottom - bass) * m_lowRootBass.weight;
-        }
-    }
-    if (m_wideSpan.active && n >= 2) {
-        std::int64_t const span = static_cast<std::int64_t>(v.back()) - v.front();
-        if (span > o.wideSpanLimit) q += static_cast<double>(span - o.wideSpanLimit) * m_wideSpan.weight;
-    }
-    if (m_topGap.active && n == 3) {
-        std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
-        if (gap > o.topGapLimit) q += static_cast<double>(gap - o.topGapLimit) * m_topGap.weight;
-    }
+    // The rules as the scorer switched them on, by the names unaryRuleTerms reads.
+    struct Rules {
+        ActiveRule const &lowInterval, &splitFifth, &lowCluster, &lowTension, &nonRootBass, &bassInterval,
+            &highNonRootBass, &lowRootBass, &wideSpan, &topGap;
+    } const rules{m_lowInterval, m_splitFifth,      m_lowCluster,  m_lowTension, m_nonRootBass,
+                  m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,   m_topGap};
+    double const q = detail::unaryRuleTerms(detail::WholeVoicingNotes{v}, rules, o, chord);
 
     return {a + m * coefficient(c, MiddleDistance) * o.middleScale, q};
 }
@@ -309,7 +261,7 @@ bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
             std::int64_t const p2 = pairs[k2].from;
             // The equal move first: it rules out most pairs without a division.
             if (pairs[k2].to - p2 != move) continue;
-            auto const interval = pitchClassOf(p2 - p1);
+            auto const interval = pitchClassOfSemitones(p2 - p1);
             if (interval == 0 || interval == 7) return true;
         }
     }
@@ -382,13 +334,13 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     if (v.empty()) return o;
     o.first = v.front();
     o.last = v.back();
-    o.firstPitchClass = pitchClassOf(o.first);
+    o.firstPitchClass = pitchClassOfSemitones(o.first);
     unsigned bits = 0;
     for (int note : v) bits |= static_cast<unsigned>(note);
     o.midiNotes = bits <= 127u;
     if (v.size() >= 2) {
         std::int64_t const outer = o.last - o.first;
-        o.outerPerfect = pitchClassOf(outer) == 0 || pitchClassOf(outer) == 7;
+        o.outerPerfect = pitchClassOfSemitones(outer) == 0 || pitchClassOfSemitones(outer) == 7;
         o.outerOctaves = outer > 0 && outer % 12 == 0;
     }
     if (m_closedTopGap.active && v.size() == 3) {
