@@ -87,4 +87,10 @@ struct Key {
 
 int scaleDegree(Key const& key, PitchClass pc);
 
+// The note of a MIDI-like number of any size, split by floor division, so that sums of octaves and
+// offsets taken in 64 bits cannot overflow; an octave outside -128..127 wraps as int8_t does.
+//
+//   noteFromWideMidi(60) == Note{0, 4};  noteFromWideMidi(-1) == Note{11, -2}
+Note noteFromWideMidi(std::int64_t midi);
+
 }  // namespace tonquill

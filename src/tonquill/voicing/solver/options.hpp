@@ -25,15 +25,10 @@ struct VoicerPortRule {
     friend bool operator==(VoicerPortRule const&, VoicerPortRule const&) = default;
 };
 
-// The mask bit of a style; 0 for values of 8 and up, which no mask can select.
-inline std::uint8_t voicerPortStyleBit(VoicingStyle style) {
-    auto const value = static_cast<unsigned>(style);
-    return value < 8 ? static_cast<std::uint8_t>(1u << value) : std::uint8_t{0};
-}
-
-// True when the style's bit is in the mask (weight not considered).
+// True when the style's bit (voicingStyleBit) is in the mask (weight not considered); a value of 8
+// and up has no bit in a one-byte mask, so no mask selects it.
 inline bool voicerPortMaskSelects(std::uint8_t styleMask, VoicingStyle style) {
-    return (styleMask & voicerPortStyleBit(style)) != 0;
+    return static_cast<unsigned>(style) < 8 && (styleMask & voicingStyleBit(style)) != 0;
 }
 
 // A rule counts when its weight is not 0 and its mask selects the style.
