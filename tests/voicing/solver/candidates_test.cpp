@@ -1,5 +1,6 @@
 #include "tonquill/voicing/solver/candidates.hpp"
 #include "tonquill/voicing/solver/register_walk.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 
 namespace tonquill {
 namespace {

@@ -93,22 +93,4 @@ std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::ve
                                                                          VoicerPortOptions const& options,
                                                                          VoicerPortFixedVoicings const& fixedChords);
 
-// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
-namespace detail {
-
-// While alive, enumerations on this thread stop after `steps` placement steps instead of the usual
-// bound, so tests can reach the bound's behaviour without spending its time.
-class VoicerPortStepLimitScope {
-public:
-    explicit VoicerPortStepLimitScope(std::uint64_t steps);
-    ~VoicerPortStepLimitScope();
-    VoicerPortStepLimitScope(VoicerPortStepLimitScope const&) = delete;
-    VoicerPortStepLimitScope& operator=(VoicerPortStepLimitScope const&) = delete;
-
-private:
-    std::uint64_t m_previous;
-};
-
-}  // namespace detail
-
 }  // namespace tonquill

@@ -25,6 +25,7 @@
 #include "tonquill/voicing/solver/lazy_search.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/step_scan.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 #include "tonquill/voicing/solver/unary_rules_detail.hpp"
 
 namespace tonquill {

@@ -8,6 +8,7 @@
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/solver/placement.hpp"
 #include "tonquill/voicing/solver/register_walk.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 
 namespace tonquill {
 
