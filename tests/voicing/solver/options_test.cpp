@@ -113,10 +113,16 @@ TEST(VoicerPortOptionsTest, AnySingleFieldChangeMakesOptionsUnequal) {
     };
     VoicerPortOptions const base = closedOptions();
     EXPECT_TRUE(base == closedOptions());
+    // Changes from this one on touch the rules, which assignVoicerPortRules carries and nothing else.
+    constexpr std::size_t kFirstRuleChange = 16;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         VoicerPortOptions changed = base;
         changes[i](changed);
         EXPECT_FALSE(changed == base) << "change " << i;
+        VoicerPortOptions assigned = base;
+        assignVoicerPortRules(assigned, changed);
+        EXPECT_EQ(assigned == changed, i >= kFirstRuleChange) << "change " << i;
+        EXPECT_EQ(assigned == base, i < kFirstRuleChange) << "change " << i;
     }
 }
 

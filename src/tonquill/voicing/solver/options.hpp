@@ -91,6 +91,40 @@ struct VoicerPortOptions {
     friend bool operator==(VoicerPortOptions const&, VoicerPortOptions const&) = default;
 };
 
+// Sets the scoring rules of the options, with their limits and factors and the feature weights
+// (staticTopRule .. featureWeights), from any source whose fields carry the same names, such as a
+// style's profile. Beside the record, so a rule added to it is added here too.
+template <typename RuleSource>
+void assignVoicerPortRules(VoicerPortOptions& o, RuleSource const& p) {
+    o.staticTopRule = p.staticTopRule;
+    o.staticBassRule = p.staticBassRule;
+    o.bassOctaveJumpRule = p.bassOctaveJumpRule;
+    o.closedTopGapRule = p.closedTopGapRule;
+    o.closedTopGapLimit = p.closedTopGapLimit;
+    o.lowIntervalRule = p.lowIntervalRule;
+    o.lowIntervalMin = p.lowIntervalMin;
+    o.splitFifthRule = p.splitFifthRule;
+    o.splitFifthCeiling = p.splitFifthCeiling;
+    o.lowClusterRule = p.lowClusterRule;
+    o.lowClusterMinGap = p.lowClusterMinGap;
+    o.lowClusterCeiling = p.lowClusterCeiling;
+    o.lowTensionRule = p.lowTensionRule;
+    o.lowTensionVoices = p.lowTensionVoices;
+    o.nonRootBassRule = p.nonRootBassRule;
+    o.bassIntervalRule = p.bassIntervalRule;
+    o.bassFifthFactor = p.bassFifthFactor;
+    o.bassSeventhFactor = p.bassSeventhFactor;
+    o.bassOtherFactor = p.bassOtherFactor;
+    o.highNonRootBassRule = p.highNonRootBassRule;
+    o.nonRootBassHeadroom = p.nonRootBassHeadroom;
+    o.lowRootBassRule = p.lowRootBassRule;
+    o.wideSpanRule = p.wideSpanRule;
+    o.wideSpanLimit = p.wideSpanLimit;
+    o.topGapRule = p.topGapRule;
+    o.topGapLimit = p.topGapLimit;
+    o.featureWeights = p.featureWeights;
+}
+
 // Fixed voicings of a run: empty, or one entry per chord (none = free chord).
 using VoicerPortFixedVoicings = std::vector<std::optional<std::vector<int>>>;
 
