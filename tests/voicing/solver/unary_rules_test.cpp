@@ -16,22 +16,6 @@
 namespace tonquill {
 namespace {
 
-struct Switch {
-    bool active = false;
-    double weight = 0.0;
-};
-struct Rules {
-    Switch lowInterval, splitFifth, lowCluster, lowTension, nonRootBass, bassInterval, highNonRootBass, lowRootBass,
-        wideSpan, topGap;
-};
-
-Rules rulesOf(VoicerPortOptions const& o) {
-    auto const of = [&](VoicerPortRule const& r) { return Switch{voicerPortRuleActive(r, o.style), r.weight}; };
-    return {of(o.lowIntervalRule),     of(o.splitFifthRule),  of(o.lowClusterRule), of(o.lowTensionRule),
-            of(o.nonRootBassRule),     of(o.bassIntervalRule), of(o.highNonRootBassRule), of(o.lowRootBassRule),
-            of(o.wideSpanRule),        of(o.topGapRule)};
-}
-
 // Options under which every rule acts as a penalty, whatever the style's masks say.
 VoicerPortOptions everyRuleOptions(Chord const& chord, VoicingStyle style) {
     VoicerPortOptions o = voiceLeadSegmentOptions({48, 55, 60, 64}, {chord}, style, true);
@@ -56,7 +40,7 @@ TEST(VoicerPortUnaryRules, ShapesBoundTheTermsOfEveryCompletion) {
         VoicerPortChordTraits const traits = voicerPortChordTraits(chord);
         for (VoicingStyle style : {VoicingStyle::Closed, VoicingStyle::Split}) {
             VoicerPortOptions const o = everyRuleOptions(chord, style);
-            Rules const rules = rulesOf(o);
+            detail::UnaryRuleSwitches const rules = detail::unaryRuleSwitches(o);
             for (int round = 0; round < 400; ++round) {
                 std::vector<int> v(static_cast<std::size_t>(noteCount(random)));
                 for (int& n : v) n = note(random);

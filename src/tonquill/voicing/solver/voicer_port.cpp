@@ -188,7 +188,7 @@ public:
             m_bound.shapeCeiling = &shapeCeiling;
             m_bound.shapeContext = this;
             m_options = &options;
-            m_rules = rulesOf(options);
+            m_rules = detail::unaryRuleSwitches(options);
             m_boundUsable = true;
         }
     }
@@ -281,25 +281,6 @@ private:
         return detail::unaryRuleTerms(detail::PlacementShapeNotes{shape}, self.m_rules, *self.m_options, self.m_traits);
     }
 
-    // A rule as the scorer switches it on: its weight counts when it is not 0 and its mask selects the style.
-    struct RuleSwitch {
-        bool active = false;
-        double weight = 0.0;
-    };
-    struct Rules {
-        RuleSwitch lowInterval, splitFifth, lowCluster, lowTension, nonRootBass, bassInterval, highNonRootBass,
-            lowRootBass, wideSpan, topGap;
-    };
-    static Rules rulesOf(VoicerPortOptions const& o) {
-        auto const switchOf = [&](VoicerPortRule const& rule) {
-            return RuleSwitch{voicerPortRuleActive(rule, o.style), rule.weight};
-        };
-        return {switchOf(o.lowIntervalRule), switchOf(o.splitFifthRule),      switchOf(o.lowClusterRule),
-                switchOf(o.lowTensionRule),  switchOf(o.nonRootBassRule),     switchOf(o.bassIntervalRule),
-                switchOf(o.highNonRootBassRule), switchOf(o.lowRootBassRule), switchOf(o.wideSpanRule),
-                switchOf(o.topGapRule)};
-    }
-
     // The bound handed to the enumeration: the weakest kept score (NaN gives no bound).
     double keptThreshold() const {
         double const weakest = m_kept.front().score;
@@ -312,7 +293,7 @@ private:
     bool m_ceilingUsable;
     bool m_boundUsable = false;
     VoicerPortOptions const* m_options = nullptr;
-    Rules m_rules;  // the unary rules of `m_options`, for shapeCeiling
+    detail::UnaryRuleSwitches m_rules;  // the unary rules of `m_options`, for shapeCeiling
     detail::PlacementBound m_bound;
     double m_threshold = kNegativeInfinity;  // the weakest kept score once 500 are held
     bool m_heaped = false;
