@@ -37,12 +37,6 @@ std::string_view pitchClassName(PitchClass pc, bool useFlats) {
     return useFlats ? kFlatNoteNames[index] : kSharpNoteNames[index];
 }
 
-Note noteFromWideMidi(std::int64_t midi) {
-    std::int64_t const pc = pitchClassOfSemitones(midi);
-    std::int64_t const octave = (midi - pc) / 12 - 1;
-    return Note{static_cast<PitchClass>(pc), static_cast<std::int8_t>(octave)};
-}
-
 Note Note::fromMidi(int midi) { return noteFromWideMidi(midi); }
 
 std::string Note::name(bool useFlats) const {

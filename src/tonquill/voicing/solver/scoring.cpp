@@ -340,7 +340,8 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     o.midiNotes = bits <= 127u;
     if (v.size() >= 2) {
         std::int64_t const outer = o.last - o.first;
-        o.outerPerfect = pitchClassOfSemitones(outer) == 0 || pitchClassOfSemitones(outer) == 7;
+        std::int64_t const outerClass = pitchClassOfSemitones(outer);
+        o.outerPerfect = outerClass == 0 || outerClass == 7;
         o.outerOctaves = outer > 0 && outer % 12 == 0;
     }
     if (m_closedTopGap.active && v.size() == 3) {

@@ -82,18 +82,17 @@ template <typename Notes, typename Rules>
     double q = 0.0;
     bool const bassSettled = n >= 1 && v.lowestSettled();
     bool const bassIsRoot = bassSettled && pitchClassOfSemitones(v.lowest() - chord.root) == 0;
-    if (bassSettled && n >= 2 && v.hasSecond()) {
-        std::int64_t const lowGap = v.second() - v.lowest();
-        if (rules.lowInterval.active && lowGap < o.lowIntervalMin) {
-            q += static_cast<double>(o.lowIntervalMin - lowGap) * rules.lowInterval.weight;
-        }
-        if (rules.splitFifth.active && v.secondSettled() && !chord.hasSlashBass && v.second() <= o.splitFifthCeiling &&
-            bassIsRoot && chord.hasFifth) {
-            if (!isFifthClass(pitchClassOfSemitones(v.second() - chord.root))) q += rules.splitFifth.weight;
-        }
-        if (rules.lowCluster.active && v.second() <= o.lowClusterCeiling && lowGap < o.lowClusterMinGap) {
-            q += static_cast<double>(o.lowClusterMinGap - lowGap) * rules.lowCluster.weight;
-        }
+    bool const secondBounded = bassSettled && n >= 2 && v.hasSecond();
+    std::int64_t const lowGap = secondBounded ? v.second() - v.lowest() : 0;
+    if (rules.lowInterval.active && secondBounded && lowGap < o.lowIntervalMin) {
+        q += static_cast<double>(o.lowIntervalMin - lowGap) * rules.lowInterval.weight;
+    }
+    if (rules.splitFifth.active && secondBounded && v.secondSettled() && !chord.hasSlashBass &&
+        v.second() <= o.splitFifthCeiling && bassIsRoot && chord.hasFifth) {
+        if (!isFifthClass(pitchClassOfSemitones(v.second() - chord.root))) q += rules.splitFifth.weight;
+    }
+    if (rules.lowCluster.active && secondBounded && v.second() <= o.lowClusterCeiling && lowGap < o.lowClusterMinGap) {
+        q += static_cast<double>(o.lowClusterMinGap - lowGap) * rules.lowCluster.weight;
     }
     if (rules.lowTension.active && bassSettled && chord.lowTensionMask != 0) {
         std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
