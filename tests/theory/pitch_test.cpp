@@ -86,6 +86,23 @@ TEST(NoteValue, ExtremeMidiNumbersAreDefined) {
               static_cast<PitchClass>((11 + 12 * 127 + 12 + 2147483647LL) % 12));
 }
 
+TEST(NoteValue, FromWideMidiSplitsBeyondInt) {
+    struct Case {
+        std::int64_t midi;
+        Note note;
+    };
+    std::vector<Case> const cases = {
+        {60, {0, 4}},
+        {-1, {11, -2}},
+        {-13, {11, -3}},
+        {1535, {11, 126}},                      // the highest octave an int8_t holds
+        {std::int64_t{1} << 40, {4, static_cast<std::int8_t>(((std::int64_t{1} << 40) - 4) / 12 - 1)}},
+        {-(std::int64_t{1} << 40), {8, static_cast<std::int8_t>((-(std::int64_t{1} << 40) - 8) / 12 - 1)}},
+    };
+    for (auto const& c : cases) EXPECT_EQ(noteFromWideMidi(c.midi), c.note) << c.midi;
+    for (int midi : {-12, 0, 61, 127}) EXPECT_EQ(noteFromWideMidi(midi), Note::fromMidi(midi)) << midi;
+}
+
 TEST(NoteValue, Name) {
     EXPECT_EQ((Note{1, 4}.name(true)), "Db4");
     EXPECT_EQ((Note{1, 4}.name(false)), "C#4");

@@ -7,13 +7,6 @@ namespace tonquill {
 
 namespace {
 
-// Floor-based split of a MIDI-like number; 64-bit so extreme ints cannot overflow.
-Note noteFromWide(std::int64_t midi) {
-    std::int64_t const pc = pitchClassOfSemitones(midi);
-    std::int64_t const octave = (midi - pc) / 12 - 1;
-    return Note{static_cast<PitchClass>(pc), static_cast<std::int8_t>(octave)};
-}
-
 constexpr unsigned kMajorFlatTonics = 0x52A;  // Db Eb F Ab Bb
 constexpr unsigned kMinorFlatTonics = 0x4AD;  // C D Eb F G Bb
 
@@ -44,7 +37,7 @@ std::string_view pitchClassName(PitchClass pc, bool useFlats) {
     return useFlats ? kFlatNoteNames[index] : kSharpNoteNames[index];
 }
 
-Note Note::fromMidi(int midi) { return noteFromWide(midi); }
+Note Note::fromMidi(int midi) { return noteFromWideMidi(midi); }
 
 std::string Note::name(bool useFlats) const {
     std::string out(pitchClassName(pitchClass, useFlats));
@@ -53,7 +46,7 @@ std::string Note::name(bool useFlats) const {
 }
 
 Note Note::transpose(int semitones) const {
-    return noteFromWide(std::int64_t{pitchClass} + 12 * std::int64_t{octave} + 12 + semitones);
+    return noteFromWideMidi(std::int64_t{pitchClass} + 12 * std::int64_t{octave} + 12 + semitones);
 }
 
 std::string simplifyAccidentalNoteName(std::string const& name) {

@@ -87,4 +87,15 @@ struct Key {
 
 int scaleDegree(Key const& key, PitchClass pc);
 
+// The note of a MIDI-like number of any size, split by floor division, so that sums of octaves and
+// offsets taken in 64 bits cannot overflow; an octave outside -128..127 wraps as int8_t does.
+// Inline: voicings build their notes through it.
+//
+//   noteFromWideMidi(60) == Note{0, 4};  noteFromWideMidi(-1) == Note{11, -2}
+inline Note noteFromWideMidi(std::int64_t midi) {
+    std::int64_t const pc = pitchClassOfSemitones(midi);
+    std::int64_t const octave = (midi - pc) / 12 - 1;
+    return Note{static_cast<PitchClass>(pc), static_cast<std::int8_t>(octave)};
+}
+
 }  // namespace tonquill

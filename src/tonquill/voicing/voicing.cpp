@@ -17,12 +17,6 @@ namespace {
 using detail::notesFromMidi;
 using detail::sortedDistinctMidi;
 
-// Floor split of a wide MIDI-like number, so extreme octaves or offsets cannot overflow an int.
-Note noteFromWideMidi(std::int64_t midi) {
-    std::int64_t const pc = pitchClassOfSemitones(midi);
-    return Note{static_cast<PitchClass>(pc), static_cast<std::int8_t>((midi - pc) / 12 - 1)};
-}
-
 // Requests may send any 32-bit octave and shift; their sum is taken wide before the clamp.
 int placementOctave(int octave, int octaveShift) {
     std::int64_t const sum = std::int64_t{octave} + std::int64_t{octaveShift};

@@ -26,6 +26,7 @@
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 #include "tonquill/voicing/solver/voicer_port.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -1,5 +1,6 @@
 #include "tonquill/voicing/solver/candidates.hpp"
 #include "tonquill/voicing/solver/register_walk.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -451,7 +452,7 @@ TEST(VoicerPortCandidatesTest, MatchesTheLiteralSearch) {
         o.highestOctave = pick(0, 1);
         o.allowBassChanges = pick(0, 1) == 1;
         o.allowDoubling = pick(0, 1) == 1;
-        o.style = static_cast<VoicingStyle>(pick(0, 5));
+        o.style = static_cast<VoicingStyle>(pick(0, static_cast<int>(kVoicingStyleCount) - 1));
         int const count = static_cast<int>(voicerPortPitchClassList(c).size());
         o.minNotes = pick(1, count + 1);
         o.maxNotes = pick(count - 1, count + (count <= 4 ? 2 : 1));

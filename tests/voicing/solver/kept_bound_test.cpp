@@ -14,6 +14,7 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 #include "tonquill/voicing/solver/voicer_port.hpp"
 
 namespace tonquill {

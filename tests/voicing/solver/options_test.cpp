@@ -57,8 +57,10 @@ TEST(VoicerPortRuleTest, RuleCountsOnlyWithWeightAndSelectedStyle) {
         auto const style = static_cast<VoicingStyle>(c.style);
         EXPECT_EQ(voicerPortRuleActive(c.rule, style), c.active) << "weight " << c.rule.weight << " style " << c.style;
     }
-    EXPECT_EQ(voicerPortStyleBit(VoicingStyle::KennyBarron), 0x20);
-    EXPECT_EQ(voicerPortStyleBit(static_cast<VoicingStyle>(200)), 0);
+    // A mask selects a style by the style's own bit; a value past the byte's bits has none.
+    EXPECT_TRUE(voicerPortMaskSelects(voicingStyleBit(VoicingStyle::KennyBarron), VoicingStyle::KennyBarron));
+    EXPECT_FALSE(voicerPortMaskSelects(0xFF & ~voicingStyleBit(VoicingStyle::KennyBarron), VoicingStyle::KennyBarron));
+    EXPECT_FALSE(voicerPortMaskSelects(0xFF, static_cast<VoicingStyle>(200)));
 }
 
 TEST(VoicerPortOptionsTest, AnySingleFieldChangeMakesOptionsUnequal) {
@@ -111,10 +113,16 @@ TEST(VoicerPortOptionsTest, AnySingleFieldChangeMakesOptionsUnequal) {
     };
     VoicerPortOptions const base = closedOptions();
     EXPECT_TRUE(base == closedOptions());
+    // Changes from this one on touch the rules, which assignVoicerPortRules carries and nothing else.
+    constexpr std::size_t kFirstRuleChange = 16;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         VoicerPortOptions changed = base;
         changes[i](changed);
         EXPECT_FALSE(changed == base) << "change " << i;
+        VoicerPortOptions assigned = base;
+        assignVoicerPortRules(assigned, changed);
+        EXPECT_EQ(assigned == changed, i >= kFirstRuleChange) << "change " << i;
+        EXPECT_EQ(assigned == base, i < kFirstRuleChange) << "change " << i;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/alignment.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/feature_coefficient.hpp"
 
 namespace tonquill {
 namespace {
@@ -324,6 +325,7 @@ VoicerPortTransitionFeatures referenceFeatures(Notes const& a, Notes const& b) {
 
 double referenceTransition(Notes const& a, Notes const& b, VoicerPortOptions const& o, bool slashBass) {
     auto const f = referenceFeatures(a, b);
+    using enum VoicerPortFeature;
     auto const c = voicerPortEffectiveCoefficients(o);
     auto const active = [&](VoicerPortRule const& r) { return voicerPortRuleActive(r, o.style); };
     double rules = 0.0;
@@ -342,13 +344,13 @@ double referenceTransition(Notes const& a, Notes const& b, VoicerPortOptions con
         rules += static_cast<double>(std::int64_t{b[2]} - b[1] - o.closedTopGapLimit) * o.closedTopGapRule.weight;
     }
     double score = 0.0;
-    score += c[0] * (f.parallelPerfect ? 1.0 : 0.0);
-    score += c[1] * static_cast<double>(f.noteCountChange);
-    score += c[8] * static_cast<double>(f.topMotion);
-    score += c[9] * (f.outerParallel ? 1.0 : 0.0);
-    score += c[10] * (f.voiceOverlap ? 1.0 : 0.0);
-    score += c[11] * static_cast<double>(f.leadingDistance);
-    score += c[6] * (f.hiddenOctave ? 1.0 : 0.0);
+    score += coefficient(c, ParallelPerfect) * (f.parallelPerfect ? 1.0 : 0.0);
+    score += coefficient(c, NoteCountChange) * static_cast<double>(f.noteCountChange);
+    score += coefficient(c, TopMotion) * static_cast<double>(f.topMotion);
+    score += coefficient(c, OuterParallel) * (f.outerParallel ? 1.0 : 0.0);
+    score += coefficient(c, VoiceOverlap) * (f.voiceOverlap ? 1.0 : 0.0);
+    score += coefficient(c, LeadingDistance) * static_cast<double>(f.leadingDistance);
+    score += coefficient(c, HiddenOctave) * (f.hiddenOctave ? 1.0 : 0.0);
     return score + rules;
 }
 
@@ -465,8 +467,9 @@ TEST(VoicerPortCoefficientsTest, MaskedWeightsScaleTheBuiltInValues) {
 TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
     auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     VoicerPortScorer scorer(options);
+    using enum VoicerPortFeature;
     auto const& c = voicerPortBuiltInCoefficients();
-    EXPECT_DOUBLE_EQ(scorer.transitionUpperBound(2), 2 * c[1] + c[6]);
+    EXPECT_DOUBLE_EQ(scorer.transitionUpperBound(2), 2 * coefficient(c, NoteCountChange) + coefficient(c, HiddenOctave));
 
     // No pair of voicings with a count change of at most 2 scores above the bound.
     std::mt19937 random(11);
@@ -487,7 +490,7 @@ TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
     EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(2)));
     options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.staticTopRule = {2.0, 0xFF};
-    EXPECT_DOUBLE_EQ(VoicerPortScorer(options).transitionUpperBound(0), c[6] + 2.0);
+    EXPECT_DOUBLE_EQ(VoicerPortScorer(options).transitionUpperBound(0), coefficient(c, HiddenOctave) + 2.0);
     options.closedTopGapRule = {1.0, 0x01};
     EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
     options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");

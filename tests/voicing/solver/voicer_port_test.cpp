@@ -20,7 +20,9 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
 
 namespace tonquill {
 namespace {
@@ -93,8 +95,9 @@ Voicings literalSolve(std::vector<Chord> const& chords, VoicerPortOptions const&
             unary[t] = keptUnary;
         }
     }
+    using enum VoicerPortFeature;
     auto const& c = scorer.coefficients();
-    double const bound = 14 * std::max(c[1], 0.0) + std::max(c[6], 0.0);
+    double const bound = 14 * std::max(coefficient(c, NoteCountChange), 0.0) + std::max(coefficient(c, HiddenOctave), 0.0);
     std::vector<std::vector<double>> score(chords.size());
     std::vector<std::vector<int>> back(chords.size());
     score[0] = unary[0];

@@ -77,33 +77,7 @@ VoicerPortOptions voiceLeadSegmentOptions(std::vector<int> const& anchorMidi, st
     o.bottomScale = p.bottomScale;
     o.topScale = 1.0;
     o.style = style;
-    o.staticTopRule = p.staticTopRule;
-    o.staticBassRule = p.staticBassRule;
-    o.bassOctaveJumpRule = p.bassOctaveJumpRule;
-    o.closedTopGapRule = p.closedTopGapRule;
-    o.closedTopGapLimit = p.closedTopGapLimit;
-    o.lowIntervalRule = p.lowIntervalRule;
-    o.lowIntervalMin = p.lowIntervalMin;
-    o.splitFifthRule = p.splitFifthRule;
-    o.splitFifthCeiling = p.splitFifthCeiling;
-    o.lowClusterRule = p.lowClusterRule;
-    o.lowClusterMinGap = p.lowClusterMinGap;
-    o.lowClusterCeiling = p.lowClusterCeiling;
-    o.lowTensionRule = p.lowTensionRule;
-    o.lowTensionVoices = p.lowTensionVoices;
-    o.nonRootBassRule = p.nonRootBassRule;
-    o.bassIntervalRule = p.bassIntervalRule;
-    o.bassFifthFactor = p.bassFifthFactor;
-    o.bassSeventhFactor = p.bassSeventhFactor;
-    o.bassOtherFactor = p.bassOtherFactor;
-    o.highNonRootBassRule = p.highNonRootBassRule;
-    o.nonRootBassHeadroom = p.nonRootBassHeadroom;
-    o.lowRootBassRule = p.lowRootBassRule;
-    o.wideSpanRule = p.wideSpanRule;
-    o.wideSpanLimit = p.wideSpanLimit;
-    o.topGapRule = p.topGapRule;
-    o.topGapLimit = p.topGapLimit;
-    o.featureWeights = p.featureWeights;
+    assignVoicerPortRules(o, p);
     return o;
 }
 

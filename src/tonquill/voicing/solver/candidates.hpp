@@ -1,5 +1,6 @@
-// Candidate voicings of one chord for the voicer port: pitch classes, bass rules, note counts, the
-// register floor and ceiling with their relaxation, placement on the octave grid and caching. Called by the solver.
+// Candidate voicings of one chord for the voicer port: pitch classes, bass rules, note counts, and the
+// register floor and ceiling with their relaxation (candidates.cpp); each window between a floor and
+// a ceiling is enumerated on the octave grid and cached by window_enumeration.cpp. Called by the solver.
 #pragma once
 
 #include <cstdint>
@@ -91,23 +92,5 @@ VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& p
 std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,
                                                                          VoicerPortOptions const& options,
                                                                          VoicerPortFixedVoicings const& fixedChords);
-
-// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
-namespace detail {
-
-// While alive, enumerations on this thread stop after `steps` placement steps instead of the usual
-// bound, so tests can reach the bound's behaviour without spending its time.
-class VoicerPortStepLimitScope {
-public:
-    explicit VoicerPortStepLimitScope(std::uint64_t steps);
-    ~VoicerPortStepLimitScope();
-    VoicerPortStepLimitScope(VoicerPortStepLimitScope const&) = delete;
-    VoicerPortStepLimitScope& operator=(VoicerPortStepLimitScope const&) = delete;
-
-private:
-    std::uint64_t m_previous;
-};
-
-}  // namespace detail
 
 }  // namespace tonquill

@@ -25,21 +25,20 @@ struct VoicerPortRule {
     friend bool operator==(VoicerPortRule const&, VoicerPortRule const&) = default;
 };
 
-// The mask bit of a style; 0 for values of 8 and up, which no mask can select.
-inline std::uint8_t voicerPortStyleBit(VoicingStyle style) {
-    auto const value = static_cast<unsigned>(style);
-    return value < 8 ? static_cast<std::uint8_t>(1u << value) : std::uint8_t{0};
-}
-
-// True when the style's bit is in the mask (weight not considered).
+// True when the style's bit (voicingStyleBit) is in the mask (weight not considered); a value of 8
+// and up has no bit in a one-byte mask, so no mask selects it.
 inline bool voicerPortMaskSelects(std::uint8_t styleMask, VoicingStyle style) {
-    return (styleMask & voicerPortStyleBit(style)) != 0;
+    return static_cast<unsigned>(style) < 8 && (styleMask & voicingStyleBit(style)) != 0;
 }
 
 // A rule counts when its weight is not 0 and its mask selects the style.
 inline bool voicerPortRuleActive(VoicerPortRule const& rule, VoicingStyle style) {
     return rule.weight != 0.0 && voicerPortMaskSelects(rule.styleMask, style);
 }
+
+// Whether a segment of the style takes exactly one note per pitch class, whatever its note counts
+// ask (closed only; a value outside the styles does not).
+inline bool voicerPortOneNotePerPitchClass(VoicingStyle style) { return style == VoicingStyle::Closed; }
 
 // The solver's input for one segment. Fields are compared in declaration order; the caller fills all.
 struct VoicerPortOptions {
@@ -91,6 +90,40 @@ struct VoicerPortOptions {
     // Doubles compare with ==, so a NaN anywhere makes two options unequal.
     friend bool operator==(VoicerPortOptions const&, VoicerPortOptions const&) = default;
 };
+
+// Sets the scoring rules of the options, with their limits and factors and the feature weights
+// (staticTopRule .. featureWeights), from any source whose fields carry the same names, such as a
+// style's profile. Beside the record, so a rule added to it is added here too.
+template <typename RuleSource>
+void assignVoicerPortRules(VoicerPortOptions& o, RuleSource const& p) {
+    o.staticTopRule = p.staticTopRule;
+    o.staticBassRule = p.staticBassRule;
+    o.bassOctaveJumpRule = p.bassOctaveJumpRule;
+    o.closedTopGapRule = p.closedTopGapRule;
+    o.closedTopGapLimit = p.closedTopGapLimit;
+    o.lowIntervalRule = p.lowIntervalRule;
+    o.lowIntervalMin = p.lowIntervalMin;
+    o.splitFifthRule = p.splitFifthRule;
+    o.splitFifthCeiling = p.splitFifthCeiling;
+    o.lowClusterRule = p.lowClusterRule;
+    o.lowClusterMinGap = p.lowClusterMinGap;
+    o.lowClusterCeiling = p.lowClusterCeiling;
+    o.lowTensionRule = p.lowTensionRule;
+    o.lowTensionVoices = p.lowTensionVoices;
+    o.nonRootBassRule = p.nonRootBassRule;
+    o.bassIntervalRule = p.bassIntervalRule;
+    o.bassFifthFactor = p.bassFifthFactor;
+    o.bassSeventhFactor = p.bassSeventhFactor;
+    o.bassOtherFactor = p.bassOtherFactor;
+    o.highNonRootBassRule = p.highNonRootBassRule;
+    o.nonRootBassHeadroom = p.nonRootBassHeadroom;
+    o.lowRootBassRule = p.lowRootBassRule;
+    o.wideSpanRule = p.wideSpanRule;
+    o.wideSpanLimit = p.wideSpanLimit;
+    o.topGapRule = p.topGapRule;
+    o.topGapLimit = p.topGapLimit;
+    o.featureWeights = p.featureWeights;
+}
 
 // Fixed voicings of a run: empty, or one entry per chord (none = free chord).
 using VoicerPortFixedVoicings = std::vector<std::optional<std::vector<int>>>;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
 
 namespace tonquill::detail {
@@ -385,7 +386,7 @@ void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std:
 
 bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
     if (m_anyLowest) return true;
-    auto const pc = static_cast<unsigned>(((note % 12) + 12) % 12);
+    auto const pc = static_cast<unsigned>(pitchClassOfSemitones(note));
     return (m_window.lowestMask >> pc) & 1u;
 }
 

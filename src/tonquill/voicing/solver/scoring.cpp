@@ -5,22 +5,19 @@
 #include <limits>
 #include <span>
 
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
+#include "tonquill/voicing/solver/unary_rules_detail.hpp"
 
 namespace tonquill {
 
+using enum VoicerPortFeature;
+
 namespace {
 
-// Notes come unchecked from fixed voicings, so every difference is taken in 64 bits.
-std::int64_t pitchClassOf(std::int64_t value) {
-    std::int64_t const rest = value % 12;
-    return rest < 0 ? rest + 12 : rest;
-}
-
 std::int64_t absDifference(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
-
-bool isFifthClass(std::int64_t pc) { return pc == 6 || pc == 7 || pc == 8; }
 
 bool isLowTension(ToneSemantic semantic) {
     switch (semantic) {
@@ -111,14 +108,14 @@ VoicerPortChordTraits voicerPortChordTraits(Chord const& chord) {
     traits.root = chord.root;
     if (chord.bass) {
         traits.hasSlashBass = true;
-        traits.slashBassPitchClass = static_cast<int>(pitchClassOf(*chord.bass));
+        traits.slashBassPitchClass = pitchClassOfSemitones(*chord.bass);
     }
     for (int interval : chord.quality.intervals) {
-        if (isFifthClass(pitchClassOf(interval))) traits.hasFifth = true;
+        if (detail::isFifthClass(pitchClassOfSemitones(interval))) traits.hasFifth = true;
     }
     for (auto const& tone : deriveVoicingSemanticContract(chord.quality).tones) {
         if (tone.category != kToneCategoryTension || !isLowTension(tone.semantic)) continue;
-        auto const pc = pitchClassOf(static_cast<std::int64_t>(chord.root) + tone.interval);
+        auto const pc = pitchClassOfSemitones(static_cast<std::int64_t>(chord.root) + tone.interval);
         traits.lowTensionMask = static_cast<std::uint16_t>(traits.lowTensionMask | (1u << pc));
     }
     return traits;
@@ -144,9 +141,10 @@ VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
     auto const& c = m_coefficients;
     // Outer parallel and hidden octave are taken exactly, so their coefficients must be finite.
-    m_ceilingSlack = positivePart(c[0]) + positivePart(c[10]);
-    m_ceilingValid = c[11] <= 0.0 && std::isfinite(c[1]) && std::isfinite(c[8]) && std::isfinite(c[9]) &&
-                     std::isfinite(c[6]) && std::isfinite(m_ceilingSlack);
+    m_ceilingSlack = positivePart(coefficient(c, ParallelPerfect)) + positivePart(coefficient(c, VoiceOverlap));
+    m_ceilingValid = coefficient(c, LeadingDistance) <= 0.0 && std::isfinite(coefficient(c, NoteCountChange)) &&
+                     std::isfinite(coefficient(c, TopMotion)) && std::isfinite(coefficient(c, OuterParallel)) &&
+                     std::isfinite(coefficient(c, HiddenOctave)) && std::isfinite(m_ceilingSlack);
 }
 
 bool VoicerPortScorer::unaryOnlyPenalises() const {
@@ -154,8 +152,9 @@ bool VoicerPortScorer::unaryOnlyPenalises() const {
     auto const& o = m_options;
     auto const penalty = [](double value) { return value <= 0.0; };  // false for NaN
     auto const rulePenalises = [&](ActiveRule const& r) { return !r.active || penalty(r.weight); };
-    if (!penalty(c[7]) || !penalty(c[3] * o.topScale) || !penalty(c[4] * o.bottomScale) ||
-        !penalty(c[5] * o.middleScale) || !std::isfinite(c[2])) {
+    if (!penalty(coefficient(c, Roughness)) || !penalty(coefficient(c, AboveTop) * o.topScale) ||
+        !penalty(coefficient(c, BelowBottom) * o.bottomScale) || !penalty(coefficient(c, MiddleDistance) * o.middleScale) ||
+        !std::isfinite(coefficient(c, TargetCountMiss))) {
         return false;
     }
     for (ActiveRule const* r : {&m_lowInterval, &m_splitFifth, &m_lowCluster, &m_lowTension, &m_nonRootBass,
@@ -180,75 +179,34 @@ VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const
     auto const& c = m_coefficients;
     auto const n = static_cast<std::int64_t>(v.size());
 
-    double a = static_cast<double>(absDifference(n, o.targetNotes)) * c[2] + 0.0;
+    double a = static_cast<double>(absDifference(n, o.targetNotes)) * coefficient(c, TargetCountMiss) + 0.0;
     double m = 0.0;
     if (n > 0) {
         std::int64_t const first = v.front();
         std::int64_t const last = v.back();
-        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (c[3] * o.topScale);
-        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) * (c[4] * o.bottomScale);
+        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (coefficient(c, AboveTop) * o.topScale);
+        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) *
+             (coefficient(c, BelowBottom) * o.bottomScale);
         std::int64_t sum = 0;
         for (int note : v) sum += note;
         m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
     }
-    double q = 0.0;
-    std::int64_t const lowGap = n >= 2 ? static_cast<std::int64_t>(v[1]) - v[0] : 0;
-    bool const bassIsRoot = n >= 1 && pitchClassOf(static_cast<std::int64_t>(v[0]) - chord.root) == 0;
-    if (m_lowInterval.active && n >= 2 && lowGap < o.lowIntervalMin) {
-        q += static_cast<double>(o.lowIntervalMin - lowGap) * m_lowInterval.weight;
-    }
-    if (m_splitFifth.active && !chord.hasSlashBass && n >= 2 && v[1] <= o.splitFifthCeiling && bassIsRoot &&
-        chord.hasFifth) {
-        if (!isFifthClass(pitchClassOf(static_cast<std::int64_t>(v[1]) - chord.root))) q += m_splitFifth.weight;
-    }
-    if (m_lowCluster.active && n >= 2 && v[1] <= o.lowClusterCeiling && lowGap < o.lowClusterMinGap) {
-        q += static_cast<double>(o.lowClusterMinGap - lowGap) * m_lowCluster.weight;
-    }
-    if (m_lowTension.active && n >= 1 && chord.lowTensionMask != 0) {
-        std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
-        for (std::int64_t i = 0; i < voices; ++i) {
-            auto const pc = pitchClassOf(v[static_cast<std::size_t>(i)]);
-            if ((chord.lowTensionMask & (1u << pc)) == 0) continue;
-            if (i == 0 && chord.hasSlashBass && chord.slashBassPitchClass == pc) continue;
-            q += m_lowTension.weight;
-        }
-    }
-    if (o.allowBassChanges && !chord.hasSlashBass && n >= 1) {
-        std::int64_t const bass = v[0];
-        if (m_nonRootBass.active && !bassIsRoot) q += m_nonRootBass.weight;
-        if (m_bassInterval.active) {
-            switch (pitchClassOf(bass - chord.root)) {
-                case 6: case 7: case 8: q += o.bassFifthFactor * m_bassInterval.weight; break;
-                case 10: case 11: q += o.bassSeventhFactor * m_bassInterval.weight; break;
-                case 1: case 2: case 5: case 9: q += o.bassOtherFactor * m_bassInterval.weight; break;
-                default: break;  // root or third
-            }
-        }
-        std::int64_t const headroomTop = static_cast<std::int64_t>(o.bottom) + o.nonRootBassHeadroom;
-        if (m_highNonRootBass.active && !bassIsRoot && bass > headroomTop) {
-            q += static_cast<double>(bass - headroomTop) * m_highNonRootBass.weight;
-        }
-        if (m_lowRootBass.active && bassIsRoot && bass < o.bottom) {
-            q += static_cast<double>(o.bottom - bass) * m_lowRootBass.weight;
-        }
-    }
-    if (m_wideSpan.active && n >= 2) {
-        std::int64_t const span = static_cast<std::int64_t>(v.back()) - v.front();
-        if (span > o.wideSpanLimit) q += static_cast<double>(span - o.wideSpanLimit) * m_wideSpan.weight;
-    }
-    if (m_topGap.active && n == 3) {
-        std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
-        if (gap > o.topGapLimit) q += static_cast<double>(gap - o.topGapLimit) * m_topGap.weight;
-    }
+    // The rules as the scorer switched them on, by the names unaryRuleTerms reads.
+    struct Rules {
+        ActiveRule const &lowInterval, &splitFifth, &lowCluster, &lowTension, &nonRootBass, &bassInterval,
+            &highNonRootBass, &lowRootBass, &wideSpan, &topGap;
+    } const rules{m_lowInterval, m_splitFifth,      m_lowCluster,  m_lowTension, m_nonRootBass,
+                  m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,   m_topGap};
+    double const q = detail::unaryRuleTerms(detail::WholeVoicingNotes{v}, rules, o, chord);
 
-    return {a + m * c[5] * o.middleScale, q};
+    return {a + m * coefficient(c, MiddleDistance) * o.middleScale, q};
 }
 
 double VoicerPortScorer::unary(std::vector<int> const& v, VoicerPortChordTraits const& chord,
                                VoicerPortCacheState& caches) const {
     auto const parts = unaryParts(v, chord);
     double const r = v.size() >= 2 ? voicingRoughness(v, caches) : 0.0;
-    return (parts.registerTerms + r * m_coefficients[7]) + parts.rules;
+    return (parts.registerTerms + r * coefficient(m_coefficients, Roughness)) + parts.rules;
 }
 
 double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, VoicerPortChordTraits const& chord) const {
@@ -263,7 +221,7 @@ double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& vo
     if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
     // covers the rounding of both sums.
-    double const term = voicingRoughnessFloor(voicing) * m_coefficients[7];
+    double const term = voicingRoughnessFloor(voicing) * coefficient(m_coefficients, Roughness);
     double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
     return (ceiling + term) + margin;
 }
@@ -303,7 +261,7 @@ bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
             std::int64_t const p2 = pairs[k2].from;
             // The equal move first: it rules out most pairs without a division.
             if (pairs[k2].to - p2 != move) continue;
-            auto const interval = pitchClassOf(p2 - p1);
+            auto const interval = pitchClassOfSemitones(p2 - p1);
             if (interval == 0 || interval == 7) return true;
         }
     }
@@ -376,13 +334,14 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     if (v.empty()) return o;
     o.first = v.front();
     o.last = v.back();
-    o.firstPitchClass = pitchClassOf(o.first);
+    o.firstPitchClass = pitchClassOfSemitones(o.first);
     unsigned bits = 0;
     for (int note : v) bits |= static_cast<unsigned>(note);
     o.midiNotes = bits <= 127u;
     if (v.size() >= 2) {
         std::int64_t const outer = o.last - o.first;
-        o.outerPerfect = pitchClassOf(outer) == 0 || pitchClassOf(outer) == 7;
+        std::int64_t const outerClass = pitchClassOfSemitones(outer);
+        o.outerPerfect = outerClass == 0 || outerClass == 7;
         o.outerOctaves = outer > 0 && outer % 12 == 0;
     }
     if (m_closedTopGap.active && v.size() == 3) {
@@ -424,13 +383,13 @@ double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> co
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 
     double score = 0.0;
-    score += c[0] * (f.parallelPerfect ? 1.0 : 0.0);
-    score += c[1] * static_cast<double>(f.noteCountChange);
-    score += c[8] * static_cast<double>(f.topMotion);
-    score += c[9] * (f.outerParallel ? 1.0 : 0.0);
-    score += c[10] * (f.voiceOverlap ? 1.0 : 0.0);
-    score += c[11] * static_cast<double>(f.leadingDistance);
-    score += c[6] * (f.hiddenOctave ? 1.0 : 0.0);
+    score += coefficient(c, ParallelPerfect) * (f.parallelPerfect ? 1.0 : 0.0);
+    score += coefficient(c, NoteCountChange) * static_cast<double>(f.noteCountChange);
+    score += coefficient(c, TopMotion) * static_cast<double>(f.topMotion);
+    score += coefficient(c, OuterParallel) * (f.outerParallel ? 1.0 : 0.0);
+    score += coefficient(c, VoiceOverlap) * (f.voiceOverlap ? 1.0 : 0.0);
+    score += coefficient(c, LeadingDistance) * static_cast<double>(f.leadingDistance);
+    score += coefficient(c, HiddenOctave) * (f.hiddenOctave ? 1.0 : 0.0);
     return score + q;
 }
 
@@ -456,7 +415,8 @@ double VoicerPortScorer::transitionCeiling(std::vector<int> const& from, std::ve
     auto const a = outline(from);
     auto const b = outline(to);
     auto const base = ceilingBase(a, b, bassRulesApply(fromChord, toChord));
-    double const distanceTerm = m_coefficients[11] * static_cast<double>(fullAlignmentFloor(from, to, quickAlignmentFloor(a, b)));
+    double const distanceTerm = coefficient(m_coefficients, LeadingDistance) *
+                                static_cast<double>(fullAlignmentFloor(from, to, quickAlignmentFloor(a, b)));
     return (base.value + distanceTerm) + 1e-9 * (1.0 + base.magnitude + std::fabs(distanceTerm));
 }
 
@@ -476,11 +436,14 @@ double VoicerPortScorer::transitionUpperBound(std::int64_t maxCountChange) const
     constexpr double kUnbounded = std::numeric_limits<double>::infinity();
     auto const& c = m_coefficients;
     // Top motion, leading distance and the closed top gap grow without limit.
-    if (!(c[8] <= 0.0) || !(c[11] <= 0.0)) return kUnbounded;
+    if (!(coefficient(c, TopMotion) <= 0.0) || !(coefficient(c, LeadingDistance) <= 0.0)) return kUnbounded;
     if (m_closedTopGap.active && !(m_closedTopGap.weight <= 0.0)) return kUnbounded;
 
-    double bound = positivePart(c[0]) + positivePart(c[1]) * static_cast<double>(std::max<std::int64_t>(maxCountChange, 0)) +
-                   positivePart(c[9]) + positivePart(c[10]) + positivePart(c[6]);
+    double bound = positivePart(coefficient(c, ParallelPerfect)) +
+                   positivePart(coefficient(c, NoteCountChange)) *
+                       static_cast<double>(std::max<std::int64_t>(maxCountChange, 0)) +
+                   positivePart(coefficient(c, OuterParallel)) + positivePart(coefficient(c, VoiceOverlap)) +
+                   positivePart(coefficient(c, HiddenOctave));
     if (m_staticTop.active) bound += positivePart(m_staticTop.weight);
     if (m_options.allowBassChanges) {
         if (m_staticBass.active) bound += positivePart(m_staticBass.weight);

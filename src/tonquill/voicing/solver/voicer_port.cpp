@@ -21,9 +21,12 @@
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/lazy_search.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/step_scan.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/unary_rules_detail.hpp"
 
 namespace tonquill {
 
@@ -170,20 +173,22 @@ public:
                   VoicerPortOptions const& options, bool prune)
         : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()) {
         if (prune && scorer.unaryOnlyPenalises()) {
+            using enum VoicerPortFeature;
             auto const& c = scorer.coefficients();
             m_bound.threshold = &m_threshold;
             m_bound.targetNotes = options.targetNotes;
-            m_bound.countCoefficient = c[2];
+            m_bound.countCoefficient = coefficient(c, TargetCountMiss);
             m_bound.top = options.top;
-            m_bound.topCoefficient = c[3] * options.topScale;
+            m_bound.topCoefficient = coefficient(c, AboveTop) * options.topScale;
             m_bound.bottom = options.bottom;
-            m_bound.bottomCoefficient = c[4] * options.bottomScale;
+            m_bound.bottomCoefficient = coefficient(c, BelowBottom) * options.bottomScale;
             m_bound.middle = options.middle;
-            m_bound.middleCoefficient = c[5] * options.middleScale;
-            m_bound.roughnessCoefficient = c[7];
+            m_bound.middleCoefficient = coefficient(c, MiddleDistance) * options.middleScale;
+            m_bound.roughnessCoefficient = coefficient(c, Roughness);
             m_bound.shapeCeiling = &shapeCeiling;
             m_bound.shapeContext = this;
             m_options = &options;
+            m_rules = detail::unaryRuleSwitches(options);
             m_boundUsable = true;
         }
     }
@@ -273,64 +278,7 @@ private:
     // bound of the second note, the wide span from the span so far.
     static double shapeCeiling(void const* context, detail::PlacementShape const& shape) {
         auto const& self = *static_cast<KeptSelection const*>(context);
-        VoicerPortOptions const& o = *self.m_options;
-        VoicerPortChordTraits const& chord = self.m_traits;
-        auto const active = [&](VoicerPortRule const& rule) { return voicerPortRuleActive(rule, o.style); };
-        auto const pcOf = [](std::int64_t value) { return ((value % 12) + 12) % 12; };
-        std::int64_t const n = shape.notes;
-        double q = 0.0;
-        if (shape.lowestSettled && n >= 1) {
-            std::int64_t const bass = shape.lowest;
-            bool const bassIsRoot = pcOf(bass - chord.root) == 0;
-            if (n >= 2 && shape.hasSecond) {
-                std::int64_t const gapMost = shape.second - bass;
-                if (active(o.lowIntervalRule) && gapMost < o.lowIntervalMin) {
-                    q += static_cast<double>(o.lowIntervalMin - gapMost) * o.lowIntervalRule.weight;
-                }
-                if (shape.secondSettled && active(o.splitFifthRule) && !chord.hasSlashBass &&
-                    shape.second <= o.splitFifthCeiling && bassIsRoot && chord.hasFifth) {
-                    std::int64_t const pc = pcOf(shape.second - chord.root);
-                    if (pc != 6 && pc != 7 && pc != 8) q += o.splitFifthRule.weight;
-                }
-                if (active(o.lowClusterRule) && shape.second <= o.lowClusterCeiling && gapMost < o.lowClusterMinGap) {
-                    q += static_cast<double>(o.lowClusterMinGap - gapMost) * o.lowClusterRule.weight;
-                }
-            }
-            if (active(o.lowTensionRule) && chord.lowTensionMask != 0) {
-                std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
-                auto const pc = static_cast<unsigned>(pcOf(bass));
-                if (voices >= 1 && (chord.lowTensionMask & (1u << pc)) != 0 &&
-                    !(chord.hasSlashBass && chord.slashBassPitchClass == static_cast<int>(pc))) {
-                    q += o.lowTensionRule.weight;
-                }
-                auto const secondPc = static_cast<unsigned>(pcOf(shape.second));
-                if (voices >= 2 && shape.secondSettled && (chord.lowTensionMask & (1u << secondPc)) != 0) {
-                    q += o.lowTensionRule.weight;
-                }
-            }
-            if (o.allowBassChanges && !chord.hasSlashBass) {
-                if (active(o.nonRootBassRule) && !bassIsRoot) q += o.nonRootBassRule.weight;
-                if (active(o.bassIntervalRule)) {
-                    switch (pcOf(bass - chord.root)) {
-                        case 6: case 7: case 8: q += o.bassFifthFactor * o.bassIntervalRule.weight; break;
-                        case 10: case 11: q += o.bassSeventhFactor * o.bassIntervalRule.weight; break;
-                        case 1: case 2: case 5: case 9: q += o.bassOtherFactor * o.bassIntervalRule.weight; break;
-                        default: break;
-                    }
-                }
-                std::int64_t const headroomTop = static_cast<std::int64_t>(o.bottom) + o.nonRootBassHeadroom;
-                if (active(o.highNonRootBassRule) && !bassIsRoot && bass > headroomTop) {
-                    q += static_cast<double>(bass - headroomTop) * o.highNonRootBassRule.weight;
-                }
-                if (active(o.lowRootBassRule) && bassIsRoot && bass < o.bottom) {
-                    q += static_cast<double>(o.bottom - bass) * o.lowRootBassRule.weight;
-                }
-            }
-        }
-        if (active(o.wideSpanRule) && n >= 2 && shape.spanFloor > o.wideSpanLimit) {
-            q += static_cast<double>(shape.spanFloor - o.wideSpanLimit) * o.wideSpanRule.weight;
-        }
-        return q;
+        return detail::unaryRuleTerms(detail::PlacementShapeNotes{shape}, self.m_rules, *self.m_options, self.m_traits);
     }
 
     // The bound handed to the enumeration: the weakest kept score (NaN gives no bound).
@@ -345,6 +293,7 @@ private:
     bool m_ceilingUsable;
     bool m_boundUsable = false;
     VoicerPortOptions const* m_options = nullptr;
+    detail::UnaryRuleSwitches m_rules;  // the unary rules of `m_options`, for shapeCeiling
     detail::PlacementBound m_bound;
     double m_threshold = kNegativeInfinity;  // the weakest kept score once 500 are held
     bool m_heaped = false;

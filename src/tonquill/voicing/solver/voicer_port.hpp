@@ -55,22 +55,4 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
                                                   VoicerPortSessionState* session,
                                                   VoicerPortKeptLists* keptLists = nullptr);
 
-// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
-namespace detail {
-
-// While alive, solves on this thread work rows out on demand from lists of `size` candidates on
-// (0: always), so tests can check that way on small lists too.
-class VoicerPortLazyListSizeScope {
-public:
-    explicit VoicerPortLazyListSizeScope(std::size_t size);
-    ~VoicerPortLazyListSizeScope();
-    VoicerPortLazyListSizeScope(VoicerPortLazyListSizeScope const&) = delete;
-    VoicerPortLazyListSizeScope& operator=(VoicerPortLazyListSizeScope const&) = delete;
-
-private:
-    std::size_t m_previous;
-};
-
-}  // namespace detail
-
 }  // namespace tonquill

@@ -1,0 +1,523 @@
+#include "tonquill/voicing/solver/window_enumeration_detail.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "tonquill/theory/pitch.hpp"
+#include "tonquill/voicing/solver/placement.hpp"
+#include "tonquill/voicing/solver/register_walk.hpp"
+#include "tonquill/voicing/solver/test_hooks_detail.hpp"
+
+namespace tonquill {
+
+namespace {
+
+thread_local std::uint64_t t_stepLimit = kVoicerPortMaxPlacementSteps;
+
+void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& bases) {
+    bases.clear();
+    for (std::int64_t octave = detail::lowestGridOctave(options); octave <= detail::highestGridOctave(options); ++octave) {
+        bases.push_back(60 + 12 * octave);
+    }
+}
+
+// Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
+// enumerating allocates little more than the voicings it keeps.
+struct EnumerationBuffers {
+    // Voicings kept so far, end to end (`keptEnds`: where each ends), so that a run abandoned past
+    // its store limit has allocated nothing per voicing; capacity is kept between calls.
+    std::vector<int> kept;
+    std::vector<std::size_t> keptEnds;
+    std::vector<int> voicing;               // bass plus the notes placed above it
+    std::vector<std::int64_t> bases;
+    std::vector<std::int64_t> room;
+    std::vector<std::int64_t> basses;
+    std::vector<int> upper;
+    std::vector<std::int64_t> spare;
+    std::vector<std::int64_t> spareFrom;
+    std::vector<int> current;
+    std::vector<std::int64_t> taken;
+};
+
+// C(n, k) as a double (large values only need to compare as large).
+double binomial(std::int64_t n, std::int64_t k) {
+    if (k < 0 || k > n) return 0.0;
+    double value = 1.0;
+    for (std::int64_t i = 1; i <= k; ++i) value = value * static_cast<double>(n - k + i) / static_cast<double>(i);
+    return value;
+}
+
+// More steps than any placement of `notes` pitch classes on `bases` grid notes each can take
+// without cut-offs: its setup plus, per depth, every option of every node above.
+double placementStepCeiling(std::int64_t notes, std::int64_t bases) {
+    double total = static_cast<double>(notes) * static_cast<double>(bases + 1);
+    double level = 1.0;
+    for (std::int64_t i = 0; i < notes; ++i) {
+        level *= static_cast<double>(bases);
+        total += level;
+    }
+    return total;
+}
+
+// Chords with at least this many pitch classes have their voicings counted before a hand-over run
+// (smaller ones list few voicings, and quickly).
+constexpr std::int64_t kCountedPitchClasses = 6;
+
+// Past this many voicings (or notes of them) the kept capacity is given back after the call.
+constexpr std::size_t kRetainedResultCapacity = 1024;
+constexpr std::size_t kRetainedNoteCapacity = 16 * kRetainedResultCapacity;
+
+// Multisets of `size` pitch classes from `set` in lexicographic order of positions. A pitch class is
+// doubled only as often as the grid has further notes for it (any more could never be placed), and a
+// branch that cannot reach `size` within those limits is not entered; every node costs a step.
+class MultisetWalker {
+public:
+    MultisetWalker(std::vector<int> const& set, std::vector<std::int64_t> const& room, detail::PlacementBudget& budget,
+                   EnumerationBuffers& buffers)
+        : m_set(set), m_budget(budget), m_spare(buffers.spare), m_spareFrom(buffers.spareFrom),
+          m_current(buffers.current), m_taken(buffers.taken) {
+        m_spare.clear();
+        for (std::int64_t notes : room) m_spare.push_back(std::max<std::int64_t>(notes - 1, 0));
+        m_spareFrom.assign(m_spare.size() + 1, 0);
+        for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
+    }
+
+    template <typename Visit>
+    void walk(std::size_t size, Visit&& visit) {
+        m_current.clear();
+        m_taken.assign(m_set.size(), 0);
+        step(0, size, visit);
+    }
+
+private:
+    template <typename Visit>
+    bool step(std::size_t from, std::size_t size, Visit& visit) {
+        if (m_budget.stepsLeft == 0) {
+            m_budget.exhausted = true;
+            return false;
+        }
+        --m_budget.stepsLeft;
+        if (m_current.size() == size) return visit(m_current);
+        auto const need = static_cast<std::int64_t>(size - m_current.size());
+        for (std::size_t i = from; i < m_set.size(); ++i) {
+            if (m_spare[i] - m_taken[i] + m_spareFrom[i + 1] < need) break;
+            if (m_taken[i] >= m_spare[i]) continue;
+            ++m_taken[i];
+            m_current.push_back(m_set[i]);
+            bool const more = step(i, size, visit);
+            m_current.pop_back();
+            --m_taken[i];
+            if (!more) return false;
+        }
+        return true;
+    }
+
+    std::vector<int> const& m_set;
+    detail::PlacementBudget& m_budget;
+    std::vector<std::int64_t>& m_spare;      // extra copies each pitch class can still take
+    std::vector<std::int64_t>& m_spareFrom;  // suffix sums of m_spare
+    std::vector<int>& m_current;
+    std::vector<std::int64_t>& m_taken;
+};
+
+// Work buffers of the thread's enumerations, reused so that enumerating allocates little more
+// than the voicings it keeps. One enumeration runs at a time on a thread (the sink never enumerates).
+struct EnumerationScratch {
+    detail::PitchClassPlacer placer;
+    std::vector<int> list;
+    std::vector<int> set;
+    EnumerationBuffers buffers;
+};
+
+EnumerationScratch& threadScratch() {
+    // Reserved once, when the thread first enumerates, so the buffers do not move later among
+    // the voicings of long lists.
+    thread_local EnumerationScratch scratch = [] {
+        EnumerationScratch made;
+        constexpr std::size_t kNotes = 256;
+        for (auto* notes : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
+                            &made.buffers.spareFrom, &made.buffers.taken}) {
+            notes->reserve(kNotes);
+        }
+        for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
+            notes->reserve(kNotes);
+        }
+        made.buffers.keptEnds.reserve(kRetainedResultCapacity);
+        made.buffers.kept.reserve(kRetainedNoteCapacity);
+        return made;
+    }();
+    return scratch;
+}
+
+class Enumeration {
+public:
+    // A probe stops at the first voicing. With a sink every voicing goes to it and the list keeps
+    // at most `storeLimit` of them (none once that is passed).
+    // With `handOver` an enumeration past the store limit stops instead of streaming, and the
+    // caller walks the voicings in register order (abandoned() tells).
+    Enumeration(std::vector<int> const& set, VoicerPortOptions const& options, std::int64_t floor,
+                std::int64_t ceiling, bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit,
+                EnumerationBuffers& buffers, bool handOver = false)
+        : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
+          m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
+          m_kept(buffers.kept), m_keptEnds(buffers.keptEnds), m_scratch(buffers.voicing),
+          m_placer(threadScratch().placer) {
+        gridBases(options, m_bases);
+        m_room.clear();
+        m_kept.clear();
+        m_keptEnds.clear();
+        m_placer.resetPruned();
+        m_placer.allowCutOffs(false);
+        m_budget.stepsLeft = t_stepLimit;
+        for (int pc : m_set) {
+            std::int64_t count = 0;
+            for (std::int64_t base : m_bases) {
+                std::int64_t const note = base + pc;
+                if (note >= floor && note <= ceiling) ++count;
+            }
+            m_room.push_back(count);
+            m_availableNotes += count;
+        }
+    }
+
+    // Sizes past the number of distinct notes in the window, or past maxSpan + 1 (distinct notes
+    // within the span), can never be placed.
+    std::int64_t sizeLimit(std::int64_t maximum) const {
+        return std::min({maximum, m_availableNotes, std::int64_t{m_options.maxSpan} + 1});
+    }
+
+    void placeFree(std::vector<int> const& list, std::uint16_t requiredBassMask) {
+        detail::PlacementWindow const window{m_floor,       m_ceiling,        m_options.minSpan, m_options.maxSpan,
+                                             std::nullopt,  requiredBassMask, bound()};
+        m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& voicing) {
+            if (voicing.empty() || (requiredBassMask & (1u << pitchClassOfSemitones(voicing.front()))) == 0) return true;
+            return keep(voicing);
+        });
+    }
+
+    void placeAboveBass(std::vector<int> const& list, std::int64_t bass) {
+        if (list.empty()) {
+            if (m_options.minSpan < 1 && m_options.maxSpan >= 0) keep({static_cast<int>(bass)});
+            return;
+        }
+        // Spans are measured from the bass: the full-span check below would drop every placement whose
+        // notes reach more than maxSpan above it or never reach minSpan, so they are cut off early.
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
+                                             bass, 0x0FFF, bound()};
+        m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
+            std::int64_t const span = upper.back() - bass;
+            if (span < m_options.minSpan || span > m_options.maxSpan) return true;
+            if (!m_streaming && m_count < m_storeLimit) {
+                // Kept in the list: written there directly, as keep() would.
+                ++m_count;
+                m_kept.push_back(static_cast<int>(bass));
+                m_kept.insert(m_kept.end(), upper.begin(), upper.end());
+                m_keptEnds.push_back(m_kept.size());
+                return !(m_probe && m_count > 0);
+            }
+            m_scratch.clear();
+            m_scratch.push_back(static_cast<int>(bass));
+            m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
+            return keep(m_scratch);
+        });
+    }
+
+    void bassNotes(int bassPc, std::vector<std::int64_t>& notes) const {
+        notes.clear();
+        for (std::int64_t base : m_bases) {
+            std::int64_t const note = base + bassPc;
+            if (note >= m_floor && note <= m_ceiling) notes.push_back(note);
+        }
+    }
+
+    std::vector<std::int64_t> const& room() const { return m_room; }
+    detail::PlacementBudget& budget() { return m_budget; }
+    bool stopped() const { return m_budget.exhausted || m_abandoned || (m_probe && m_count > 0); }
+    bool abandoned() const { return m_abandoned; }
+    std::vector<std::int64_t> const& bases() const { return m_bases; }
+    std::int64_t floor() const { return m_floor; }
+    std::int64_t ceiling() const { return m_ceiling; }
+    // The kept voicings as a list (empty when not stored); the buffers are left empty.
+    VoicerPortCandidateList takeList() {
+        std::vector<VoicerPortVoicing> list;
+        if (stored()) {
+            list.reserve(m_keptEnds.size());
+            forEachKept([&](auto first, auto last) { list.emplace_back(first, last); });
+        }
+        forgetKept();
+        return std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(list));
+    }
+    std::size_t count() const { return m_count; }
+    // Complete and short enough to keep.
+    bool stored() const { return m_count <= m_storeLimit && !m_placer.pruned(); }
+    bool pruned() const { return m_placer.pruned(); }
+
+private:
+    // Calls `visit` with the note range of each kept voicing, in the order kept.
+    template <typename Visit>
+    void forEachKept(Visit&& visit) const {
+        std::size_t begin = 0;
+        for (std::size_t end : m_keptEnds) {
+            visit(m_kept.begin() + static_cast<std::ptrdiff_t>(begin), m_kept.begin() + static_cast<std::ptrdiff_t>(end));
+            begin = end;
+        }
+    }
+    // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
+    void forgetKept() {
+        m_kept.clear();
+        m_keptEnds.clear();
+        if (m_kept.capacity() > kRetainedNoteCapacity) std::vector<int>().swap(m_kept);
+        if (m_keptEnds.capacity() > kRetainedResultCapacity) std::vector<std::size_t>().swap(m_keptEnds);
+    }
+
+    detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
+
+    // Voicings are kept in the list until it passes the store limit; from then on they go to the
+    // sink, the ones kept so far first, and the list is dropped.
+    bool keep(std::vector<int> const& voicing) {
+        ++m_count;
+        if (!m_streaming) {
+            if (m_count <= m_storeLimit) {
+                m_kept.insert(m_kept.end(), voicing.begin(), voicing.end());
+                m_keptEnds.push_back(m_kept.size());
+                return !(m_probe && m_count > 0);
+            }
+            if (m_handOver) {
+                m_abandoned = true;
+                forgetKept();
+                return false;
+            }
+            m_streaming = true;
+            if (m_sink) {
+                std::vector<int> earlier;
+                forEachKept([&](auto first, auto last) {
+                    earlier.assign(first, last);
+                    m_sink->accept(earlier);
+                });
+            }
+            forgetKept();
+        }
+        if (m_sink) m_sink->accept(voicing);
+        return !(m_probe && m_count > 0);
+    }
+
+    std::vector<int> const& m_set;
+    VoicerPortOptions const& m_options;
+    std::int64_t m_floor;
+    std::int64_t m_ceiling;
+    bool m_probe;
+    VoicerPortCandidateSink* m_sink;
+    std::size_t m_storeLimit;
+    bool m_handOver;
+    bool m_abandoned = false;
+    std::size_t m_count = 0;
+    bool m_streaming = false;
+    std::vector<std::int64_t>& m_bases;
+    std::vector<std::int64_t>& m_room;
+    std::int64_t m_availableNotes = 0;
+    detail::PlacementBudget m_budget;
+    std::vector<int>& m_kept;
+    std::vector<std::size_t>& m_keptEnds;
+    std::vector<int>& m_scratch;
+    detail::PitchClassPlacer& m_placer;
+};
+
+}  // namespace
+
+namespace detail {
+
+EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
+    std::vector<int> const& pitchClasses = request.pitchClasses;
+    std::uint16_t const requiredBassMask = request.requiredBassMask;
+    VoicerPortOptions const& options = request.options;
+    std::int32_t const minNotes = request.minNotes;
+    std::int32_t const maxNotes = request.maxNotes;
+    VoicerPortCacheState& caches = request.caches;
+    bool const bassFixed = request.bassFixed;
+    int const firstPitchClass = request.firstPitchClass;
+    std::int32_t const floor = request.floor;
+    std::int32_t const ceiling = request.ceiling;
+    bool const probeOnly = request.probeOnly;
+    VoicerPortCandidateSink* const sink = request.sink;
+    VoicerPortCandidateKey key{pitchClasses,          requiredBassMask,         options.lowestOctave,
+                               options.highestOctave, ceiling,                  floor,
+                               options.minSpan,       options.maxSpan,          options.allowBassChanges,
+                               options.allowDoubling, minNotes,                 maxNotes};
+    if (VoicerPortCandidateList const* cached = caches.candidates.get(key)) {
+        return {*cached, (*cached)->size(), true, false};
+    }
+
+    if (pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
+    std::vector<int>& set = threadScratch().set;
+    set.assign(pitchClasses.begin(), pitchClasses.end());
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    auto const setSize = static_cast<std::int64_t>(set.size());
+    if (options.allowDoubling && maxNotes < setSize) {
+        throw std::runtime_error("cannot voice this pitch-class set with requested maxNotes without omitting pitch classes");
+    }
+
+    if (bassFixed && std::find(set.begin(), set.end(), firstPitchClass) == set.end()) {
+        throw std::runtime_error("fixed bass pitch class missing from pitch-class set");
+    }
+    // No voicing is both wider than minSpan and narrower than maxSpan: nothing to search.
+    if (options.minSpan > options.maxSpan) return {emptyCandidateList(), 0, false, false};
+
+    // A sink with a bound gets a long answer walked in register order, where the bound cuts far
+    // more; should that walk run out of steps, the enumeration runs again as it always did.
+    bool const handOver = sink && !probeOnly && sink->placementBound() != nullptr;
+    std::size_t handedCount = 0;
+    auto registerInput = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+        detail::RegisterWalkInput input;
+        input.set = set;
+        input.bases = first.bases();
+        input.floor = first.floor();
+        input.ceiling = first.ceiling();
+        input.minSpan = options.minSpan;
+        input.maxSpan = options.maxSpan;
+        input.smallest = options.allowDoubling ? smallest : setSize;
+        input.largest = options.allowDoubling ? largest : setSize;
+        input.allowDoubling = options.allowDoubling;
+        input.bassFixed = bassFixed;
+        input.bassPc = pitchClassOfSemitones(firstPitchClass);
+        input.requiredBassMask = requiredBassMask;
+        return input;
+    };
+    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
+        detail::RegisterWalkInput const input = registerInput(first, smallest, largest);
+        sink->restart(VoicerPortEnumerationOrder(set, bassFixed, firstPitchClass));
+        detail::PlacementBudget budget;
+        budget.stepsLeft = t_stepLimit;
+        std::size_t passed = 0;
+        bool const complete = detail::walkRegisterOrder(input, *sink->placementBound(), budget,
+                                                        [&](std::vector<int> const& voicing) {
+                                                            ++passed;
+                                                            sink->accept(voicing);
+                                                            return true;
+                                                        });
+        if (!complete || passed == 0) {
+            sink->restart(std::nullopt);
+            return false;
+        }
+        handedCount = passed;
+        return true;
+    };
+
+    EnumerationBuffers& buffers = threadScratch().buffers;
+    Enumeration run(set, options, floor, ceiling, probeOnly, probeOnly ? nullptr : sink,
+                    handOver ? kVoicerPortHandOverLimit
+                    : sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1),
+                    buffers, handOver);
+    std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
+    std::int64_t const largest = run.sizeLimit(maxNotes);
+    bool cutOffs = false;
+    {
+        // Generous count of the steps the whole enumeration can take; well within the budget, the
+        // budget cannot run out and placements may cut off branches that complete nothing.
+        auto const basesCount = static_cast<std::int64_t>(run.bases().size());
+        double const basses = bassFixed ? static_cast<double>(basesCount) : 1.0;
+        std::int64_t const fixedNote = bassFixed ? 1 : 0;
+        double steps = 0.0;
+        if (!options.allowDoubling) {
+            steps = basses * placementStepCeiling(setSize - fixedNote, basesCount);
+        } else {
+            for (std::int64_t n = smallest; n <= largest; ++n) {
+                std::int64_t const r = n - setSize;
+                steps += binomial(setSize + r, r) +
+                         binomial(setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
+            }
+        }
+        cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
+        threadScratch().placer.allowCutOffs(cutOffs);
+    }
+    MultisetWalker walker(set, run.room(), run.budget(), buffers);
+
+    auto enumerateInto = [&](Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
+        if (!bassFixed) {
+            if (!options.allowDoubling) {
+                run.placeFree(set, requiredBassMask);
+            } else {
+                for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
+                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
+                        std::vector<int>& list = threadScratch().list;
+                        list.assign(set.begin(), set.end());
+                        list.insert(list.end(), extra.begin(), extra.end());
+                        run.placeFree(list, requiredBassMask);
+                        return !run.stopped();
+                    });
+                }
+            }
+        } else {
+            std::vector<int>& upper = buffers.upper;
+            upper.assign(set.begin(), set.end());
+            upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
+            std::vector<std::int64_t>& basses = buffers.basses;
+            run.bassNotes(firstPitchClass, basses);
+            auto placeOverEveryBass = [&](std::vector<int> const& list) {
+                for (std::int64_t bass : basses) {
+                    if (run.stopped()) return false;
+                    run.placeAboveBass(list, bass);
+                }
+                return !run.stopped();
+            };
+            if (!options.allowDoubling) {
+                placeOverEveryBass(upper);
+            } else {
+                for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
+                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
+                        std::vector<int>& list = threadScratch().list;
+                        list.assign(upper.begin(), upper.end());
+                        list.insert(list.end(), extra.begin(), extra.end());
+                        return placeOverEveryBass(list);
+                    });
+                }
+            }
+        }
+    };
+    // A hand-over run that cannot run out of steps stores its first voicings only to drop them once
+    // past the limit: for rich chords, counting the voicings first tells when that will happen.
+    bool surelyLong = false;
+    if (handOver && cutOffs && setSize >= kCountedPitchClasses) {
+        auto const voicings = detail::countRegisterVoicings(registerInput(run, smallest, largest),
+                                                            kVoicerPortHandOverLimit + 1);
+        surelyLong = voicings && *voicings > kVoicerPortHandOverLimit;
+    }
+    if (!surelyLong) enumerateInto(run, walker, buffers);
+    if (surelyLong || run.abandoned()) {
+        if (walkInRegisterOrder(run, smallest, largest)) {
+            return {emptyCandidateList(), handedCount, false, true};
+        }
+        // Rare: fresh buffers keep the first run's (still referenced) ones out of the way.
+        EnumerationBuffers fresh;
+        Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
+        threadScratch().placer.allowCutOffs(cutOffs);
+        MultisetWalker againWalker(set, again.room(), again.budget(), fresh);
+        enumerateInto(again, againWalker, fresh);
+        std::size_t const count = again.count();
+        bool const pruned = again.pruned();
+        return {again.takeList(), count, false, pruned};
+    }
+
+    std::size_t const count = run.count();
+    bool const pruned = run.pruned();
+    auto list = run.takeList();
+    if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
+        caches.candidates.put(key, list);
+    }
+    return {std::move(list), count, false, pruned};
+}
+
+VoicerPortCandidateList emptyCandidateList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
+
+VoicerPortStepLimitScope::VoicerPortStepLimitScope(std::uint64_t steps) : m_previous(t_stepLimit) {
+    t_stepLimit = steps;
+}
+
+VoicerPortStepLimitScope::~VoicerPortStepLimitScope() { t_stepLimit = m_previous; }
+
+}  // namespace detail
+
+}  // namespace tonquill
