@@ -16,7 +16,6 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/alignment.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/feature_coefficient.hpp"
 
 namespace tonquill {
 namespace {

@@ -20,7 +20,6 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
-#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/test_hooks_detail.hpp"
 

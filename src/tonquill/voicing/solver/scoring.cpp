@@ -7,7 +7,6 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
-#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
 #include "tonquill/voicing/solver/unary_rules_detail.hpp"
 

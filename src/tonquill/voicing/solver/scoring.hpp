@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,11 @@ enum class VoicerPortFeature : std::uint8_t {
 };
 
 using VoicerPortCoefficients = std::array<double, kVoicerPortFeatureCount>;
+
+// One feature's coefficient, read by its name instead of a bare index.
+constexpr double coefficient(VoicerPortCoefficients const& c, VoicerPortFeature feature) {
+    return c[static_cast<std::size_t>(feature)];
+}
 
 // The built-in coefficients, fitted offline; negative values are penalties.
 VoicerPortCoefficients const& voicerPortBuiltInCoefficients();
@@ -97,7 +103,7 @@ public:
     // The unary score without its roughness term: never below the unary score when roughness is a
     // penalty (the usual case), and cheap, since roughness is the costly part.
     double unaryWithoutRoughness(std::vector<int> const& voicing, VoicerPortChordTraits const& chord) const;
-    bool roughnessIsPenalty() const { return m_coefficients[7] <= 0.0; }
+    bool roughnessIsPenalty() const { return coefficient(m_coefficients, VoicerPortFeature::Roughness) <= 0.0; }
     // With roughness a penalty: true when the unary score of `voicing`, whose score without
     // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
     bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const {
@@ -149,8 +155,8 @@ public:
     VoicerPortCeiling ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
         auto const& c = m_coefficients;
         double const q = transitionRules(from, to, bassRules);
-        double const countTerm = c[1] * static_cast<double>(distance(from.count, to.count));
-        double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : c[8] * static_cast<double>(distance(from.last, to.last));
+        double const countTerm = coefficient(c, VoicerPortFeature::NoteCountChange) * static_cast<double>(distance(from.count, to.count));
+        double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : coefficient(c, VoicerPortFeature::TopMotion) * static_cast<double>(distance(from.last, to.last));
         double const outerTerms = outerFeatureTerms(from, to);
         return {countTerm + topTerm + q + outerTerms + m_ceilingSlack,
                 std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(q) + std::fabs(outerTerms) + m_ceilingSlack};
@@ -173,7 +179,7 @@ public:
     // path + the largest transition under this ceiling and floor, with room for rounding: never below
     // the computed path + transition of a pair the two bound, and never lowered by a lower path.
     double ceilingTotal(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path) const {
-        double const distanceTerm = m_coefficients[11] * static_cast<double>(distanceFloor);
+        double const distanceTerm = coefficient(m_coefficients, VoicerPortFeature::LeadingDistance) * static_cast<double>(distanceFloor);
         double const margin = 1e-9 * (1.0 + ceiling.magnitude + (distanceTerm < 0 ? -distanceTerm : distanceTerm));
         return path + ((ceiling.value + distanceTerm) + margin);
     }
@@ -207,7 +213,8 @@ private:
     // c(9) x outer parallel + c(6) x hidden octave, as the features of the two voicings give them.
     double outerFeatureTerms(VoicerPortOutline const& from, VoicerPortOutline const& to) const {
         if (from.count < 2 || to.count < 2) return 0.0;
-        return (outerParallel(from, to) ? m_coefficients[9] : 0.0) + (hiddenOctave(from, to) ? m_coefficients[6] : 0.0);
+        return (outerParallel(from, to) ? coefficient(m_coefficients, VoicerPortFeature::OuterParallel) : 0.0) +
+               (hiddenOctave(from, to) ? coefficient(m_coefficients, VoicerPortFeature::HiddenOctave) : 0.0);
     }
     // The outer-voice features of two voicings of two or more notes each.
     static bool outerParallel(VoicerPortOutline const& from, VoicerPortOutline const& to) {

@@ -80,8 +80,8 @@ std::int64_t largestCountChange(CountRange const& a, CountRange const& b) {
 double stepPruningBound(VoicerPortScorer const& scorer, std::int64_t countChange) {
     // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
     constexpr std::int64_t kAssumedMaxCountChange = 14;
-    double const countCoefficient = std::max(scorer.coefficients()[1], 0.0);
-    double const hiddenOctaveCoefficient = std::max(scorer.coefficients()[6], 0.0);
+    double const countCoefficient = std::max(coefficient(scorer.coefficients(), VoicerPortFeature::NoteCountChange), 0.0);
+    double const hiddenOctaveCoefficient = std::max(coefficient(scorer.coefficients(), VoicerPortFeature::HiddenOctave), 0.0);
     return static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
            hiddenOctaveCoefficient;
 }

@@ -21,7 +21,6 @@
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/candidates.hpp"
-#include "tonquill/voicing/solver/feature_coefficient.hpp"
 #include "tonquill/voicing/solver/lazy_search.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/step_scan.hpp"
