@@ -29,7 +29,7 @@ VoicingStyle styleOf(std::int64_t index) { return static_cast<VoicingStyle>(inde
 struct Segment {
     std::vector<Chord> chords;
     VoicerPortOptions options;
-    VoicerPortFixedVoicings fixed;
+    FixedVoicings fixed;
 };
 
 Segment makeSegment(std::vector<Chord> chords, VoicingStyle style) {

@@ -309,7 +309,7 @@ TEST(VoiceLeadingGolden, EveryReplyAsRecorded) {
 TEST(VoiceLeadingGolden, RowsWorkedOutOnDemandGiveTheSameReplies) {
     if (recording()) GTEST_SKIP();
     setVoicerPortDebugEnabled(false);
-    detail::VoicerPortLazyListSizeScope const alwaysOnDemand(0);
+    detail::LazyListSizeScope const alwaysOnDemand(0);
     checkAgainstRecording(4);
 }
 

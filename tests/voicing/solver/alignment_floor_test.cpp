@@ -54,11 +54,11 @@ TEST(VoicerPortAlignmentFloorTest, WorkedExamples) {
         {{36, 40, 43, 47, 50, 53, 57, 60, 64}, {36}, 0 + 126},                        // nine notes
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(VoicerPortScorer::fullAlignmentFloor(c.a, c.b, 0), c.floor) << c.a.size() << "x" << c.b.size();
-        EXPECT_EQ(VoicerPortScorer::fullAlignmentFloor(c.a, c.b, 0), plainFloor(c.a, c.b, 0));
+        EXPECT_EQ(VoiceLeadScorer::fullAlignmentFloor(c.a, c.b, 0), c.floor) << c.a.size() << "x" << c.b.size();
+        EXPECT_EQ(VoiceLeadScorer::fullAlignmentFloor(c.a, c.b, 0), plainFloor(c.a, c.b, 0));
     }
-    EXPECT_EQ(VoicerPortScorer::fullAlignmentFloor({60}, {61}, 40), 40);  // the quick floor can be higher
-    EXPECT_EQ(VoicerPortScorer::fullAlignmentFloor({}, {61}, 40), 0);
+    EXPECT_EQ(VoiceLeadScorer::fullAlignmentFloor({60}, {61}, 40), 40);  // the quick floor can be higher
+    EXPECT_EQ(VoiceLeadScorer::fullAlignmentFloor({}, {61}, 40), 0);
 }
 
 // Ascending, unsorted and repeated note lists of every size up to twelve, including extreme notes.
@@ -76,7 +76,7 @@ TEST(VoicerPortAlignmentFloorTest, MatchesThePlainScanOnRandomVoicings) {
     for (int round = 0; round < 20000; ++round) {
         Notes const a = voicing(round % 4);
         Notes const b = voicing((round / 4) % 4);
-        ASSERT_EQ(VoicerPortScorer::fullAlignmentFloor(a, b, 0), plainFloor(a, b, 0)) << round;
+        ASSERT_EQ(VoiceLeadScorer::fullAlignmentFloor(a, b, 0), plainFloor(a, b, 0)) << round;
     }
 }
 

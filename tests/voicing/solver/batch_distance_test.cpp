@@ -15,7 +15,7 @@ namespace {
 using Notes = std::vector<int>;
 
 std::int64_t alignedDistance(Notes const& from, Notes const& to) {
-    VoicerPortAlignment alignment;
+    VoiceAlignment alignment;
     alignment.measure(from, to);
     return alignment.distance();
 }
@@ -41,18 +41,18 @@ TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
             if (random() % 4 != 0) std::sort(notes.begin(), notes.end());
             return notes;
         };
-        std::size_t const lanes = 1 + random() % VoicerPortDistanceBlock::kLanes;
+        std::size_t const lanes = 1 + random() % DistanceBlock::kLanes;
         std::vector<Notes> from;
         for (std::size_t k = 0; k < lanes; ++k) from.push_back(voicing());
         Notes const to = voicing();
         std::vector<Notes const*> pointers;
         for (auto const& notes : from) pointers.push_back(&notes);
-        VoicerPortDistanceBlock block;
+        DistanceBlock block;
         block.assign(pointers);
-        std::int16_t out[VoicerPortDistanceBlock::kLanes];
-        std::vector<std::int16_t> cells(VoicerPortDistanceBlock::kCells);
+        std::int16_t out[DistanceBlock::kLanes];
+        std::vector<std::int16_t> cells(DistanceBlock::kCells);
         block.distancesTo(to, out, round % 2 == 0 ? cells.data() : nullptr);
-        for (std::size_t k = 0; k < VoicerPortDistanceBlock::kLanes; ++k) {
+        for (std::size_t k = 0; k < DistanceBlock::kLanes; ++k) {
             if (k < lanes) {
                 ASSERT_EQ(out[k], alignedDistance(from[k], to)) << "round " << round << " lane " << k;
             } else {
@@ -62,11 +62,11 @@ TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
         if (round % 2 != 0) continue;
         // Each lane's kept matrix walks back to the pairs the alignment's own matrix gives.
         for (std::size_t k = 0; k < lanes; ++k) {
-            VoicerPortAlignment own;
+            VoiceAlignment own;
             own.align(from[k], to);
-            VoicerPortAlignment adopted;
-            adopted.adopt(from[k], to, cells.data() + k, VoicerPortDistanceBlock::kCellColumns * VoicerPortDistanceBlock::kLanes,
-                          VoicerPortDistanceBlock::kLanes, out[k]);
+            VoiceAlignment adopted;
+            adopted.adopt(from[k], to, cells.data() + k, DistanceBlock::kCellColumns * DistanceBlock::kLanes,
+                          DistanceBlock::kLanes, out[k]);
             adopted.walkBack();
             ASSERT_EQ(adopted.distance(), own.distance());
             ASSERT_TRUE(std::ranges::equal(adopted.pairs(), own.pairs())) << "round " << round << " lane " << k;
@@ -77,12 +77,12 @@ TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
 INSTANTIATE_TEST_SUITE_P(BothWidths, VoicerPortBatchDistanceTest, ::testing::Bool());
 
 TEST(VoicerPortBatchDistanceBlockTest, TakesOnlyVoicingsItCanHold) {
-    EXPECT_TRUE(VoicerPortDistanceBlock::fits(Notes{0, 127}));
-    EXPECT_TRUE(VoicerPortDistanceBlock::fits(Notes(13, 60)));
-    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{}));
-    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes(14, 60)));
-    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{-1, 60}));
-    EXPECT_FALSE(VoicerPortDistanceBlock::fits(Notes{60, 128}));
+    EXPECT_TRUE(DistanceBlock::fits(Notes{0, 127}));
+    EXPECT_TRUE(DistanceBlock::fits(Notes(13, 60)));
+    EXPECT_FALSE(DistanceBlock::fits(Notes{}));
+    EXPECT_FALSE(DistanceBlock::fits(Notes(14, 60)));
+    EXPECT_FALSE(DistanceBlock::fits(Notes{-1, 60}));
+    EXPECT_FALSE(DistanceBlock::fits(Notes{60, 128}));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ VoicerPortCandidateKey keyNumber(int n) {
     return key;
 }
 
-VoicerPortCandidateList listOf(std::size_t voicings) {
-    return std::make_shared<std::vector<VoicerPortVoicing> const>(voicings, VoicerPortVoicing{60, 64, 67});
+SharedCandidateList listOf(std::size_t voicings) {
+    return std::make_shared<std::vector<CandidateVoicing> const>(voicings, CandidateVoicing{60, 64, 67});
 }
 
 class VoicerPortCacheTest : public ::testing::Test {
@@ -84,7 +84,7 @@ TEST_F(VoicerPortCacheTest, PutOfPresentKeyReplacesAndPromotesWithoutGrowing) {
     state.roughness.put({3}, 3.0);
     state.roughness.put({1}, 10.0);
     EXPECT_EQ(state.roughness.size(), 3u);
-    EXPECT_EQ(state.roughness.order().front(), (VoicerPortVoicing{1}));
+    EXPECT_EQ(state.roughness.order().front(), (CandidateVoicing{1}));
     EXPECT_EQ(*state.roughness.get({1}), 10.0);
     state.roughness.put({4}, 4.0);  // {2} is now the least recently used
     EXPECT_FALSE(state.roughness.contains({2}));
@@ -94,8 +94,8 @@ TEST_F(VoicerPortCacheTest, PutOfPresentKeyReplacesAndPromotesWithoutGrowing) {
 // Roughness fills the cache by a lookup and, on a miss, an insert reusing that lookup's hash: on any
 // sequence of keys that must leave the cache exactly as get then put would (order, values, evictions).
 TEST_F(VoicerPortCacheTest, InsertAfterMissMatchesPut) {
-    VoicerPortRoughnessCache viaPut(5);
-    VoicerPortRoughnessCache viaMiss(5);
+    RoughnessCache viaPut(5);
+    RoughnessCache viaMiss(5);
     std::mt19937 random(3);
     std::uniform_int_distribution<int> note(0, 9);
     std::uniform_int_distribution<int> size(1, 3);
@@ -117,7 +117,7 @@ TEST_F(VoicerPortCacheTest, InsertAfterMissMatchesPut) {
         ASSERT_EQ(viaMiss.size(), viaPut.size()) << step;
     }
     // Keys too long to keep are neither found nor stored.
-    std::vector<int> const tooLong(VoicerPortRoughnessCache::kMaxNotes + 1, 60);
+    std::vector<int> const tooLong(RoughnessCache::kMaxNotes + 1, 60);
     std::uint32_t hash = 0;
     EXPECT_EQ(viaMiss.get(tooLong, hash), nullptr);
     viaMiss.insertMissing(tooLong, hash, 1.0);
@@ -128,18 +128,18 @@ TEST_F(VoicerPortCacheTest, HitReturnsTheStoredListWithoutCopying) {
     auto& caches = voicerPortThreadCaches();
     auto const list = listOf(2);
     caches.candidates.put(keyNumber(1), list);
-    VoicerPortCandidateList const* hit = caches.candidates.get(keyNumber(1));
+    SharedCandidateList const* hit = caches.candidates.get(keyNumber(1));
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->get(), list.get());
     EXPECT_EQ(caches.candidates.get(keyNumber(2)), nullptr);
 }
 
 TEST_F(VoicerPortCacheTest, CandidateCacheAlsoBoundsTheBytesItHolds) {
-    VoicerPortListWeight const weigh;
+    CandidateListWeight const weigh;
     std::size_t const four = weigh(listOf(4));
     EXPECT_GT(four, weigh(listOf(1)));
-    VoicerPortLruCache<VoicerPortCandidateKey, VoicerPortCandidateList, VoicerPortCandidateKeyHash,
-                       VoicerPortListWeight>
+    LruCache<VoicerPortCandidateKey, SharedCandidateList, VoicerPortCandidateKeyHash,
+                       CandidateListWeight>
         cache(256, 2 * four + four / 2);
     cache.put(keyNumber(0), listOf(4));
     cache.put(keyNumber(1), listOf(4));
@@ -213,8 +213,8 @@ TEST_F(VoicerPortCacheTest, VoicingHashFoldsSignExtendedNotesFromTheCount) {
     std::uint64_t expected = 2;
     expected = combine(expected, 60);
     expected = combine(expected, static_cast<std::uint64_t>(std::int64_t{-5}));
-    EXPECT_EQ(VoicerPortVoicingHash{}({60, -5}), static_cast<std::size_t>(expected));
-    EXPECT_NE(VoicerPortVoicingHash{}({60, 64}), VoicerPortVoicingHash{}({64, 60}));
+    EXPECT_EQ(CandidateVoicingHash{}({60, -5}), static_cast<std::size_t>(expected));
+    EXPECT_NE(CandidateVoicingHash{}({60, 64}), CandidateVoicingHash{}({64, 60}));
 }
 
 // Each step: operation, then the log a consume right after would return (checked only when set).

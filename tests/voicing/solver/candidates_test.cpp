@@ -96,7 +96,7 @@ void multisets(std::vector<int> const& set, std::size_t size, std::function<void
     step(0);
 }
 
-Voicings enumerate(VoicerPortChordSetup const& setup, VoicerPortOptions const& o, long floor, long ceiling) {
+Voicings enumerate(ChordCandidateSetup const& setup, VoicerPortOptions const& o, long floor, long ceiling) {
     std::vector<int> set = setup.pitchClasses;
     std::sort(set.begin(), set.end());
     if (o.allowDoubling && setup.maxNotes < static_cast<int>(set.size())) {
@@ -164,7 +164,7 @@ Voicings enumerate(VoicerPortChordSetup const& setup, VoicerPortOptions const& o
 }
 
 Voicings generate(Chord const& c, VoicerPortOptions const& o) {
-    VoicerPortChordSetup const setup = voicerPortChordSetup(c, o);
+    ChordCandidateSetup const setup = voicerPortChordSetup(c, o);
     if (setup.maxNotes < static_cast<int>(setup.pitchClasses.size())) {
         throw std::runtime_error("cannot voice this chord with requested maxNotes without omitting pitch classes");
     }
@@ -492,10 +492,10 @@ TEST(VoicerPortCandidatesTest, HostileOptionsStayBounded) {
         std::function<void(VoicerPortOptions&)> change;
     };
     // Streams the voicings and checks each: sorted, within the grid's notes.
-    struct WellFormed final : VoicerPortCandidateSink {
+    struct WellFormed final : CandidateSink {
         std::size_t count = 0;
         bool malformed = false;
-        void accept(VoicerPortVoicing const& v) override {
+        void accept(CandidateVoicing const& v) override {
             ++count;
             if (v.empty() || v.front() < -12 || v.back() > 143 || !std::is_sorted(v.begin(), v.end())) malformed = true;
         }
@@ -523,13 +523,13 @@ TEST(VoicerPortCandidatesTest, HostileOptionsStayBounded) {
         {"every pitch class, fixed bass", chromatic, [&](auto& o) { o.lowestOctave = -100; o.highestOctave = 100; o.bottom = -1000; o.top = 1000; o.maxNotes = kIntMax; o.style = VoicingStyle::Split; }},
     };
     // The bound's effect, not its time: a search this short already exhausts it on the huge cases.
-    detail::VoicerPortStepLimitScope const shortSearch(3'000'000);
+    detail::PlacementStepLimitScope const shortSearch(3'000'000);
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto options = anchorOptions();
         c.change(options);
         VoicerPortCacheState caches;
-        VoicerPortChordCandidates result;
+        ChordCandidates result;
         WellFormed sink;
         std::string const error =
             errorOf([&] { result = generateChordCandidates(c.chord, options, caches, std::nullopt, &sink); });

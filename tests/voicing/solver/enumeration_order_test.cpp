@@ -15,7 +15,7 @@
 namespace tonquill {
 namespace {
 
-TEST(VoicerPortEnumerationOrder, RanksEveryListInItsOwnOrder) {
+TEST(EnumerationOrder, RanksEveryListInItsOwnOrder) {
     struct Case {
         char const* chord;
         bool bassChanges;
@@ -47,7 +47,7 @@ TEST(VoicerPortEnumerationOrder, RanksEveryListInItsOwnOrder) {
         ASSERT_GT(list->size(), 10u);
         std::vector<int> set = setup.pitchClasses;
         std::sort(set.begin(), set.end());
-        VoicerPortEnumerationOrder const order(set, setup.bassFixed, setup.pitchClasses.front());
+        EnumerationOrder const order(set, setup.bassFixed, setup.pitchClasses.front());
         for (std::size_t i = 1; i < list->size(); ++i) {
             ASSERT_TRUE(order.before((*list)[i - 1], (*list)[i])) << i;
             ASSERT_FALSE(order.before((*list)[i], (*list)[i - 1])) << i;

@@ -30,7 +30,7 @@ struct Kept {
 Kept keptList(Chord const& chord, VoicerPortOptions const& options, bool bounded) {
     clearVoicerPortCaches();
     setVoicerPortDebugEnabled(!bounded);
-    VoicerPortKeptLists memo;
+    KeptCandidateLists memo;
     voiceWithVoicerPort({chord}, options, {}, nullptr, &memo);
     setVoicerPortDebugEnabled(false);
     consumeVoicerPortDebugLog();
@@ -38,7 +38,7 @@ Kept keptList(Chord const& chord, VoicerPortOptions const& options, bool bounded
     EXPECT_NE(entry, nullptr);
     if (!entry) return {};
     // Scores the search never read are still ceilings: work every one out.
-    VoicerPortScorer const scorer(options);
+    VoiceLeadScorer const scorer(options);
     auto row = *entry->unary;
     VoicerPortCacheState caches;
     for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *entry->kept, voicerPortChordTraits(chord), scorer, caches);
@@ -118,7 +118,7 @@ TEST(VoicerPortKeptBound, WalkOutOfStepsFallsBackToTheEnumeration) {
     // Too few steps for the walk: the enumeration runs as before and its voicings so far are kept.
     auto const chord = Chord::parse("C13#11").value();
     auto const options = voiceLeadSegmentOptions({36, 43, 52, 58, 62, 67, 71, 74}, {chord}, VoicingStyle::Anthem, true);
-    detail::VoicerPortStepLimitScope const shortSearch(20'000);
+    detail::PlacementStepLimitScope const shortSearch(20'000);
     Kept const kept = keptList(chord, options, true);
     EXPECT_FALSE(kept.voicings.empty());
     EXPECT_LE(kept.voicings.size(), 500u);

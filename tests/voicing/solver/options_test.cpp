@@ -136,12 +136,12 @@ TEST(VoicerPortOptionsTest, NanMakesEvenACopyUnequal) {
 class VoicerPortSessionTest : public ::testing::Test {
 protected:
     // Records a solve of `chords` as the solver would: one list and row per chord.
-    void solve(std::vector<Chord> const& chords, VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixed) {
-        std::vector<VoicerPortCandidateList> lists;
+    void solve(std::vector<Chord> const& chords, VoicerPortOptions const& options, FixedVoicings const& fixed) {
+        std::vector<SharedCandidateList> lists;
         std::vector<std::vector<double>> scores;
         std::vector<std::vector<std::int32_t>> back;
         for (std::size_t i = 0; i < chords.size(); ++i) {
-            lists.push_back(std::make_shared<std::vector<VoicerPortVoicing> const>(1, VoicerPortVoicing{60 + int(i)}));
+            lists.push_back(std::make_shared<std::vector<CandidateVoicing> const>(1, CandidateVoicing{60 + int(i)}));
             scores.push_back({-1.0 * double(i)});
             back.push_back({i == 0 ? -1 : 0});
         }
@@ -169,7 +169,7 @@ TEST_F(VoicerPortSessionTest, UpdateRecordsTheSolveAndKeepsTheCache) {
     EXPECT_TRUE(session.valid);
     EXPECT_TRUE(session.options == closedOptions());
     EXPECT_EQ(session.chordSymbols, (std::vector<std::string>{"Cmaj", "Am7", "Dm7", "G7"}));
-    EXPECT_EQ(session.fixedChords, VoicerPortFixedVoicings(4));
+    EXPECT_EQ(session.fixedChords, FixedVoicings(4));
     EXPECT_EQ(session.candidates.size(), 4u);
     EXPECT_EQ(session.scores.size(), 4u);
     EXPECT_EQ(session.backPointers[0], std::vector<std::int32_t>{-1});
@@ -177,7 +177,7 @@ TEST_F(VoicerPortSessionTest, UpdateRecordsTheSolveAndKeepsTheCache) {
 }
 
 TEST_F(VoicerPortSessionTest, PrefixCoversExactlyTheUnchangedLeadingChords) {
-    VoicerPortFixedVoicings const fixed{std::vector<int>{48, 52, 55}, std::nullopt, std::nullopt,
+    FixedVoicings const fixed{std::vector<int>{48, 52, 55}, std::nullopt, std::nullopt,
                                         std::vector<int>{43, 53, 59}};
     solve(run, closedOptions(), fixed);
 
@@ -201,7 +201,7 @@ TEST_F(VoicerPortSessionTest, PrefixCoversExactlyTheUnchangedLeadingChords) {
     struct Case {
         char const* name;
         std::vector<Chord> chords;
-        VoicerPortFixedVoicings fixed;
+        FixedVoicings fixed;
         VoicerPortOptions options;
         std::size_t prefix;
     };
@@ -227,7 +227,7 @@ TEST_F(VoicerPortSessionTest, SpellingsWithTheSameFlatSymbolCountAsUnchanged) {
     EXPECT_EQ(voicerPortReusablePrefix(session, {chord("Dbm7"), chord("Gbmaj7")}, closedOptions(), {}), 1u);
     // An empty fixed list equals one empty entry per chord.
     EXPECT_EQ(voicerPortReusablePrefix(session, {chord("C#m7"), chord("F#7")}, closedOptions(),
-                                       VoicerPortFixedVoicings(2)),
+                                       FixedVoicings(2)),
               2u);
 }
 

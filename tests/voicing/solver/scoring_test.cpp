@@ -23,7 +23,7 @@ namespace {
 using test_support::chordOf;
 
 using Notes = std::vector<int>;
-using Pairs = std::vector<VoicerPortAlignedPair>;
+using Pairs = std::vector<AlignedNotePair>;
 
 // The options voice leading derives from `anchor` for a segment whose widest chord is `widest`.
 VoicerPortOptions segmentOptions(Notes const& anchor, VoicingStyle style, char const* widest,
@@ -31,7 +31,7 @@ VoicerPortOptions segmentOptions(Notes const& anchor, VoicingStyle style, char c
     return voiceLeadSegmentOptions(anchor, {chordOf(widest)}, style, allowBassChanges);
 }
 
-Pairs pairsOf(VoicerPortAlignment const& alignment) {
+Pairs pairsOf(VoiceAlignment const& alignment) {
     auto const pairs = alignment.pairs();
     return Pairs(pairs.begin(), pairs.end());
 }
@@ -80,7 +80,7 @@ ReferenceAlignment referenceAlign(Notes const& from, Notes const& to) {
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
         int const a = x[it->first];
         int const b = y[it->second];
-        out.pairs.push_back(swapped ? VoicerPortAlignedPair{b, a} : VoicerPortAlignedPair{a, b});
+        out.pairs.push_back(swapped ? AlignedNotePair{b, a} : AlignedNotePair{a, b});
     }
     return out;
 }
@@ -106,7 +106,7 @@ TEST(VoicerPortAlignmentTest, WorkedExamples) {
         {"crossing pair", {60, 67}, {62, 59}, {{60, 62}, {60, 59}, {67, 62}}, 8},
         {"four down to two", {55, 59, 62, 65}, {60, 64}, {{55, 60}, {59, 60}, {62, 60}, {65, 64}}, 9},
     };
-    VoicerPortAlignment alignment;
+    VoiceAlignment alignment;
     for (auto const& c : cases) {
         alignment.align(c.from, c.to);
         EXPECT_EQ(pairsOf(alignment), c.pairs) << c.name;
@@ -121,7 +121,7 @@ TEST(VoicerPortAlignmentTest, MatchesPlainTranscriptionForEverySizeAndReusesItsS
     std::uniform_int_distribution<int> size(1, 22);
     std::uniform_int_distribution<int> note(20, 100);
     std::uniform_int_distribution<int> step(0, 4);
-    VoicerPortAlignment alignment;
+    VoiceAlignment alignment;
     for (int round = 0; round < 2000; ++round) {
         Notes from(static_cast<std::size_t>(size(random)));
         Notes to(static_cast<std::size_t>(size(random)));
@@ -148,7 +148,7 @@ TEST(VoicerPortAlignmentTest, PackedFillMatchesPlainTranscriptionOverTheMidiRang
     std::uniform_int_distribution<int> size(1, 15);
     std::uniform_int_distribution<int> note(0, 127);
     std::uniform_int_distribution<int> kind(0, 9);
-    VoicerPortAlignment alignment;
+    VoiceAlignment alignment;
     for (int round = 0; round < 6000; ++round) {
         Notes from(static_cast<std::size_t>(size(random)));
         Notes to(static_cast<std::size_t>(size(random)));
@@ -177,7 +177,7 @@ TEST(VoicerPortAlignmentTest, ExtremeNotesDoNotOverflow) {
     // Fixed voicings reach the scorer unchecked; distances are summed in 64 bits.
     Notes const from = {INT_MIN, 0, INT_MAX};
     Notes const to = {INT_MAX, INT_MIN};
-    VoicerPortAlignment alignment;
+    VoiceAlignment alignment;
     alignment.align(from, to);
     auto const expected = referenceAlign(from, to);
     EXPECT_EQ(alignment.distance(), expected.distance);
@@ -191,7 +191,7 @@ TEST(VoicerPortAlignmentTest, LongFixedVoicingFitsItsPairs) {
     Notes to;
     for (int i = 0; i < 30; ++i) from.push_back(30 + 3 * i);
     for (int i = 0; i < 29; ++i) to.push_back(31 + 3 * i);
-    VoicerPortAlignment alignment;
+    VoiceAlignment alignment;
     alignment.align(from, to);
     auto const expected = referenceAlign(from, to);
     EXPECT_EQ(alignment.distance(), expected.distance);
@@ -206,7 +206,7 @@ struct FeatureCase {
     char const* name;
     Notes from;
     Notes to;
-    VoicerPortTransitionFeatures expected;  // countChange, parallel, topMotion, outerParallel, overlap, distance, hidden
+    TransitionFeatures expected;  // countChange, parallel, topMotion, outerParallel, overlap, distance, hidden
 };
 
 TEST(VoicerPortTransitionTest, FeaturesOfWorkedExamples) {
@@ -222,7 +222,7 @@ TEST(VoicerPortTransitionTest, FeaturesOfWorkedExamples) {
         {"empty following", {48, 52}, {}, {2, false, 0, false, false, 0, false}},
         {"octave jump is parallel octave", {48, 60}, {50, 62}, {0, true, 2, true, false, 4, false}},
     };
-    VoicerPortScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
+    VoiceLeadScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
     for (auto const& c : cases) EXPECT_EQ(scorer.transitionFeatures(c.from, c.to), c.expected) << c.name;
 }
 
@@ -284,8 +284,8 @@ TEST(VoicerPortTransitionTest, ExtremeFixedNotesGiveFiniteScores) {
 // one-pass feature work on random voicings.
 std::int64_t plainPitchClass(std::int64_t value) { return ((value % 12) + 12) % 12; }
 
-VoicerPortTransitionFeatures referenceFeatures(Notes const& a, Notes const& b) {
-    VoicerPortTransitionFeatures f;
+TransitionFeatures referenceFeatures(Notes const& a, Notes const& b) {
+    TransitionFeatures f;
     f.noteCountChange = std::llabs(static_cast<std::int64_t>(a.size()) - static_cast<std::int64_t>(b.size()));
     if (a.empty() || b.empty()) return f;
     auto const alignment = referenceAlign(a, b);
@@ -324,7 +324,7 @@ VoicerPortTransitionFeatures referenceFeatures(Notes const& a, Notes const& b) {
 
 double referenceTransition(Notes const& a, Notes const& b, VoicerPortOptions const& o, bool slashBass) {
     auto const f = referenceFeatures(a, b);
-    using enum VoicerPortFeature;
+    using enum ScoreFeature;
     auto const c = voicerPortEffectiveCoefficients(o);
     auto const active = [&](VoicerPortRule const& r) { return voicerPortRuleActive(r, o.style); };
     double rules = 0.0;
@@ -394,7 +394,7 @@ TEST(VoicerPortTransitionTest, MatchesPlainRulesOnRandomVoicings) {
     for (auto style : {VoicingStyle::Closed, VoicingStyle::Anthem, VoicingStyle::KennyBarron}) {
         for (bool bassChanges : {true, false}) {
             auto const options = segmentOptions({48, 52, 55, 60}, style, "C7", bassChanges);
-            VoicerPortScorer scorer(options);
+            VoiceLeadScorer scorer(options);
             for (int round = 0; round < 2000; ++round) {
                 Notes const a = voicing(nullptr);
                 Notes const b = voicing(&a);
@@ -424,7 +424,7 @@ TEST(VoicerPortTransitionTest, FeaturesDoNotDependOnEarlierPairs) {
     // The scorer keeps per-move work state from one pair to the next; past a million pairs its
     // call tags wrap around. C moving up a tone, then a million held notes, then G moving up a
     // tone: G alone has no parallel, whatever an earlier pair left behind.
-    VoicerPortScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
+    VoiceLeadScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
     Notes const c = {60};
     Notes const d = {62};
     Notes const g = {67};
@@ -465,8 +465,8 @@ TEST(VoicerPortCoefficientsTest, MaskedWeightsScaleTheBuiltInValues) {
 
 TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
     auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
-    VoicerPortScorer scorer(options);
-    using enum VoicerPortFeature;
+    VoiceLeadScorer scorer(options);
+    using enum ScoreFeature;
     auto const& c = voicerPortBuiltInCoefficients();
     EXPECT_DOUBLE_EQ(scorer.transitionUpperBound(2), 2 * coefficient(c, NoteCountChange) + coefficient(c, HiddenOctave));
 
@@ -486,15 +486,15 @@ TEST(VoicerPortCoefficientsTest, TransitionBoundHoldsOrIsUnbounded) {
     }
 
     options.featureWeights[8] = {-1.0, 0xFF};  // rewards top motion without limit
-    EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(2)));
+    EXPECT_TRUE(std::isinf(VoiceLeadScorer(options).transitionUpperBound(2)));
     options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.staticTopRule = {2.0, 0xFF};
-    EXPECT_DOUBLE_EQ(VoicerPortScorer(options).transitionUpperBound(0), coefficient(c, HiddenOctave) + 2.0);
+    EXPECT_DOUBLE_EQ(VoiceLeadScorer(options).transitionUpperBound(0), coefficient(c, HiddenOctave) + 2.0);
     options.closedTopGapRule = {1.0, 0x01};
-    EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
+    EXPECT_TRUE(std::isinf(VoiceLeadScorer(options).transitionUpperBound(0)));
     options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.featureWeights[0] = {std::nan(""), 0xFF};
-    EXPECT_TRUE(std::isinf(VoicerPortScorer(options).transitionUpperBound(0)));
+    EXPECT_TRUE(std::isinf(VoiceLeadScorer(options).transitionUpperBound(0)));
 }
 
 TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
@@ -513,7 +513,7 @@ TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
     std::vector<char const*> const chords = {"C", "C/E", "G7b9", "Dm9"};
     for (auto style : {VoicingStyle::Closed, VoicingStyle::Split, VoicingStyle::GuideColor}) {
         for (bool bassChanges : {true, false}) {
-            VoicerPortScorer scorer(segmentOptions({48, 52, 55}, style, "C7", bassChanges));
+            VoiceLeadScorer scorer(segmentOptions({48, 52, 55}, style, "C7", bassChanges));
             for (int round = 0; round < 1500; ++round) {
                 Notes const a = voicing();
                 Notes const b = voicing();
@@ -531,13 +531,13 @@ TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
 TEST(VoicerPortCoefficientsTest, NoCeilingWhenDistanceIsRewarded) {
     auto options = segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C");
     options.featureWeights[11] = {-1.0, 0xFF};
-    VoicerPortScorer scorer(options);
+    VoiceLeadScorer scorer(options);
     auto const traits = voicerPortChordTraits(chordOf("C"));
     EXPECT_TRUE(std::isinf(scorer.transitionCeiling({48, 52, 55}, {60, 64, 67}, traits, traits)));
     EXPECT_FALSE(scorer.transitionCannotReach({48, 52, 55}, {60, 64, 67}, traits, traits, 0.0, 1e9));
     EXPECT_TRUE(scorer.roughnessIsPenalty());
     options.featureWeights[7] = {-1.0, 0xFF};
-    EXPECT_FALSE(VoicerPortScorer(options).roughnessIsPenalty());
+    EXPECT_FALSE(VoiceLeadScorer(options).roughnessIsPenalty());
 }
 
 // ---------------------------------------------------------------------------------------------

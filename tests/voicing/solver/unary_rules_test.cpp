@@ -37,7 +37,7 @@ TEST(VoicerPortUnaryRules, ShapesBoundTheTermsOfEveryCompletion) {
     int exactShapes = 0;
     for (char const* symbol : {"C7b9#11", "Dm9", "G13/B", "F6", "Bb7#9b13", "E7b9/G#"}) {
         Chord const chord = Chord::parse(symbol).value();
-        VoicerPortChordTraits const traits = voicerPortChordTraits(chord);
+        ScoringChordTraits const traits = voicerPortChordTraits(chord);
         for (VoicingStyle style : {VoicingStyle::Closed, VoicingStyle::Split}) {
             VoicerPortOptions const o = everyRuleOptions(chord, style);
             detail::UnaryRuleSwitches const rules = detail::unaryRuleSwitches(o);

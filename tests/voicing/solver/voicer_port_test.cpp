@@ -53,7 +53,7 @@ VoicerPortOptions triadOptions(VoicingStyle style = VoicingStyle::Closed) {
 }
 
 std::string solveThrows(std::vector<Chord> const& chords, VoicerPortOptions const& options,
-                        VoicerPortFixedVoicings const& fixed, VoicerPortSessionState* session = nullptr) {
+                        FixedVoicings const& fixed, VoicerPortSessionState* session = nullptr) {
     try {
         voiceWithVoicerPort(chords, options, fixed, session);
     } catch (std::runtime_error const& error) {
@@ -65,11 +65,11 @@ std::string solveThrows(std::vector<Chord> const& chords, VoicerPortOptions cons
 // The search written out plainly: every predecessor in index order unless more than 160, in which
 // case the best 160 best first with the stated early stop. No bound is used otherwise.
 Voicings literalSolve(std::vector<Chord> const& chords, VoicerPortOptions const& options,
-                      VoicerPortFixedVoicings const& fixed, bool earlyStop = true) {
+                      FixedVoicings const& fixed, bool earlyStop = true) {
     auto lists = enumerateVoicerPortCandidates(chords, options, fixed);
-    VoicerPortScorer scorer(options);
+    VoiceLeadScorer scorer(options);
     auto& caches = voicerPortThreadCaches();  // roughness values are the same from any cache
-    std::vector<VoicerPortChordTraits> traits;
+    std::vector<ScoringChordTraits> traits;
     for (auto const& chord : chords) traits.push_back(voicerPortChordTraits(chord));
     auto const bestFirst = [](std::vector<double> const& values) {
         std::vector<std::size_t> order(values.size());
@@ -94,7 +94,7 @@ Voicings literalSolve(std::vector<Chord> const& chords, VoicerPortOptions const&
             unary[t] = keptUnary;
         }
     }
-    using enum VoicerPortFeature;
+    using enum ScoreFeature;
     auto const& c = scorer.coefficients();
     double const bound = 14 * std::max(coefficient(c, NoteCountChange), 0.0) + std::max(coefficient(c, HiddenOctave), 0.0);
     std::vector<std::vector<double>> score(chords.size());
@@ -149,7 +149,7 @@ protected:
         setTonquillPerfLogEnabled(false);
     }
 
-    std::optional<detail::VoicerPortLazyListSizeScope> m_alwaysOnDemand;
+    std::optional<detail::LazyListSizeScope> m_alwaysOnDemand;
 
     // Ninth and thirteenth chords in many keys: long candidate lists in every style.
     static std::vector<char const*> const& richChordPool() {
@@ -159,14 +159,14 @@ protected:
     }
 
     static Voicings coldSolve(std::vector<Chord> const& chords, VoicerPortOptions const& options,
-                              VoicerPortFixedVoicings const& fixed = {}) {
+                              FixedVoicings const& fixed = {}) {
         clearVoicerPortCaches();
         return voiceWithVoicerPort(chords, options, fixed, nullptr);
     }
 
     // The solve's performance line, which also tells the reused prefix.
     static std::string perfLine(std::vector<Chord> const& chords, VoicerPortOptions const& options,
-                                VoicerPortFixedVoicings const& fixed, VoicerPortSessionState* session) {
+                                FixedVoicings const& fixed, VoicerPortSessionState* session) {
         setTonquillPerfLogEnabled(true);
         consumeTonquillPerfLog();
         voiceWithVoicerPort(chords, options, fixed, session);
@@ -199,7 +199,7 @@ TEST_P(VoicerPortSolveTest, EmptyRunReturnsNothingAndTouchesNothing) {
 TEST_P(VoicerPortSolveTest, FixedListOfWrongLengthFailsBeforeAnyCandidate) {
     setVoicerPortDebugEnabled(true);
     auto const chords = chordsOf({"C", "F", "G"});
-    VoicerPortFixedVoicings const fixed(2);
+    FixedVoicings const fixed(2);
     EXPECT_EQ(solveThrows(chords, triadOptions(), fixed), "fixedChords must be empty or match chords length");
     EXPECT_TRUE(consumeVoicerPortDebugLog().empty());
     EXPECT_EQ(voicerPortCandidateCacheSize(), 0u);
@@ -227,7 +227,7 @@ TEST_P(VoicerPortSolveTest, FixedVoicingsComeBackAsGiven) {
     std::vector<int> twenty;
     for (int i = 0; i < 20; ++i) twenty.push_back(40 + 2 * i);
     std::vector<int> const extreme = {INT_MAX, INT_MIN, 0, INT_MAX};
-    VoicerPortFixedVoicings const fixed = {std::vector<int>{67, 60, 64}, twenty, std::vector<int>{}, extreme, twenty};
+    FixedVoicings const fixed = {std::vector<int>{67, 60, 64}, twenty, std::vector<int>{}, extreme, twenty};
     auto const chords = chordsOf({"C", "F", "G", "C7", "F"});
     Voicings const expected = {{67, 60, 64}, twenty, {}, extreme, twenty};
     EXPECT_EQ(voiceWithVoicerPort(chords, triadOptions(VoicingStyle::Split), fixed, nullptr), expected);
@@ -239,7 +239,7 @@ TEST_P(VoicerPortSolveTest, LongAndExtremeFixedVoicingsSteerTheirNeighbours) {
     auto const chords = chordsOf({"C", "Am", "F", "G", "C"});
     auto const options = triadOptions(VoicingStyle::Shell);
     for (auto const& middle : {fourteen, std::vector<int>{INT_MIN, INT_MAX}, std::vector<int>{}}) {
-        VoicerPortFixedVoicings fixed(chords.size());
+        FixedVoicings fixed(chords.size());
         fixed[2] = middle;
         auto const result = voiceWithVoicerPort(chords, options, fixed, nullptr);
         EXPECT_EQ(result[2], middle);
@@ -251,7 +251,7 @@ TEST_P(VoicerPortSolveTest, FixedChordInTheMiddleChangesItsNeighbours) {
     auto const chords = chordsOf({"C", "F", "G"});
     auto const options = triadOptions();
     auto const free = voiceWithVoicerPort(chords, options, {}, nullptr);
-    VoicerPortFixedVoicings fixed(3);
+    FixedVoicings fixed(3);
     fixed[1] = std::vector<int>{41, 45, 48};
     auto const steered = voiceWithVoicerPort(chords, options, fixed, nullptr);
     EXPECT_EQ(steered[1], (std::vector<int>{41, 45, 48}));
@@ -315,7 +315,7 @@ TEST_P(VoicerPortSolveTest, EarlyStopStaysExactBeforeALongFixedVoicing) {
     for (int i = 0; i < 30; ++i) wide.push_back(36 + 2 * i);
     auto const chords = chordsOf({"Cmaj7", "Am9", "Dm9", "G13"});
     auto const options = voiceLeadSegmentOptions({48, 55, 64, 71, 74}, chords, VoicingStyle::Split, true);
-    VoicerPortFixedVoicings fixed(chords.size());
+    FixedVoicings fixed(chords.size());
     fixed[3] = wide;
     auto const result = voiceWithVoicerPort(chords, options, fixed, nullptr);
     EXPECT_EQ(result.back(), wide);
@@ -447,7 +447,7 @@ TEST_P(VoicerPortSolveTest, SessionReusesExactlyTheUnchangedLeadingChords) {
     respelled[1] = chordsOf({"Amin7"})[0];
     EXPECT_EQ(prefixOf(perfLine(respelled, options, {}, &session)), 5);
 
-    VoicerPortFixedVoicings fixed(respelled.size());
+    FixedVoicings fixed(respelled.size());
     fixed[3] = std::vector<int>{43, 47, 50, 53};
     EXPECT_EQ(prefixOf(perfLine(respelled, options, fixed, &session)), 3);
 
@@ -519,7 +519,7 @@ TEST_P(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
         EXPECT_EQ(voiceWithVoicerPort(firstEdited, options, {}, &session), coldSolve(firstEdited, options)) << "first";
 
         auto middleFixed = firstEdited;
-        VoicerPortFixedVoicings fixed(middleFixed.size());
+        FixedVoicings fixed(middleFixed.size());
         fixed[0] = std::vector<int>{48, 52, 55, 59, 62};
         fixed[3] = enumerateVoicerPortCandidates({middleFixed[3]}, options, {})[0].front();
         EXPECT_EQ(voiceWithVoicerPort(middleFixed, options, fixed, &session), coldSolve(middleFixed, options, fixed))

@@ -165,7 +165,7 @@ std::vector<VoiceLeadResult> optimizeVoiceLeading(std::vector<VoiceLeadSlot> con
         results[index].fromManualMidi = manual;
     }
 
-    VoicerPortKeptLists keptLists;  // segments with equal options share their chords' kept lists
+    KeptCandidateLists keptLists;  // segments with equal options share their chords' kept lists
     for (AutoVoiceLeadSegment const& segment : buildSegments(slots, anchors, memo, allowBassChanges)) {
         if (voicerPortDebugEnabled()) {
             appendVoicerPortDebugLog(detail::autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));

@@ -175,7 +175,7 @@ bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
 // The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
 // d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
 // (t(k) - D(k)): two running scans instead of a chain through the row.
-bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<int const> shorter) {
+bool VoiceAlignment::measurePacked(std::span<int const> longer, std::span<int const> shorter) {
 #if defined(__SSE2__)
     std::size_t const nl = longer.size();
     std::size_t const ns = shorter.size();
@@ -206,12 +206,12 @@ bool VoicerPortAlignment::measurePacked(std::span<int const> longer, std::span<i
 #endif
 }
 
-void VoicerPortAlignment::align(std::span<int const> from, std::span<int const> to) {
+void VoiceAlignment::align(std::span<int const> from, std::span<int const> to) {
     measure(from, to);
     walkBack();
 }
 
-void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const> to) {
+void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to) {
     m_pairCount = 0;
     m_pairStart = 0;
     m_distance = 0;
@@ -269,7 +269,7 @@ void VoicerPortAlignment::measure(std::span<int const> from, std::span<int const
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
 }
 
-void VoicerPortAlignment::adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells,
+void VoiceAlignment::adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells,
                                 std::size_t rowStride, std::size_t columnStride, std::int64_t distance) {
     // The longer voicing runs down the rows, as measure() has it: on a longer `to` the adopted
     // matrix is read transposed.
@@ -291,7 +291,7 @@ void VoicerPortAlignment::adopt(std::span<int const> from, std::span<int const> 
 
 // Each voicing is closed into a cycle by repeating its first note after its last; the two cycles
 // go back to back into `x`.
-void VoicerPortAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
+void VoiceAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
     std::size_t const nl = longer.size();
     std::size_t const ns = shorter.size();
     std::int64_t* y = x + nl + 1;
@@ -301,7 +301,7 @@ void VoicerPortAlignment::copyCycles(std::span<int const> longer, std::span<int 
     y[ns] = shorter[0];
 }
 
-void VoicerPortAlignment::walkBack() {
+void VoiceAlignment::walkBack() {
     m_pairCount = 0;
     m_pairStart = 0;
     if (m_rows == 0) return;
@@ -320,7 +320,7 @@ void VoicerPortAlignment::walkBack() {
     std::size_t const ns = m_columns;
     std::int64_t const* x = m_usesDynamic ? m_dynamicNotes.data() : m_fixedNotes.data();
     std::int64_t const* y = x + nl + 1;
-    VoicerPortAlignedPair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
+    AlignedNotePair* pairs = m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data();
     std::size_t const cols = ns + 1;
     std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
     walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
@@ -331,16 +331,16 @@ void VoicerPortAlignment::walkBack() {
 // leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
 // walkBack(), which the solver calls for every pair it scores exactly.
 template <bool kSwapped>
-[[gnu::always_inline]] inline std::size_t VoicerPortAlignment::walkPacked(std::int16_t const* corner,
+[[gnu::always_inline]] inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* corner,
                                                                          std::ptrdiff_t rowStride,
                                                                          std::ptrdiff_t columnStride) {
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
     int const* const longer = m_longer.data();
     int const* const shorter = m_shorter.data();
-    VoicerPortAlignedPair* const pairs = m_fixedPairs.data();
+    AlignedNotePair* const pairs = m_fixedPairs.data();
     auto const emit = [pairs](std::size_t slot, int longNote, int shortNote) {
-        pairs[slot] = kSwapped ? VoicerPortAlignedPair{shortNote, longNote} : VoicerPortAlignedPair{longNote, shortNote};
+        pairs[slot] = kSwapped ? AlignedNotePair{shortNote, longNote} : AlignedNotePair{longNote, shortNote};
     };
     std::size_t i = nl;
     std::size_t j = ns;
@@ -383,8 +383,8 @@ template <bool kSwapped>
 }
 
 template <typename CostAt>
-void VoicerPortAlignment::walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y,
-                                   VoicerPortAlignedPair* pairs) {
+void VoiceAlignment::walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y,
+                                   AlignedNotePair* pairs) {
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
 
@@ -417,7 +417,7 @@ void VoicerPortAlignment::walkPath(CostAt const& at, std::int64_t const* x, std:
             j = nextJ;
             int const longNote = static_cast<int>(x[i]);
             int const shortNote = static_cast<int>(y[j]);
-            pairs[--slot] = kSwapped ? VoicerPortAlignedPair{shortNote, longNote} : VoicerPortAlignedPair{longNote, shortNote};
+            pairs[--slot] = kSwapped ? AlignedNotePair{shortNote, longNote} : AlignedNotePair{longNote, shortNote};
         }
         return slot;
     };

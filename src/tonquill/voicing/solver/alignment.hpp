@@ -11,10 +11,10 @@
 namespace tonquill {
 
 // One aligned pair: a note of the previous voicing and the note of the following one it moves to.
-struct VoicerPortAlignedPair {
+struct AlignedNotePair {
     int from = 0;
     int to = 0;
-    friend bool operator==(VoicerPortAlignedPair const&, VoicerPortAlignedPair const&) = default;
+    friend bool operator==(AlignedNotePair const&, AlignedNotePair const&) = default;
 };
 
 // For each note after the first of `a`, the distance to the nearest note of `b`, summed into
@@ -26,7 +26,7 @@ bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
 // Reusable work space for aligning voicings. Voicings of up to 13 notes use fixed arrays; longer
 // ones (only hand-fixed voicings get there) use vectors that grow once and are then reused, so
 // repeated alignments allocate nothing.
-class VoicerPortAlignment {
+class VoiceAlignment {
 public:
     static constexpr std::size_t kFixedNotes = 13;
 
@@ -48,7 +48,7 @@ public:
     // The voice-leading distance of the last alignment.
     std::int64_t distance() const { return m_distance; }
     // The aligned pairs of the last alignment, lowest-cost path from the first notes on.
-    std::span<VoicerPortAlignedPair const> pairs() const {
+    std::span<AlignedNotePair const> pairs() const {
         return {(m_usesDynamic ? m_dynamicPairs.data() : m_fixedPairs.data()) + m_pairStart, m_pairCount};
     }
 
@@ -60,7 +60,7 @@ private:
     bool measurePacked(std::span<int const> longer, std::span<int const> shorter);
     static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
     template <typename CostAt>
-    void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, VoicerPortAlignedPair* pairs);
+    void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, AlignedNotePair* pairs);
     // The walk over a 16-bit matrix in the longer voicing's rows, from its far corner `corner`
     // with rows and columns the given strides apart; returns the first pair's slot in m_fixedPairs.
     template <bool kSwapped>
@@ -69,10 +69,10 @@ private:
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
     alignas(16) std::array<std::int16_t, kFixedSide * kPackedColumns> m_packedCost{};
     std::array<std::int64_t, 2 * kFixedSide> m_fixedNotes{};  // both cycles, back to back
-    std::array<VoicerPortAlignedPair, 2 * kFixedSide> m_fixedPairs{};
+    std::array<AlignedNotePair, 2 * kFixedSide> m_fixedPairs{};
     std::vector<std::int64_t> m_dynamicCost;
     std::vector<std::int64_t> m_dynamicNotes;
-    std::vector<VoicerPortAlignedPair> m_dynamicPairs;
+    std::vector<AlignedNotePair> m_dynamicPairs;
 
     bool m_usesDynamic = false;
     bool m_usesPacked = false;  // the last matrix is m_packedCost, or the adopted one

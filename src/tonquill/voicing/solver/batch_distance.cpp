@@ -11,12 +11,12 @@
 
 namespace tonquill {
 
-bool VoicerPortDistanceBlock::fits(std::span<int const> voicing) {
+bool DistanceBlock::fits(std::span<int const> voicing) {
     if (voicing.empty() || voicing.size() > kMostNotes) return false;
     return std::all_of(voicing.begin(), voicing.end(), [](int note) { return note >= 0 && note <= 127; });
 }
 
-void VoicerPortDistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
+void DistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
     for (auto& row : m_rows) row.fill(0);
     m_counts.fill(-1);  // matches no row: an unused lane keeps 0x7fff
     m_mostNotes = 0;
@@ -31,7 +31,7 @@ void VoicerPortDistanceBlock::assign(std::span<std::vector<int> const* const> vo
 
 namespace {
 
-constexpr std::size_t kCellColumns = VoicerPortDistanceBlock::kCellColumns;
+constexpr std::size_t kCellColumns = DistanceBlock::kCellColumns;
 
 #if defined(__SSE2__)
 // Rows are the block's voicings (lanes), columns the notes of `to` closed into a cycle. A lane's
@@ -43,7 +43,7 @@ template <std::size_t M>
 [[gnu::always_inline]] inline void sweepEight(std::int16_t const* rows, std::int16_t const* counts,
                                               std::size_t mostNotes, int const* to, std::int16_t* out,
                                               std::int16_t* cells) {
-    constexpr std::size_t kStride = VoicerPortDistanceBlock::kLanes;
+    constexpr std::size_t kStride = DistanceBlock::kLanes;
     __m128i column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm_set1_epi16(static_cast<std::int16_t>(to[k]));
     column[M] = _mm_set1_epi16(static_cast<std::int16_t>(to[0]));
@@ -99,7 +99,7 @@ template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
                                           std::size_t mostNotes, int const* to, std::int16_t* out,
                                           std::int16_t* cells) {
-    constexpr std::size_t kStride = VoicerPortDistanceBlock::kLanes;
+    constexpr std::size_t kStride = DistanceBlock::kLanes;
     __m256i column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm256_set1_epi16(static_cast<std::int16_t>(to[k]));
     column[M] = _mm256_set1_epi16(static_cast<std::int16_t>(to[0]));
@@ -179,8 +179,8 @@ void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mos
 #else
 void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
            std::int16_t* out, std::int16_t* cells) {
-    constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
-    constexpr std::size_t kColumns = VoicerPortDistanceBlock::kMostNotes + 1;
+    constexpr std::size_t kLanes = DistanceBlock::kLanes;
+    constexpr std::size_t kColumns = DistanceBlock::kMostNotes + 1;
     std::size_t const m = to.size();
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
         int above[kColumns] = {};
@@ -221,7 +221,7 @@ void allowWideDistanceSweep(bool allowed) {
 }
 }  // namespace detail
 
-void VoicerPortDistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
+void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
     sweep(m_rows[0].data(), m_counts.data(), m_mostNotes, to, out, cells);
 }
 

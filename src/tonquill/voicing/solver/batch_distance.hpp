@@ -12,7 +12,7 @@ namespace tonquill {
 
 // The notes of up to sixteen voicings laid out lane by lane: row r holds every voicing's note r, its
 // first note again at r == its length (the cycle the alignment closes), 0 past that.
-class VoicerPortDistanceBlock {
+class DistanceBlock {
 public:
     static constexpr std::size_t kLanes = 16;
     static constexpr std::size_t kMostNotes = 13;
@@ -30,9 +30,9 @@ public:
     static constexpr std::size_t kCells = kCellColumns * kCellColumns * kLanes;
 
     // The alignment distance of each lane's voicing (as the previous one) to `to`, which must fit;
-    // unused lanes give 0x7fff. Equal to VoicerPortAlignment::measure()'s distance. With `cells`
+    // unused lanes give 0x7fff. Equal to VoiceAlignment::measure()'s distance. With `cells`
     // (kCells entries) every lane's cost matrix is kept there, rows its voicing's notes and columns
-    // those of `to`, for VoicerPortAlignment::adopt().
+    // those of `to`, for VoiceAlignment::adopt().
     void distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells = nullptr) const;
 
 private:

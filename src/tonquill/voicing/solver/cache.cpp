@@ -24,7 +24,7 @@ std::size_t VoicerPortCandidateKeyHash::operator()(VoicerPortCandidateKey const&
     return static_cast<std::size_t>(seed);
 }
 
-std::size_t VoicerPortVoicingHash::operator()(VoicerPortVoicing const& voicing) const noexcept {
+std::size_t CandidateVoicingHash::operator()(CandidateVoicing const& voicing) const noexcept {
     std::uint64_t seed = voicing.size();
     for (int note : voicing) {
         seed = voicerPortHashCombine(seed, static_cast<std::uint64_t>(static_cast<std::int64_t>(note)));
@@ -32,10 +32,10 @@ std::size_t VoicerPortVoicingHash::operator()(VoicerPortVoicing const& voicing) 
     return static_cast<std::size_t>(seed);
 }
 
-std::size_t VoicerPortListWeight::operator()(VoicerPortCandidateList const& list) const noexcept {
+std::size_t CandidateListWeight::operator()(SharedCandidateList const& list) const noexcept {
     if (!list) return 0;
     constexpr std::size_t kBlockOverhead = 16;
-    std::size_t bytes = 64 + kBlockOverhead + list->capacity() * sizeof(VoicerPortVoicing) + kBlockOverhead;
+    std::size_t bytes = 64 + kBlockOverhead + list->capacity() * sizeof(CandidateVoicing) + kBlockOverhead;
     for (auto const& voicing : *list) bytes += voicing.capacity() * sizeof(int) + kBlockOverhead;
     return bytes;
 }

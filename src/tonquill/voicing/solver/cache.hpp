@@ -24,9 +24,9 @@ inline constexpr std::size_t kVoicerPortRoughnessCacheCapacity = 4096;
 inline constexpr std::size_t kVoicerPortCandidateCacheByteBudget = std::size_t{8} << 20;
 
 // One voicing: MIDI notes (enumerated ones ascending without repeats; fixed ones as given).
-using VoicerPortVoicing = std::vector<int>;
+using CandidateVoicing = std::vector<int>;
 // A finished candidate list, shared immutably by the caches, the solver and session states.
-using VoicerPortCandidateList = std::shared_ptr<std::vector<VoicerPortVoicing> const>;
+using SharedCandidateList = std::shared_ptr<std::vector<CandidateVoicing> const>;
 
 // What one enumeration depends on; equal keys always enumerate equal lists.
 struct VoicerPortCandidateKey {
@@ -55,12 +55,12 @@ struct VoicerPortCandidateKeyHash {
 };
 
 // Seed is the note count; each note is folded in sign-extended.
-struct VoicerPortVoicingHash {
-    std::size_t operator()(VoicerPortVoicing const& voicing) const noexcept;
+struct CandidateVoicingHash {
+    std::size_t operator()(CandidateVoicing const& voicing) const noexcept;
 };
 
 // Entries that count only against the entry capacity.
-struct VoicerPortNoWeight {
+struct UnitWeight {
     template <typename Value>
     std::size_t operator()(Value const&) const noexcept {
         return 0;
@@ -69,17 +69,17 @@ struct VoicerPortNoWeight {
 
 // A candidate list weighs the heap bytes it holds: the shared block, the voicing array and each
 // voicing's notes, with a word of allocator overhead per block.
-struct VoicerPortListWeight {
-    std::size_t operator()(VoicerPortCandidateList const& list) const noexcept;
+struct CandidateListWeight {
+    std::size_t operator()(SharedCandidateList const& list) const noexcept;
 };
 
 // Hash index plus a doubly linked recency list whose positions the index keeps: O(1) get, put, evict.
 // A hit hands out the stored value; nothing is allocated on a hit. Least recently used entries go
 // while there are more than `capacity` entries or their weights add up to more than `weightCapacity`.
-template <typename Key, typename Value, typename Hash, typename Weigh = VoicerPortNoWeight>
-class VoicerPortLruCache {
+template <typename Key, typename Value, typename Hash, typename Weigh = UnitWeight>
+class LruCache {
 public:
-    explicit VoicerPortLruCache(std::size_t capacity, std::size_t weightCapacity = static_cast<std::size_t>(-1))
+    explicit LruCache(std::size_t capacity, std::size_t weightCapacity = static_cast<std::size_t>(-1))
         : m_capacity(capacity), m_weightCapacity(weightCapacity) {
         m_index.max_load_factor(1.0f);
     }
@@ -147,10 +147,10 @@ struct VoicerPortCacheState {
                          std::size_t roughnessCapacity = kVoicerPortRoughnessCacheCapacity)
         : candidates(candidateCapacity, kVoicerPortCandidateCacheByteBudget), roughness(roughnessCapacity) {}
 
-    VoicerPortLruCache<VoicerPortCandidateKey, VoicerPortCandidateList, VoicerPortCandidateKeyHash,
-                       VoicerPortListWeight>
+    LruCache<VoicerPortCandidateKey, SharedCandidateList, VoicerPortCandidateKeyHash,
+                       CandidateListWeight>
         candidates;
-    VoicerPortRoughnessCache roughness;
+    RoughnessCache roughness;
 };
 
 // The calling thread's cache state, made on first use and destroyed with the thread.

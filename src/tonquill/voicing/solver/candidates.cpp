@@ -37,8 +37,8 @@ std::vector<int> voicerPortPitchClassList(Chord const& chord) {
     return list;
 }
 
-VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options) {
-    VoicerPortChordSetup setup;
+ChordCandidateSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options) {
+    ChordCandidateSetup setup;
     setup.pitchClasses = voicerPortPitchClassList(chord);
     setup.bassFixed = chord.bass.has_value() || !options.allowBassChanges;
     if (!setup.bassFixed) {
@@ -61,7 +61,7 @@ VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions 
     return setup;
 }
 
-VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& pitchClasses,
+SharedCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& pitchClasses,
                                                        std::uint16_t requiredBassMask,
                                                        VoicerPortOptions const& options, std::int32_t minNotes,
                                                        std::int32_t maxNotes, VoicerPortCacheState& caches,
@@ -81,14 +81,14 @@ VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& p
     return std::move(result.list);
 }
 
-VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
+ChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
                                                   VoicerPortCacheState& caches,
                                                   std::optional<std::vector<int>> const& fixedVoicing,
-                                                  VoicerPortCandidateSink* sink) {
+                                                  CandidateSink* sink) {
     if (fixedVoicing) {
-        return {std::make_shared<std::vector<VoicerPortVoicing> const>(1, *fixedVoicing), 1, false, false};
+        return {std::make_shared<std::vector<CandidateVoicing> const>(1, *fixedVoicing), 1, false, false};
     }
-    VoicerPortChordSetup const setup = voicerPortChordSetup(chord, options);
+    ChordCandidateSetup const setup = voicerPortChordSetup(chord, options);
     if (setup.maxNotes < static_cast<std::int64_t>(setup.pitchClasses.size())) {
         throw std::runtime_error("cannot voice this chord with requested maxNotes without omitting pitch classes");
     }
@@ -166,7 +166,7 @@ VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPort
 
 std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,
                                                                          VoicerPortOptions const& options,
-                                                                         VoicerPortFixedVoicings const& fixedChords) {
+                                                                         FixedVoicings const& fixedChords) {
     std::vector<std::vector<std::vector<int>>> result;
     if (chords.empty()) return result;
     if (!fixedChords.empty() && fixedChords.size() != chords.size()) {

@@ -35,7 +35,7 @@ inline constexpr int kVoicerPortGridHighestOctave = 6;
 std::vector<int> voicerPortPitchClassList(Chord const& chord);
 
 // What enumeration needs to know about one chord under one set of options.
-struct VoicerPortChordSetup {
+struct ChordCandidateSetup {
     std::vector<int> pitchClasses;      // voicerPortPitchClassList
     bool bassFixed = false;             // slash bass, or bass changes not allowed
     std::uint16_t requiredBassMask = 0; // non-tension chord tones; 0 when the bass is fixed
@@ -43,26 +43,26 @@ struct VoicerPortChordSetup {
     std::int32_t maxNotes = 0;
 };
 
-VoicerPortChordSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options);
+ChordCandidateSetup voicerPortChordSetup(Chord const& chord, VoicerPortOptions const& options);
 
 // Takes the voicings of a chord's answering enumeration one by one, in enumeration order, when
 // there are too many to keep in a list.
-class VoicerPortCandidateSink {
+class CandidateSink {
 public:
-    virtual void accept(VoicerPortVoicing const& voicing) = 0;
+    virtual void accept(CandidateVoicing const& voicing) = 0;
     // A bound that lets enumeration skip voicings the sink would drop anyway; such a run is
     // neither kept in full nor cached, and its count covers only the voicings passed on.
     virtual detail::PlacementBound const* placementBound() const { return nullptr; }
     // Forgets every voicing passed so far; from now on they come in another order, and ties go by
     // `order` (none: by arrival, which is enumeration order again).
-    virtual void restart(std::optional<VoicerPortEnumerationOrder> order) { (void)order; }
+    virtual void restart(std::optional<EnumerationOrder> order) { (void)order; }
 
 protected:
-    ~VoicerPortCandidateSink() = default;
+    ~CandidateSink() = default;
 };
 
-struct VoicerPortChordCandidates {
-    VoicerPortCandidateList list;  // never null; empty when nothing fits or when streamed past the limit
+struct ChordCandidates {
+    SharedCandidateList list;  // never null; empty when nothing fits or when streamed past the limit
     std::size_t count = 0;         // voicings of the answer (all of them, also when not kept in `list`)
     bool cacheHit = false;         // some enumeration of this chord was answered from the cache
     bool pruned = false;           // the sink's bound cut voicings off (`count` leaves them out)
@@ -72,15 +72,15 @@ struct VoicerPortChordCandidates {
 // more than kVoicerPortStoredListLimit voicings goes to the sink in order and `list` stays empty. Throws std::runtime_error
 // "cannot voice this chord with requested maxNotes without omitting pitch classes" and the errors of
 // enumeratePitchClassSetVoicings. An empty list means nothing fits even after relaxing floor and ceiling.
-VoicerPortChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
+ChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions const& options,
                                                   VoicerPortCacheState& caches,
                                                   std::optional<std::vector<int>> const& fixedVoicing,
-                                                  VoicerPortCandidateSink* sink = nullptr);
+                                                  CandidateSink* sink = nullptr);
 
 // One enumeration for a floor and a ceiling; non-empty lists are cached, `cacheHit` is set on a hit.
 // Throws "empty pitch-class set not permitted", "cannot voice this pitch-class set with requested
 // maxNotes without omitting pitch classes" and "fixed bass pitch class missing from pitch-class set".
-VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& pitchClasses,
+SharedCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& pitchClasses,
                                                        std::uint16_t requiredBassMask,
                                                        VoicerPortOptions const& options, std::int32_t minNotes,
                                                        std::int32_t maxNotes, VoicerPortCacheState& caches,
@@ -91,6 +91,6 @@ VoicerPortCandidateList enumeratePitchClassSetVoicings(std::vector<int> const& p
 // "fixedChords must be empty or match chords length" and "no legal revoicings found" besides the above.
 std::vector<std::vector<std::vector<int>>> enumerateVoicerPortCandidates(std::vector<Chord> const& chords,
                                                                          VoicerPortOptions const& options,
-                                                                         VoicerPortFixedVoicings const& fixedChords);
+                                                                         FixedVoicings const& fixedChords);
 
 }  // namespace tonquill

@@ -7,10 +7,10 @@
 
 namespace tonquill {
 
-VoicerPortEnumerationOrder::VoicerPortEnumerationOrder(std::vector<int> set, bool bassFixed, int bassPc)
+EnumerationOrder::EnumerationOrder(std::vector<int> set, bool bassFixed, int bassPc)
     : m_set(std::move(set)), m_bassFixed(bassFixed), m_bassPc(pitchClassOfSemitones(bassPc)) {}
 
-void VoicerPortEnumerationOrder::key(std::vector<int> const& voicing, std::vector<std::int64_t>& out) const {
+void EnumerationOrder::key(std::vector<int> const& voicing, std::vector<std::int64_t>& out) const {
     out.clear();
     out.push_back(static_cast<std::int64_t>(voicing.size()));
     // Placed notes: all of them, or those above a fixed bass; each pitch class's notes ascending.
@@ -54,7 +54,7 @@ void VoicerPortEnumerationOrder::key(std::vector<int> const& voicing, std::vecto
     }
 }
 
-bool VoicerPortEnumerationOrder::before(std::vector<int> const& a, std::vector<int> const& b) const {
+bool EnumerationOrder::before(std::vector<int> const& a, std::vector<int> const& b) const {
     key(a, m_a);
     key(b, m_b);
     return std::lexicographical_compare(m_a.begin(), m_a.end(), m_b.begin(), m_b.end());

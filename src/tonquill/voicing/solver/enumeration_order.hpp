@@ -7,10 +7,10 @@
 
 namespace tonquill {
 
-class VoicerPortEnumerationOrder {
+class EnumerationOrder {
 public:
     // `set`: the chord's distinct pitch classes ascending; `bassPc` counts only when `bassFixed`.
-    VoicerPortEnumerationOrder(std::vector<int> set, bool bassFixed, int bassPc);
+    EnumerationOrder(std::vector<int> set, bool bassFixed, int bassPc);
 
     // True when enumeration lists `a` before `b` (both complete, sorted voicings of the chord).
     bool before(std::vector<int> const& a, std::vector<int> const& b) const;

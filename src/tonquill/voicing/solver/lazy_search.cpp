@@ -6,11 +6,11 @@
 
 namespace tonquill::detail {
 
-LazySearch::LazySearch(VoicerPortScorer& scorer, std::vector<Chord> const& chords,
-                       std::vector<VoicerPortChordTraits>& traits, std::vector<VoicerPortCandidateList> const& lists,
-                       std::vector<std::shared_ptr<VoicerPortUnaryRow>>& unary,
+LazySearch::LazySearch(VoiceLeadScorer& scorer, std::vector<Chord> const& chords,
+                       std::vector<ScoringChordTraits>& traits, std::vector<SharedCandidateList> const& lists,
+                       std::vector<std::shared_ptr<UnaryScoreRow>>& unary,
                        std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
-                       VoicerPortTransitionMemo& memo, VoicerPortCacheState& caches, std::size_t reused)
+                       TransitionMemo& memo, VoicerPortCacheState& caches, std::size_t reused)
     : m_scorer(scorer), m_chords(chords), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
       m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
     // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
@@ -77,8 +77,8 @@ LazySearch::Row& LazySearch::prepared(std::size_t t) {
     return row;
 }
 
-VoicerPortUnaryRow& LazySearch::unaryRow(std::size_t t) {
-    if (!m_unary[t]) m_unary[t] = VoicerPortUnaryRow::unknown(m_lists[t]->size());
+UnaryScoreRow& LazySearch::unaryRow(std::size_t t) {
+    if (!m_unary[t]) m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
     return *m_unary[t];
 }
 
@@ -93,7 +93,7 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
     if (!row.input) {
         Row const& previous = prepared(t - 1);
         std::int64_t const countChange = largestCountChange(previous.counts, row.counts);
-        VoicerPortTransitionTable* table =
+        TransitionTable* table =
             listPairRecurs(m_memo, m_lists, t, 1) ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
         row.input = std::make_unique<StepInput>(StepInput{
             *m_lists[t - 1], m_traits[t - 1], previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],

@@ -30,10 +30,10 @@ class LazySearch {
 public:
     // `traits` holds the traits of the chords after the `reused` rows taken over from a session;
     // those of the taken-over ones are worked out from `chords` when a step reads their rows.
-    LazySearch(VoicerPortScorer& scorer, std::vector<Chord> const& chords, std::vector<VoicerPortChordTraits>& traits,
-               std::vector<VoicerPortCandidateList> const& lists,
-               std::vector<std::shared_ptr<VoicerPortUnaryRow>>& unary, std::vector<std::vector<double>>& scores,
-               std::vector<std::vector<std::int32_t>>& backPointers, VoicerPortTransitionMemo& memo,
+    LazySearch(VoiceLeadScorer& scorer, std::vector<Chord> const& chords, std::vector<ScoringChordTraits>& traits,
+               std::vector<SharedCandidateList> const& lists,
+               std::vector<std::shared_ptr<UnaryScoreRow>>& unary, std::vector<std::vector<double>>& scores,
+               std::vector<std::vector<std::int32_t>>& backPointers, TransitionMemo& memo,
                VoicerPortCacheState& caches, std::size_t reused);
 
     // Works out what the final choice and its path read: the last row's best entries.
@@ -44,7 +44,7 @@ private:
         LazySearch* owner = nullptr;
         std::size_t index = 0;
         bool prepared = false;
-        std::vector<VoicerPortOutline> outlines;
+        std::vector<VoicingOutline> outlines;
         CountRange counts;
         std::vector<std::uint8_t> tier;  // kNothing, kRough or kSettled
         struct Entry {
@@ -77,7 +77,7 @@ private:
     Row& prepared(std::size_t t);
 
     // Row t's unary scores; a row taken over from a session starts with none known.
-    VoicerPortUnaryRow& unaryRow(std::size_t t);
+    UnaryScoreRow& unaryRow(std::size_t t);
 
     double unaryCeiling(std::size_t t, std::size_t j);
 
@@ -98,14 +98,14 @@ private:
 
     void settle(std::size_t t, std::size_t j);
 
-    VoicerPortScorer& m_scorer;
+    VoiceLeadScorer& m_scorer;
     std::vector<Chord> const& m_chords;
-    std::vector<VoicerPortChordTraits>& m_traits;
-    std::vector<VoicerPortCandidateList> const& m_lists;
-    std::vector<std::shared_ptr<VoicerPortUnaryRow>>& m_unary;
+    std::vector<ScoringChordTraits>& m_traits;
+    std::vector<SharedCandidateList> const& m_lists;
+    std::vector<std::shared_ptr<UnaryScoreRow>>& m_unary;
     std::vector<std::vector<double>>& m_scores;
     std::vector<std::vector<std::int32_t>>& m_backs;
-    VoicerPortTransitionMemo& m_memo;
+    TransitionMemo& m_memo;
     VoicerPortCacheState& m_caches;
     std::size_t m_reused;
     std::vector<Row> m_rows;

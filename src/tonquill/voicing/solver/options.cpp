@@ -11,7 +11,7 @@ VoicerPortCacheState& voicerPortSessionCaches(VoicerPortSessionState& session) {
 }
 
 std::size_t voicerPortReusablePrefix(VoicerPortSessionState const& session, std::vector<Chord> const& chords,
-                                     VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixedChords) {
+                                     VoicerPortOptions const& options, FixedVoicings const& fixedChords) {
     if (!session.valid || !(options == session.options)) return 0;
     // A memory filled by hand may hold fewer rows than symbols; only complete chords are reused.
     std::size_t const stored = std::min({session.chordSymbols.size(), session.candidates.size(),
@@ -28,14 +28,14 @@ std::size_t voicerPortReusablePrefix(VoicerPortSessionState const& session, std:
 }
 
 void updateVoicerPortSession(VoicerPortSessionState& session, std::vector<Chord> const& chords,
-                             VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixedChords,
-                             std::vector<VoicerPortCandidateList> candidates, std::vector<std::vector<double>> scores,
+                             VoicerPortOptions const& options, FixedVoicings const& fixedChords,
+                             std::vector<SharedCandidateList> candidates, std::vector<std::vector<double>> scores,
                              std::vector<std::vector<std::int32_t>> backPointers) {
     // Everything that can throw happens before the first field changes.
     std::vector<std::string> symbols;
     symbols.reserve(chords.size());
     for (auto const& chord : chords) symbols.push_back(chord.symbol(true));
-    VoicerPortFixedVoicings fixed = fixedChords.empty() ? VoicerPortFixedVoicings(chords.size()) : fixedChords;
+    FixedVoicings fixed = fixedChords.empty() ? FixedVoicings(chords.size()) : fixedChords;
 
     session.valid = true;
     session.options = options;

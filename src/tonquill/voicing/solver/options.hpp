@@ -126,15 +126,15 @@ void assignVoicerPortRules(VoicerPortOptions& o, RuleSource const& p) {
 }
 
 // Fixed voicings of a run: empty, or one entry per chord (none = free chord).
-using VoicerPortFixedVoicings = std::vector<std::optional<std::vector<int>>>;
+using FixedVoicings = std::vector<std::optional<std::vector<int>>>;
 
 // The solver's memory of one document. Owned by the document session; no lock: one solve at a time.
 struct VoicerPortSessionState {
     bool valid = false;  // set by the first successful solve
     VoicerPortOptions options;
     std::vector<std::string> chordSymbols;  // Chord::symbol(true) per chord
-    VoicerPortFixedVoicings fixedChords;    // one entry per chord
-    std::vector<VoicerPortCandidateList> candidates;  // after pruning
+    FixedVoicings fixedChords;    // one entry per chord
+    std::vector<SharedCandidateList> candidates;  // after pruning
     std::vector<std::vector<double>> scores;
     std::vector<std::vector<std::int32_t>> backPointers;
     std::shared_ptr<VoicerPortCacheState> cache;  // null until first needed
@@ -146,12 +146,12 @@ VoicerPortCacheState& voicerPortSessionCaches(VoicerPortSessionState& session);
 // How many leading chords a solve can take over from the session: 0 unless the memory is valid and
 // the options are equal; then the run of chords whose flat symbol and fixed voicing are unchanged.
 std::size_t voicerPortReusablePrefix(VoicerPortSessionState const& session, std::vector<Chord> const& chords,
-                                     VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixedChords);
+                                     VoicerPortOptions const& options, FixedVoicings const& fixedChords);
 
 // Records a successful solve; the lists and rows are moved in and cover every chord. The cache is kept.
 void updateVoicerPortSession(VoicerPortSessionState& session, std::vector<Chord> const& chords,
-                             VoicerPortOptions const& options, VoicerPortFixedVoicings const& fixedChords,
-                             std::vector<VoicerPortCandidateList> candidates, std::vector<std::vector<double>> scores,
+                             VoicerPortOptions const& options, FixedVoicings const& fixedChords,
+                             std::vector<SharedCandidateList> candidates, std::vector<std::vector<double>> scores,
                              std::vector<std::vector<std::int32_t>> backPointers);
 
 }  // namespace tonquill

@@ -20,7 +20,7 @@ namespace tonquill::detail {
 // The outer-note ceiling parts of a pair (its base and quick distance floor), handed to the pricing
 // of the pair so it does not work them out again.
 struct SharedOuterCeiling {
-    VoicerPortCeiling base;
+    TransitionCeiling base;
     std::int64_t quick = 0;
 };
 
@@ -43,7 +43,7 @@ struct OutlineGrouping {
     std::vector<std::uint32_t> slots;  // group + 1, 0 when free
 
     template <typename KeyOf>
-    void group(std::vector<VoicerPortOutline> const& outlines, KeyOf const& keyOf, std::vector<std::uint32_t>& groupOf,
+    void group(std::vector<VoicingOutline> const& outlines, KeyOf const& keyOf, std::vector<std::uint32_t>& groupOf,
                std::vector<std::size_t>& member) {
         std::size_t const n = outlines.size();
         std::size_t size = 64;
@@ -85,7 +85,7 @@ struct OuterCeilingRows {
     std::vector<double> largest;
     std::vector<std::uint8_t> columnKnown;
     // The ceiling parts of each predecessor group for the candidate group last stamped.
-    std::vector<VoicerPortCeiling> base;
+    std::vector<TransitionCeiling> base;
     std::vector<std::int64_t> quick;
     std::vector<std::uint64_t> stamp;
 };
@@ -95,8 +95,8 @@ struct OuterCeilingRows {
 // it out once per step.
 class OuterCeilings {
 public:
-    OuterCeilings(VoicerPortScorer const& scorer, std::vector<VoicerPortOutline> const& previous,
-                  std::vector<VoicerPortOutline> const& current, bool bassRules, OuterCeilingRows& rows)
+    OuterCeilings(VoiceLeadScorer const& scorer, std::vector<VoicingOutline> const& previous,
+                  std::vector<VoicingOutline> const& current, bool bassRules, OuterCeilingRows& rows)
         : m_scorer(scorer), m_previous(previous), m_current(current), m_rows(&rows), m_bassRules(bassRules) {}
 
     // Sorts the predecessors and the candidates into groups; the ceilings are shared from then on.
@@ -105,9 +105,9 @@ public:
         // Only the grouping itself reads its table: one per thread serves every step.
         thread_local OutlineGrouping grouping;
         // The earlier voicing's ceiling reads its outer notes and count only.
-        grouping.group(m_previous, [](VoicerPortOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
+        grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
                          r.groupOf, r.member);
-        grouping.group(m_current, [](VoicerPortOutline const& o) {
+        grouping.group(m_current, [](VoicingOutline const& o) {
             return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
                               static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
         }, r.candidateGroupOf, r.candidateMember);
@@ -135,7 +135,7 @@ public:
             auto const& from = m_previous[p];
             auto const& to = m_current[j];
             return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
-                                         VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+                                         VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
         }
         return column(j)[m_rows->groupOf[p]];
     }
@@ -158,7 +158,7 @@ public:
     bool below(std::size_t p, std::size_t j, double path, double best) { return m_grouped && path + of(p, j) < best; }
 
     // The ceiling base of p -> j (grouped only), shared by p's group.
-    VoicerPortCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[stamped(p, j)]; }
+    TransitionCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[stamped(p, j)]; }
 
     // The ceiling parts of p -> j (the same for every member of p's group and of j's: they read the
     // outlines only), or null without groups.
@@ -191,7 +191,7 @@ private:
         for (std::size_t g = 0; g < m_groups; ++g) {
             auto const& from = m_previous[r.member[g]];
             double const value = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
-                                                       VoicerPortScorer::quickAlignmentFloor(from, to), 0.0);
+                                                       VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
             values[g] = value;
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
@@ -213,14 +213,14 @@ private:
             auto const& from = m_previous[r.member[group]];
             auto const& to = m_current[r.candidateMember[c]];
             r.base[group] = m_scorer.ceilingBase(from, to, m_bassRules);
-            r.quick[group] = VoicerPortScorer::quickAlignmentFloor(from, to);
+            r.quick[group] = VoiceLeadScorer::quickAlignmentFloor(from, to);
         }
         return group;
     }
 
-    VoicerPortScorer const& m_scorer;
-    std::vector<VoicerPortOutline> const& m_previous;
-    std::vector<VoicerPortOutline> const& m_current;
+    VoiceLeadScorer const& m_scorer;
+    std::vector<VoicingOutline> const& m_previous;
+    std::vector<VoicingOutline> const& m_current;
     OuterCeilingRows* m_rows;
     bool m_bassRules;
     bool m_grouped = false;

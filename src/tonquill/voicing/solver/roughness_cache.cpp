@@ -18,10 +18,10 @@ std::uint32_t hashOf(std::span<int const> key) {
 
 }  // namespace
 
-VoicerPortRoughnessCache::VoicerPortRoughnessCache(std::size_t capacity)
+RoughnessCache::RoughnessCache(std::size_t capacity)
     : m_capacity(std::min<std::size_t>(capacity, std::size_t{1} << 24)) {}
 
-std::uint32_t VoicerPortRoughnessCache::find(std::span<int const> key, std::uint32_t hash) const {
+std::uint32_t RoughnessCache::find(std::span<int const> key, std::uint32_t hash) const {
     if (m_buckets.empty()) return kNone;
     for (std::uint32_t i = m_buckets[hash & (m_buckets.size() - 1)]; i != kNone; i = m_entries[i].chain) {
         Entry const& e = m_entries[i];
@@ -30,13 +30,13 @@ std::uint32_t VoicerPortRoughnessCache::find(std::span<int const> key, std::uint
     return kNone;
 }
 
-void VoicerPortRoughnessCache::unlinkOrder(std::uint32_t index) {
+void RoughnessCache::unlinkOrder(std::uint32_t index) {
     Entry& e = m_entries[index];
     if (e.prev != kNone) m_entries[e.prev].next = e.next; else m_head = e.next;
     if (e.next != kNone) m_entries[e.next].prev = e.prev; else m_tail = e.prev;
 }
 
-void VoicerPortRoughnessCache::linkFront(std::uint32_t index) {
+void RoughnessCache::linkFront(std::uint32_t index) {
     Entry& e = m_entries[index];
     e.prev = kNone;
     e.next = m_head;
@@ -44,18 +44,18 @@ void VoicerPortRoughnessCache::linkFront(std::uint32_t index) {
     m_head = index;
 }
 
-void VoicerPortRoughnessCache::unlinkChain(std::uint32_t index) {
+void RoughnessCache::unlinkChain(std::uint32_t index) {
     std::uint32_t* link = &m_buckets[m_entries[index].hash & (m_buckets.size() - 1)];
     while (*link != index) link = &m_entries[*link].chain;
     *link = m_entries[index].chain;
 }
 
-double const* VoicerPortRoughnessCache::get(std::span<int const> key) {
+double const* RoughnessCache::get(std::span<int const> key) {
     std::uint32_t hash = 0;
     return get(key, hash);
 }
 
-double const* VoicerPortRoughnessCache::get(std::span<int const> key, std::uint32_t& hash) {
+double const* RoughnessCache::get(std::span<int const> key, std::uint32_t& hash) {
     // Nothing is kept at capacity 0, so there is neither a search nor an insert to hash for.
     if (key.size() > kMaxNotes || m_capacity == 0) return nullptr;
     hash = hashOf(key);
@@ -68,11 +68,11 @@ double const* VoicerPortRoughnessCache::get(std::span<int const> key, std::uint3
     return &m_entries[index].value;
 }
 
-bool VoicerPortRoughnessCache::contains(std::span<int const> key) const {
+bool RoughnessCache::contains(std::span<int const> key) const {
     return key.size() <= kMaxNotes && find(key, hashOf(key)) != kNone;
 }
 
-void VoicerPortRoughnessCache::put(std::span<int const> key, double value) {
+void RoughnessCache::put(std::span<int const> key, double value) {
     if (key.size() > kMaxNotes || m_capacity == 0) return;
     std::uint32_t const hash = hashOf(key);
     std::uint32_t index = find(key, hash);
@@ -87,7 +87,7 @@ void VoicerPortRoughnessCache::put(std::span<int const> key, double value) {
     insertMissing(key, hash, value);
 }
 
-void VoicerPortRoughnessCache::insertMissing(std::span<int const> key, std::uint32_t hash, double value) {
+void RoughnessCache::insertMissing(std::span<int const> key, std::uint32_t hash, double value) {
     if (key.size() > kMaxNotes || m_capacity == 0) return;
     std::uint32_t index = kNone;
     // The bucket array grows with the entries (at most half full), so a short-lived table stays small.
@@ -117,7 +117,7 @@ void VoicerPortRoughnessCache::insertMissing(std::span<int const> key, std::uint
     linkFront(index);
 }
 
-void VoicerPortRoughnessCache::rehash(std::size_t buckets) {
+void RoughnessCache::rehash(std::size_t buckets) {
     m_buckets.assign(buckets, kNone);
     for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
         std::uint32_t& bucket = m_buckets[m_entries[i].hash & (buckets - 1)];
@@ -126,7 +126,7 @@ void VoicerPortRoughnessCache::rehash(std::size_t buckets) {
     }
 }
 
-std::vector<std::vector<int>> VoicerPortRoughnessCache::order() const {
+std::vector<std::vector<int>> RoughnessCache::order() const {
     std::vector<std::vector<int>> keys;
     keys.reserve(m_entries.size());
     for (std::uint32_t i = m_head; i != kNone; i = m_entries[i].next) {
@@ -135,7 +135,7 @@ std::vector<std::vector<int>> VoicerPortRoughnessCache::order() const {
     return keys;
 }
 
-void VoicerPortRoughnessCache::clear() {
+void RoughnessCache::clear() {
     m_entries.clear();
     m_buckets.clear();
     m_head = kNone;

@@ -10,12 +10,12 @@
 
 namespace tonquill {
 
-class VoicerPortRoughnessCache {
+class RoughnessCache {
 public:
     // Longer voicings are not kept (only long fixed voicings are; they are scored once per solve).
     static constexpr std::size_t kMaxNotes = 12;
 
-    explicit VoicerPortRoughnessCache(std::size_t capacity);
+    explicit RoughnessCache(std::size_t capacity);
 
     std::size_t capacity() const { return m_capacity; }
     std::size_t size() const { return m_entries.size(); }

@@ -12,7 +12,7 @@
 
 namespace tonquill {
 
-using enum VoicerPortFeature;
+using enum ScoreFeature;
 
 namespace {
 
@@ -75,8 +75,8 @@ double positivePart(double value) { return value <= 0.0 ? 0.0 : value; }
 
 }  // namespace
 
-VoicerPortCoefficients const& voicerPortBuiltInCoefficients() {
-    static constexpr VoicerPortCoefficients kBuiltIn{
+FeatureCoefficients const& voicerPortBuiltInCoefficients() {
+    static constexpr FeatureCoefficients kBuiltIn{
         -2.48914450280972,    // parallel fifth or octave
         0.00770292873839696,  // note-count change
         -1.32050057453009,    // preferred-count miss
@@ -93,8 +93,8 @@ VoicerPortCoefficients const& voicerPortBuiltInCoefficients() {
     return kBuiltIn;
 }
 
-VoicerPortCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options) {
-    VoicerPortCoefficients coefficients = voicerPortBuiltInCoefficients();
+FeatureCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options) {
+    FeatureCoefficients coefficients = voicerPortBuiltInCoefficients();
     for (std::size_t i = 0; i < coefficients.size(); ++i) {
         auto const& weight = options.featureWeights[i];
         if (voicerPortMaskSelects(weight.styleMask, options.style)) coefficients[i] = weight.weight * coefficients[i];
@@ -102,8 +102,8 @@ VoicerPortCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& 
     return coefficients;
 }
 
-VoicerPortChordTraits voicerPortChordTraits(Chord const& chord) {
-    VoicerPortChordTraits traits;
+ScoringChordTraits voicerPortChordTraits(Chord const& chord) {
+    ScoringChordTraits traits;
     traits.root = chord.root;
     if (chord.bass) {
         traits.hasSlashBass = true;
@@ -120,7 +120,7 @@ VoicerPortChordTraits voicerPortChordTraits(Chord const& chord) {
     return traits;
 }
 
-VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
+VoiceLeadScorer::VoiceLeadScorer(VoicerPortOptions const& options)
     : m_options(options), m_coefficients(voicerPortEffectiveCoefficients(options)) {
     m_staticTop = rule(options.staticTopRule);
     m_staticBass = rule(options.staticBassRule);
@@ -146,7 +146,7 @@ VoicerPortScorer::VoicerPortScorer(VoicerPortOptions const& options)
                      std::isfinite(coefficient(c, HiddenOctave)) && std::isfinite(m_ceilingSlack);
 }
 
-bool VoicerPortScorer::unaryOnlyPenalises() const {
+bool VoiceLeadScorer::unaryOnlyPenalises() const {
     auto const& c = m_coefficients;
     auto const& o = m_options;
     auto const penalty = [](double value) { return value <= 0.0; };  // false for NaN
@@ -168,12 +168,12 @@ bool VoicerPortScorer::unaryOnlyPenalises() const {
     return true;
 }
 
-VoicerPortScorer::ActiveRule VoicerPortScorer::rule(VoicerPortRule const& r) const {
+VoiceLeadScorer::ActiveRule VoiceLeadScorer::rule(VoicerPortRule const& r) const {
     return {voicerPortRuleActive(r, m_options.style), r.weight};
 }
 
-VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const& v,
-                                                          VoicerPortChordTraits const& chord) const {
+VoiceLeadScorer::UnaryParts VoiceLeadScorer::unaryParts(std::vector<int> const& v,
+                                                          ScoringChordTraits const& chord) const {
     auto const& o = m_options;
     auto const& c = m_coefficients;
     auto const n = static_cast<std::int64_t>(v.size());
@@ -201,21 +201,21 @@ VoicerPortScorer::UnaryParts VoicerPortScorer::unaryParts(std::vector<int> const
     return {a + m * coefficient(c, MiddleDistance) * o.middleScale, q};
 }
 
-double VoicerPortScorer::unary(std::vector<int> const& v, VoicerPortChordTraits const& chord,
+double VoiceLeadScorer::unary(std::vector<int> const& v, ScoringChordTraits const& chord,
                                VoicerPortCacheState& caches) const {
     auto const parts = unaryParts(v, chord);
     double const r = v.size() >= 2 ? voicingRoughness(v, caches) : 0.0;
     return (parts.registerTerms + r * coefficient(m_coefficients, Roughness)) + parts.rules;
 }
 
-double VoicerPortScorer::unaryWithoutRoughness(std::vector<int> const& v, VoicerPortChordTraits const& chord) const {
+double VoiceLeadScorer::unaryWithoutRoughness(std::vector<int> const& v, ScoringChordTraits const& chord) const {
     // Same operations as unary() minus a term that is never positive there, so by monotone
     // rounding this is never below the computed unary score.
     auto const parts = unaryParts(v, chord);
     return parts.registerTerms + parts.rules;
 }
 
-double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& voicing) const {
+double VoiceLeadScorer::unaryCeiling(double ceiling, std::vector<int> const& voicing) const {
     if (!roughnessIsPenalty()) return std::numeric_limits<double>::infinity();
     if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
@@ -225,7 +225,7 @@ double VoicerPortScorer::unaryCeiling(double ceiling, std::vector<int> const& vo
     return (ceiling + term) + margin;
 }
 
-VoicerPortTransitionFeatures VoicerPortScorer::transitionFeatures(std::vector<int> const& from,
+TransitionFeatures VoiceLeadScorer::transitionFeatures(std::vector<int> const& from,
                                                                   std::vector<int> const& to) {
     return features(from, to, outline(from), outline(to), false);
 }
@@ -251,7 +251,7 @@ constexpr MotionClassTables kMotionClasses = [] {
 
 // Any pair of aligned voices, the earlier one moving, that move by the same amount a fifth or an
 // octave apart: the plain comparison of every two pairs, for notes outside the MIDI range.
-bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
+bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     for (std::size_t k1 = 0; k1 < pairs.size(); ++k1) {
         std::int64_t const p1 = pairs[k1].from;
         std::int64_t const move = pairs[k1].to - p1;
@@ -273,8 +273,8 @@ bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
 // kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
 // entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
 // Every note must be in 0 .. 127. Inlined into features(), its only caller.
-[[gnu::always_inline]] inline bool VoicerPortScorer::anyParallelPerfectMidi(
-    std::span<VoicerPortAlignedPair const> pairs) {
+[[gnu::always_inline]] inline bool VoiceLeadScorer::anyParallelPerfectMidi(
+    std::span<AlignedNotePair const> pairs) {
     m_movedTag += 1u << 12;
     if (m_movedTag == 0) {
         // The tags wrapped around: entries from long ago could pass for this call's.
@@ -295,10 +295,10 @@ bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
 }
 
 // Inlined: the solver's exact transitions take it through score() many times per step.
-[[gnu::always_inline]] inline VoicerPortTransitionFeatures VoicerPortScorer::features(
-    std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
-    VoicerPortOutline const& toOutline, bool measured) {
-    VoicerPortTransitionFeatures f;
+[[gnu::always_inline]] inline TransitionFeatures VoiceLeadScorer::features(
+    std::vector<int> const& from, std::vector<int> const& to, VoicingOutline const& fromOutline,
+    VoicingOutline const& toOutline, bool measured) {
+    TransitionFeatures f;
     f.noteCountChange = absDifference(fromOutline.count, toOutline.count);
     if (from.empty() || to.empty()) return f;
 
@@ -327,8 +327,8 @@ bool anyParallelPerfectPlain(std::span<VoicerPortAlignedPair const> pairs) {
     return f;
 }
 
-VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
-    VoicerPortOutline o;
+VoicingOutline VoiceLeadScorer::outline(std::vector<int> const& v) const {
+    VoicingOutline o;
     o.count = static_cast<std::int64_t>(v.size());
     if (v.empty()) return o;
     o.first = v.front();
@@ -352,30 +352,30 @@ VoicerPortOutline VoicerPortScorer::outline(std::vector<int> const& v) const {
     return o;
 }
 
-double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
-                                    VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) {
+double VoiceLeadScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
+                                    ScoringChordTraits const& fromChord, ScoringChordTraits const& toChord) {
     return transition(from, to, outline(from), outline(to), bassRulesApply(fromChord, toChord));
 }
 
-double VoicerPortScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
-                                    VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+double VoiceLeadScorer::transition(std::vector<int> const& from, std::vector<int> const& to,
+                                    VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                     bool bassRules) {
     return score(from, to, fromOutline, toOutline, bassRules, false);
 }
 
-std::int64_t VoicerPortScorer::measureAlignment(std::vector<int> const& from, std::vector<int> const& to) {
+std::int64_t VoiceLeadScorer::measureAlignment(std::vector<int> const& from, std::vector<int> const& to) {
     m_alignment.measure(from, to);
     return m_alignment.distance();
 }
 
-double VoicerPortScorer::transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
-                                              VoicerPortOutline const& fromOutline,
-                                              VoicerPortOutline const& toOutline, bool bassRules) {
+double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
+                                              VoicingOutline const& fromOutline,
+                                              VoicingOutline const& toOutline, bool bassRules) {
     return score(from, to, fromOutline, toOutline, bassRules, true);
 }
 
-double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> const& to,
-                               VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
+                               VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                bool bassRules, bool measured) {
     auto const f = features(from, to, fromOutline, toOutline, measured);
     auto const& c = m_coefficients;
@@ -394,7 +394,7 @@ double VoicerPortScorer::score(std::vector<int> const& from, std::vector<int> co
 
 // A path also crosses every other row and column of the cost matrix, so it pays, for each later note
 // of either voicing, at least that note's distance to the nearest note of the other voicing.
-std::int64_t VoicerPortScorer::fullAlignmentFloor(std::vector<int> const& a, std::vector<int> const& b,
+std::int64_t VoiceLeadScorer::fullAlignmentFloor(std::vector<int> const& a, std::vector<int> const& b,
                                                   std::int64_t quick) {
     if (a.empty() || b.empty()) return 0;
     std::int64_t const start = absDifference(a.front(), b.front());
@@ -407,9 +407,9 @@ std::int64_t VoicerPortScorer::fullAlignmentFloor(std::vector<int> const& a, std
     return std::max(quick, start + std::max(aToB, bToA));
 }
 
-double VoicerPortScorer::transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,
-                                           VoicerPortChordTraits const& fromChord,
-                                           VoicerPortChordTraits const& toChord) const {
+double VoiceLeadScorer::transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,
+                                           ScoringChordTraits const& fromChord,
+                                           ScoringChordTraits const& toChord) const {
     if (!m_ceilingValid) return std::numeric_limits<double>::infinity();
     auto const a = outline(from);
     auto const b = outline(to);
@@ -419,9 +419,9 @@ double VoicerPortScorer::transitionCeiling(std::vector<int> const& from, std::ve
     return (base.value + distanceTerm) + 1e-9 * (1.0 + base.magnitude + std::fabs(distanceTerm));
 }
 
-bool VoicerPortScorer::transitionCannotReach(std::vector<int> const& from, std::vector<int> const& to,
-                                             VoicerPortChordTraits const& fromChord,
-                                             VoicerPortChordTraits const& toChord, double path, double best) const {
+bool VoiceLeadScorer::transitionCannotReach(std::vector<int> const& from, std::vector<int> const& to,
+                                             ScoringChordTraits const& fromChord,
+                                             ScoringChordTraits const& toChord, double path, double best) const {
     if (!m_ceilingValid) return false;
     auto const a = outline(from);
     auto const b = outline(to);
@@ -431,7 +431,7 @@ bool VoicerPortScorer::transitionCannotReach(std::vector<int> const& from, std::
     return certainlyBelow(base, fullAlignmentFloor(from, to, quick), path, best);
 }
 
-double VoicerPortScorer::transitionUpperBound(std::int64_t maxCountChange) const {
+double VoiceLeadScorer::transitionUpperBound(std::int64_t maxCountChange) const {
     constexpr double kUnbounded = std::numeric_limits<double>::infinity();
     auto const& c = m_coefficients;
     // Top motion, leading distance and the closed top gap grow without limit.
@@ -453,12 +453,12 @@ double VoicerPortScorer::transitionUpperBound(std::int64_t maxCountChange) const
 
 double voicerPortUnaryScore(std::vector<int> const& voicing, Chord const& chord, VoicerPortOptions const& options,
                             VoicerPortCacheState& caches) {
-    return VoicerPortScorer(options).unary(voicing, voicerPortChordTraits(chord), caches);
+    return VoiceLeadScorer(options).unary(voicing, voicerPortChordTraits(chord), caches);
 }
 
 double voicerPortTransitionScore(std::vector<int> const& from, std::vector<int> const& to, Chord const& fromChord,
                                  Chord const& toChord, VoicerPortOptions const& options) {
-    VoicerPortScorer scorer(options);
+    VoiceLeadScorer scorer(options);
     return scorer.transition(from, to, voicerPortChordTraits(fromChord), voicerPortChordTraits(toChord));
 }
 

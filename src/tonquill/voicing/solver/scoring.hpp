@@ -18,7 +18,7 @@
 namespace tonquill {
 
 // Feature indexes, in the order of VoicerPortOptions::featureWeights.
-enum class VoicerPortFeature : std::uint8_t {
+enum class ScoreFeature : std::uint8_t {
     ParallelPerfect = 0,   // parallel fifth or octave between aligned voices
     NoteCountChange = 1,   // abs(count(a) - count(b))
     TargetCountMiss = 2,   // abs(count - targetNotes)
@@ -33,33 +33,33 @@ enum class VoicerPortFeature : std::uint8_t {
     LeadingDistance = 11,  // alignment cost
 };
 
-using VoicerPortCoefficients = std::array<double, kVoicerPortFeatureCount>;
+using FeatureCoefficients = std::array<double, kVoicerPortFeatureCount>;
 
 // One feature's coefficient, read by its name instead of a bare index.
-constexpr double coefficient(VoicerPortCoefficients const& c, VoicerPortFeature feature) {
+constexpr double coefficient(FeatureCoefficients const& c, ScoreFeature feature) {
     return c[static_cast<std::size_t>(feature)];
 }
 
 // The built-in coefficients, fitted offline; negative values are penalties.
-VoicerPortCoefficients const& voicerPortBuiltInCoefficients();
+FeatureCoefficients const& voicerPortBuiltInCoefficients();
 
 // Built-in coefficient times the feature weight when its mask selects the style, else the built-in one.
-VoicerPortCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options);
+FeatureCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options);
 
 // What the scores need to know about one chord, derived once per chord rather than per candidate.
-struct VoicerPortChordTraits {
+struct ScoringChordTraits {
     int root = 0;
     bool hasSlashBass = false;
     int slashBassPitchClass = 0;
     bool hasFifth = false;              // some interval has pitch class 6, 7 or 8
     std::uint16_t lowTensionMask = 0;   // pitch classes of flat9, sharp9, eleventh, sharp11, flat13
-    friend bool operator==(VoicerPortChordTraits const&, VoicerPortChordTraits const&) = default;
+    friend bool operator==(ScoringChordTraits const&, ScoringChordTraits const&) = default;
 };
 
-VoicerPortChordTraits voicerPortChordTraits(Chord const& chord);
+ScoringChordTraits voicerPortChordTraits(Chord const& chord);
 
 // The transition features of one pair of voicings (all 0 except the count change when one is empty).
-struct VoicerPortTransitionFeatures {
+struct TransitionFeatures {
     std::int64_t noteCountChange = 0;   // feature 1
     bool parallelPerfect = false;       // feature 0
     std::int64_t topMotion = 0;         // feature 8
@@ -67,12 +67,12 @@ struct VoicerPortTransitionFeatures {
     bool voiceOverlap = false;          // feature 10
     std::int64_t leadingDistance = 0;   // feature 11
     bool hiddenOctave = false;          // feature 6
-    friend bool operator==(VoicerPortTransitionFeatures const&, VoicerPortTransitionFeatures const&) = default;
+    friend bool operator==(TransitionFeatures const&, TransitionFeatures const&) = default;
 };
 
 // The outer notes of one voicing, gathered once per candidate so that the solver can bound a
 // transition without reading the note list.
-struct VoicerPortOutline {
+struct VoicingOutline {
     std::int64_t first = 0;
     std::int64_t last = 0;
     std::int64_t count = 0;
@@ -85,25 +85,25 @@ struct VoicerPortOutline {
 
 // An upper bound of a transition score before its alignment term, and the size of its terms (for
 // the rounding margin).
-struct VoicerPortCeiling {
+struct TransitionCeiling {
     double value = 0.0;
     double magnitude = 0.0;
 };
 
 // A solve's scorer: coefficients and rule switches computed once, and the alignment work space,
 // so scoring a transition allocates nothing. Not shared between threads.
-class VoicerPortScorer {
+class VoiceLeadScorer {
 public:
-    explicit VoicerPortScorer(VoicerPortOptions const& options);
+    explicit VoiceLeadScorer(VoicerPortOptions const& options);
 
-    VoicerPortCoefficients const& coefficients() const { return m_coefficients; }
+    FeatureCoefficients const& coefficients() const { return m_coefficients; }
 
     // The voicing's first note is taken as its lowest and its last as its highest.
-    double unary(std::vector<int> const& voicing, VoicerPortChordTraits const& chord, VoicerPortCacheState& caches) const;
+    double unary(std::vector<int> const& voicing, ScoringChordTraits const& chord, VoicerPortCacheState& caches) const;
     // The unary score without its roughness term: never below the unary score when roughness is a
     // penalty (the usual case), and cheap, since roughness is the costly part.
-    double unaryWithoutRoughness(std::vector<int> const& voicing, VoicerPortChordTraits const& chord) const;
-    bool roughnessIsPenalty() const { return coefficient(m_coefficients, VoicerPortFeature::Roughness) <= 0.0; }
+    double unaryWithoutRoughness(std::vector<int> const& voicing, ScoringChordTraits const& chord) const;
+    bool roughnessIsPenalty() const { return coefficient(m_coefficients, ScoreFeature::Roughness) <= 0.0; }
     // With roughness a penalty: true when the unary score of `voicing`, whose score without
     // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
     bool certainlyBelowWithRoughnessFloor(double ceiling, std::vector<int> const& voicing, double score) const {
@@ -115,26 +115,26 @@ public:
     // True when no unary term can raise a score: roughness, register and every active rule are
     // penalties. Then the register terms a voicing's notes force bound its unary score from above.
     bool unaryOnlyPenalises() const;
-    VoicerPortTransitionFeatures transitionFeatures(std::vector<int> const& from, std::vector<int> const& to);
+    TransitionFeatures transitionFeatures(std::vector<int> const& from, std::vector<int> const& to);
     // The alignment behind the last transitionFeatures or transition call.
-    VoicerPortAlignment const& alignment() const { return m_alignment; }
-    double transition(std::vector<int> const& from, std::vector<int> const& to, VoicerPortChordTraits const& fromChord,
-                      VoicerPortChordTraits const& toChord);
+    VoiceAlignment const& alignment() const { return m_alignment; }
+    double transition(std::vector<int> const& from, std::vector<int> const& to, ScoringChordTraits const& fromChord,
+                      ScoringChordTraits const& toChord);
     // The same score from the two voicings' outlines and bassRulesApply() of their chords, which the
     // solver holds already.
-    double transition(std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
-                      VoicerPortOutline const& toOutline, bool bassRules);
+    double transition(std::vector<int> const& from, std::vector<int> const& to, VoicingOutline const& fromOutline,
+                      VoicingOutline const& toOutline, bool bassRules);
     // The exact alignment distance of two non-empty voicings (0 when one is empty); right after it,
     // transitionOfMeasured() on the same voicings gives transition() without aligning them again.
     std::int64_t measureAlignment(std::vector<int> const& from, std::vector<int> const& to);
     // In place of measureAlignment(): the pair's cost matrix and distance worked out elsewhere (see
-    // VoicerPortAlignment::adopt()), for transitionOfMeasured() right after.
+    // VoiceAlignment::adopt()), for transitionOfMeasured() right after.
     void adoptAlignment(std::vector<int> const& from, std::vector<int> const& to, std::int16_t const* cells,
                         std::size_t rowStride, std::size_t columnStride, std::int64_t distance) {
         m_alignment.adopt(from, to, cells, rowStride, columnStride, distance);
     }
     double transitionOfMeasured(std::vector<int> const& from, std::vector<int> const& to,
-                                VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+                                VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                 bool bassRules);
 
     // An upper bound of every transition score between voicings whose note counts differ by at most
@@ -145,18 +145,18 @@ public:
     // 0-or-1 features at their best and the alignment term from a floor of the distance; rounding
     // room is added. None holds when the options reward alignment distance or use NaN.
     bool hasCeiling() const { return m_ceilingValid; }
-    VoicerPortOutline outline(std::vector<int> const& voicing) const;
+    VoicingOutline outline(std::vector<int> const& voicing) const;
     // Whether the bass rules of transitions apply between the two chords.
-    bool bassRulesApply(VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) const {
+    bool bassRulesApply(ScoringChordTraits const& fromChord, ScoringChordTraits const& toChord) const {
         return m_options.allowBassChanges && !fromChord.hasSlashBass && !toChord.hasSlashBass;
     }
     // Inline: the solver's bounds take these for many pairs per step.
     // The outer-parallel and hidden-octave features read the outer notes only, so they are exact here.
-    VoicerPortCeiling ceilingBase(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
+    TransitionCeiling ceilingBase(VoicingOutline const& from, VoicingOutline const& to, bool bassRules) const {
         auto const& c = m_coefficients;
         double const q = transitionRules(from, to, bassRules);
-        double const countTerm = coefficient(c, VoicerPortFeature::NoteCountChange) * static_cast<double>(distance(from.count, to.count));
-        double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : coefficient(c, VoicerPortFeature::TopMotion) * static_cast<double>(distance(from.last, to.last));
+        double const countTerm = coefficient(c, ScoreFeature::NoteCountChange) * static_cast<double>(distance(from.count, to.count));
+        double const topTerm = from.count == 0 || to.count == 0 ? 0.0 : coefficient(c, ScoreFeature::TopMotion) * static_cast<double>(distance(from.last, to.last));
         double const outerTerms = outerFeatureTerms(from, to);
         return {countTerm + topTerm + q + outerTerms + m_ceilingSlack,
                 std::fabs(countTerm) + std::fabs(topTerm) + std::fabs(q) + std::fabs(outerTerms) + m_ceilingSlack};
@@ -164,7 +164,7 @@ public:
     // Floors of the alignment distance: from the outer notes, and from every note (`quick` included).
     // Every alignment path starts at the two first notes and ends in one of the three cells next to
     // the far corner (the start cell itself only for two single notes).
-    static std::int64_t quickAlignmentFloor(VoicerPortOutline const& a, VoicerPortOutline const& b) {
+    static std::int64_t quickAlignmentFloor(VoicingOutline const& a, VoicingOutline const& b) {
         if (a.count == 0 || b.count == 0) return 0;
         std::int64_t const start = distance(a.first, b.first);
         if (a.count == 1 && b.count == 1) return start;
@@ -173,24 +173,24 @@ public:
     static std::int64_t fullAlignmentFloor(std::vector<int> const& from, std::vector<int> const& to,
                                            std::int64_t quick);
     // True when path + (any transition under this ceiling and floor) is certainly below `best`.
-    bool certainlyBelow(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path, double best) const {
+    bool certainlyBelow(TransitionCeiling const& ceiling, std::int64_t distanceFloor, double path, double best) const {
         return ceilingTotal(ceiling, distanceFloor, path) < best;
     }
     // path + the largest transition under this ceiling and floor, with room for rounding: never below
     // the computed path + transition of a pair the two bound, and never lowered by a lower path.
-    double ceilingTotal(VoicerPortCeiling const& ceiling, std::int64_t distanceFloor, double path) const {
-        double const distanceTerm = coefficient(m_coefficients, VoicerPortFeature::LeadingDistance) * static_cast<double>(distanceFloor);
+    double ceilingTotal(TransitionCeiling const& ceiling, std::int64_t distanceFloor, double path) const {
+        double const distanceTerm = coefficient(m_coefficients, ScoreFeature::LeadingDistance) * static_cast<double>(distanceFloor);
         double const margin = 1e-9 * (1.0 + ceiling.magnitude + (distanceTerm < 0 ? -distanceTerm : distanceTerm));
         return path + ((ceiling.value + distanceTerm) + margin);
     }
 
     // The full ceiling of one pair, +infinity without one.
     double transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,
-                             VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord) const;
+                             ScoringChordTraits const& fromChord, ScoringChordTraits const& toChord) const;
     // True when path + transition(from, to, ...) is certainly below `best`: the outer notes first,
     // the full floor only when they do not settle it.
     bool transitionCannotReach(std::vector<int> const& from, std::vector<int> const& to,
-                               VoicerPortChordTraits const& fromChord, VoicerPortChordTraits const& toChord,
+                               ScoringChordTraits const& fromChord, ScoringChordTraits const& toChord,
                                double path, double best) const;
 
 private:
@@ -203,30 +203,30 @@ private:
         double registerTerms = 0.0;  // count, range and centre terms
         double rules = 0.0;
     };
-    VoicerPortTransitionFeatures features(std::vector<int> const& from, std::vector<int> const& to,
-                                          VoicerPortOutline const& fromOutline, VoicerPortOutline const& toOutline,
+    TransitionFeatures features(std::vector<int> const& from, std::vector<int> const& to,
+                                          VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                           bool measured);
-    double score(std::vector<int> const& from, std::vector<int> const& to, VoicerPortOutline const& fromOutline,
-                 VoicerPortOutline const& toOutline, bool bassRules, bool measured);
-    UnaryParts unaryParts(std::vector<int> const& v, VoicerPortChordTraits const& chord) const;
+    double score(std::vector<int> const& from, std::vector<int> const& to, VoicingOutline const& fromOutline,
+                 VoicingOutline const& toOutline, bool bassRules, bool measured);
+    UnaryParts unaryParts(std::vector<int> const& v, ScoringChordTraits const& chord) const;
     static std::int64_t distance(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
     // c(9) x outer parallel + c(6) x hidden octave, as the features of the two voicings give them.
-    double outerFeatureTerms(VoicerPortOutline const& from, VoicerPortOutline const& to) const {
+    double outerFeatureTerms(VoicingOutline const& from, VoicingOutline const& to) const {
         if (from.count < 2 || to.count < 2) return 0.0;
-        return (outerParallel(from, to) ? coefficient(m_coefficients, VoicerPortFeature::OuterParallel) : 0.0) +
-               (hiddenOctave(from, to) ? coefficient(m_coefficients, VoicerPortFeature::HiddenOctave) : 0.0);
+        return (outerParallel(from, to) ? coefficient(m_coefficients, ScoreFeature::OuterParallel) : 0.0) +
+               (hiddenOctave(from, to) ? coefficient(m_coefficients, ScoreFeature::HiddenOctave) : 0.0);
     }
     // The outer-voice features of two voicings of two or more notes each.
-    static bool outerParallel(VoicerPortOutline const& from, VoicerPortOutline const& to) {
+    static bool outerParallel(VoicingOutline const& from, VoicingOutline const& to) {
         return from.outerPerfect && from.first != to.first && to.last - to.first == from.last - from.first;
     }
-    static bool hiddenOctave(VoicerPortOutline const& from, VoicerPortOutline const& to) {
+    static bool hiddenOctave(VoicingOutline const& from, VoicingOutline const& to) {
         std::int64_t const bassMotion = to.first - from.first;
         std::int64_t const topMotion = to.last - from.last;
         return to.outerOctaves && ((bassMotion >= 3 && topMotion >= 3) || (bassMotion <= -3 && topMotion <= -3));
     }
-    bool anyParallelPerfectMidi(std::span<VoicerPortAlignedPair const> pairs);
-    double transitionRules(VoicerPortOutline const& from, VoicerPortOutline const& to, bool bassRules) const {
+    bool anyParallelPerfectMidi(std::span<AlignedNotePair const> pairs);
+    double transitionRules(VoicingOutline const& from, VoicingOutline const& to, bool bassRules) const {
         double q = 0.0;
         if (from.count > 0 && to.count > 0) {
             if (m_staticTop.active && from.last == to.last) q = m_staticTop.weight;
@@ -243,13 +243,13 @@ private:
     }
 
     VoicerPortOptions m_options;
-    VoicerPortCoefficients m_coefficients;
+    FeatureCoefficients m_coefficients;
     ActiveRule m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap, m_lowInterval, m_splitFifth,
         m_lowCluster, m_lowTension, m_nonRootBass, m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,
         m_topGap;
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
-    VoicerPortAlignment m_alignment;
+    VoiceAlignment m_alignment;
     // Per move of a MIDI voice (-127 .. 127), the pitch classes of the earlier voices of one
     // alignment that moved by it, tagged with the call (anyParallelPerfectMidi).
     static constexpr unsigned kMaxMidiMove = 127;

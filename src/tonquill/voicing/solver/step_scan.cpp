@@ -9,8 +9,8 @@ namespace {
 // True when the nearest-note floor read from the tables shows that p -> j cannot lift the path
 // above `best`. The floor is the larger of two sums; the second is read only when the first alone
 // does not settle the pair.
-bool nearestFloorBelow(VoicerPortScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j,
-                       std::int64_t quick, VoicerPortCeiling const& base, double path, double best) {
+bool nearestFloorBelow(VoiceLeadScorer const& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                       std::int64_t quick, TransitionCeiling const& base, double path, double best) {
     auto const& a = in.previous[p];
     auto const& b = in.current[j];
     if (a.empty() || b.empty()) return scorer.certainlyBelow(base, quick, path, best);
@@ -77,16 +77,16 @@ std::int64_t largestCountChange(CountRange const& a, CountRange const& b) {
     return std::max(a.most - b.fewest, b.most - a.fewest);
 }
 
-double stepPruningBound(VoicerPortScorer const& scorer, std::int64_t countChange) {
+double stepPruningBound(VoiceLeadScorer const& scorer, std::int64_t countChange) {
     // The usual bound assumes a change of at most 14 notes; long fixed voicings widen it.
     constexpr std::int64_t kAssumedMaxCountChange = 14;
-    double const countCoefficient = std::max(coefficient(scorer.coefficients(), VoicerPortFeature::NoteCountChange), 0.0);
-    double const hiddenOctaveCoefficient = std::max(coefficient(scorer.coefficients(), VoicerPortFeature::HiddenOctave), 0.0);
+    double const countCoefficient = std::max(coefficient(scorer.coefficients(), ScoreFeature::NoteCountChange), 0.0);
+    double const hiddenOctaveCoefficient = std::max(coefficient(scorer.coefficients(), ScoreFeature::HiddenOctave), 0.0);
     return static_cast<double>(std::max(countChange, kAssumedMaxCountChange)) * countCoefficient +
            hiddenOctaveCoefficient;
 }
 
-bool listPairRecurs(VoicerPortTransitionMemo const& memo, std::vector<VoicerPortCandidateList> const& lists,
+bool listPairRecurs(TransitionMemo const& memo, std::vector<SharedCandidateList> const& lists,
                     std::size_t t, std::size_t first) {
     if (memo.has(lists[t - 1], lists[t])) return true;
     for (std::size_t u = std::max<std::size_t>(first, 1); u < lists.size(); ++u) {
@@ -96,9 +96,9 @@ bool listPairRecurs(VoicerPortTransitionMemo const& memo, std::vector<VoicerPort
 }
 
 
-std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+std::optional<double> pathThrough(VoiceLeadScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best, SharedOuterCeiling const* shared) {
-    std::optional<VoicerPortTransitionTable::Known> known;
+    std::optional<TransitionTable::Known> known;
     if (in.memo) {
         known = in.memo->find(p, j);
         if (known && known->exact) return path + known->value;
@@ -107,7 +107,7 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
     auto const& to = in.currentOutlines[j];
     if (!scorer.hasCeiling()) {
         double const transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
-        if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+        if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), TransitionMemo::kByteBudget);
         return path + transition;
     }
     auto const base = shared ? shared->base : scorer.ceilingBase(from, to, in.bassRules);
@@ -115,7 +115,7 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
         // path + the kept ceiling is the ceiling total of this path.
         if (path + known->value < best) return std::nullopt;
     } else {
-        std::int64_t const quick = shared ? shared->quick : VoicerPortScorer::quickAlignmentFloor(from, to);
+        std::int64_t const quick = shared ? shared->quick : VoiceLeadScorer::quickAlignmentFloor(from, to);
         if (!shared && scorer.certainlyBelow(base, quick, path, best)) return std::nullopt;
         // The nearest-note floor pays before the exact distance only when read from the tables;
         // a recurring pair has its exact distance measured and kept instead.
@@ -130,7 +130,7 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
         if (!known && scorer.certainlyBelow(base, distance, path, best)) {
             if (in.memo) {
                 in.memo->store(p, j, scorer.ceilingTotal(base, distance, 0.0), false, in.memoOwner->bytes(),
-                               VoicerPortTransitionMemo::kByteBudget);
+                               TransitionMemo::kByteBudget);
             }
             return std::nullopt;
         }
@@ -138,11 +138,11 @@ std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in,
     } else {
         transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
     }
-    if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), VoicerPortTransitionMemo::kByteBudget);
+    if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), TransitionMemo::kByteBudget);
     return path + transition;
 }
 
-void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
+void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>& scores,
                std::vector<std::int32_t>& backPointers) {
     StepScan scan(scorer, in);
     scores.resize(in.current.size());
@@ -152,7 +152,7 @@ void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double
     }
 }
 
-void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScoring const& exact,
+void settleLastStep(VoiceLeadScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
                     PredecessorOrder* order) {
     std::size_t const m = in.current.size();

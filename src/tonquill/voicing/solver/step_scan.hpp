@@ -35,8 +35,8 @@ inline constexpr std::int32_t kUnsettled = -2;
 // Work rows of one solve, kept by the thread between solves so a short solve allocates little.
 // A solve never runs inside another on the same thread.
 struct SearchScratch {
-    std::vector<VoicerPortOutline> previousOutlines;  // of the step's two chords
-    std::vector<VoicerPortOutline> currentOutlines;
+    std::vector<VoicingOutline> previousOutlines;  // of the step's two chords
+    std::vector<VoicingOutline> currentOutlines;
     std::vector<double> ceilings;
     std::vector<std::pair<double, std::size_t>> queue;
 };
@@ -48,7 +48,7 @@ struct ScanState {
     // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
     std::vector<std::uint32_t> scanRank;
     std::vector<std::pair<double, std::int32_t>> keyQueue;
-    std::vector<VoicerPortDistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
+    std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
     std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
     std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
 };
@@ -91,11 +91,11 @@ std::int64_t largestCountChange(CountRange const& a, CountRange const& b);
 
 // The bound at which a pruned scan stops: the largest transition between lists whose note counts
 // differ by at most `countChange`, taken as at least the usual 14.
-double stepPruningBound(VoicerPortScorer const& scorer, std::int64_t countChange);
+double stepPruningBound(VoiceLeadScorer const& scorer, std::int64_t countChange);
 
 // Whether the lists of rows t - 1 and t follow each other again among the rows from `first` on, or
 // did in an earlier solve: only such pairs have their transitions remembered.
-bool listPairRecurs(VoicerPortTransitionMemo const& memo, std::vector<VoicerPortCandidateList> const& lists,
+bool listPairRecurs(TransitionMemo const& memo, std::vector<SharedCandidateList> const& lists,
                     std::size_t t, std::size_t first);
 
 // For every voicing of a list, the distance from each note the list spans to the voicing's nearest
@@ -178,18 +178,18 @@ inline constexpr std::size_t kGroupedPredecessors = 16;
 // One Viterbi step into chord t: fills its score and back-pointer rows from chord t - 1.
 struct StepInput {
     Voicings const& previous;
-    VoicerPortChordTraits const& previousTraits;
-    std::vector<VoicerPortOutline> const& previousOutlines;
+    ScoringChordTraits const& previousTraits;
+    std::vector<VoicingOutline> const& previousOutlines;
     std::vector<double> const& previousScores;
     Voicings const& current;
-    VoicerPortChordTraits const& currentTraits;
-    std::vector<VoicerPortOutline> const& currentOutlines;
+    ScoringChordTraits const& currentTraits;
+    std::vector<VoicingOutline> const& currentOutlines;
     std::vector<double> const& currentUnary;
     double pruningBound;  // stops the scan of a pruned predecessor list
     double exactBound;    // proven bound of any transition, or +infinity
     bool bassRules;       // the transition bass rules apply between the two chords
-    VoicerPortTransitionTable* memo;  // scores of this pair of lists found so far, or null
-    VoicerPortTransitionMemo* memoOwner;
+    TransitionTable* memo;  // scores of this pair of lists found so far, or null
+    TransitionMemo* memoOwner;
     NearestNoteTable const& previousNearest;
     NearestNoteTable const& currentNearest;
 };
@@ -201,7 +201,7 @@ struct StepInput {
 // The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
 // that of every note, then the exact distance; the pairs and features are worked out only when
 // none of them settles the pair.
-std::optional<double> pathThrough(VoicerPortScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+std::optional<double> pathThrough(VoiceLeadScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best, SharedOuterCeiling const* shared = nullptr);
 
 // Thrown by a lazy search that meets a value it cannot order (NaN or an infinity) or a step it cannot
@@ -215,7 +215,7 @@ class StepScan {
 public:
     // With `order` the predecessors come from it as far as the scan reads them, and the scan keeps
     // state of its own (several scans are alive at once); otherwise they are ranked at once.
-    StepScan(VoicerPortScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr)
+    StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr)
         : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
           m_state(order ? m_ownState.get() : &sharedScanState()),
           m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules, m_state->groups),
@@ -256,7 +256,7 @@ public:
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
     std::pair<double, std::int32_t> settle(std::size_t j, double u) {
-        if (m_keyed && std::isfinite(u) && VoicerPortDistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
+        if (m_keyed && std::isfinite(u) && DistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
         reach(m_total);  // the scans below read every predecessor they may take
         switch (m_mode) {
             case Mode::Pruned:
@@ -280,8 +280,8 @@ public:
             if (everyNote) {
                 auto const& from = m_in.previousOutlines[p];
                 auto const& to = m_in.currentOutlines[j];
-                std::int64_t const floor = VoicerPortScorer::fullAlignmentFloor(
-                    m_in.previous[p], m_in.current[j], VoicerPortScorer::quickAlignmentFloor(from, to));
+                std::int64_t const floor = VoiceLeadScorer::fullAlignmentFloor(
+                    m_in.previous[p], m_in.current[j], VoiceLeadScorer::quickAlignmentFloor(from, to));
                 total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
                                               uCeiling + m_in.previousScores[p]);
             } else {
@@ -340,10 +340,10 @@ private:
             }
         }
         for (auto const& voicing : m_in.previous) {
-            if (!VoicerPortDistanceBlock::fits(voicing)) return;
+            if (!DistanceBlock::fits(voicing)) return;
         }
         m_state->scanRank.resize(m_in.previous.size());
-        m_state->keyQueue.reserve(VoicerPortDistanceBlock::kLanes);
+        m_state->keyQueue.reserve(DistanceBlock::kLanes);
         m_state->blocks.clear();
         m_state->blockLanes.clear();
         m_keyed = true;
@@ -377,8 +377,8 @@ private:
     // The distance block of the predecessors at places [b * lanes, (b + 1) * lanes), holding at
     // least the place `needed` (already reached) and every other place read so far: a block is made
     // again with more lanes when a scan reads further into it than when it was made.
-    VoicerPortDistanceBlock const& block(std::size_t b, std::size_t needed) {
-        constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+    DistanceBlock const& block(std::size_t b, std::size_t needed) {
+        constexpr std::size_t kLanes = DistanceBlock::kLanes;
         auto& blocks = m_state->blocks;
         auto& lanesOf = m_state->blockLanes;
         while (blocks.size() <= b) {
@@ -436,12 +436,12 @@ private:
         double best = kNegativeInfinity;
         std::int32_t back = -1;
         auto& cells = m_state->cells;
-        cells.resize(VoicerPortDistanceBlock::kCells);
+        cells.resize(DistanceBlock::kCells);
         // `lane` is the pair's lane in the block whose matrices `cells` holds.
         auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
             auto const from = static_cast<std::size_t>(p);
             double transition = 0.0;
-            std::optional<VoicerPortTransitionTable::Known> known;
+            std::optional<TransitionTable::Known> known;
             if (m_in.memo) known = m_in.memo->find(from, j);
             if (known && known->exact) {
                 transition = known->value;
@@ -449,13 +449,13 @@ private:
                 // The pair's own path, from its matrix in the block: it gives the features the
                 // distance leaves open.
                 m_scorer.adoptAlignment(m_in.previous[from], to, cells.data() + lane,
-                                        VoicerPortDistanceBlock::kCellColumns * VoicerPortDistanceBlock::kLanes,
-                                        VoicerPortDistanceBlock::kLanes, distance);
+                                        DistanceBlock::kCellColumns * DistanceBlock::kLanes,
+                                        DistanceBlock::kLanes, distance);
                 transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
                                                            m_in.currentOutlines[j], m_in.bassRules);
                 if (m_in.memo) {
                     m_in.memo->store(from, j, transition, true, m_in.memoOwner->bytes(),
-                                     VoicerPortTransitionMemo::kByteBudget);
+                                     TransitionMemo::kByteBudget);
                 }
             }
             double const total = path + transition;
@@ -490,7 +490,7 @@ private:
             return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
         };
         auto& queue = m_state->keyQueue;
-        constexpr std::size_t kLanes = VoicerPortDistanceBlock::kLanes;
+        constexpr std::size_t kLanes = DistanceBlock::kLanes;
         double const* const outerInto = m_outer.into(j);
         std::uint32_t const* const groupOf = m_outer.groupOf();
         for (std::size_t start = 0; start < m_total; start += kLanes) {
@@ -518,7 +518,7 @@ private:
                 std::int32_t const p = m_predecessors[start + lane];
                 double const path = u + scores[static_cast<std::size_t>(p)];
                 // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
-                VoicerPortCeiling const& base = m_outer.base(static_cast<std::size_t>(p), j);
+                TransitionCeiling const& base = m_outer.base(static_cast<std::size_t>(p), j);
                 double const key = m_scorer.ceilingTotal(base, distance[lane], path);
                 if (key < best) continue;
                 queue.push_back({key, static_cast<std::int32_t>(lane)});
@@ -552,7 +552,7 @@ private:
     OuterCeilings m_outer;
     bool m_keyed = false;
 
-    VoicerPortScorer& m_scorer;
+    VoiceLeadScorer& m_scorer;
     StepInput const& m_in;
     Mode m_mode = Mode::Every;
     PredecessorOrder* m_order = nullptr;
@@ -563,12 +563,12 @@ private:
     double m_transitionCap = std::numeric_limits<double>::infinity();
 };
 
-void relaxStep(VoicerPortScorer& scorer, StepInput const& in, std::vector<double>& scores,
+void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>& scores,
                std::vector<std::int32_t>& backPointers);
 
 // What the last chord's step needs to price a candidate exactly on demand.
 struct LastChordScoring {
-    VoicerPortChordTraits const& traits;
+    ScoringChordTraits const& traits;
     VoicerPortCacheState& caches;
 };
 
@@ -577,7 +577,7 @@ struct LastChordScoring {
 // ceiling first, exactly (roughness and path), until no ceiling left reaches the best exact score.
 // The chosen candidate, its score and its path are those of a full step; every other candidate
 // keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
-void settleLastStep(VoicerPortScorer& scorer, StepInput const& in, LastChordScoring const& exact,
+void settleLastStep(VoiceLeadScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
                     PredecessorOrder* order = nullptr);
 

@@ -9,12 +9,12 @@ namespace tonquill::detail {
 
 // While alive, enumerations on this thread stop after `steps` placement steps instead of the usual
 // bound (kVoicerPortMaxPlacementSteps). Defined with the enumeration (window_enumeration.cpp).
-class VoicerPortStepLimitScope {
+class PlacementStepLimitScope {
 public:
-    explicit VoicerPortStepLimitScope(std::uint64_t steps);
-    ~VoicerPortStepLimitScope();
-    VoicerPortStepLimitScope(VoicerPortStepLimitScope const&) = delete;
-    VoicerPortStepLimitScope& operator=(VoicerPortStepLimitScope const&) = delete;
+    explicit PlacementStepLimitScope(std::uint64_t steps);
+    ~PlacementStepLimitScope();
+    PlacementStepLimitScope(PlacementStepLimitScope const&) = delete;
+    PlacementStepLimitScope& operator=(PlacementStepLimitScope const&) = delete;
 
 private:
     std::uint64_t m_previous;
@@ -22,12 +22,12 @@ private:
 
 // While alive, solves on this thread work rows out on demand from lists of `size` candidates on
 // (0: always), so tests can check that way on small lists too. Defined with the solver (voicer_port.cpp).
-class VoicerPortLazyListSizeScope {
+class LazyListSizeScope {
 public:
-    explicit VoicerPortLazyListSizeScope(std::size_t size);
-    ~VoicerPortLazyListSizeScope();
-    VoicerPortLazyListSizeScope(VoicerPortLazyListSizeScope const&) = delete;
-    VoicerPortLazyListSizeScope& operator=(VoicerPortLazyListSizeScope const&) = delete;
+    explicit LazyListSizeScope(std::size_t size);
+    ~LazyListSizeScope();
+    LazyListSizeScope(LazyListSizeScope const&) = delete;
+    LazyListSizeScope& operator=(LazyListSizeScope const&) = delete;
 
 private:
     std::size_t m_previous;

@@ -4,10 +4,10 @@
 
 namespace tonquill {
 
-VoicerPortTransitionTable::VoicerPortTransitionTable(VoicerPortCandidateList from, VoicerPortCandidateList to)
+TransitionTable::TransitionTable(SharedCandidateList from, SharedCandidateList to)
     : m_from(std::move(from)), m_to(std::move(to)) {}
 
-bool VoicerPortTransitionTable::store(std::size_t p, std::size_t j, double value, bool exact, std::size_t& bytes,
+bool TransitionTable::store(std::size_t p, std::size_t j, double value, bool exact, std::size_t& bytes,
                                       std::size_t budget) {
     std::size_t const width = m_to->size();
     if (p >= m_from->size() || j >= width) return false;
@@ -35,17 +35,17 @@ bool VoicerPortTransitionTable::store(std::size_t p, std::size_t j, double value
     return true;
 }
 
-VoicerPortTransitionTable* VoicerPortTransitionMemo::table(VoicerPortCandidateList const& from,
-                                                           VoicerPortCandidateList const& to) {
+TransitionTable* TransitionMemo::table(SharedCandidateList const& from,
+                                                           SharedCandidateList const& to) {
     for (auto const& table : m_tables) {
         if (table->from() == from && table->to() == to) return table.get();
     }
     if (m_bytes >= kByteBudget) return nullptr;
-    m_tables.push_back(std::make_unique<VoicerPortTransitionTable>(from, to));
+    m_tables.push_back(std::make_unique<TransitionTable>(from, to));
     return m_tables.back().get();
 }
 
-bool VoicerPortTransitionMemo::has(VoicerPortCandidateList const& from, VoicerPortCandidateList const& to) const {
+bool TransitionMemo::has(SharedCandidateList const& from, SharedCandidateList const& to) const {
     for (auto const& table : m_tables) {
         if (table->from() == from && table->to() == to) return true;
     }

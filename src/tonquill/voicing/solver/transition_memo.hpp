@@ -14,12 +14,12 @@ namespace tonquill {
 
 // The scores of one ordered pair of lists (from -> to); rows are made when first written. The table
 // holds both lists, so their addresses stay theirs while it lives.
-class VoicerPortTransitionTable {
+class TransitionTable {
 public:
-    VoicerPortTransitionTable(VoicerPortCandidateList from, VoicerPortCandidateList to);
+    TransitionTable(SharedCandidateList from, SharedCandidateList to);
 
-    VoicerPortCandidateList const& from() const { return m_from; }
-    VoicerPortCandidateList const& to() const { return m_to; }
+    SharedCandidateList const& from() const { return m_from; }
+    SharedCandidateList const& to() const { return m_to; }
     // What is stored of from[p] -> to[j]: the score, or (not `exact`) a value never below it.
     struct Known {
         double value = 0.0;
@@ -38,25 +38,25 @@ public:
     bool store(std::size_t p, std::size_t j, double value, bool exact, std::size_t& bytes, std::size_t budget);
 
 private:
-    VoicerPortCandidateList m_from;
-    VoicerPortCandidateList m_to;
+    SharedCandidateList m_from;
+    SharedCandidateList m_to;
     std::vector<std::vector<double>> m_rows;
     std::vector<std::vector<std::uint64_t>> m_known;  // per word of a row: known bits, then exact bits
 };
 
 // The tables of one caller's solves (automatic voice leading, across its segments), within a memory
 // budget; past it, scores are computed again instead of stored.
-class VoicerPortTransitionMemo {
+class TransitionMemo {
 public:
     static constexpr std::size_t kByteBudget = 16u << 20;
 
     // The table of the pair, made when missing; null when the memory budget is spent.
-    VoicerPortTransitionTable* table(VoicerPortCandidateList const& from, VoicerPortCandidateList const& to);
-    bool has(VoicerPortCandidateList const& from, VoicerPortCandidateList const& to) const;
+    TransitionTable* table(SharedCandidateList const& from, SharedCandidateList const& to);
+    bool has(SharedCandidateList const& from, SharedCandidateList const& to) const;
     std::size_t& bytes() { return m_bytes; }
 
 private:
-    std::vector<std::unique_ptr<VoicerPortTransitionTable>> m_tables;
+    std::vector<std::unique_ptr<TransitionTable>> m_tables;
     std::size_t m_bytes = 0;
 };
 

@@ -77,7 +77,7 @@ inline UnaryRuleSwitches unaryRuleSwitches(VoicerPortOptions const& o) {
 // penalty, the sum is then an upper bound of the terms of any completion.
 template <typename Notes, typename Rules>
 [[gnu::always_inline]] inline double unaryRuleTerms(Notes const& v, Rules const& rules, VoicerPortOptions const& o,
-                                                    VoicerPortChordTraits const& chord) {
+                                                    ScoringChordTraits const& chord) {
     std::int64_t const n = v.count();
     double q = 0.0;
     bool const bassSettled = n >= 1 && v.lowestSettled();

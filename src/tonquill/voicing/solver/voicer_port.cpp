@@ -95,8 +95,8 @@ bool holdsUnsettled(std::vector<std::int32_t> const& backPointers) {
 // the costly term and only ever lowers a score, so a candidate whose score without it cannot reach
 // the 500th best is dropped without computing it; the kept list and scores are the same as when
 // scoring everything.
-VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings const& list,
-                                        VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
+SharedCandidateList scoreCandidates(VoiceLeadScorer const& scorer, Voicings const& list,
+                                        ScoringChordTraits const& traits, VoicerPortCacheState& caches,
                                         std::vector<double>& unary) {
     unary.clear();
     if (list.size() <= kVoicerPortMaxCandidates || !scorer.roughnessIsPenalty()) {
@@ -164,15 +164,15 @@ VoicerPortCandidateList scoreCandidates(VoicerPortScorer const& scorer, Voicings
 // register, settled rule terms and roughness floor keep them below it; it may also pass them in
 // another order, ties then going by the enumeration order the voicings themselves give. The choice
 // is the one scoring every voicing gives.
-class KeptSelection final : public VoicerPortCandidateSink {
+class KeptSelection final : public CandidateSink {
 public:
     // With `prune` the enumeration may skip voicings that cannot be kept (the debug line's count
     // then misses them, so the solver prunes only without the debug log).
-    KeptSelection(VoicerPortScorer const& scorer, VoicerPortChordTraits const& traits, VoicerPortCacheState& caches,
+    KeptSelection(VoiceLeadScorer const& scorer, ScoringChordTraits const& traits, VoicerPortCacheState& caches,
                   VoicerPortOptions const& options, bool prune)
         : m_scorer(scorer), m_traits(traits), m_caches(caches), m_ceilingUsable(scorer.roughnessIsPenalty()) {
         if (prune && scorer.unaryOnlyPenalises()) {
-            using enum VoicerPortFeature;
+            using enum ScoreFeature;
             auto const& c = scorer.coefficients();
             m_bound.threshold = &m_threshold;
             m_bound.targetNotes = options.targetNotes;
@@ -194,7 +194,7 @@ public:
 
     detail::PlacementBound const* placementBound() const override { return m_boundUsable ? &m_bound : nullptr; }
 
-    void restart(std::optional<VoicerPortEnumerationOrder> order) override {
+    void restart(std::optional<EnumerationOrder> order) override {
         m_kept.clear();
         m_seen = 0;
         m_heaped = false;
@@ -202,7 +202,7 @@ public:
         m_order = std::move(order);
     }
 
-    void accept(VoicerPortVoicing const& voicing) override {
+    void accept(CandidateVoicing const& voicing) override {
         std::size_t const index = m_seen++;
         if (m_kept.size() < kVoicerPortMaxCandidates) {
             m_kept.push_back({m_scorer.unary(voicing, m_traits, m_caches), index, voicing});
@@ -234,7 +234,7 @@ public:
     std::size_t seen() const { return m_seen; }
 
     // The kept list, best first, and its unary row.
-    VoicerPortCandidateList finish(std::vector<double>& unary) {
+    SharedCandidateList finish(std::vector<double>& unary) {
         std::sort(m_kept.begin(), m_kept.end(), weakerOrder());
         unary.clear();
         unary.reserve(m_kept.size());
@@ -251,12 +251,12 @@ private:
     struct Entry {
         double score;
         std::size_t index;
-        VoicerPortVoicing voicing;
+        CandidateVoicing voicing;
     };
     // Higher score first, NaN last, then enumeration order: the arrival index, or the order the
     // voicings themselves give when they arrive in another one.
-    bool ahead(double x, std::size_t xi, VoicerPortVoicing const& xv, double y, std::size_t yi,
-               VoicerPortVoicing const& yv) const {
+    bool ahead(double x, std::size_t xi, CandidateVoicing const& xv, double y, std::size_t yi,
+               CandidateVoicing const& yv) const {
         if (!m_order) return ranksBefore(x, xi, y, yi);
         bool const xNan = std::isnan(x);
         bool const yNan = std::isnan(y);
@@ -286,8 +286,8 @@ private:
         return std::isnan(weakest) ? kNegativeInfinity : weakest;
     }
 
-    VoicerPortScorer const& m_scorer;
-    VoicerPortChordTraits const& m_traits;
+    VoiceLeadScorer const& m_scorer;
+    ScoringChordTraits const& m_traits;
     VoicerPortCacheState& m_caches;
     bool m_ceilingUsable;
     bool m_boundUsable = false;
@@ -298,7 +298,7 @@ private:
     bool m_heaped = false;
     std::size_t m_seen = 0;
     std::vector<Entry> m_kept;  // a heap with the weakest in front once past 500
-    std::optional<VoicerPortEnumerationOrder> m_order;
+    std::optional<EnumerationOrder> m_order;
 };
 
 std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOptions const& options,
@@ -311,11 +311,11 @@ std::string chordDebugLine(std::size_t index, Chord const& chord, VoicerPortOpti
 
 // Score and back-pointer rows of chords t >= max(first, 1), chord by chord. With `lastChord` the
 // last chord's unary row holds ceilings and its step settles only the candidates that can be chosen.
-void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> const& traits, std::size_t first,
-                 std::vector<VoicerPortCandidateList> const& lists,
-                 std::vector<std::shared_ptr<VoicerPortUnaryRow>> const& unary,
+void searchSteps(VoiceLeadScorer& scorer, std::vector<ScoringChordTraits> const& traits, std::size_t first,
+                 std::vector<SharedCandidateList> const& lists,
+                 std::vector<std::shared_ptr<UnaryScoreRow>> const& unary,
                  std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
-                 VoicerPortTransitionMemo& memo, VoicerPortCacheState* lastChord) {
+                 TransitionMemo& memo, VoicerPortCacheState* lastChord) {
     std::size_t const count = traits.size();
     first = std::max<std::size_t>(first, 1);
     if (first >= count) return;
@@ -323,7 +323,7 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
     for (std::size_t t = first - 1; t < count; ++t) counts[t] = noteCountRange(*lists[t]);
     // Outlines of the two chords of the current step; the following step takes over the second.
     auto& scratch = searchScratch();
-    auto outline = [&](std::size_t t, std::vector<VoicerPortOutline>& into) {
+    auto outline = [&](std::size_t t, std::vector<VoicingOutline>& into) {
         into.clear();
         for (auto const& voicing : *lists[t]) into.push_back(scorer.outline(voicing));
     };
@@ -340,7 +340,7 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
     for (std::size_t t = first; t < count; ++t) {
         NearestNoteTable currentNearest = tableOf(t, worthTables(t) || (t + 1 < count && worthTables(t + 1)));
         if (worthTables(t) && !previousNearest->usable() && t > first) previousNearest.emplace(*lists[t - 1]);
-        VoicerPortTransitionTable* table =
+        TransitionTable* table =
             listPairRecurs(memo, lists, t, first) ? memo.table(lists[t - 1], lists[t]) : nullptr;
         std::int64_t const countChange = largestCountChange(counts[t - 1], counts[t]);
         std::swap(scratch.previousOutlines, scratch.currentOutlines);
@@ -361,7 +361,7 @@ void searchSteps(VoicerPortScorer& scorer, std::vector<VoicerPortChordTraits> co
 
 // The best path, from the best final candidate back. A chord that no predecessor reached (only
 // possible with NaN scores) restarts from its own best entry instead of following index -1.
-std::vector<std::vector<int>> backtrack(std::vector<VoicerPortCandidateList> const& lists,
+std::vector<std::vector<int>> backtrack(std::vector<SharedCandidateList> const& lists,
                                         std::vector<std::vector<double>> const& scores,
                                         std::vector<std::vector<std::int32_t>> const& backPointers) {
     std::vector<std::vector<int>> result(lists.size());
@@ -379,8 +379,8 @@ std::vector<std::vector<int>> backtrack(std::vector<VoicerPortCandidateList> con
 }  // namespace
 
 std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
-                                                  VoicerPortFixedVoicings const& fixedChords,
-                                                  VoicerPortSessionState* session, VoicerPortKeptLists* keptLists) {
+                                                  FixedVoicings const& fixedChords,
+                                                  VoicerPortSessionState* session, KeptCandidateLists* keptLists) {
     auto const start = Clock::now();
     if (chords.empty()) return {};
     if (!fixedChords.empty() && fixedChords.size() != chords.size()) {
@@ -388,7 +388,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     }
     std::size_t const count = chords.size();
     VoicerPortCacheState& caches = session ? voicerPortSessionCaches(*session) : voicerPortThreadCaches();
-    VoicerPortScorer scorer(options);
+    VoiceLeadScorer scorer(options);
     // Rows can be worked out on demand when the options bound every score from above.
     bool const lazyOptions = scorer.roughnessIsPenalty() && scorer.hasCeiling() &&
                              std::isfinite(scorer.transitionUpperBound(0));
@@ -398,8 +398,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     bool const debug = voicerPortDebugEnabled();
 
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
-    std::vector<VoicerPortCandidateList> lists(count);
-    std::vector<std::shared_ptr<VoicerPortUnaryRow>> unary(count);
+    std::vector<SharedCandidateList> lists(count);
+    std::vector<std::shared_ptr<UnaryScoreRow>> unary(count);
     // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
     bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
     // Working rows out on demand pays once a list is long enough that scans stop well inside it;
@@ -417,10 +417,10 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         return lazyOptions && (std::max(longest, listSize) >= tLazyListSize || openRowsTaken());
     };
     bool lastRowCeilings = false;
-    VoicerPortKeptLists ownMemo;
-    VoicerPortKeptLists& memo = keptLists ? *keptLists : ownMemo;
+    KeptCandidateLists ownMemo;
+    KeptCandidateLists& memo = keptLists ? *keptLists : ownMemo;
     static std::optional<std::vector<int>> const kFree;
-    std::vector<VoicerPortChordTraits> traitsOf(count);
+    std::vector<ScoringChordTraits> traitsOf(count);
     std::vector<std::uint8_t> pending(count, 0);  // whole lists still to score
     for (std::size_t i = 0; i < count; ++i) {
         if (i < prefix) {
@@ -430,8 +430,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         }
         bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
         traitsOf[i] = voicerPortChordTraits(chords[i]);
-        VoicerPortChordTraits const& traits = traitsOf[i];
-        std::optional<VoicerPortChordSetup> setup;
+        ScoringChordTraits const& traits = traitsOf[i];
+        std::optional<ChordCandidateSetup> setup;
         if (!fixed) {
             setup = voicerPortChordSetup(chords[i], options);
             if (auto const* repeat = memo.find(options, *setup, traits)) {
@@ -452,18 +452,18 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         if (selection.seen() == 0 && generated.list->size() <= kVoicerPortMaxCandidates) {
             // Scored below, once it is known whether rows are worked out on demand.
             lists[i] = generated.list;
-            unary[i] = std::make_shared<VoicerPortUnaryRow>();
+            unary[i] = std::make_shared<UnaryScoreRow>();
             pending[i] = true;
         } else if (selection.seen() == 0) {
             // The whole list came back: score it in place.
             std::vector<double> scored;
-            VoicerPortCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, scored);
+            SharedCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, scored);
             lists[i] = kept ? std::move(kept) : generated.list;
-            unary[i] = VoicerPortUnaryRow::ofExact(std::move(scored));
+            unary[i] = UnaryScoreRow::ofExact(std::move(scored));
         } else {
             std::vector<double> scored;
             lists[i] = selection.finish(scored);
-            unary[i] = VoicerPortUnaryRow::ofExact(std::move(scored));
+            unary[i] = UnaryScoreRow::ofExact(std::move(scored));
         }
         if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
@@ -521,7 +521,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         }
         // Every row worked out needs its exact unary scores, but an open last row.
         for (std::size_t i = rowStart; i < count; ++i) {
-            if (!unary[i]) unary[i] = VoicerPortUnaryRow::unknown(lists[i]->size());
+            if (!unary[i]) unary[i] = UnaryScoreRow::unknown(lists[i]->size());
             if (lastRowCeilings && i + 1 == count) continue;
             auto& row = *unary[i];
             for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *lists[i], traitsOf[i], scorer, caches);
@@ -562,17 +562,17 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
 
 namespace detail {
 
-VoicerPortLazyListSizeScope::VoicerPortLazyListSizeScope(std::size_t size) : m_previous(tLazyListSize) {
+LazyListSizeScope::LazyListSizeScope(std::size_t size) : m_previous(tLazyListSize) {
     tLazyListSize = size;
 }
 
-VoicerPortLazyListSizeScope::~VoicerPortLazyListSizeScope() { tLazyListSize = m_previous; }
+LazyListSizeScope::~LazyListSizeScope() { tLazyListSize = m_previous; }
 
 }  // namespace detail
 
-VoicerPortKeptLists::Entry const* VoicerPortKeptLists::find(VoicerPortOptions const& options,
-                                                          VoicerPortChordSetup const& setup,
-                                                          VoicerPortChordTraits const& traits) const {
+KeptCandidateLists::Entry const* KeptCandidateLists::find(VoicerPortOptions const& options,
+                                                          ChordCandidateSetup const& setup,
+                                                          ScoringChordTraits const& traits) const {
     for (auto const& entry : m_entries) {
         if (entry.traits == traits && entry.setup.pitchClasses == setup.pitchClasses &&
             entry.setup.bassFixed == setup.bassFixed && entry.setup.requiredBassMask == setup.requiredBassMask &&
@@ -584,6 +584,6 @@ VoicerPortKeptLists::Entry const* VoicerPortKeptLists::find(VoicerPortOptions co
     return nullptr;
 }
 
-void VoicerPortKeptLists::add(Entry entry) { m_entries.push_back(std::move(entry)); }
+void KeptCandidateLists::add(Entry entry) { m_entries.push_back(std::move(entry)); }
 
 }  // namespace tonquill

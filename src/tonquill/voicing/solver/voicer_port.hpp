@@ -22,25 +22,25 @@ namespace tonquill {
 // the segments of one call): a chord solved again under equal options, with the same enumeration
 // inputs and scoring traits, takes its kept list and unary row instead of enumerating again, and
 // pairs of such lists share their transition scores.
-class VoicerPortKeptLists {
+class KeptCandidateLists {
 public:
     struct Entry {
         VoicerPortOptions options;
-        VoicerPortChordSetup setup;
-        VoicerPortChordTraits traits;
+        ChordCandidateSetup setup;
+        ScoringChordTraits traits;
         std::size_t rawCount = 0;
-        VoicerPortCandidateList kept;
-        std::shared_ptr<VoicerPortUnaryRow> unary;
+        SharedCandidateList kept;
+        std::shared_ptr<UnaryScoreRow> unary;
     };
-    Entry const* find(VoicerPortOptions const& options, VoicerPortChordSetup const& setup,
-                      VoicerPortChordTraits const& traits) const;
+    Entry const* find(VoicerPortOptions const& options, ChordCandidateSetup const& setup,
+                      ScoringChordTraits const& traits) const;
     void add(Entry entry);
     // Transition scores between kept lists that follow each other more than once.
-    VoicerPortTransitionMemo& transitions() { return m_transitions; }
+    TransitionMemo& transitions() { return m_transitions; }
 
 private:
     std::vector<Entry> m_entries;
-    VoicerPortTransitionMemo m_transitions;
+    TransitionMemo m_transitions;
 };
 
 // One MIDI voicing per chord, in chord order. `fixedChords` is empty or has one entry per chord; a
@@ -51,8 +51,8 @@ private:
 // found" and the candidate-generation errors; the session memory is then unchanged.
 // `keptLists` (may be null) carries kept lists between the solves of one caller.
 std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
-                                                  VoicerPortFixedVoicings const& fixedChords,
+                                                  FixedVoicings const& fixedChords,
                                                   VoicerPortSessionState* session,
-                                                  VoicerPortKeptLists* keptLists = nullptr);
+                                                  KeptCandidateLists* keptLists = nullptr);
 
 }  // namespace tonquill

@@ -158,7 +158,7 @@ public:
     // With `handOver` an enumeration past the store limit stops instead of streaming, and the
     // caller walks the voicings in register order (abandoned() tells).
     Enumeration(std::vector<int> const& set, VoicerPortOptions const& options, std::int64_t floor,
-                std::int64_t ceiling, bool probe, VoicerPortCandidateSink* sink, std::size_t storeLimit,
+                std::int64_t ceiling, bool probe, CandidateSink* sink, std::size_t storeLimit,
                 EnumerationBuffers& buffers, bool handOver = false)
         : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
           m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
@@ -241,14 +241,14 @@ public:
     std::int64_t floor() const { return m_floor; }
     std::int64_t ceiling() const { return m_ceiling; }
     // The kept voicings as a list (empty when not stored); the buffers are left empty.
-    VoicerPortCandidateList takeList() {
-        std::vector<VoicerPortVoicing> list;
+    SharedCandidateList takeList() {
+        std::vector<CandidateVoicing> list;
         if (stored()) {
             list.reserve(m_keptEnds.size());
             forEachKept([&](auto first, auto last) { list.emplace_back(first, last); });
         }
         forgetKept();
-        return std::make_shared<std::vector<VoicerPortVoicing> const>(std::move(list));
+        return std::make_shared<std::vector<CandidateVoicing> const>(std::move(list));
     }
     std::size_t count() const { return m_count; }
     // Complete and short enough to keep.
@@ -309,7 +309,7 @@ private:
     std::int64_t m_floor;
     std::int64_t m_ceiling;
     bool m_probe;
-    VoicerPortCandidateSink* m_sink;
+    CandidateSink* m_sink;
     std::size_t m_storeLimit;
     bool m_handOver;
     bool m_abandoned = false;
@@ -341,12 +341,12 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     std::int32_t const floor = request.floor;
     std::int32_t const ceiling = request.ceiling;
     bool const probeOnly = request.probeOnly;
-    VoicerPortCandidateSink* const sink = request.sink;
+    CandidateSink* const sink = request.sink;
     VoicerPortCandidateKey key{pitchClasses,          requiredBassMask,         options.lowestOctave,
                                options.highestOctave, ceiling,                  floor,
                                options.minSpan,       options.maxSpan,          options.allowBassChanges,
                                options.allowDoubling, minNotes,                 maxNotes};
-    if (VoicerPortCandidateList const* cached = caches.candidates.get(key)) {
+    if (SharedCandidateList const* cached = caches.candidates.get(key)) {
         return {*cached, (*cached)->size(), true, false};
     }
 
@@ -388,7 +388,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     };
     auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
         detail::RegisterWalkInput const input = registerInput(first, smallest, largest);
-        sink->restart(VoicerPortEnumerationOrder(set, bassFixed, firstPitchClass));
+        sink->restart(EnumerationOrder(set, bassFixed, firstPitchClass));
         detail::PlacementBudget budget;
         budget.stepsLeft = t_stepLimit;
         std::size_t passed = 0;
@@ -510,13 +510,13 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     return {std::move(list), count, false, pruned};
 }
 
-VoicerPortCandidateList emptyCandidateList() { return std::make_shared<std::vector<VoicerPortVoicing> const>(); }
+SharedCandidateList emptyCandidateList() { return std::make_shared<std::vector<CandidateVoicing> const>(); }
 
-VoicerPortStepLimitScope::VoicerPortStepLimitScope(std::uint64_t steps) : m_previous(t_stepLimit) {
+PlacementStepLimitScope::PlacementStepLimitScope(std::uint64_t steps) : m_previous(t_stepLimit) {
     t_stepLimit = steps;
 }
 
-VoicerPortStepLimitScope::~VoicerPortStepLimitScope() { t_stepLimit = m_previous; }
+PlacementStepLimitScope::~PlacementStepLimitScope() { t_stepLimit = m_previous; }
 
 }  // namespace detail
 

@@ -39,11 +39,11 @@ struct EnumerationRequest {
     std::int32_t floor = 0;
     std::int32_t ceiling = 0;
     bool probeOnly = false;
-    VoicerPortCandidateSink* sink = nullptr;
+    CandidateSink* sink = nullptr;
 };
 
 struct EnumerationResult {
-    VoicerPortCandidateList list;  // never null; empty when nothing fits or the voicings went to the sink
+    SharedCandidateList list;  // never null; empty when nothing fits or the voicings went to the sink
     std::size_t count = 0;         // voicings of the answer, also those only passed to the sink
     bool cacheHit = false;         // answered from the cache
     bool pruned = false;           // the sink's bound cut voicings off (`count` leaves them out)
@@ -55,6 +55,6 @@ struct EnumerationResult {
 EnumerationResult enumerateVoicings(EnumerationRequest const& request);
 
 // An empty candidate list (a new one each call).
-VoicerPortCandidateList emptyCandidateList();
+SharedCandidateList emptyCandidateList();
 
 }  // namespace tonquill::detail
