@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <numeric>
-#include <tuple>
 #include <vector>
 
 #include "tonquill/voicing/solver/scoring.hpp"
@@ -35,7 +33,7 @@ struct OutlineKey {
     friend bool operator==(OutlineKey const&, OutlineKey const&) = default;
 };
 
-// Sorts `outlines` into groups of equal keys: `groupOf` each outline's group, `member` one outline of
+// Groups `outlines` by equal keys: `groupOf` each outline's group, `member` one outline of
 // each group (the first). A small open-addressed table finds a key's group: lists have few distinct
 // outlines (a fixed bass, a few tops and counts).
 struct OutlineGrouping {
@@ -95,11 +93,14 @@ struct OuterCeilingRows {
 // it out once per step.
 class OuterCeilings {
 public:
+    // Above this many group pairs a step keeps one column at a time instead of the whole table.
+    static constexpr std::size_t kTableCells = std::size_t{1} << 14;
+
     OuterCeilings(VoiceLeadScorer const& scorer, std::vector<VoicingOutline> const& previous,
                   std::vector<VoicingOutline> const& current, bool bassRules, OuterCeilingRows& rows)
         : m_scorer(scorer), m_previous(previous), m_current(current), m_rows(&rows), m_bassRules(bassRules) {}
 
-    // Sorts the predecessors and the candidates into groups; the ceilings are shared from then on.
+    // Groups the predecessors and the candidates by outline; the ceilings are shared from then on.
     void group() {
         auto& r = *m_rows;
         // Only the grouping itself reads its table: one per thread serves every step.
@@ -131,12 +132,7 @@ public:
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.
     [[gnu::always_inline]] double of(std::size_t p, std::size_t j) {
-        if (!m_grouped) {
-            auto const& from = m_previous[p];
-            auto const& to = m_current[j];
-            return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
-                                         VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
-        }
+        if (!m_grouped) return pairCeiling(m_previous[p], m_current[j]);
         return column(j)[m_rows->groupOf[p]];
     }
 
@@ -170,7 +166,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kTableCells = std::size_t{1} << 14;
+    double pairCeiling(VoicingOutline const& from, VoicingOutline const& to) const {
+        return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
+                                     VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
+    }
 
     // The ceilings of every predecessor group into j's candidate group.
     [[gnu::always_inline]] double const* column(std::size_t j) {
@@ -189,9 +188,7 @@ private:
         auto const& to = m_current[r.candidateMember[c]];
         double largest = -std::numeric_limits<double>::infinity();
         for (std::size_t g = 0; g < m_groups; ++g) {
-            auto const& from = m_previous[r.member[g]];
-            double const value = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
-                                                       VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
+            double const value = pairCeiling(m_previous[r.member[g]], to);
             values[g] = value;
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
