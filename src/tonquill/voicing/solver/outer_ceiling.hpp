@@ -166,7 +166,7 @@ public:
     }
 
 private:
-    double pairCeiling(VoicingOutline const& from, VoicingOutline const& to) const {
+    [[gnu::always_inline]] double pairCeiling(VoicingOutline const& from, VoicingOutline const& to) const {
         return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
                                      VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
     }
