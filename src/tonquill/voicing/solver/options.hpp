@@ -91,6 +91,34 @@ struct VoicerPortOptions {
     friend bool operator==(VoicerPortOptions const&, VoicerPortOptions const&) = default;
 };
 
+namespace detail {
+
+// A rule as the scorer switches it on: its weight counts when it is active (voicerPortRuleActive).
+struct RuleSwitch {
+    bool active = false;
+    double weight = 0.0;
+};
+
+inline RuleSwitch ruleSwitch(VoicerPortRule const& rule, VoicingStyle style) {
+    return {voicerPortRuleActive(rule, style), rule.weight};
+}
+
+// The unary rules of one set of options, by the names unaryRuleTerms reads.
+struct UnaryRuleSwitches {
+    RuleSwitch lowInterval, splitFifth, lowCluster, lowTension, nonRootBass, bassInterval, highNonRootBass,
+        lowRootBass, wideSpan, topGap;
+};
+
+inline UnaryRuleSwitches unaryRuleSwitches(VoicerPortOptions const& o) {
+    auto const switchOf = [&](VoicerPortRule const& rule) { return ruleSwitch(rule, o.style); };
+    return {switchOf(o.lowIntervalRule),     switchOf(o.splitFifthRule),  switchOf(o.lowClusterRule),
+            switchOf(o.lowTensionRule),      switchOf(o.nonRootBassRule), switchOf(o.bassIntervalRule),
+            switchOf(o.highNonRootBassRule), switchOf(o.lowRootBassRule), switchOf(o.wideSpanRule),
+            switchOf(o.topGapRule)};
+}
+
+}  // namespace detail
+
 // Sets the scoring rules of the options, with their limits and factors and the feature weights
 // (staticTopRule .. featureWeights), from any source whose fields carry the same names, such as a
 // style's profile. Beside the record, so a rule added to it is added here too.

@@ -122,20 +122,11 @@ ScoringChordTraits voicerPortChordTraits(Chord const& chord) {
 
 VoiceLeadScorer::VoiceLeadScorer(VoicerPortOptions const& options)
     : m_options(options), m_coefficients(voicerPortEffectiveCoefficients(options)) {
-    m_staticTop = rule(options.staticTopRule);
-    m_staticBass = rule(options.staticBassRule);
-    m_bassOctaveJump = rule(options.bassOctaveJumpRule);
-    m_closedTopGap = rule(options.closedTopGapRule);
-    m_lowInterval = rule(options.lowIntervalRule);
-    m_splitFifth = rule(options.splitFifthRule);
-    m_lowCluster = rule(options.lowClusterRule);
-    m_lowTension = rule(options.lowTensionRule);
-    m_nonRootBass = rule(options.nonRootBassRule);
-    m_bassInterval = rule(options.bassIntervalRule);
-    m_highNonRootBass = rule(options.highNonRootBassRule);
-    m_lowRootBass = rule(options.lowRootBassRule);
-    m_wideSpan = rule(options.wideSpanRule);
-    m_topGap = rule(options.topGapRule);
+    m_staticTop = detail::ruleSwitch(options.staticTopRule, options.style);
+    m_staticBass = detail::ruleSwitch(options.staticBassRule, options.style);
+    m_bassOctaveJump = detail::ruleSwitch(options.bassOctaveJumpRule, options.style);
+    m_closedTopGap = detail::ruleSwitch(options.closedTopGapRule, options.style);
+    m_unaryRules = detail::unaryRuleSwitches(options);
 
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
     auto const& c = m_coefficients;
@@ -150,26 +141,23 @@ bool VoiceLeadScorer::unaryOnlyPenalises() const {
     auto const& c = m_coefficients;
     auto const& o = m_options;
     auto const penalty = [](double value) { return value <= 0.0; };  // false for NaN
-    auto const rulePenalises = [&](ActiveRule const& r) { return !r.active || penalty(r.weight); };
+    auto const rulePenalises = [&](detail::RuleSwitch const& r) { return !r.active || penalty(r.weight); };
     if (!penalty(coefficient(c, Roughness)) || !penalty(coefficient(c, AboveTop) * o.topScale) ||
         !penalty(coefficient(c, BelowBottom) * o.bottomScale) || !penalty(coefficient(c, MiddleDistance) * o.middleScale) ||
         !std::isfinite(coefficient(c, TargetCountMiss))) {
         return false;
     }
-    for (ActiveRule const* r : {&m_lowInterval, &m_splitFifth, &m_lowCluster, &m_lowTension, &m_nonRootBass,
-                                &m_highNonRootBass, &m_lowRootBass, &m_wideSpan, &m_topGap}) {
+    auto const& u = m_unaryRules;
+    for (detail::RuleSwitch const* r : {&u.lowInterval, &u.splitFifth, &u.lowCluster, &u.lowTension, &u.nonRootBass,
+                                        &u.highNonRootBass, &u.lowRootBass, &u.wideSpan, &u.topGap}) {
         if (!rulePenalises(*r)) return false;
     }
-    if (m_bassInterval.active) {
+    if (u.bassInterval.active) {
         for (double factor : {o.bassFifthFactor, o.bassSeventhFactor, o.bassOtherFactor}) {
-            if (!penalty(factor * m_bassInterval.weight)) return false;
+            if (!penalty(factor * u.bassInterval.weight)) return false;
         }
     }
     return true;
-}
-
-VoiceLeadScorer::ActiveRule VoiceLeadScorer::rule(VoicerPortRule const& r) const {
-    return {voicerPortRuleActive(r, m_options.style), r.weight};
 }
 
 VoiceLeadScorer::UnaryParts VoiceLeadScorer::unaryParts(std::vector<int> const& v,
@@ -190,13 +178,7 @@ VoiceLeadScorer::UnaryParts VoiceLeadScorer::unaryParts(std::vector<int> const& 
         for (int note : v) sum += note;
         m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
     }
-    // The rules as the scorer switched them on, by the names unaryRuleTerms reads.
-    struct Rules {
-        ActiveRule const &lowInterval, &splitFifth, &lowCluster, &lowTension, &nonRootBass, &bassInterval,
-            &highNonRootBass, &lowRootBass, &wideSpan, &topGap;
-    } const rules{m_lowInterval, m_splitFifth,      m_lowCluster,  m_lowTension, m_nonRootBass,
-                  m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,   m_topGap};
-    double const q = detail::unaryRuleTerms(detail::WholeVoicingNotes{v}, rules, o, chord);
+    double const q = detail::unaryRuleTerms(detail::WholeVoicingNotes{v}, m_unaryRules, o, chord);
 
     return {a + m * coefficient(c, MiddleDistance) * o.middleScale, q};
 }

@@ -194,11 +194,6 @@ public:
                                double path, double best) const;
 
 private:
-    struct ActiveRule {
-        bool active = false;
-        double weight = 0.0;
-    };
-    ActiveRule rule(VoicerPortRule const& r) const;
     struct UnaryParts {
         double registerTerms = 0.0;  // count, range and centre terms
         double rules = 0.0;
@@ -244,9 +239,8 @@ private:
 
     VoicerPortOptions m_options;
     FeatureCoefficients m_coefficients;
-    ActiveRule m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap, m_lowInterval, m_splitFifth,
-        m_lowCluster, m_lowTension, m_nonRootBass, m_bassInterval, m_highNonRootBass, m_lowRootBass, m_wideSpan,
-        m_topGap;
+    detail::RuleSwitch m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap;
+    detail::UnaryRuleSwitches m_unaryRules;
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
     VoiceAlignment m_alignment;

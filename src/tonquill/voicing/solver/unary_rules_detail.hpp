@@ -48,35 +48,13 @@ struct PlacementShapeNotes {
     static constexpr bool topPairSettled() { return false; }
 };
 
-// A rule as the scorer switches it on: its weight counts when it is not 0 and its mask selects the style.
-struct UnaryRuleSwitch {
-    bool active = false;
-    double weight = 0.0;
-};
-
-// The unary rules of one set of options, by the names unaryRuleTerms reads.
-struct UnaryRuleSwitches {
-    UnaryRuleSwitch lowInterval, splitFifth, lowCluster, lowTension, nonRootBass, bassInterval, highNonRootBass,
-        lowRootBass, wideSpan, topGap;
-};
-
-inline UnaryRuleSwitches unaryRuleSwitches(VoicerPortOptions const& o) {
-    auto const switchOf = [&](VoicerPortRule const& rule) {
-        return UnaryRuleSwitch{voicerPortRuleActive(rule, o.style), rule.weight};
-    };
-    return {switchOf(o.lowIntervalRule),     switchOf(o.splitFifthRule),  switchOf(o.lowClusterRule),
-            switchOf(o.lowTensionRule),      switchOf(o.nonRootBassRule), switchOf(o.bassIntervalRule),
-            switchOf(o.highNonRootBassRule), switchOf(o.lowRootBassRule), switchOf(o.wideSpanRule),
-            switchOf(o.topGapRule)};
-}
-
-// The rule terms, added in one fixed order, so both readers round alike. `rules` has the members of
-// UnaryRuleSwitches, each with `active` and `weight` (the scorer passes its own switches). Over a
-// shape, a term is added only once the notes it reads are settled (the low gap and the low cluster
-// read an upper bound of the second note, the wide span a floor of the span): with every rule a
-// penalty, the sum is then an upper bound of the terms of any completion.
-template <typename Notes, typename Rules>
-[[gnu::always_inline]] inline double unaryRuleTerms(Notes const& v, Rules const& rules, VoicerPortOptions const& o,
+// The rule terms, added in one fixed order, so both readers round alike. Over a shape, a term is
+// added only once the notes it reads are settled (the low gap and the low cluster read an upper
+// bound of the second note, the wide span a floor of the span): with every rule a penalty, the sum
+// is then an upper bound of the terms of any completion.
+template <typename Notes>
+[[gnu::always_inline]] inline double unaryRuleTerms(Notes const& v, UnaryRuleSwitches const& rules,
+                                                    VoicerPortOptions const& o,
                                                     ScoringChordTraits const& chord) {
     std::int64_t const n = v.count();
     double q = 0.0;
