@@ -493,29 +493,39 @@ private:
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
         double const* const outerInto = m_outer.into(j);
         std::uint32_t const* const groupOf = m_outer.groupOf();
-        for (std::size_t start = 0; start < m_total; start += kLanes) {
+        for (std::size_t start = 0; start < m_total;) {
             if (stopsAt(start)) break;
+            std::size_t const blockStart = start - start % kLanes;
+            std::size_t const blockEnd = std::min(blockStart + kLanes, m_total);
             // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
             // pricing below, so the lanes are read first and the block is swept once for all of them.
+            // Until a pair is priced nothing can stop the scan, so a first block read whole would settle
+            // up to 16 predecessors: while the best is still unset, a place not read yet waits until
+            // the open pairs are priced, and the best they leave may stop the scan before it.
             std::size_t open[kLanes];
             std::size_t opened = 0;
             bool stopped = false;
-            for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
-                if (lane > 0 && stopsAt(start + lane)) {
-                    stopped = true;
-                    break;
+            std::size_t next = start;
+            for (; next < blockEnd; ++next) {
+                if (next > start) {
+                    if (opened > 0 && best == kNegativeInfinity && unread(next)) break;
+                    if (stopsAt(next)) {
+                        stopped = true;
+                        break;
+                    }
                 }
-                std::int32_t const p = m_predecessors[start + lane];
+                std::int32_t const p = m_predecessors[next];
                 double const path = u + scores[static_cast<std::size_t>(p)];
                 if (path + outerInto[groupOf[p]] < best) continue;
-                open[opened++] = lane;
+                open[opened++] = next - blockStart;
             }
+            start = next;
             queue.clear();
             alignas(32) std::int16_t distance[kLanes];
-            if (opened > 0) block(start / kLanes, start + open[opened - 1]).distancesTo(to, distance, cells.data());
+            if (opened > 0) block(blockStart / kLanes, blockStart + open[opened - 1]).distancesTo(to, distance, cells.data());
             for (std::size_t k = 0; k < opened; ++k) {
                 std::size_t const lane = open[k];
-                std::int32_t const p = m_predecessors[start + lane];
+                std::int32_t const p = m_predecessors[blockStart + lane];
                 double const path = u + scores[static_cast<std::size_t>(p)];
                 // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
                 TransitionCeiling const& base = m_outer.base(static_cast<std::size_t>(p), j);
@@ -525,7 +535,7 @@ private:
             }
             // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
             // Few are priced, so each is picked from the rest rather than sorting them all.
-            auto const predecessor = [&](std::int32_t lane) { return m_predecessors[start + static_cast<std::size_t>(lane)]; };
+            auto const predecessor = [&](std::int32_t lane) { return m_predecessors[blockStart + static_cast<std::size_t>(lane)]; };
             auto const ahead = [&](std::pair<double, std::int32_t> const& x, std::pair<double, std::int32_t> const& y) {
                 return x.first > y.first ||
                        (x.first == y.first && rank[static_cast<std::size_t>(predecessor(x.second))] <
