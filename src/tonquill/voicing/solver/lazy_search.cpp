@@ -142,13 +142,17 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
         std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
         row.heap.pop_back();
         auto const j = static_cast<std::size_t>(entry.j);
-        if (entry.tier == kSettled) {
+        // An entry worked out further that would still come out on top is taken on at once, without a
+        // round through the heap.
+        while (entry.tier != kSettled) {
+            entry = {0.0, settleOrBound(t, j) ? kPath : kSettled, entry.j};
+            entry.value = m_scores[t][j];
+            if (!row.heap.empty() && popsAfter(entry, row.heap.front())) break;
+        }
+        if (entry.tier == kSettled && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
             row.order.push_back(entry.j);
             continue;
         }
-        settle(t, j);
-        entry = {m_scores[t][j], kSettled, entry.j};
-        row.tier[j] = entry.tier;
         row.heap.push_back(entry);
         std::push_heap(row.heap.begin(), row.heap.end(), popsAfter);
     }
@@ -158,14 +162,52 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
 void LazySearch::settle(std::size_t t, std::size_t j) {
     double const u = unaryRow(t).exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
     requireFinite(u);
+    Row& row = m_rows[t];
     if (t == 0) {
         m_scores[0][j] = u;
         m_backs[0][j] = -1;
+    } else if (row.tier[j] == kPath) {
+        auto const [offset, count] = row.nearOf[j];
+        std::tie(m_scores[t][j], m_backs[t][j]) =
+            scan(t).settleFromNear(u, std::span<PricedPair const>(row.near.data() + offset, count));
     } else {
         std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
     }
     requireFinite(m_scores[t][j]);
-    m_rows[t].tier[j] = kSettled;
+    row.tier[j] = kSettled;
+}
+
+// Many entries are settled only to show that they fall below the places a later step reads: their
+// best path under the unary ceiling (within 5e-8 of the unary score) shows it as well, without the
+// roughness sum. Entries that come up again are settled from the pairs that scan kept.
+bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
+    Row& row = m_rows[t];
+    if (t == 0 || row.tier[j] == kPath || unaryRow(t).exact[j]) {
+        settle(t, j);
+        return false;
+    }
+    double const ceiling = unaryRow(t).values[j];
+    StepScan& step = scan(t);
+    if (!std::isfinite(ceiling) || !step.reportsNearBest(j, ceiling)) {
+        settle(t, j);
+        return false;
+    }
+    auto const [bound, back] = step.settleNear(j, ceiling, row.scanned);
+    if (back < 0) {
+        // No predecessor is accepted whatever the unary score: the score is that of settle().
+        settle(t, j);
+        return false;
+    }
+    requireFinite(bound);
+    if (row.nearOf.empty()) {
+        row.nearOf.resize(m_lists[t]->size());
+        row.near.reserve(2 * m_lists[t]->size());
+    }
+    row.nearOf[j] = {static_cast<std::uint32_t>(row.near.size()), static_cast<std::uint32_t>(row.scanned.size())};
+    row.near.insert(row.near.end(), row.scanned.begin(), row.scanned.end());
+    m_scores[t][j] = bound;
+    row.tier[j] = kPath;
+    return true;
 }
 
 }  // namespace tonquill::detail

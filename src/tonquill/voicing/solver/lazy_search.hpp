@@ -46,7 +46,11 @@ private:
         bool prepared = false;
         std::vector<VoicingOutline> outlines;
         CountRange counts;
-        std::vector<std::uint8_t> tier;  // kNothing, kRough or kSettled
+        std::vector<std::uint8_t> tier;  // kNothing, kRough, kPath or kSettled
+        // Per entry at kPath, its pairs near the best path (an offset and count into `near`).
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> nearOf;
+        std::vector<PricedPair> near;
+        std::vector<PricedPair> scanned;  // what the scan of one entry reports (a scan reads earlier rows only)
         struct Entry {
             double value;
             std::uint8_t tier;
@@ -63,10 +67,12 @@ private:
         double ceilingOfRest() override { return owner->restCeiling(index); }
     };
 
-    // What an entry's value is: nothing yet, a ceiling, its exact score.
+    // What an entry's value is: nothing yet, a ceiling, its best path under its unary ceiling (a
+    // tight ceiling; roughness, the dear part of the unary score, not yet worked out), its exact score.
     static constexpr std::uint8_t kNothing = 0;
     static constexpr std::uint8_t kRough = 1;
-    static constexpr std::uint8_t kSettled = 2;
+    static constexpr std::uint8_t kPath = 2;
+    static constexpr std::uint8_t kSettled = 3;
 
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
@@ -97,6 +103,10 @@ private:
     std::int32_t entryAt(std::size_t t, std::size_t k);
 
     void settle(std::size_t t, std::size_t j);
+
+    // Settles entry j of row t, or, when its unary score is not known yet and the step can, works out
+    // its best path under its unary ceiling only; true when that left it at kPath.
+    bool settleOrBound(std::size_t t, std::size_t j);
 
     VoiceLeadScorer& m_scorer;
     std::vector<Chord> const& m_chords;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -208,6 +209,13 @@ std::optional<double> pathThrough(VoiceLeadScorer& scorer, StepInput const& in, 
 // read in order; the solve is then worked out in full instead.
 struct LazySearchFallback {};
 
+// The pairs a scan priced within rounding reach of its best total, with their transitions: with a
+// unary ceiling in place of the unary score, the best path under the exact score is among them.
+struct PricedPair {
+    std::int32_t predecessor;
+    double transition;
+};
+
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order
 // is settled once per step, so any candidate's best path comes out the same whether the whole row
 // is worked out or only some of its candidates are.
@@ -267,6 +275,46 @@ public:
                 return relax<Mode::BestFirst>(j, u);
         }
         return {kNegativeInfinity, -1};
+    }
+
+    // Whether settle(j, uCeiling, &near) can stand in for settle(j, u): the keyed scan prices each pair
+    // exactly, so it can report the pairs near its best.
+    bool reportsNearBest(std::size_t j, double uCeiling) const {
+        return m_keyed && std::isfinite(uCeiling) && DistanceBlock::fits(m_in.current[j]);
+    }
+
+    // settle(j, u) from a scan under a unary ceiling uCeiling >= u: `near` gets every priced pair
+    // whose total lies within rounding reach of the best. Every pair the scan skipped or did not
+    // price lies below the best by far more than rounding, whatever the unary score (it is the same
+    // for every pair), so settleFromNear(u, near) gives settle(j, u) to the bit. Needs
+    // reportsNearBest(j, uCeiling).
+    std::pair<double, std::int32_t> settleNear(std::size_t j, double uCeiling, std::vector<PricedPair>& near) {
+        near.clear();
+        auto const result = settleKeyed(j, uCeiling, &near);
+        // The tie rule's order, and only the pairs within reach of the best.
+        double const best = result.first;
+        std::erase_if(near, [&](PricedPair const& pair) {
+            double const path = uCeiling + m_in.previousScores[static_cast<std::size_t>(pair.predecessor)];
+            double const total = path + pair.transition;
+            return total < best - nearReach(best, path, pair.transition);
+        });
+        return result;
+    }
+
+    // The best of the pairs settleNear reported, under the unary score u: settle(j, u).
+    std::pair<double, std::int32_t> settleFromNear(double u, std::span<PricedPair const> near) const {
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        auto const& rank = m_state->scanRank;
+        for (PricedPair const& pair : near) {
+            double const total = (u + m_in.previousScores[static_cast<std::size_t>(pair.predecessor)]) + pair.transition;
+            if (total > best || (total == best && back >= 0 &&
+                                 rank[static_cast<std::size_t>(pair.predecessor)] < rank[static_cast<std::size_t>(back)])) {
+                best = total;
+                back = pair.predecessor;
+            }
+        }
+        return {best, back};
     }
 
     // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
@@ -429,7 +477,12 @@ private:
         return {best, back};
     }
 
-    std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u) {
+    // Far beyond the rounding of two additions of these magnitudes, far inside any bound's margin.
+    static double nearReach(double best, double path, double transition) {
+        return 1e-12 * (1.0 + std::fabs(best) + std::fabs(path) + std::fabs(transition));
+    }
+
+    std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr) {
         auto const& scores = m_in.previousScores;
         auto const& rank = m_state->scanRank;
         auto const& to = m_in.current[j];
@@ -459,6 +512,8 @@ private:
                 }
             }
             double const total = path + transition;
+            // Below the best by more than rounding, the pair cannot win under another unary score.
+            if (near && total >= best - nearReach(best, path, transition)) near->push_back({p, transition});
             if (total > best || (total == best && back >= 0 &&
                                  rank[from] < rank[static_cast<std::size_t>(back)])) {
                 best = total;
