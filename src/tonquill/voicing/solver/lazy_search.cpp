@@ -44,6 +44,7 @@ void LazySearch::run() {
     StepInput const& in = input(last, &ceilings);
     settleLastStep(m_scorer, in, LastChordScoring{m_traits[last], m_caches}, m_scores[last], m_backs[last],
                    &m_rows[last - 1]);
+    unmarkBounded();
     for (std::size_t j = 0; j < ceilings.size(); ++j) {
         if (m_backs[last][j] != kUnsettled) requireFinite(m_scores[last][j]);
     }
@@ -167,9 +168,11 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
         m_scores[0][j] = u;
         m_backs[0][j] = -1;
     } else if (row.tier[j] == kPath) {
-        auto const [offset, count] = row.nearOf[j];
+        auto const code = static_cast<std::size_t>(kUnsettled - 1 - m_backs[t][j]);
+        std::size_t const offset = code / (kMostNearPairs + 1);
+        std::size_t const count = code % (kMostNearPairs + 1);
         std::tie(m_scores[t][j], m_backs[t][j]) =
-            scan(t).settleFromNear(u, std::span<PricedPair const>(row.near.data() + offset, count));
+            scan(t).settleFromNear(u, std::span<PricedPair const>(m_near.data() + offset, count));
     } else {
         std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
     }
@@ -193,21 +196,28 @@ bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
         return false;
     }
     auto const [bound, back] = step.settleNear(j, ceiling, row.scanned);
-    if (back < 0) {
-        // No predecessor is accepted whatever the unary score: the score is that of settle().
+    // No predecessor accepted (whatever the unary score), or an unusual crowd of near ties.
+    if (back < 0 || row.scanned.size() > kMostNearPairs) {
         settle(t, j);
         return false;
     }
     requireFinite(bound);
-    if (row.nearOf.empty()) {
-        row.nearOf.resize(m_lists[t]->size());
-        row.near.reserve(2 * m_lists[t]->size());
-    }
-    row.nearOf[j] = {static_cast<std::uint32_t>(row.near.size()), static_cast<std::uint32_t>(row.scanned.size())};
-    row.near.insert(row.near.end(), row.scanned.begin(), row.scanned.end());
+    m_backs[t][j] = nearBack(m_near.size(), row.scanned.size());
+    m_near.insert(m_near.end(), row.scanned.begin(), row.scanned.end());
     m_scores[t][j] = bound;
     row.tier[j] = kPath;
+    row.bounded = true;
     return true;
+}
+
+void LazySearch::unmarkBounded() {
+    for (std::size_t t = 0; t < m_rows.size(); ++t) {
+        Row const& row = m_rows[t];
+        if (!row.bounded) continue;
+        for (std::size_t j = 0; j < row.tier.size(); ++j) {
+            if (row.tier[j] == kPath) m_backs[t][j] = kUnsettled;
+        }
+    }
 }
 
 }  // namespace tonquill::detail

@@ -47,9 +47,7 @@ private:
         std::vector<VoicingOutline> outlines;
         CountRange counts;
         std::vector<std::uint8_t> tier;  // kNothing, kRough, kPath or kSettled
-        // Per entry at kPath, its pairs near the best path (an offset and count into `near`).
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> nearOf;
-        std::vector<PricedPair> near;
+        bool bounded = false;  // some entry went to kPath
         std::vector<PricedPair> scanned;  // what the scan of one entry reports (a scan reads earlier rows only)
         struct Entry {
             double value;
@@ -107,6 +105,16 @@ private:
     // Settles entry j of row t, or, when its unary score is not known yet and the step can, works out
     // its best path under its unary ceiling only; true when that left it at kPath.
     bool settleOrBound(std::size_t t, std::size_t j);
+
+    // While the search runs, the back pointer of an entry at kPath holds where its pairs near the best
+    // lie in m_near (below kUnsettled); run() puts kUnsettled back before it returns.
+    static constexpr std::size_t kMostNearPairs = 7;
+    static std::int32_t nearBack(std::size_t offset, std::size_t count) {
+        return kUnsettled - 1 - static_cast<std::int32_t>(offset * (kMostNearPairs + 1) + count);
+    }
+    void unmarkBounded();
+
+    std::vector<PricedPair> m_near;
 
     VoiceLeadScorer& m_scorer;
     std::vector<Chord> const& m_chords;
