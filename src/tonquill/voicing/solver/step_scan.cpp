@@ -96,19 +96,19 @@ bool listPairRecurs(TransitionMemo const& memo, std::vector<SharedCandidateList>
 }
 
 
-std::optional<double> pathThrough(VoiceLeadScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+std::optional<double> transitionThrough(VoiceLeadScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
                                   double path, double best, SharedOuterCeiling const* shared) {
     std::optional<TransitionTable::Known> known;
     if (in.memo) {
         known = in.memo->find(p, j);
-        if (known && known->exact) return path + known->value;
+        if (known && known->exact) return known->value;
     }
     auto const& from = in.previousOutlines[p];
     auto const& to = in.currentOutlines[j];
     if (!scorer.hasCeiling()) {
         double const transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
         if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), TransitionMemo::kByteBudget);
-        return path + transition;
+        return transition;
     }
     auto const base = shared ? shared->base : scorer.ceilingBase(from, to, in.bassRules);
     if (known) {
@@ -139,7 +139,7 @@ std::optional<double> pathThrough(VoiceLeadScorer& scorer, StepInput const& in, 
         transition = scorer.transition(in.previous[p], in.current[j], from, to, in.bassRules);
     }
     if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), TransitionMemo::kByteBudget);
-    return path + transition;
+    return transition;
 }
 
 void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>& scores,

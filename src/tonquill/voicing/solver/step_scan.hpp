@@ -195,15 +195,15 @@ struct StepInput {
     NearestNoteTable const& currentNearest;
 };
 
-// path + transition(p -> j), or nullopt when the ceiling shows it cannot exceed `best` (skipping it
-// then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
+// transition(p -> j), or nullopt when the ceiling shows that path + it cannot exceed `best` (skipping
+// it then changes nothing). A remembered score is taken as it is: it is the value computed anyway.
 // `shared` is the pair's outer-note ceiling base with its quick floor when the caller holds them
 // and has found path + that ceiling not below `best`.
 // The ceiling takes the distance floor of the outer notes first, then (outside recurring pairs)
 // that of every note, then the exact distance; the pairs and features are worked out only when
 // none of them settles the pair.
-std::optional<double> pathThrough(VoiceLeadScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
-                                  double path, double best, SharedOuterCeiling const* shared = nullptr);
+std::optional<double> transitionThrough(VoiceLeadScorer& scorer, StepInput const& in, std::size_t p, std::size_t j,
+                                        double path, double best, SharedOuterCeiling const* shared = nullptr);
 
 // Thrown by a lazy search that meets a value it cannot order (NaN or an infinity) or a step it cannot
 // read in order; the solve is then worked out in full instead.
@@ -264,7 +264,7 @@ public:
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
     std::pair<double, std::int32_t> settle(std::size_t j, double u) {
-        if (m_keyed && std::isfinite(u) && DistanceBlock::fits(m_in.current[j])) return settleKeyed(j, u);
+        if (keyedFor(j, u)) return settleKeyed(j, u);
         reach(m_total);  // the scans below read every predecessor they may take
         switch (m_mode) {
             case Mode::Pruned:
@@ -277,10 +277,11 @@ public:
         return {kNegativeInfinity, -1};
     }
 
-    // Whether settle(j, uCeiling, &near) can stand in for settle(j, u): the keyed scan prices each pair
-    // exactly, so it can report the pairs near its best.
+    // Whether settleNear can stand in for settle: every pair the scan skips must be skipped by a
+    // proven bound (the keyed scan, or the best-first one), not by a pruning bound.
     bool reportsNearBest(std::size_t j, double uCeiling) const {
-        return m_keyed && std::isfinite(uCeiling) && DistanceBlock::fits(m_in.current[j]);
+        if (!std::isfinite(uCeiling)) return false;
+        return keyedFor(j, uCeiling) || m_mode == Mode::BestFirst;
     }
 
     // settle(j, u) from a scan under a unary ceiling uCeiling >= u: `near` gets every priced pair
@@ -290,8 +291,14 @@ public:
     // reportsNearBest(j, uCeiling).
     std::pair<double, std::int32_t> settleNear(std::size_t j, double uCeiling, std::vector<PricedPair>& near) {
         near.clear();
-        auto const result = settleKeyed(j, uCeiling, &near);
-        // The tie rule's order, and only the pairs within reach of the best.
+        std::pair<double, std::int32_t> result;
+        if (keyedFor(j, uCeiling)) {
+            result = settleKeyed<true>(j, uCeiling, &near);
+        } else {
+            reach(m_total);
+            result = relax<Mode::BestFirst, true>(j, uCeiling, &near);
+        }
+        // Only the pairs within reach of the best, in the order they were priced.
         double const best = result.first;
         std::erase_if(near, [&](PricedPair const& pair) {
             double const path = uCeiling + m_in.previousScores[static_cast<std::size_t>(pair.predecessor)];
@@ -301,15 +308,18 @@ public:
         return result;
     }
 
-    // The best of the pairs settleNear reported, under the unary score u: settle(j, u).
+    // The best of the pairs settleNear reported, under the unary score u, with the scan's tie rule:
+    // settle(j, u).
     std::pair<double, std::int32_t> settleFromNear(double u, std::span<PricedPair const> near) const {
         double best = kNegativeInfinity;
         std::int32_t back = -1;
         auto const& rank = m_state->scanRank;
         for (PricedPair const& pair : near) {
-            double const total = (u + m_in.previousScores[static_cast<std::size_t>(pair.predecessor)]) + pair.transition;
-            if (total > best || (total == best && back >= 0 &&
-                                 rank[static_cast<std::size_t>(pair.predecessor)] < rank[static_cast<std::size_t>(back)])) {
+            auto const p = static_cast<std::size_t>(pair.predecessor);
+            double const total = (u + m_in.previousScores[p]) + pair.transition;
+            // Ties: the first in scan order (the keyed scan's rank), or the lowest index best first.
+            bool const first = back >= 0 && (m_keyed ? rank[p] < rank[static_cast<std::size_t>(back)] : pair.predecessor < back);
+            if (total > best || (total == best && first)) {
                 best = total;
                 back = pair.predecessor;
             }
@@ -451,8 +461,8 @@ private:
     // The scan of every predecessor in scan order, pair by pair. The modes differ in their stop
     // (none for every predecessor by index; the pruning bound; the proven bound) and their tie
     // rule (the first in scan order; the lowest index, best first).
-    template <Mode kMode>
-    std::pair<double, std::int32_t> relax(std::size_t j, double u) {
+    template <Mode kMode, bool kReportNear = false>
+    std::pair<double, std::int32_t> relax(std::size_t j, double u, std::vector<PricedPair>* near = nullptr) {
         double best = kNegativeInfinity;
         std::int32_t back = -1;
         for (std::size_t k = 0; k < m_total; ++k) {
@@ -465,10 +475,13 @@ private:
             }
             double const path = u + s;
             if (m_outer.below(p, j, path, best)) continue;
-            auto const through = pathThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
-            if (!through) continue;
-            double const total = *through;
+            auto const transition = transitionThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
+            if (!transition) continue;
+            double const total = path + *transition;
             auto const index = static_cast<std::int32_t>(p);
+            if constexpr (kReportNear) {
+                if (total >= best - nearReach(best, path, *transition)) near->push_back({index, *transition});
+            }
             if (total > best || (kMode == Mode::BestFirst && total == best && back >= 0 && index < back)) {
                 best = total;
                 back = index;
@@ -477,11 +490,17 @@ private:
         return {best, back};
     }
 
+    bool keyedFor(std::size_t j, double u) const {
+        return m_keyed && std::isfinite(u) && DistanceBlock::fits(m_in.current[j]);
+    }
+
     // Far beyond the rounding of two additions of these magnitudes, far inside any bound's margin.
     static double nearReach(double best, double path, double transition) {
         return 1e-12 * (1.0 + std::fabs(best) + std::fabs(path) + std::fabs(transition));
     }
 
+    // With kReportNear the priced pairs near the best go to `near` (see settleNear).
+    template <bool kReportNear = false>
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr) {
         auto const& scores = m_in.previousScores;
         auto const& rank = m_state->scanRank;
@@ -513,7 +532,9 @@ private:
             }
             double const total = path + transition;
             // Below the best by more than rounding, the pair cannot win under another unary score.
-            if (near && total >= best - nearReach(best, path, transition)) near->push_back({p, transition});
+            if constexpr (kReportNear) {
+                if (total >= best - nearReach(best, path, transition)) near->push_back({p, transition});
+            }
             if (total > best || (total == best && back >= 0 &&
                                  rank[from] < rank[static_cast<std::size_t>(back)])) {
                 best = total;
