@@ -189,18 +189,14 @@ bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
         settle(t, j);
         return false;
     }
-    double const ceiling = unaryRow(t).values[j];
-    StepScan& step = scan(t);
-    if (!std::isfinite(ceiling) || !step.reportsNearBest(j, ceiling)) {
+    auto const near = scan(t).settleNear(j, unaryRow(t).values[j], row.scanned);
+    // A scan that cannot, no predecessor accepted (whatever the unary score), or an unusual crowd of
+    // near ties: settled at once.
+    if (!near || near->second < 0 || row.scanned.size() > kMostNearPairs) {
         settle(t, j);
         return false;
     }
-    auto const [bound, back] = step.settleNear(j, ceiling, row.scanned);
-    // No predecessor accepted (whatever the unary score), or an unusual crowd of near ties.
-    if (back < 0 || row.scanned.size() > kMostNearPairs) {
-        settle(t, j);
-        return false;
-    }
+    double const bound = near->first;
     requireFinite(bound);
     m_backs[t][j] = nearBack(m_near.size(), row.scanned.size());
     m_near.insert(m_near.end(), row.scanned.begin(), row.scanned.end());

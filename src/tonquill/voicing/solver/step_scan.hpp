@@ -277,26 +277,24 @@ public:
         return {kNegativeInfinity, -1};
     }
 
-    // Whether settleNear can stand in for settle: every pair the scan skips must be skipped by a
-    // proven bound (the keyed scan, or the best-first one), not by a pruning bound.
-    bool reportsNearBest(std::size_t j, double uCeiling) const {
-        if (!std::isfinite(uCeiling)) return false;
-        return keyedFor(j, uCeiling) || m_mode == Mode::BestFirst;
-    }
-
     // settle(j, u) from a scan under a unary ceiling uCeiling >= u: `near` gets every priced pair
     // whose total lies within rounding reach of the best. Every pair the scan skipped or did not
     // price lies below the best by far more than rounding, whatever the unary score (it is the same
-    // for every pair), so settleFromNear(u, near) gives settle(j, u) to the bit. Needs
-    // reportsNearBest(j, uCeiling).
-    std::pair<double, std::int32_t> settleNear(std::size_t j, double uCeiling, std::vector<PricedPair>& near) {
+    // for every pair), so settleFromNear(u, near) gives settle(j, u) to the bit. Only scans whose
+    // every skip rests on a proven bound can (the keyed scan, or the best-first one; not a pruning
+    // bound): nullopt, with nothing done, for the others.
+    std::optional<std::pair<double, std::int32_t>> settleNear(std::size_t j, double uCeiling,
+                                                              std::vector<PricedPair>& near) {
+        if (!std::isfinite(uCeiling)) return std::nullopt;
         near.clear();
         std::pair<double, std::int32_t> result;
         if (keyedFor(j, uCeiling)) {
             result = settleKeyed<true>(j, uCeiling, &near);
-        } else {
+        } else if (m_mode == Mode::BestFirst) {
             reach(m_total);
             result = relax<Mode::BestFirst, true>(j, uCeiling, &near);
+        } else {
+            return std::nullopt;
         }
         // Only the pairs within reach of the best, in the order they were priced.
         double const best = result.first;
