@@ -19,6 +19,8 @@
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/voicing.hpp"
 #include "tonquill/voicing/voicing_midi.hpp"
+#include "tonquill/voicing/voicing_midi_list.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill::detail {
@@ -118,6 +120,26 @@ struct DebugLoggingOff {
     ~DebugLoggingOff() { setVoicerPortDebugEnabled(false); }
 };
 
+// Style shapes by quality: a progression repeats few qualities, and a shape is costly to derive.
+class ShapeMemo {
+public:
+    // Valid until the next call.
+    std::vector<int> const& of(VoicingStyle style, std::vector<int> const& intervals) {
+        for (Entry const& entry : m_entries) {
+            if (entry.style == style && *entry.intervals == intervals) return entry.shape;
+        }
+        return m_entries.emplace_back(Entry{style, &intervals, deriveVoicingShape(style, intervals)}).shape;
+    }
+
+private:
+    struct Entry {
+        VoicingStyle style;
+        std::vector<int> const* intervals;  // owned by the request's chords, which outlive the memo
+        std::vector<int> shape;
+    };
+    std::vector<Entry> m_entries;  // a returned shape is read before the next call can grow this
+};
+
 std::vector<int> addClamped(std::vector<int> midi, int semitones) {
     for (int& m : midi) m = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{m} + semitones, 0, 127));
     return midi;
@@ -155,10 +177,13 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
 
     arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
+    ShapeMemo shapes;
     for (std::size_t k = 0; k < count; ++k) {
-        VoiceLeadSlot const& slot = collected.solverSlots[k];
-        arrays.maxManualInversions.push_back(Voicing::maxManualInversionLimit(
-            collected.chords[k], slot.style, collected.octaves[k], collected.renderOptions[k].octaveShift));
+        Chord const& chord = collected.chords[k];
+        VoicingStyle const style = collected.solverSlots[k].style;
+        arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
+            chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
+            shapes.of(style, chord.quality.intervals)));
     }
 
     clearVoicerPortDebugLog();
