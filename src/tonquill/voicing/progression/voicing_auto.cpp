@@ -140,6 +140,17 @@ private:
     std::vector<Entry> m_entries;  // a returned shape is read before the next call can grow this
 };
 
+// {"notes": [...]}, built in place.
+json notesEntry(std::vector<int> const& midi) {
+    json notes(json::value_t::array);
+    auto& list = notes.get_ref<json::array_t&>();
+    list.reserve(midi.size());
+    for (int const m : midi) list.emplace_back(m);
+    json entry(json::value_t::object);
+    entry.get_ref<json::object_t&>().emplace("notes", std::move(notes));
+    return entry;
+}
+
 std::vector<int> addClamped(std::vector<int> midi, int semitones) {
     for (int& m : midi) m = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{m} + semitones, 0, 127));
     return midi;
@@ -204,7 +215,7 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
             // The solve is done: the slot takes its render options in place (no copy of its chord).
             VoiceLeadSlot& renderSlot = collected.solverSlots[k];
             renderSlot.options = collected.renderOptions[k];
-            std::vector<int> const midi = results[k].voicing.toMidi();
+            std::vector<int> midi = results[k].voicing.toMidi();
             // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even
             // when the request gave it a manual list, and so is an anchor generated for an empty one.
             bool const manual = results[k].fromManualMidi;
@@ -213,7 +224,10 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
             if (context.transposeRemainder != 0) {
                 displayMidi = addClamped(std::move(displayMidi), context.transposeRemainder);
             }
-            std::vector<int> outputMidi = renderVoiceLeadSlotOutputMidi(midi, renderSlot, context.transpose, manual);
+            // Untransposed, the reply's notes are the display list.
+            std::vector<int> const outputMidi =
+                context.transpose == 0 ? std::vector<int>()
+                                       : renderVoiceLeadSlotMidi(std::move(midi), renderSlot, context.transpose, manual);
 
             try {
                 VoicingDisplayMetadata metadata = buildVoicingDisplayMetadata(
@@ -223,7 +237,8 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
             } catch (std::exception const& error) {
                 return progressionDisplayErrorReply(error.what(), k, collected.chords[k].text, context);
             }
-            arrays.voicings.push_back(json{{"notes", std::move(outputMidi)}});
+            arrays.voicings.get_ref<json::array_t&>().push_back(
+                notesEntry(context.transpose == 0 ? displayMidi : outputMidi));
         }
         return progressionVoicingsReply(std::move(arrays), context, debugLines);
     } catch (std::exception const& error) {
