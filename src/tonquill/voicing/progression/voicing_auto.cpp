@@ -160,8 +160,6 @@ std::vector<int> addClamped(std::vector<int> midi, int semitones) {
 
 CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContext const& context,
                                      VoicerPortSessionState* session) {
-    AutoVoicingMode const mode = parseAutoVoicingMode(context.autoMode).value_or(AutoVoicingMode::Auto);
-
     if (slots.size() > kVoiceLeadMaxSlots) {
         std::string const message = "auto_voice_lead accepts at most " + std::to_string(kVoiceLeadMaxSlots) + " slots";
         return progressionSlotErrorReply("too many slots for auto_voice_lead", message, "auto_voice_lead_too_many_slots",
@@ -201,8 +199,8 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     setVoicerPortDebugEnabled(context.includeAvlDebug);
     DebugLoggingOff const debugOff;
     try {
-        std::vector<VoiceLeadResult> const results =
-            optimizeVoiceLeading(collected.solverSlots, mode, context.allowBassChanges, session);
+        std::vector<VoiceLeadMidi> results =
+            optimizeVoiceLeadingMidi(collected.solverSlots, context.allowBassChanges, session);
         std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
         setVoicerPortDebugEnabled(false);
         // The solver answers one result per slot; anything else would index past the slot lists.
@@ -215,19 +213,19 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
             // The solve is done: the slot takes its render options in place (no copy of its chord).
             VoiceLeadSlot& renderSlot = collected.solverSlots[k];
             renderSlot.options = collected.renderOptions[k];
-            std::vector<int> midi = results[k].voicing.toMidi();
+            std::vector<int>& midi = results[k].midi;
             // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even
             // when the request gave it a manual list, and so is an anchor generated for an empty one.
             bool const manual = results[k].fromManualMidi;
 
-            std::vector<int> displayMidi = renderVoiceLeadSlotDisplayMidi(midi, renderSlot, manual);
+            // Untransposed, the reply's notes are the display list, which then takes the solver's list.
+            std::vector<int> const outputMidi =
+                context.transpose == 0 ? std::vector<int>()
+                                       : renderVoiceLeadSlotMidi(midi, renderSlot, context.transpose, manual);
+            std::vector<int> displayMidi = renderVoiceLeadSlotMidi(std::move(midi), renderSlot, 0, manual);
             if (context.transposeRemainder != 0) {
                 displayMidi = addClamped(std::move(displayMidi), context.transposeRemainder);
             }
-            // Untransposed, the reply's notes are the display list.
-            std::vector<int> const outputMidi =
-                context.transpose == 0 ? std::vector<int>()
-                                       : renderVoiceLeadSlotMidi(std::move(midi), renderSlot, context.transpose, manual);
 
             try {
                 VoicingDisplayMetadata metadata = buildVoicingDisplayMetadata(
