@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,15 @@ constexpr char kSolveFailed[] = "auto_voice_lead failed";
 
 // The parallel per-slot entries of one request.
 struct VoiceLedSlots {
-    std::vector<Chord> chords;              // as parsed: labels and error texts use these
     std::vector<VoiceLeadSlot> solverSlots; // chords moved down by the transposition's remainder
+    std::vector<Chord> movedChords;         // as parsed, kept only when the transposition moved them
     std::vector<int> octaves;
     std::vector<VoicingOptions> renderOptions;
+
+    // The chord as parsed: labels and error texts use it.
+    Chord const& parsedChord(std::size_t index) const {
+        return movedChords.empty() ? solverSlots[index].chord : movedChords[index];
+    }
 };
 
 // The first slot that stops the collection: its chord or style does not parse, or (tooManyNotes)
@@ -65,19 +71,29 @@ std::vector<int> readManualMidi(json const* list) {
     return midi;
 }
 
+// A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
+std::string_view textMember(json const& slot, char const* key) {
+    if (!slot.is_object()) static_cast<void>(slot.value(key, std::string()));  // throws the library's 306
+    auto const it = slot.find(key);
+    if (it == slot.end()) return {};
+    if (!it->is_string()) static_cast<void>(it->get<std::string>());  // throws the library's 302
+    return it->get_ref<std::string const&>();
+}
+
 // Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
-    out.chords.reserve(slots.size());
+    bool const moved = transpose % 12 != 0;
+    if (moved) out.movedChords.reserve(slots.size());
     out.solverSlots.reserve(slots.size());
     out.octaves.reserve(slots.size());
     out.renderOptions.reserve(slots.size());
     std::size_t index = 0;
     for (json const& slot : slots) {
-        auto chordText = slot.value("chord", std::string());
-        auto styleText = slot.value("style", std::string());
+        std::string_view const chordText = textMember(slot, "chord");
+        std::string_view const styleText = textMember(slot, "style");
         std::optional<Chord> chord = Chord::parse(chordText);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
-        if (!chord || !style) return UnparsedSlot{std::move(chordText), std::move(styleText), false, index};
+        if (!chord || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
 
         int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
         int const inversion = readIntMember(slot, "inversion", 0);
@@ -88,24 +104,26 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
         // Only an anchor's list reaches the solver; a longer one is refused before it is read.
         bool const anchor = index == 0 || !autoVoiced;
         if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
-            return UnparsedSlot{std::move(chordText), std::move(styleText), true, index};
+            return UnparsedSlot{std::string(chordText), std::string(styleText), true, index};
         }
         std::vector<int> manualMidi = readManualMidi(manualList);
         // The solver ignores the list of a solved slot.
         if (!anchor) manualMidi.clear();
         ++index;
 
-        VoiceLeadSlot solverSlot;
-        solverSlot.chord = transposeChordDown(*chord, transpose);
+        VoiceLeadSlot& solverSlot = out.solverSlots.emplace_back();
+        if (moved) {
+            solverSlot.chord = transposeChordDown(*chord, transpose);
+            out.movedChords.push_back(std::move(*chord));
+        } else {
+            solverSlot.chord = std::move(*chord);
+        }
         solverSlot.style = *style;
         solverSlot.octave = octave;
         // The drop bass is applied when rendering, never inside the solver.
         solverSlot.options = VoicingOptions{octaveShift, false, inversion};
         solverSlot.manualMidi = std::move(manualMidi);
         solverSlot.autoVoiced = autoVoiced;
-
-        out.chords.push_back(std::move(*chord));
-        out.solverSlots.push_back(std::move(solverSlot));
         out.octaves.push_back(octave);
         out.renderOptions.push_back(VoicingOptions{octaveShift, dropBass, inversion});
     }
@@ -182,13 +200,13 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     }
 
     ProgressionReplyArrays arrays;
-    std::size_t const count = collected.chords.size();
+    std::size_t const count = collected.solverSlots.size();
     if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
 
     arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
     ShapeMemo shapes;
     for (std::size_t k = 0; k < count; ++k) {
-        Chord const& chord = collected.chords[k];
+        Chord const& chord = collected.parsedChord(k);
         VoicingStyle const style = collected.solverSlots[k].style;
         arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
             chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
@@ -229,11 +247,11 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
 
             try {
                 VoicingDisplayMetadata metadata = buildVoicingDisplayMetadata(
-                    collected.chords[k], context.key, context.simplifyAccidentals, displayMidi);
+                    collected.parsedChord(k), context.key, context.simplifyAccidentals, displayMidi);
                 arrays.slashBasses.push_back(metadata.slashBass ? json(*metadata.slashBass) : json(nullptr));
                 arrays.noteLabels.push_back(std::move(metadata.noteLabels));
             } catch (std::exception const& error) {
-                return progressionDisplayErrorReply(error.what(), k, collected.chords[k].text, context);
+                return progressionDisplayErrorReply(error.what(), k, collected.parsedChord(k).text, context);
             }
             arrays.voicings.get_ref<json::array_t&>().push_back(
                 notesEntry(context.transpose == 0 ? displayMidi : outputMidi));
