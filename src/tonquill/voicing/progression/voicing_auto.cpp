@@ -29,6 +29,8 @@ namespace tonquill::detail {
 namespace {
 
 using nlohmann::json;
+// Keys as views: the object's lookups then compare without measuring the key each time.
+using namespace std::string_view_literals;
 
 constexpr char kParseFailed[] = "auto_voice_lead could not parse one or more slots";
 constexpr char kSolveFailed[] = "auto_voice_lead failed";
@@ -57,8 +59,8 @@ struct UnparsedSlot {
 
 // The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
 json const* manualMidiList(json const& slot) {
-    if (auto const it = slot.find("manual_midi"); it != slot.end() && it->is_array()) return &*it;
-    if (auto const notes = slot.find("notes"); notes != slot.end() && notes->is_array()) return &*notes;
+    if (auto const it = slot.find("manual_midi"sv); it != slot.end() && it->is_array()) return &*it;
+    if (auto const notes = slot.find("notes"sv); notes != slot.end() && notes->is_array()) return &*notes;
     return nullptr;
 }
 
@@ -74,7 +76,7 @@ std::vector<int> readManualMidi(json const* list) {
 // A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
 std::string_view textMember(json const& slot, char const* key) {
     if (!slot.is_object()) static_cast<void>(slot.value(key, std::string()));  // throws the library's 306
-    auto const it = slot.find(key);
+    auto const it = slot.find(std::string_view(key));
     if (it == slot.end()) return {};
     if (!it->is_string()) static_cast<void>(it->get<std::string>());  // throws the library's 302
     return it->get_ref<std::string const&>();
@@ -98,9 +100,9 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
         int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
         int const inversion = readIntMember(slot, "inversion", 0);
         int const octaveShift = readOctaveShift(slot, 0);
-        bool const dropBass = slot.value("drop_bass", false);
+        bool const dropBass = slot.value("drop_bass"sv, false);
         json const* const manualList = manualMidiList(slot);
-        bool const autoVoiced = slot.value("auto_voiced", true);
+        bool const autoVoiced = slot.value("auto_voiced"sv, true);
         // Only an anchor's list reaches the solver; a longer one is refused before it is read.
         bool const anchor = index == 0 || !autoVoiced;
         if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
