@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tonquill/voicing/anthem_plan.hpp"
 #include "tonquill/voicing/guide_color_plan.hpp"
@@ -187,6 +189,30 @@ TEST(PlanSelectionTest, VariantIsBuiltAsTheSelectionBuildsIt) {
     ASSERT_EQ(closed.size(), 2u);
     EXPECT_EQ(buildStylePlanVariant(ninth, S::Closed, "closed-core"), closed[0]);
     EXPECT_EQ(buildStylePlanVariant(ninth, S::Closed, "closed-color-top"), closed[1]);
+}
+
+// The shape path builds only the first plan; it must be the one the full selection keeps first,
+// for every style and every quality (anthem chords whose preferred variant fails included).
+TEST(PlanSelectionTest, FirstPlanIsTheSelectionsFirst) {
+    for (std::size_t s = 0; s < kVoicingStyleCount; ++s) {
+        auto const style = static_cast<S>(s);
+        for (ChordQuality const& quality : allChordQualities()) {
+            SCOPED_TRACE(std::string(voicingStyleId(style)) + " " + quality.symbol);
+            Chord const chord = chordOfIntervals(quality.intervals);
+            std::vector<HarmonicPlan> const plans = buildStylePlans(chord, style);
+            std::optional<HarmonicPlan> const first = buildFirstStylePlan(chord, style);
+            ASSERT_EQ(first.has_value(), !plans.empty());
+            if (first) {
+                EXPECT_EQ(*first, plans.front());
+            }
+        }
+    }
+    // A crowded chord whose preferred dense variant fails starts with the full one.
+    Chord const crowded = chordOfIntervals({0, 1, 2, 3, 4});
+    std::optional<HarmonicPlan> const first = buildFirstStylePlan(crowded, S::Anthem);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->name, "anthem-full");
+    EXPECT_EQ(*first, buildStylePlans(crowded, S::Anthem).front());
 }
 
 }  // namespace

@@ -54,13 +54,15 @@ std::string normalised(std::string_view text) {
     return out;
 }
 
-// Resolves normalised text to the canonical row: alias probe, then canonical probe(s).
+// Resolves normalised text to the canonical row. No alias is itself a canonical symbol, so the
+// canonical probe goes first: the usual spellings then take one lookup.
 CanonicalQualityTable::value_type const* findCanonicalRow(std::string_view key) {
     CanonicalQualityTable const& canonical = canonicalQualityTable();
+    if (auto const row = canonical.find(key); row != canonical.end()) return &*row;
     QualityAliasTable const& aliases = qualityAliasTable();
     auto const alias = aliases.find(key);
-    auto const row = alias != aliases.end() ? canonical.find(std::string_view(alias->second))
-                                            : canonical.find(key);
+    if (alias == aliases.end()) return nullptr;
+    auto const row = canonical.find(std::string_view(alias->second));
     return row != canonical.end() ? &*row : nullptr;
 }
 

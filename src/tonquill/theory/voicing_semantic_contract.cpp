@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "tonquill/theory/pitch.hpp"
@@ -63,9 +64,16 @@ RoleEntry roleOf(int interval) {
 }  // namespace
 
 VoicingSemanticContract deriveVoicingSemanticContract(ChordQuality const& quality) {
-    std::vector<int> intervals = quality.intervals;
-    std::sort(intervals.begin(), intervals.end());
-    intervals.erase(std::unique(intervals.begin(), intervals.end()), intervals.end());
+    // Qualities from the catalogue are strictly ascending already; only others need a sorted copy.
+    std::vector<int> sorted;
+    bool const ascending = std::adjacent_find(quality.intervals.begin(), quality.intervals.end(),
+                                              std::greater_equal<>()) == quality.intervals.end();
+    if (!ascending) {
+        sorted = quality.intervals;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
+    std::vector<int> const& intervals = ascending ? quality.intervals : sorted;
 
     VoicingSemanticContract contract;
     bool const hasRoot = std::binary_search(intervals.begin(), intervals.end(), 0);

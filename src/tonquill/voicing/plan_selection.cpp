@@ -17,8 +17,7 @@ namespace tonquill {
 namespace {
 
 // Required tones other than the root decide which anthem variant suits the chord.
-bool prefersDenseAnthem(Chord const& chord) {
-    VoicingSemanticContract const contract = deriveVoicingSemanticContract(chord.quality);
+bool prefersDenseAnthem(VoicingSemanticContract const& contract) {
     auto const required = std::count_if(contract.tones.begin(), contract.tones.end(), [](SemanticTone const& tone) {
         return tone.required && tone.category != kToneCategoryRoot;
     });
@@ -26,16 +25,25 @@ bool prefersDenseAnthem(Chord const& chord) {
 }
 
 void appendAnthemPlans(Chord const& chord, std::vector<HarmonicPlan>& plans) {
-    bool const dense = prefersDenseAnthem(chord);
-    if (auto first = buildAnthemPlan(chord, dense)) plans.push_back(std::move(*first));
+    VoicingSemanticContract const contract = deriveVoicingSemanticContract(chord.quality);
+    bool const dense = prefersDenseAnthem(contract);
+    if (auto first = buildAnthemPlan(contract, dense)) plans.push_back(std::move(*first));
     // The other variant only when it sounds different from what is already kept.
-    if (auto second = buildAnthemPlan(chord, !dense)) {
+    if (auto second = buildAnthemPlan(contract, !dense)) {
         std::vector<int> const shape = planShape(*second);
         bool const duplicate = std::any_of(plans.begin(), plans.end(), [&](HarmonicPlan const& kept) {
             return planShape(kept) == shape;
         });
         if (!duplicate) plans.push_back(std::move(*second));
     }
+}
+
+// The preferred anthem variant, else the other one (which then cannot duplicate anything).
+std::optional<HarmonicPlan> firstAnthemPlan(Chord const& chord) {
+    VoicingSemanticContract const contract = deriveVoicingSemanticContract(chord.quality);
+    bool const dense = prefersDenseAnthem(contract);
+    if (auto first = buildAnthemPlan(contract, dense)) return first;
+    return buildAnthemPlan(contract, !dense);
 }
 
 void appendFirstStage(Chord const& chord, VoicingStyle style, std::vector<HarmonicPlan>& plans) {
@@ -98,6 +106,28 @@ std::vector<HarmonicPlan> buildStylePlans(Chord const& chord, VoicingStyle style
         if (!plan.tones.empty()) plans.push_back(std::move(plan));
     }
     return plans;
+}
+
+std::optional<HarmonicPlan> buildFirstStylePlan(Chord const& chord, VoicingStyle style) {
+    std::optional<HarmonicPlan> plan;
+    switch (styleDefinition(style).plans.first) {
+        case StyleFirstPlan::None: break;
+        case StyleFirstPlan::KennyBarron: plan = buildKennyBarronPlan(chord); break;
+        case StyleFirstPlan::GuideColorSimple: plan = buildGuideColorSimplePlan(chord); break;
+        case StyleFirstPlan::AnthemVariants: plan = firstAnthemPlan(chord); break;
+    }
+    if (plan) return plan;
+
+    for (StyleLayerDescriptor const& descriptor : styleLayerDescriptors(style)) {
+        if (auto layered = buildStyleLayerPlan(descriptor, chord, style)) return layered;
+    }
+
+    ChordToneAnalysis const analysis = analyzeChordTones(chord.quality, chord.quality.symbol);
+    for (PlanTemplate const& planTemplate : planTemplatesForStyle(style)) {
+        HarmonicPlan templated = buildTemplatePlan(planTemplate, style, analysis);
+        if (!templated.tones.empty()) return templated;
+    }
+    return std::nullopt;
 }
 
 std::optional<HarmonicPlan> buildStylePlanVariant(Chord const& chord, VoicingStyle style, std::string_view name) {

@@ -14,6 +14,8 @@ namespace tonquill {
 
 // Possibly empty; only the chord's quality counts.
 std::vector<HarmonicPlan> buildStylePlans(Chord const& chord, VoicingStyle style);
+// The first plan buildStylePlans would return, without building the others.
+std::optional<HarmonicPlan> buildFirstStylePlan(Chord const& chord, VoicingStyle style);
 // The plan of that exact name for the style, built as buildStylePlans would build it.
 std::optional<HarmonicPlan> buildStylePlanVariant(Chord const& chord, VoicingStyle style,
                                                   std::string_view name);

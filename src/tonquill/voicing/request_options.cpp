@@ -1,5 +1,6 @@
 #include "tonquill/voicing/request_options.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "tonquill/document/json_number.hpp"
@@ -22,7 +23,7 @@ bool fifthsNameIsFlat(PitchClass tonic) {
 
 int readOctaveShift(nlohmann::json const& request, int const& fallback) {
     if (!request.is_object()) return request.value(kOctaveShiftKey, fallback);  // the library's 306
-    auto const it = request.find(kOctaveShiftKey);
+    auto const it = request.find(std::string_view(kOctaveShiftKey));
     if (it == request.end()) return fallback;
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
     // A huge or fractional number must not reach an unchecked float-to-int conversion.

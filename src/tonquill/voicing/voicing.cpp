@@ -149,13 +149,21 @@ Voicing Voicing::canonicalForAutoVoiceLeading(Chord const& chord, VoicingStyle s
 }
 
 int Voicing::maxManualInversionLimit(Chord const& chord, VoicingStyle style, int octave, int octaveShift) {
-    Voicing const voicing = canonical(chord, style, placementOctave(octave, octaveShift));
-    if (voicing.notes.empty()) return 1;
-    if (!detail::usesPitchClassInversions(chord, style)) return static_cast<int>(voicing.notes.size());
+    return detail::maxManualInversionLimitOfShape(chord, style, octave, octaveShift,
+                                                  deriveVoicingShape(style, chord.quality.intervals));
+}
+
+int detail::maxManualInversionLimitOfShape(Chord const& chord, VoicingStyle style, int octave, int octaveShift,
+                                           std::vector<int> const& shape) {
+    // The canonical voicing's note count and distinct pitch classes, without building it.
+    if (shape.empty()) return 1;
+    if (!usesPitchClassInversions(chord, style)) return static_cast<int>(shape.size());
+    int const o = placementOctave(octave, octaveShift);
+    std::int64_t const base = std::int64_t{chord.root} + 12 * std::int64_t{static_cast<std::int8_t>(o)} + 12;
     std::array<bool, 12> seen{};
     int distinct = 0;
-    for (Note const& note : voicing.notes) {
-        bool& slot = seen[note.pitchClass % 12u];
+    for (int const offset : shape) {
+        bool& slot = seen[noteFromWideMidi(base + offset).pitchClass % 12u];
         if (!slot) ++distinct;
         slot = true;
     }

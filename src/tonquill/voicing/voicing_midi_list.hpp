@@ -26,6 +26,11 @@ std::vector<int> chordIntervalClasses(std::vector<int> const& intervals);
 // with a root; closed, shell and any other value never.
 bool usesPitchClassInversions(Chord const& chord, VoicingStyle style);
 
+// Voicing::maxManualInversionLimit from the shape deriveVoicingShape gives for the style and the
+// chord's intervals, for callers that reuse one shape across chords of the same quality.
+int maxManualInversionLimitOfShape(Chord const& chord, VoicingStyle style, int octave, int octaveShift,
+                                   std::vector<int> const& shape);
+
 // Sorts, lifts each note by octaves while it repeats another (up to the ceiling), sorts again.
 void separateEqualNotes(std::vector<int>& midi);
 std::vector<int> sortedDistinctMidi(Voicing const& voicing);

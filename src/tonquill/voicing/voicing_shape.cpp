@@ -108,12 +108,12 @@ void addRootAboveTriad(std::vector<int>& shape, std::vector<int> const& interval
 std::vector<int> shapeFromPlans(StyleDefinition const& definition, VoicingStyle style,
                                 std::vector<int> const& intervals) {
     Chord const chord{0, ChordQuality{"", intervals}, std::nullopt, ""};
-    std::vector<HarmonicPlan> const plans = buildStylePlans(chord, style);
-    if (plans.empty()) {
+    std::optional<HarmonicPlan> const plan = buildFirstStylePlan(chord, style);
+    if (!plan) {
         if (definition.shape == StyleShape::PlansOrAnthemFallback) return anthemFallbackShape(intervals);
         throw std::runtime_error(kNoDescriptorPlanMessage);
     }
-    std::vector<int> shape = planShape(plans.front());
+    std::vector<int> shape = planShape(*plan);
     if (definition.rootAboveTriad) addRootAboveTriad(shape, intervals);
     sortUnique(shape);
     return shape;

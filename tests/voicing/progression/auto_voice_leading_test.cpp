@@ -35,6 +35,16 @@ VoiceLeadSlot slotOf(char const* chord, bool autoVoiced = true, Midi manual = {}
 
 Midi notesOf(VoiceLeadResult const& result) { return result.voicing.toMidi(); }
 
+// The MIDI lists progression voicing renders must be the results' notes, slot by slot.
+void expectMidiListsMatch(std::vector<VoiceLeadSlot> const& slots, std::vector<VoiceLeadResult> const& results) {
+    auto const lists = detail::optimizeVoiceLeadingMidi(slots, false, nullptr);
+    ASSERT_EQ(lists.size(), results.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        EXPECT_EQ(lists[i].midi, notesOf(results[i])) << i;
+        EXPECT_EQ(lists[i].fromManualMidi, results[i].fromManualMidi) << i;
+    }
+}
+
 // Leaves the calling thread's debug logging off whatever a test does.
 class AutoVoiceLeading : public ::testing::Test {
 protected:
@@ -287,6 +297,7 @@ TEST_F(AutoVoiceLeading, AnchorsKeepTheirVoicingsAndFreeSlotsAreSolved) {
     // Without a session the same slots give the same voicings.
     auto const again = optimizeVoiceLeading(slots, AutoVoicingMode::Auto, false, nullptr);
     for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(notesOf(again[i]), notesOf(results[i])) << i;
+    expectMidiListsMatch(slots, results);
 }
 
 TEST_F(AutoVoiceLeading, SolvedSlotWithAManualListRendersInItsOctave) {
@@ -309,6 +320,7 @@ TEST_F(AutoVoiceLeading, ExtremeManualNotesStayDefined) {
     EXPECT_EQ(notesOf(results[0]), (Midi{detail::kVoiceLeadLowestMidi, 60, detail::kVoiceLeadHighestMidi}));
     EXPECT_EQ(renderVoiceLeadSlotMidi(notesOf(results[0]), slots[0], 2, results[0].fromManualMidi), (Midi{0, 62, 127}));
     EXPECT_EQ(renderVoiceLeadSlotMidi(notesOf(results[1]), slots[1], 0, results[1].fromManualMidi), (Midi{0, 127}));
+    expectMidiListsMatch(slots, results);
 
     // Solving around such an anchor asks for a span no candidate has: a solver error, not a wrap.
     slots.insert(slots.begin() + 1, slotOf("F"));

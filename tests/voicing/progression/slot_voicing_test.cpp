@@ -55,6 +55,10 @@ TEST(VoicingDisplayMetadata, LabelsAndSlashBassFromTheWorkedExamples) {
         {"Cdim7", "C", false, {60, 63, 66, 69}, {"C", "Eb", "Gb", "Bbb"}, std::nullopt},
         {"Cdim7", "C", true, {60, 63, 66, 69}, {"C", "Eb", "Gb", "A"}, std::nullopt},
         {"Cm6", "C", true, {60, 63, 67, 69}, {"C", "Eb", "G", "A"}, std::nullopt},
+        // A single flat on C or F and a single sharp on E or B simplify too; other single ones stay.
+        {"Abm", "Ab", true, {68, 71, 75}, {"Ab", "B", "Eb"}, std::nullopt},
+        {"Abm", "Ab", false, {68, 71, 75}, {"Ab", "Cb", "Eb"}, std::nullopt},
+        {"C#", "C#", true, {61, 65, 68}, {"C#", "F", "G#"}, std::nullopt},
         // An inversion without a slash derives the bass from the key.
         {"C", "C", true, {64, 67, 72}, {"E", "G", "C"}, std::string("E")},
         // An explicit slash keeps the letter written after it and derives nothing.

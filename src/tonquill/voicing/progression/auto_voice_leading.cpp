@@ -18,6 +18,13 @@ namespace {
 
 int saturateToNoteRange(int midi) { return std::clamp(midi, kVoiceLeadLowestMidi, kVoiceLeadHighestMidi); }
 
+// The MIDI numbers of voiceLeadResultFromMidi's notes, without making them.
+std::vector<int> saturatedAscending(std::vector<int> midi) {
+    for (int& m : midi) m = saturateToNoteRange(m);
+    std::sort(midi.begin(), midi.end());
+    return midi;
+}
+
 void appendJoined(std::string& out, std::vector<int> const& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i != 0) out += ',';
@@ -154,30 +161,42 @@ std::optional<AutoVoicingMode> parseAutoVoicingMode(std::string const& text) {
 
 std::vector<VoiceLeadResult> optimizeVoiceLeading(std::vector<VoiceLeadSlot> const& slots, AutoVoicingMode /*mode*/,
                                                   bool allowBassChanges, VoicerPortSessionState* session) {
+    std::vector<detail::VoiceLeadMidi> const lists = detail::optimizeVoiceLeadingMidi(slots, allowBassChanges, session);
+    std::vector<VoiceLeadResult> results;
+    results.reserve(lists.size());
+    for (detail::VoiceLeadMidi const& list : lists) {
+        results.push_back(detail::voiceLeadResultFromMidi(list.midi));
+        results.back().fromManualMidi = list.fromManualMidi;
+    }
+    return results;
+}
+
+std::vector<detail::VoiceLeadMidi> detail::optimizeVoiceLeadingMidi(std::vector<VoiceLeadSlot> const& slots,
+                                                                    bool allowBassChanges,
+                                                                    VoicerPortSessionState* session) {
     if (slots.empty()) return {};
-    std::vector<VoiceLeadResult> results(slots.size());
+    std::vector<VoiceLeadMidi> results(slots.size());
     AnchorMidiMemo memo(slots);
     std::vector<std::size_t> const anchors = anchorIndexes(slots);
     for (std::size_t const index : anchors) {
         bool const manual = !slots[index].manualMidi.empty();
         // A manual anchor keeps the notes as written; the solver sees them moved to its frame.
-        results[index] = detail::voiceLeadResultFromMidi(manual ? detail::manualAnchorMidi(slots[index]) : memo.at(index));
+        results[index].midi = saturatedAscending(manual ? manualAnchorMidi(slots[index]) : memo.at(index));
         results[index].fromManualMidi = manual;
     }
 
     KeptCandidateLists keptLists;  // segments with equal options share their chords' kept lists
     for (AutoVoiceLeadSegment const& segment : buildSegments(slots, anchors, memo, allowBassChanges)) {
         if (voicerPortDebugEnabled()) {
-            appendVoicerPortDebugLog(detail::autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));
+            appendVoicerPortDebugLog(autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));
         }
-        auto const solved =
-            voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session, &keptLists);
+        auto solved = voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session, &keptLists);
         auto const count = std::min<std::size_t>(solved.size(), segment.end - segment.start + 1);
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t const index = segment.start + k;
             // A manual anchor comes back as its list in the solver's frame; it keeps the notes as written.
             if (results[index].fromManualMidi) continue;
-            results[index] = detail::voiceLeadResultFromMidi(solved[k]);
+            results[index].midi = saturatedAscending(std::move(solved[k]));
         }
     }
     return results;

@@ -79,6 +79,13 @@ std::vector<int> anchorSlotMidi(VoiceLeadSlot const& slot);
 int distinctChordPitchClassCount(Chord const& chord);
 // One Note per MIDI number (saturated to the window above), ascending; duplicates stay.
 VoiceLeadResult voiceLeadResultFromMidi(std::vector<int> const& midi);
+// optimizeVoiceLeading's results as MIDI lists: each is what its result's toMidi() gives.
+struct VoiceLeadMidi {
+    std::vector<int> midi;
+    bool fromManualMidi = false;
+};
+std::vector<VoiceLeadMidi> optimizeVoiceLeadingMidi(std::vector<VoiceLeadSlot> const& slots, bool allowBassChanges,
+                                                    VoicerPortSessionState* session);
 // The text of a segment's debug line.
 std::string autoVoiceLeadSegmentDebugLine(AutoVoiceLeadSegment const& segment, VoiceLeadSlot const& startSlot);
 

@@ -32,6 +32,15 @@ std::int64_t intervalForPitchClass(Chord const& chord, int pc) {
     return pitchClassOfSemitones(std::int64_t{pc} - chord.root);
 }
 
+// False only where simplifyAccidentalNoteName keeps the name: no accidental, or a single one
+// other than Cb, Fb, E# and B#.
+bool simplifyMayChange(int letter, int accidentals) {
+    if (accidentals == 0) return false;
+    if (accidentals == -1) return letter == 0 || letter == 3;
+    if (accidentals == 1) return letter == 2 || letter == 6;
+    return true;
+}
+
 }  // namespace
 
 std::vector<int> voiceChordToDisplayMidi(Chord const& chord, VoicingStyle style, int octave,
@@ -112,17 +121,18 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     }
 
     bool const diminishedSeventh = chord.quality.symbol.starts_with("dim");
-    result.noteLabels.get_ref<nlohmann::json::array_t&>().reserve(midi.size());
+    if (!midi.empty() && rootName.empty()) throw std::runtime_error("Cannot spell chord tone without root spelling");
+    int const rootLetter = std::max(leadingLetterIndex(rootName), 0);
+    auto& labels = result.noteLabels.get_ref<nlohmann::json::array_t&>();
+    labels.reserve(midi.size());
     for (int const m : midi) {
         int const pc = pitchClassOfSemitones(m);
-        if (rootName.empty()) throw std::runtime_error("Cannot spell chord tone without root spelling");
-        int const rootLetter = std::max(leadingLetterIndex(rootName), 0);
         int const letter =
             (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
-        std::string label =
-            spellPitchClassOnLetter(static_cast<PitchClass>(pc), letterText(letter));
-        if (simplifyAccidentals) label = simplifyAccidentalNoteName(label);
-        result.noteLabels.push_back(std::move(label));
+        int const accidentals = foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter));
+        std::string label = letterWithAccidentals(letter, accidentals);
+        if (simplifyAccidentals && simplifyMayChange(letter, accidentals)) label = simplifyAccidentalNoteName(label);
+        labels.emplace_back(std::move(label));
     }
 
     if (lowestPc != rootPc && slashLabel) {

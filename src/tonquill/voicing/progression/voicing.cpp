@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -124,7 +125,7 @@ CoreReply progressionDisplayErrorReply(std::string const& message, std::size_t i
 
 int readIntMember(json const& object, char const* key, int fallback) {
     if (!object.is_object()) return object.value(key, fallback);  // the library's 306
-    auto const it = object.find(key);
+    auto const it = object.find(std::string_view(key));
     if (it == object.end()) return fallback;
     return readJsonInt32(*it);
 }

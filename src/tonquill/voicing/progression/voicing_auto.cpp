@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/voicing.hpp"
 #include "tonquill/voicing/voicing_midi.hpp"
+#include "tonquill/voicing/voicing_midi_list.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill::detail {
@@ -26,16 +29,23 @@ namespace tonquill::detail {
 namespace {
 
 using nlohmann::json;
+// Keys as views: the object's lookups then compare without measuring the key each time.
+using namespace std::string_view_literals;
 
 constexpr char kParseFailed[] = "auto_voice_lead could not parse one or more slots";
 constexpr char kSolveFailed[] = "auto_voice_lead failed";
 
 // The parallel per-slot entries of one request.
 struct VoiceLedSlots {
-    std::vector<Chord> chords;              // as parsed: labels and error texts use these
     std::vector<VoiceLeadSlot> solverSlots; // chords moved down by the transposition's remainder
+    std::vector<Chord> movedChords;         // as parsed, kept only when the transposition moved them
     std::vector<int> octaves;
     std::vector<VoicingOptions> renderOptions;
+
+    // The chord as parsed: labels and error texts use it.
+    Chord const& parsedChord(std::size_t index) const {
+        return movedChords.empty() ? solverSlots[index].chord : movedChords[index];
+    }
 };
 
 // The first slot that stops the collection: its chord or style does not parse, or (tooManyNotes)
@@ -49,8 +59,8 @@ struct UnparsedSlot {
 
 // The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
 json const* manualMidiList(json const& slot) {
-    if (auto const it = slot.find("manual_midi"); it != slot.end() && it->is_array()) return &*it;
-    if (auto const notes = slot.find("notes"); notes != slot.end() && notes->is_array()) return &*notes;
+    if (auto const it = slot.find("manual_midi"sv); it != slot.end() && it->is_array()) return &*it;
+    if (auto const notes = slot.find("notes"sv); notes != slot.end() && notes->is_array()) return &*notes;
     return nullptr;
 }
 
@@ -63,47 +73,59 @@ std::vector<int> readManualMidi(json const* list) {
     return midi;
 }
 
+// A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
+std::string_view textMember(json const& slot, char const* key) {
+    if (!slot.is_object()) static_cast<void>(slot.value(key, std::string()));  // throws the library's 306
+    auto const it = slot.find(std::string_view(key));
+    if (it == slot.end()) return {};
+    if (!it->is_string()) static_cast<void>(it->get<std::string>());  // throws the library's 302
+    return it->get_ref<std::string const&>();
+}
+
 // Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
-    out.chords.reserve(slots.size());
+    bool const moved = transpose % 12 != 0;
+    if (moved) out.movedChords.reserve(slots.size());
     out.solverSlots.reserve(slots.size());
     out.octaves.reserve(slots.size());
     out.renderOptions.reserve(slots.size());
     std::size_t index = 0;
     for (json const& slot : slots) {
-        auto chordText = slot.value("chord", std::string());
-        auto styleText = slot.value("style", std::string());
+        std::string_view const chordText = textMember(slot, "chord");
+        std::string_view const styleText = textMember(slot, "style");
         std::optional<Chord> chord = Chord::parse(chordText);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
-        if (!chord || !style) return UnparsedSlot{std::move(chordText), std::move(styleText), false, index};
+        if (!chord || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
 
         int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
         int const inversion = readIntMember(slot, "inversion", 0);
         int const octaveShift = readOctaveShift(slot, 0);
-        bool const dropBass = slot.value("drop_bass", false);
+        bool const dropBass = slot.value("drop_bass"sv, false);
         json const* const manualList = manualMidiList(slot);
-        bool const autoVoiced = slot.value("auto_voiced", true);
+        bool const autoVoiced = slot.value("auto_voiced"sv, true);
         // Only an anchor's list reaches the solver; a longer one is refused before it is read.
         bool const anchor = index == 0 || !autoVoiced;
         if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
-            return UnparsedSlot{std::move(chordText), std::move(styleText), true, index};
+            return UnparsedSlot{std::string(chordText), std::string(styleText), true, index};
         }
         std::vector<int> manualMidi = readManualMidi(manualList);
         // The solver ignores the list of a solved slot.
         if (!anchor) manualMidi.clear();
         ++index;
 
-        VoiceLeadSlot solverSlot;
-        solverSlot.chord = transposeChordDown(*chord, transpose);
+        VoiceLeadSlot& solverSlot = out.solverSlots.emplace_back();
+        if (moved) {
+            solverSlot.chord = transposeChordDown(*chord, transpose);
+            out.movedChords.push_back(std::move(*chord));
+        } else {
+            solverSlot.chord = std::move(*chord);
+        }
         solverSlot.style = *style;
         solverSlot.octave = octave;
         // The drop bass is applied when rendering, never inside the solver.
         solverSlot.options = VoicingOptions{octaveShift, false, inversion};
         solverSlot.manualMidi = std::move(manualMidi);
         solverSlot.autoVoiced = autoVoiced;
-
-        out.chords.push_back(std::move(*chord));
-        out.solverSlots.push_back(std::move(solverSlot));
         out.octaves.push_back(octave);
         out.renderOptions.push_back(VoicingOptions{octaveShift, dropBass, inversion});
     }
@@ -118,6 +140,37 @@ struct DebugLoggingOff {
     ~DebugLoggingOff() { setVoicerPortDebugEnabled(false); }
 };
 
+// Style shapes by quality: a progression repeats few qualities, and a shape is costly to derive.
+class ShapeMemo {
+public:
+    // Valid until the next call.
+    std::vector<int> const& of(VoicingStyle style, std::vector<int> const& intervals) {
+        for (Entry const& entry : m_entries) {
+            if (entry.style == style && *entry.intervals == intervals) return entry.shape;
+        }
+        return m_entries.emplace_back(Entry{style, &intervals, deriveVoicingShape(style, intervals)}).shape;
+    }
+
+private:
+    struct Entry {
+        VoicingStyle style;
+        std::vector<int> const* intervals;  // owned by the request's chords, which outlive the memo
+        std::vector<int> shape;
+    };
+    std::vector<Entry> m_entries;  // a returned shape is read before the next call can grow this
+};
+
+// {"notes": [...]}, built in place.
+json notesEntry(std::vector<int> const& midi) {
+    json notes(json::value_t::array);
+    auto& list = notes.get_ref<json::array_t&>();
+    list.reserve(midi.size());
+    for (int const m : midi) list.emplace_back(m);
+    json entry(json::value_t::object);
+    entry.get_ref<json::object_t&>().emplace("notes", std::move(notes));
+    return entry;
+}
+
 std::vector<int> addClamped(std::vector<int> midi, int semitones) {
     for (int& m : midi) m = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{m} + semitones, 0, 127));
     return midi;
@@ -127,8 +180,6 @@ std::vector<int> addClamped(std::vector<int> midi, int semitones) {
 
 CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContext const& context,
                                      VoicerPortSessionState* session) {
-    AutoVoicingMode const mode = parseAutoVoicingMode(context.autoMode).value_or(AutoVoicingMode::Auto);
-
     if (slots.size() > kVoiceLeadMaxSlots) {
         std::string const message = "auto_voice_lead accepts at most " + std::to_string(kVoiceLeadMaxSlots) + " slots";
         return progressionSlotErrorReply("too many slots for auto_voice_lead", message, "auto_voice_lead_too_many_slots",
@@ -151,22 +202,25 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     }
 
     ProgressionReplyArrays arrays;
-    std::size_t const count = collected.chords.size();
+    std::size_t const count = collected.solverSlots.size();
     if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
 
     arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
+    ShapeMemo shapes;
     for (std::size_t k = 0; k < count; ++k) {
-        VoiceLeadSlot const& slot = collected.solverSlots[k];
-        arrays.maxManualInversions.push_back(Voicing::maxManualInversionLimit(
-            collected.chords[k], slot.style, collected.octaves[k], collected.renderOptions[k].octaveShift));
+        Chord const& chord = collected.parsedChord(k);
+        VoicingStyle const style = collected.solverSlots[k].style;
+        arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
+            chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
+            shapes.of(style, chord.quality.intervals)));
     }
 
     clearVoicerPortDebugLog();
     setVoicerPortDebugEnabled(context.includeAvlDebug);
     DebugLoggingOff const debugOff;
     try {
-        std::vector<VoiceLeadResult> const results =
-            optimizeVoiceLeading(collected.solverSlots, mode, context.allowBassChanges, session);
+        std::vector<VoiceLeadMidi> results =
+            optimizeVoiceLeadingMidi(collected.solverSlots, context.allowBassChanges, session);
         std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
         setVoicerPortDebugEnabled(false);
         // The solver answers one result per slot; anything else would index past the slot lists.
@@ -179,26 +233,30 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
             // The solve is done: the slot takes its render options in place (no copy of its chord).
             VoiceLeadSlot& renderSlot = collected.solverSlots[k];
             renderSlot.options = collected.renderOptions[k];
-            std::vector<int> const midi = results[k].voicing.toMidi();
+            std::vector<int>& midi = results[k].midi;
             // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even
             // when the request gave it a manual list, and so is an anchor generated for an empty one.
             bool const manual = results[k].fromManualMidi;
 
-            std::vector<int> displayMidi = renderVoiceLeadSlotDisplayMidi(midi, renderSlot, manual);
+            // Untransposed, the reply's notes are the display list, which then takes the solver's list.
+            std::vector<int> const outputMidi =
+                context.transpose == 0 ? std::vector<int>()
+                                       : renderVoiceLeadSlotMidi(midi, renderSlot, context.transpose, manual);
+            std::vector<int> displayMidi = renderVoiceLeadSlotMidi(std::move(midi), renderSlot, 0, manual);
             if (context.transposeRemainder != 0) {
                 displayMidi = addClamped(std::move(displayMidi), context.transposeRemainder);
             }
-            std::vector<int> outputMidi = renderVoiceLeadSlotOutputMidi(midi, renderSlot, context.transpose, manual);
 
             try {
                 VoicingDisplayMetadata metadata = buildVoicingDisplayMetadata(
-                    collected.chords[k], context.key, context.simplifyAccidentals, displayMidi);
+                    collected.parsedChord(k), context.key, context.simplifyAccidentals, displayMidi);
                 arrays.slashBasses.push_back(metadata.slashBass ? json(*metadata.slashBass) : json(nullptr));
                 arrays.noteLabels.push_back(std::move(metadata.noteLabels));
             } catch (std::exception const& error) {
-                return progressionDisplayErrorReply(error.what(), k, collected.chords[k].text, context);
+                return progressionDisplayErrorReply(error.what(), k, collected.parsedChord(k).text, context);
             }
-            arrays.voicings.push_back(json{{"notes", std::move(outputMidi)}});
+            arrays.voicings.get_ref<json::array_t&>().push_back(
+                notesEntry(context.transpose == 0 ? displayMidi : outputMidi));
         }
         return progressionVoicingsReply(std::move(arrays), context, debugLines);
     } catch (std::exception const& error) {
