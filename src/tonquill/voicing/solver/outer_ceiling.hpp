@@ -155,6 +155,11 @@ public:
 
     // The ceiling base of p -> j (grouped only), shared by p's group.
     TransitionCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[stamped(p, j)]; }
+    // The same for the predecessors of group `group` (groupOf()[p]).
+    [[gnu::always_inline]] TransitionCeiling const& groupBase(std::uint32_t group, std::size_t j) {
+        stampGroup(group, j);
+        return m_rows->base[group];
+    }
 
     // The ceiling parts of p -> j (the same for every member of p's group and of j's: they read the
     // outlines only), or null without groups.
@@ -198,13 +203,19 @@ private:
 
     // p's group, its ceiling parts into j's candidate group worked out.
     std::uint32_t stamped(std::size_t p, std::size_t j) {
+        std::uint32_t const group = m_rows->groupOf[p];
+        stampGroup(group, j);
+        return group;
+    }
+
+    // The group's ceiling parts into j's candidate group worked out.
+    [[gnu::always_inline]] void stampGroup(std::uint32_t group, std::size_t j) {
         auto& r = *m_rows;
         std::uint32_t const c = r.candidateGroupOf[j];
         if (m_stampedColumn != c) {
             m_stampedColumn = c;
             ++m_stamp;
         }
-        std::uint32_t const group = r.groupOf[p];
         if (r.stamp[group] != m_stamp) {
             r.stamp[group] = m_stamp;
             auto const& from = m_previous[r.member[group]];
@@ -212,7 +223,6 @@ private:
             r.base[group] = m_scorer.ceilingBase(from, to, m_bassRules);
             r.quick[group] = VoiceLeadScorer::quickAlignmentFloor(from, to);
         }
-        return group;
     }
 
     VoiceLeadScorer const& m_scorer;

@@ -45,9 +45,8 @@ struct SearchScratch {
 // one after another share the thread's; steps kept alive together (a lazy search) own theirs.
 struct ScanState {
     OuterCeilingRows groups;
-    // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
+    // The keyed scan: each predecessor's place in the tie order.
     std::vector<std::uint32_t> scanRank;
-    std::vector<std::pair<double, std::int32_t>> keyQueue;
     std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
     std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
     std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
@@ -343,7 +342,6 @@ private:
             if (!DistanceBlock::fits(voicing)) return;
         }
         m_state->scanRank.resize(m_in.previous.size());
-        m_state->keyQueue.reserve(DistanceBlock::kLanes);
         m_state->blocks.clear();
         m_state->blockLanes.clear();
         m_keyed = true;
@@ -489,58 +487,109 @@ private:
             reach(k + 1);
             return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
         };
-        auto& queue = m_state->keyQueue;
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
+        double const* const scoreOf = scores.data();
         double const* const outerInto = m_outer.into(j);
         std::uint32_t const* const groupOf = m_outer.groupOf();
         for (std::size_t start = 0; start < m_total; start += kLanes) {
             if (stopsAt(start)) break;
+            std::size_t const end = std::min(start + kLanes, m_total);
             // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
             // pricing below, so the lanes are read first and the block is swept once for all of them.
-            std::size_t open[kLanes];
+            std::uint8_t openLane[kLanes];
+            double openPath[kLanes];
+            std::uint32_t openGroup[kLanes];
             std::size_t opened = 0;
-            bool stopped = false;
-            for (std::size_t lane = 0; lane < kLanes && start + lane < m_total; ++lane) {
-                if (lane > 0 && stopsAt(start + lane)) {
-                    stopped = true;
-                    break;
-                }
-                std::int32_t const p = m_predecessors[start + lane];
-                double const path = u + scores[static_cast<std::size_t>(p)];
-                if (path + outerInto[groupOf[p]] < best) continue;
-                open[opened++] = lane;
-            }
-            queue.clear();
-            alignas(32) std::int16_t distance[kLanes];
-            if (opened > 0) block(start / kLanes, start + open[opened - 1]).distancesTo(to, distance, cells.data());
-            for (std::size_t k = 0; k < opened; ++k) {
-                std::size_t const lane = open[k];
-                std::int32_t const p = m_predecessors[start + lane];
-                double const path = u + scores[static_cast<std::size_t>(p)];
-                // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
-                TransitionCeiling const& base = m_outer.base(static_cast<std::size_t>(p), j);
-                double const key = m_scorer.ceilingTotal(base, distance[lane], path);
-                if (key < best) continue;
-                queue.push_back({key, static_cast<std::int32_t>(lane)});
-            }
-            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
-            // Few are priced, so each is picked from the rest rather than sorting them all.
-            auto const predecessor = [&](std::int32_t lane) { return m_predecessors[start + static_cast<std::size_t>(lane)]; };
-            auto const ahead = [&](std::pair<double, std::int32_t> const& x, std::pair<double, std::int32_t> const& y) {
-                return x.first > y.first ||
-                       (x.first == y.first && rank[static_cast<std::size_t>(predecessor(x.second))] <
-                                                  rank[static_cast<std::size_t>(predecessor(y.second))]);
+            auto const open = [&](std::size_t k) __attribute__((always_inline)) {
+                auto const p = static_cast<std::size_t>(m_predecessors[k]);
+                double const path = u + scoreOf[p];
+                std::uint32_t const group = groupOf[p];
+                if (path + outerInto[group] < best) return;
+                openLane[opened] = static_cast<std::uint8_t>(k - start);
+                openPath[opened] = path;
+                openGroup[opened] = group;
+                ++opened;
             };
-            for (std::size_t left = queue.size(); left > 0;) {
-                std::size_t top = 0;
-                for (std::size_t k = 1; k < left; ++k) {
-                    if (ahead(queue[k], queue[top])) top = k;
+            // Places read already come best first, and `best` holds still here, so the stop holds from
+            // some place on: when the last read place of the block does not stop the scan, none before
+            // it does, and only then are the places tested one by one.
+            std::size_t read = std::min(end, m_predecessors.size());
+            bool stopped = false;
+            if (read > start + 1 && stops(scoreOf[m_predecessors[read - 1]])) {
+                std::size_t k = start + 1;
+                while (!stops(scoreOf[m_predecessors[k]])) ++k;
+                read = k;
+                stopped = true;
+            }
+            for (std::size_t k = start; k < read; ++k) open(k);
+            // A place not read yet may settle an entry of the previous row: one at a time.
+            for (std::size_t k = read; k < end && !stopped; ++k) {
+                if (stopsAt(k)) {
+                    stopped = true;
+                } else {
+                    open(k);
                 }
-                auto const [key, lane] = queue[top];
-                if (key < best) break;
-                queue[top] = queue[--left];
-                std::int32_t const p = predecessor(lane);
-                price(p, u + scores[static_cast<std::size_t>(p)], static_cast<std::size_t>(lane), distance[lane]);
+            }
+            if (opened == 0) {
+                if (stopped) break;
+                continue;
+            }
+            alignas(32) std::int16_t distance[kLanes];
+            block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells.data());
+            // The pairs whose exact-distance ceiling reaches the best, with the most promising one (`top`)
+            // and the largest ceiling of the others (`second`) noted on the way.
+            double key[kLanes];
+            std::uint8_t keyOpen[kLanes];
+            std::size_t keyed = 0;
+            std::size_t top = 0;
+            double second = kNegativeInfinity;
+            auto const predecessor = [&](std::size_t k) {
+                return static_cast<std::size_t>(m_predecessors[start + openLane[keyOpen[k]]]);
+            };
+            auto const ahead = [&](std::size_t x, std::size_t y) {
+                return key[x] > key[y] || (key[x] == key[y] && rank[predecessor(x)] < rank[predecessor(y)]);
+            };
+            for (std::size_t o = 0; o < opened; ++o) {
+                double const value =
+                    m_scorer.ceilingTotal(m_outer.groupBase(openGroup[o], j), distance[openLane[o]], openPath[o]);
+                if (value < best) continue;
+                key[keyed] = value;
+                keyOpen[keyed] = static_cast<std::uint8_t>(o);
+                if (keyed == 0) {
+                    top = 0;
+                } else if (ahead(keyed, top)) {
+                    second = key[top];
+                    top = keyed;
+                } else if (value > second) {
+                    second = value;
+                }
+                ++keyed;
+            }
+            auto const priceKeyed = [&](std::size_t k) {
+                std::size_t const o = keyOpen[k];
+                price(m_predecessors[start + openLane[o]], openPath[o], openLane[o], distance[openLane[o]]);
+            };
+            if (keyed > 0) {
+                // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+                // Mostly one pair is priced and the rest fall below it, which `second` shows at once;
+                // otherwise each is picked from the rest rather than sorting them all.
+                priceKeyed(top);
+                if (!(second < best)) {
+                    --keyed;
+                    key[top] = key[keyed];
+                    keyOpen[top] = keyOpen[keyed];
+                    for (std::size_t left = keyed; left > 0;) {
+                        std::size_t pick = 0;
+                        for (std::size_t k = 1; k < left; ++k) {
+                            if (ahead(k, pick)) pick = k;
+                        }
+                        if (key[pick] < best) break;
+                        priceKeyed(pick);
+                        --left;
+                        key[pick] = key[left];
+                        keyOpen[pick] = keyOpen[left];
+                    }
+                }
             }
             if (stopped) break;
         }
