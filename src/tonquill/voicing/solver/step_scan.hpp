@@ -536,58 +536,61 @@ private:
             }
             alignas(32) std::int16_t distance[kLanes];
             block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells.data());
-            // The pairs whose exact-distance ceiling reaches the best, with the most promising one (`top`)
-            // and the largest ceiling of the others (`second`) noted on the way.
+            // Each open pair's exact-distance ceiling, its group's ceiling parts taken first so the
+            // ceilings are worked out in one plain pass.
+            double baseValue[kLanes];
+            double baseMagnitude[kLanes];
+            for (std::size_t o = 0; o < opened; ++o) {
+                TransitionCeiling const& base = m_outer.groupBase(openGroup[o], j);
+                baseValue[o] = base.value;
+                baseMagnitude[o] = base.magnitude;
+            }
             double key[kLanes];
-            std::uint8_t keyOpen[kLanes];
-            std::size_t keyed = 0;
-            std::size_t top = 0;
-            double second = kNegativeInfinity;
-            auto const predecessor = [&](std::size_t k) {
-                return static_cast<std::size_t>(m_predecessors[start + openLane[keyOpen[k]]]);
+            for (std::size_t o = 0; o < opened; ++o) {
+                key[o] = m_scorer.ceilingTotal({baseValue[o], baseMagnitude[o]}, distance[openLane[o]], openPath[o]);
+            }
+            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+            // Mostly one pair is priced and the rest fall below it, which the largest ceiling of the
+            // others (`second`) shows at once; otherwise each is picked from the rest.
+            auto const predecessor = [&](std::size_t o) {
+                return static_cast<std::size_t>(m_predecessors[start + openLane[o]]);
             };
             auto const ahead = [&](std::size_t x, std::size_t y) {
                 return key[x] > key[y] || (key[x] == key[y] && rank[predecessor(x)] < rank[predecessor(y)]);
             };
-            for (std::size_t o = 0; o < opened; ++o) {
-                double const value =
-                    m_scorer.ceilingTotal(m_outer.groupBase(openGroup[o], j), distance[openLane[o]], openPath[o]);
-                if (value < best) continue;
-                key[keyed] = value;
-                keyOpen[keyed] = static_cast<std::uint8_t>(o);
-                if (keyed == 0) {
-                    top = 0;
-                } else if (ahead(keyed, top)) {
-                    second = key[top];
-                    top = keyed;
-                } else if (value > second) {
-                    second = value;
-                }
-                ++keyed;
-            }
-            auto const priceKeyed = [&](std::size_t k) {
-                std::size_t const o = keyOpen[k];
+            auto const priceOpen = [&](std::size_t o) {
                 price(m_predecessors[start + openLane[o]], openPath[o], openLane[o], distance[openLane[o]]);
             };
-            if (keyed > 0) {
-                // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
-                // Mostly one pair is priced and the rest fall below it, which `second` shows at once;
-                // otherwise each is picked from the rest rather than sorting them all.
-                priceKeyed(top);
+            std::size_t top = opened;
+            double second = kNegativeInfinity;
+            for (std::size_t o = 0; o < opened; ++o) {
+                if (key[o] < best) continue;
+                if (top == opened) {
+                    top = o;
+                } else if (ahead(o, top)) {
+                    second = key[top];
+                    top = o;
+                } else if (key[o] > second) {
+                    second = key[o];
+                }
+            }
+            if (top < opened) {
+                priceOpen(top);
                 if (!(second < best)) {
-                    --keyed;
-                    key[top] = key[keyed];
-                    keyOpen[top] = keyOpen[keyed];
-                    for (std::size_t left = keyed; left > 0;) {
+                    std::uint8_t left[kLanes];
+                    std::size_t count = 0;
+                    for (std::size_t o = 0; o < opened; ++o) {
+                        if (o != top && !(key[o] < best)) left[count++] = static_cast<std::uint8_t>(o);
+                    }
+                    while (count > 0) {
                         std::size_t pick = 0;
-                        for (std::size_t k = 1; k < left; ++k) {
-                            if (ahead(k, pick)) pick = k;
+                        for (std::size_t k = 1; k < count; ++k) {
+                            if (ahead(left[k], left[pick])) pick = k;
                         }
-                        if (key[pick] < best) break;
-                        priceKeyed(pick);
-                        --left;
-                        key[pick] = key[left];
-                        keyOpen[pick] = keyOpen[left];
+                        std::size_t const o = left[pick];
+                        if (key[o] < best) break;
+                        priceOpen(o);
+                        left[pick] = left[--count];
                     }
                 }
             }
