@@ -161,6 +161,30 @@ public:
         return m_rows->base[group];
     }
 
+    // The ceiling bases of the predecessor groups into candidate j, each worked out when first read:
+    // for a scan reading many predecessors into one candidate. Valid until another candidate's are read.
+    class BasesInto {
+    public:
+        [[gnu::always_inline]] TransitionCeiling const& operator()(std::uint32_t group) const {
+            if (m_stamps[group] != m_stamp) m_outer->stampGroup(group, m_j);
+            return m_bases[group];
+        }
+
+    private:
+        friend class OuterCeilings;
+        BasesInto(OuterCeilings* outer, std::size_t j)
+            : m_outer(outer), m_j(j), m_stamps(outer->m_rows->stamp.data()), m_bases(outer->m_rows->base.data()) {
+            outer->stampColumn(j);
+            m_stamp = outer->m_stamp;
+        }
+        OuterCeilings* m_outer;
+        std::size_t m_j;
+        std::uint64_t const* m_stamps;
+        TransitionCeiling const* m_bases;
+        std::uint64_t m_stamp = 0;
+    };
+    BasesInto basesInto(std::size_t j) { return BasesInto(this, j); }
+
     // The ceiling parts of p -> j (the same for every member of p's group and of j's: they read the
     // outlines only), or null without groups.
     SharedOuterCeiling const* shared(std::size_t p, std::size_t j) {
@@ -208,14 +232,20 @@ private:
         return group;
     }
 
-    // The group's ceiling parts into j's candidate group worked out.
-    [[gnu::always_inline]] void stampGroup(std::uint32_t group, std::size_t j) {
-        auto& r = *m_rows;
-        std::uint32_t const c = r.candidateGroupOf[j];
+    // A new stamp when j's candidate group is not the one last stamped; returns that group.
+    std::uint32_t stampColumn(std::size_t j) {
+        std::uint32_t const c = m_rows->candidateGroupOf[j];
         if (m_stampedColumn != c) {
             m_stampedColumn = c;
             ++m_stamp;
         }
+        return c;
+    }
+
+    // The group's ceiling parts into j's candidate group worked out.
+    [[gnu::always_inline]] void stampGroup(std::uint32_t group, std::size_t j) {
+        auto& r = *m_rows;
+        std::uint32_t const c = stampColumn(j);
         if (r.stamp[group] != m_stamp) {
             r.stamp[group] = m_stamp;
             auto const& from = m_previous[r.member[group]];

@@ -490,6 +490,7 @@ private:
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
         double const* const scoreOf = scores.data();
         double const* const outerInto = m_outer.into(j);
+        auto const bases = m_outer.basesInto(j);
         std::uint32_t const* const groupOf = m_outer.groupOf();
         for (std::size_t start = 0; start < m_total; start += kLanes) {
             if (stopsAt(start)) break;
@@ -498,16 +499,20 @@ private:
             // pricing below, so the lanes are read first and the block is swept once for all of them.
             std::uint8_t openLane[kLanes];
             double openPath[kLanes];
-            std::uint32_t openGroup[kLanes];
+            // The open pairs' ceiling parts, for their exact-distance ceilings once the block is swept.
+            double baseValue[kLanes];
+            double baseMagnitude[kLanes];
             std::size_t opened = 0;
             auto const open = [&](std::size_t k) __attribute__((always_inline)) {
                 auto const p = static_cast<std::size_t>(m_predecessors[k]);
                 double const path = u + scoreOf[p];
                 std::uint32_t const group = groupOf[p];
                 if (path + outerInto[group] < best) return;
+                TransitionCeiling const& base = bases(group);
                 openLane[opened] = static_cast<std::uint8_t>(k - start);
                 openPath[opened] = path;
-                openGroup[opened] = group;
+                baseValue[opened] = base.value;
+                baseMagnitude[opened] = base.magnitude;
                 ++opened;
             };
             // Places read already come best first, and `best` holds still here, so the stop holds from
@@ -536,22 +541,14 @@ private:
             }
             alignas(32) std::int16_t distance[kLanes];
             block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells.data());
-            // Each open pair's exact-distance ceiling, its group's ceiling parts taken first so the
-            // ceilings are worked out in one plain pass.
-            double baseValue[kLanes];
-            double baseMagnitude[kLanes];
-            for (std::size_t o = 0; o < opened; ++o) {
-                TransitionCeiling const& base = m_outer.groupBase(openGroup[o], j);
-                baseValue[o] = base.value;
-                baseMagnitude[o] = base.magnitude;
-            }
+            std::int32_t openDistance[kLanes];
+            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
             double key[kLanes];
-            for (std::size_t o = 0; o < opened; ++o) {
-                key[o] = m_scorer.ceilingTotal({baseValue[o], baseMagnitude[o]}, distance[openLane[o]], openPath[o]);
-            }
+            m_scorer.ceilingTotals(opened, baseValue, baseMagnitude, openDistance, openPath, key);
             // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
             // Mostly one pair is priced and the rest fall below it, which the largest ceiling of the
-            // others (`second`) shows at once; otherwise each is picked from the rest.
+            // others (`second`) shows at once; otherwise each is picked from the rest. (A NaN ceiling
+            // comes only with a NaN transition, which never changes the best: it is left out.)
             auto const predecessor = [&](std::size_t o) {
                 return static_cast<std::size_t>(m_predecessors[start + openLane[o]]);
             };
@@ -562,19 +559,24 @@ private:
                 price(m_predecessors[start + openLane[o]], openPath[o], openLane[o], distance[openLane[o]]);
             };
             std::size_t top = opened;
+            double most = kNegativeInfinity;
             double second = kNegativeInfinity;
             for (std::size_t o = 0; o < opened; ++o) {
-                if (key[o] < best) continue;
-                if (top == opened) {
-                    top = o;
-                } else if (ahead(o, top)) {
-                    second = key[top];
+                if (key[o] > most) {
+                    second = most;
+                    most = key[o];
                     top = o;
                 } else if (key[o] > second) {
                     second = key[o];
                 }
             }
-            if (top < opened) {
+            if (top < opened && !(most < best)) {
+                // Equal ceilings go by the tie order.
+                if (second == most) {
+                    for (std::size_t o = top + 1; o < opened; ++o) {
+                        if (ahead(o, top)) top = o;
+                    }
+                }
                 priceOpen(top);
                 if (!(second < best)) {
                     std::uint8_t left[kLanes];
