@@ -84,7 +84,6 @@ struct OuterCeilingRows {
     std::vector<std::uint8_t> columnKnown;
     // The ceiling parts of each predecessor group for the candidate group last stamped.
     std::vector<TransitionCeiling> base;
-    std::vector<std::int64_t> quick;
     std::vector<std::uint64_t> stamp;
 };
 
@@ -121,7 +120,6 @@ public:
         r.largest.resize(columns);
         r.columnKnown.assign(columns, 0);
         r.base.resize(groups);
-        r.quick.resize(groups);
         r.stamp.assign(groups, 0);
         m_groups = groups;
         m_grouped = true;
@@ -189,8 +187,10 @@ public:
     // outlines only), or null without groups.
     SharedOuterCeiling const* shared(std::size_t p, std::size_t j) {
         if (!m_grouped) return nullptr;
+        auto const& r = *m_rows;
         std::uint32_t const group = stamped(p, j);
-        m_shared = {m_rows->base[group], m_rows->quick[group]};
+        m_shared = {r.base[group], VoiceLeadScorer::quickAlignmentFloor(m_previous[r.member[group]],
+                                                                        m_current[r.candidateMember[r.candidateGroupOf[j]]])};
         return &m_shared;
     }
 
@@ -215,9 +215,17 @@ private:
         r.columnKnown[slot] = 1;
         m_heldColumn = c;
         auto const& to = m_current[r.candidateMember[c]];
+        // The column's ceiling bases are worked out here anyway: kept when it is the stamped one.
+        bool const stamping = m_stampedColumn == c;
         double largest = -std::numeric_limits<double>::infinity();
         for (std::size_t g = 0; g < m_groups; ++g) {
-            double const value = pairCeiling(m_previous[r.member[g]], to);
+            auto const& from = m_previous[r.member[g]];
+            TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_bassRules);
+            double const value = m_scorer.ceilingTotal(base, VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
+            if (stamping) {
+                r.base[g] = base;
+                r.stamp[g] = m_stamp;
+            }
             values[g] = value;
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
@@ -251,7 +259,6 @@ private:
             auto const& from = m_previous[r.member[group]];
             auto const& to = m_current[r.candidateMember[c]];
             r.base[group] = m_scorer.ceilingBase(from, to, m_bassRules);
-            r.quick[group] = VoiceLeadScorer::quickAlignmentFloor(from, to);
         }
     }
 

@@ -379,6 +379,15 @@ private:
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
         auto& blocks = m_state->blocks;
         auto& lanesOf = m_state->blockLanes;
+        if (b < blocks.size() && b * kLanes + lanesOf[b] > needed) return blocks[b];
+        return remadeBlock(b, needed);
+    }
+
+    // block() when the block is not made yet or lacks the place needed: rare, so kept out of line.
+    [[gnu::noinline]] DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed) {
+        constexpr std::size_t kLanes = DistanceBlock::kLanes;
+        auto& blocks = m_state->blocks;
+        auto& lanesOf = m_state->blockLanes;
         while (blocks.size() <= b) {
             blocks.emplace_back();
             lanesOf.push_back(0);
@@ -489,8 +498,8 @@ private:
         };
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
         double const* const scoreOf = scores.data();
-        double const* const outerInto = m_outer.into(j);
         auto const bases = m_outer.basesInto(j);
+        double const* const outerInto = m_outer.into(j);
         std::uint32_t const* const groupOf = m_outer.groupOf();
         for (std::size_t start = 0; start < m_total; start += kLanes) {
             if (stopsAt(start)) break;
