@@ -65,6 +65,10 @@ TEST(VoicerPortOuterCeilingTest, GroupedCeilingsAreEachPairsOwn) {
                     << p << " -> " << j;
                 TransitionCeiling const base = scorer.ceilingBase(previous[p], current[j], true);
                 EXPECT_EQ(grouped.base(p, j).value, base.value);
+                // The view a keyed scan reads, after other candidates' columns were worked out.
+                TransitionCeiling const& viewed = grouped.basesInto(j)(grouped.groupOf()[p]);
+                EXPECT_EQ(viewed.value, base.value);
+                EXPECT_EQ(viewed.magnitude, base.magnitude);
                 EXPECT_EQ(grouped.shared(p, j)->quick, VoiceLeadScorer::quickAlignmentFloor(previous[p], current[j]));
                 EXPECT_EQ(grouped.into(j)[grouped.groupOf()[p]], grouped.of(p, j));
             }

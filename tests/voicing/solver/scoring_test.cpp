@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -523,6 +524,35 @@ TEST(VoicerPortCoefficientsTest, TransitionCeilingNeverUndercutsTheScore) {
                 ASSERT_LE(score, scorer.transitionCeiling(a, b, ta, tb)) << "round " << round;
                 // A pair that exactly reaches the best so far is never skipped.
                 ASSERT_FALSE(scorer.transitionCannotReach(a, b, ta, tb, 1.5, 1.5 + score)) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(VoicerPortCoefficientsTest, BatchCeilingTotalsMatchOneByOne) {
+    // The solver keys a block's pairs with the batch form; its values must be the single form's to
+    // the bit (the order pairs are priced in, and which are skipped, follow them), whatever the
+    // weights, ceilings, distances and paths, and whatever number of pairs.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> real(-40.0, 40.0);
+    std::uniform_int_distribution<std::int32_t> distance(0, 1200);
+    for (double const weight : {1.0, 0.37, 1e-12, 3e5}) {
+        auto options = segmentOptions({48, 52, 55}, VoicingStyle::Anthem, "C7");
+        options.featureWeights[11] = {weight, 0xFF};
+        VoiceLeadScorer const scorer(options);
+        for (std::size_t n = 0; n <= 16; ++n) {
+            std::vector<double> value(n), magnitude(n), path(n), out(n);
+            std::vector<std::int32_t> floor(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                value[k] = real(random);
+                magnitude[k] = std::fabs(real(random)) + std::fabs(value[k]);
+                path[k] = real(random) * 1e3;
+                floor[k] = distance(random);
+            }
+            scorer.ceilingTotals(n, value.data(), magnitude.data(), floor.data(), path.data(), out.data());
+            for (std::size_t k = 0; k < n; ++k) {
+                double const one = scorer.ceilingTotal({value[k], magnitude[k]}, floor[k], path[k]);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(out[k]), std::bit_cast<std::uint64_t>(one)) << n << " " << k;
             }
         }
     }

@@ -348,24 +348,28 @@ template <bool kSwapped>
     std::int16_t const* cell = corner;
     // One move back: diagonal, then up, then left, a later move winning only with a strictly
     // smaller cost.
+    std::ptrdiff_t const diagonalStride = rowStride + columnStride;
     auto const step = [&] {
-        std::int16_t const diagonal = cell[-rowStride - columnStride];
+        std::int16_t const diagonal = cell[-diagonalStride];
         std::int16_t const up = cell[-rowStride];
         std::int16_t const left = cell[-columnStride];
         std::size_t rowStep = 1;
         std::size_t columnStep = 1;
+        std::ptrdiff_t move = diagonalStride;
         std::int16_t best = diagonal;
         if (up < best) {
             best = up;
             columnStep = 0;
+            move = rowStride;
         }
         if (left < best) {
             rowStep = 0;
             columnStep = 1;
+            move = columnStride;
         }
         i -= rowStep;
         j -= columnStep;
-        cell -= static_cast<std::ptrdiff_t>(rowStep) * rowStride + static_cast<std::ptrdiff_t>(columnStep) * columnStride;
+        cell -= move;
     };
     // In the last row or column a note may be the cycle's repeated first one.
     while ((i == nl || j == ns) && i > 0 && j > 0) {

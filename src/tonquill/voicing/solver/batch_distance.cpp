@@ -20,12 +20,14 @@ void DistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
     for (auto& row : m_rows) row.fill(0);
     m_counts.fill(-1);  // matches no row: an unused lane keeps 0x7fff
     m_mostNotes = 0;
+    m_fewestNotes = kMostNotes;
     for (std::size_t lane = 0; lane < voicings.size() && lane < kLanes; ++lane) {
         auto const& notes = *voicings[lane];
         for (std::size_t r = 0; r < notes.size(); ++r) m_rows[r][lane] = static_cast<std::int16_t>(notes[r]);
         m_rows[notes.size()][lane] = static_cast<std::int16_t>(notes[0]);
         m_counts[lane] = static_cast<std::int16_t>(notes.size());
         m_mostNotes = std::max(m_mostNotes, notes.size());
+        m_fewestNotes = std::min(m_fewestNotes, notes.size());
     }
 }
 
@@ -41,8 +43,8 @@ constexpr std::size_t kCellColumns = DistanceBlock::kCellColumns;
 // stay below 0x8000, so or-ing 0x7fff into a lane that is not at its corner leaves 0x7fff there.
 template <std::size_t M>
 [[gnu::always_inline]] inline void sweepEight(std::int16_t const* rows, std::int16_t const* counts,
-                                              std::size_t mostNotes, int const* to, std::int16_t* out,
-                                              std::int16_t* cells) {
+                                              std::size_t fewestNotes, std::size_t mostNotes, int const* to,
+                                              std::int16_t* out, std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
     __m128i column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm_set1_epi16(static_cast<std::int16_t>(to[k]));
@@ -68,7 +70,7 @@ template <std::size_t M>
     __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows));
     row[0] = distance(x, column[0]);
     for (std::size_t k = 1; k <= M; ++k) row[k] = _mm_add_epi16(distance(x, column[k]), row[k - 1]);
-    take(0);
+    if (fewestNotes <= 1) take(0);
     keep(0);
     for (std::size_t i = 1; i <= mostNotes; ++i) {
         x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows + i * kStride));
@@ -79,17 +81,17 @@ template <std::size_t M>
             row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(_mm_min_epi16(above, diagonal), row[k - 1]));
             diagonal = above;
         }
-        take(i);
+        if (i + 1 >= fewestNotes) take(i);
         keep(i);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), best);
 }
 
 template <std::size_t M>
-void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, int const* to,
-                 std::int16_t* out, std::int16_t* cells) {
-    sweepEight<M>(rows, counts, mostNotes, to, out, cells);
-    sweepEight<M>(rows + 8, counts + 8, mostNotes, to, out + 8, cells ? cells + 8 : nullptr);
+void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
+                 int const* to, std::int16_t* out, std::int16_t* cells) {
+    sweepEight<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
+    sweepEight<M>(rows + 8, counts + 8, fewestNotes, mostNotes, to, out + 8, cells ? cells + 8 : nullptr);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -97,8 +99,8 @@ void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size
 // The same sweep over all sixteen lanes in one register.
 template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
-                                          std::size_t mostNotes, int const* to, std::int16_t* out,
-                                          std::int16_t* cells) {
+                                          std::size_t fewestNotes, std::size_t mostNotes, int const* to,
+                                          std::int16_t* out, std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
     __m256i column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm256_set1_epi16(static_cast<std::int16_t>(to[k]));
@@ -113,11 +115,13 @@ template <std::size_t M>
         row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), row[k - 1]);
     }
     for (std::size_t i = 0;; ++i) {
-        __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
-        __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
-        __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
-        best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
-        best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
+        if (i + 1 >= fewestNotes) {
+            __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
+            __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
+            __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
+            best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
+            best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
+        }
         if (cells) {
             for (std::size_t k = 0; k <= M; ++k) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
@@ -146,39 +150,39 @@ bool wideSweepAvailable() {
 #endif
 
 template <std::size_t M>
-void sweepColumns(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, int const* to,
-                  std::int16_t* out, std::int16_t* cells) {
+void sweepColumns(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
+                  int const* to, std::int16_t* out, std::int16_t* cells) {
 #if defined(TONQUILL_WIDE_SWEEP)
     if (wideSweepAvailable()) {
-        sweepSixteen<M>(rows, counts, mostNotes, to, out, cells);
+        sweepSixteen<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
         return;
     }
 #endif
-    sweepHalves<M>(rows, counts, mostNotes, to, out, cells);
+    sweepHalves<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
 }
 
-void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
-           std::int16_t* out, std::int16_t* cells) {
+void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
+           std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
     int const* const notes = to.data();
     switch (to.size()) {
-        case 1: sweepColumns<1>(rows, counts, mostNotes, notes, out, cells); break;
-        case 2: sweepColumns<2>(rows, counts, mostNotes, notes, out, cells); break;
-        case 3: sweepColumns<3>(rows, counts, mostNotes, notes, out, cells); break;
-        case 4: sweepColumns<4>(rows, counts, mostNotes, notes, out, cells); break;
-        case 5: sweepColumns<5>(rows, counts, mostNotes, notes, out, cells); break;
-        case 6: sweepColumns<6>(rows, counts, mostNotes, notes, out, cells); break;
-        case 7: sweepColumns<7>(rows, counts, mostNotes, notes, out, cells); break;
-        case 8: sweepColumns<8>(rows, counts, mostNotes, notes, out, cells); break;
-        case 9: sweepColumns<9>(rows, counts, mostNotes, notes, out, cells); break;
-        case 10: sweepColumns<10>(rows, counts, mostNotes, notes, out, cells); break;
-        case 11: sweepColumns<11>(rows, counts, mostNotes, notes, out, cells); break;
-        case 12: sweepColumns<12>(rows, counts, mostNotes, notes, out, cells); break;
-        default: sweepColumns<13>(rows, counts, mostNotes, notes, out, cells); break;
+        case 1: sweepColumns<1>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 2: sweepColumns<2>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 3: sweepColumns<3>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 4: sweepColumns<4>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 5: sweepColumns<5>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 6: sweepColumns<6>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 7: sweepColumns<7>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 8: sweepColumns<8>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 9: sweepColumns<9>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 10: sweepColumns<10>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 11: sweepColumns<11>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        case 12: sweepColumns<12>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
+        default: sweepColumns<13>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
     }
 }
 #else
-void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t mostNotes, std::span<int const> to,
-           std::int16_t* out, std::int16_t* cells) {
+void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t /*fewestNotes*/, std::size_t mostNotes,
+           std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
     constexpr std::size_t kLanes = DistanceBlock::kLanes;
     constexpr std::size_t kColumns = DistanceBlock::kMostNotes + 1;
     std::size_t const m = to.size();
@@ -222,7 +226,7 @@ void allowWideDistanceSweep(bool allowed) {
 }  // namespace detail
 
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
-    sweep(m_rows[0].data(), m_counts.data(), m_mostNotes, to, out, cells);
+    sweep(m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes, to, out, cells);
 }
 
 }  // namespace tonquill

@@ -39,6 +39,8 @@ private:
     alignas(32) std::array<std::array<std::int16_t, kLanes>, kMostNotes + 1> m_rows{};
     alignas(32) std::array<std::int16_t, kLanes> m_counts{};
     std::size_t m_mostNotes = 0;
+    // No lane ends before this row, so the rows above it hold no lane's distance.
+    std::size_t m_fewestNotes = kMostNotes;
 };
 
 // Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).

@@ -82,10 +82,11 @@ struct OuterCeilingRows {
     std::vector<double> ceiling;
     std::vector<double> largest;
     std::vector<std::uint8_t> columnKnown;
-    // The ceiling parts of each predecessor group for the candidate group last stamped.
+    // The ceiling parts of each predecessor group into the candidate group in `baseColumn` (none
+    // yet when that is kNoColumn): a group keeps the last it worked out.
     std::vector<TransitionCeiling> base;
-    std::vector<std::int64_t> quick;
-    std::vector<std::uint64_t> stamp;
+    std::vector<std::uint32_t> baseColumn;
+    static constexpr std::uint32_t kNoColumn = static_cast<std::uint32_t>(-1);
 };
 
 // The outer-note ceilings of one step's pairs. Without groups every pair works its ceiling out; with
@@ -121,8 +122,7 @@ public:
         r.largest.resize(columns);
         r.columnKnown.assign(columns, 0);
         r.base.resize(groups);
-        r.quick.resize(groups);
-        r.stamp.assign(groups, 0);
+        r.baseColumn.assign(groups, OuterCeilingRows::kNoColumn);
         m_groups = groups;
         m_grouped = true;
     }
@@ -154,14 +154,40 @@ public:
     bool below(std::size_t p, std::size_t j, double path, double best) { return m_grouped && path + of(p, j) < best; }
 
     // The ceiling base of p -> j (grouped only), shared by p's group.
-    TransitionCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[stamped(p, j)]; }
+    TransitionCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[baseOf(p, j)]; }
+    // The same for the predecessors of group `group` (groupOf()[p]).
+
+    // The ceiling bases of the predecessor groups into candidate j, each worked out when first read:
+    // for a scan reading many predecessors into one candidate. Valid until another candidate's are read.
+    class BasesInto {
+    public:
+        [[gnu::always_inline]] TransitionCeiling const& operator()(std::uint32_t group) const {
+            if (m_columns[group] != m_column) m_outer->workBase(group, m_column);
+            return m_bases[group];
+        }
+
+    private:
+        friend class OuterCeilings;
+        BasesInto(OuterCeilings* outer, std::size_t j)
+            : m_outer(outer),
+              m_columns(outer->m_rows->baseColumn.data()),
+              m_bases(outer->m_rows->base.data()),
+              m_column(outer->m_rows->candidateGroupOf[j]) {}
+        OuterCeilings* m_outer;
+        std::uint32_t const* m_columns;
+        TransitionCeiling const* m_bases;
+        std::uint32_t m_column;
+    };
+    BasesInto basesInto(std::size_t j) { return BasesInto(this, j); }
 
     // The ceiling parts of p -> j (the same for every member of p's group and of j's: they read the
     // outlines only), or null without groups.
     SharedOuterCeiling const* shared(std::size_t p, std::size_t j) {
         if (!m_grouped) return nullptr;
-        std::uint32_t const group = stamped(p, j);
-        m_shared = {m_rows->base[group], m_rows->quick[group]};
+        auto const& r = *m_rows;
+        std::uint32_t const group = baseOf(p, j);
+        m_shared = {r.base[group], VoiceLeadScorer::quickAlignmentFloor(m_previous[r.member[group]],
+                                                                        m_current[r.candidateMember[r.candidateGroupOf[j]]])};
         return &m_shared;
     }
 
@@ -186,9 +212,14 @@ private:
         r.columnKnown[slot] = 1;
         m_heldColumn = c;
         auto const& to = m_current[r.candidateMember[c]];
+        // The column's ceiling bases are worked out here anyway: kept for the scans into it.
         double largest = -std::numeric_limits<double>::infinity();
         for (std::size_t g = 0; g < m_groups; ++g) {
-            double const value = pairCeiling(m_previous[r.member[g]], to);
+            auto const& from = m_previous[r.member[g]];
+            TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_bassRules);
+            double const value = m_scorer.ceilingTotal(base, VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
+            r.base[g] = base;
+            r.baseColumn[g] = c;
             values[g] = value;
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
@@ -197,22 +228,18 @@ private:
     }
 
     // p's group, its ceiling parts into j's candidate group worked out.
-    std::uint32_t stamped(std::size_t p, std::size_t j) {
-        auto& r = *m_rows;
-        std::uint32_t const c = r.candidateGroupOf[j];
-        if (m_stampedColumn != c) {
-            m_stampedColumn = c;
-            ++m_stamp;
-        }
+    std::uint32_t baseOf(std::size_t p, std::size_t j) {
+        auto const& r = *m_rows;
         std::uint32_t const group = r.groupOf[p];
-        if (r.stamp[group] != m_stamp) {
-            r.stamp[group] = m_stamp;
-            auto const& from = m_previous[r.member[group]];
-            auto const& to = m_current[r.candidateMember[c]];
-            r.base[group] = m_scorer.ceilingBase(from, to, m_bassRules);
-            r.quick[group] = VoiceLeadScorer::quickAlignmentFloor(from, to);
-        }
+        std::uint32_t const c = r.candidateGroupOf[j];
+        if (r.baseColumn[group] != c) workBase(group, c);
         return group;
+    }
+
+    [[gnu::noinline]] void workBase(std::uint32_t group, std::uint32_t c) {
+        auto& r = *m_rows;
+        r.baseColumn[group] = c;
+        r.base[group] = m_scorer.ceilingBase(m_previous[r.member[group]], m_current[r.candidateMember[c]], m_bassRules);
     }
 
     VoiceLeadScorer const& m_scorer;
@@ -225,8 +252,6 @@ private:
     bool m_oneColumn = false;
     std::uint32_t m_heldColumn = static_cast<std::uint32_t>(-1);
     SharedOuterCeiling m_shared;
-    std::uint64_t m_stamp = 0;
-    std::uint32_t m_stampedColumn = static_cast<std::uint32_t>(-1);
 };
 
 }  // namespace tonquill::detail

@@ -184,6 +184,18 @@ public:
         return path + ((ceiling.value + distanceTerm) + margin);
     }
 
+    // ceilingTotal() of n pairs, pair k from value[k] and magnitude[k] of its ceiling, its distance
+    // floor and path, into out[k]: the same operations, so the same values to the bit.
+    void ceilingTotals(std::size_t n, double const* value, double const* magnitude, std::int32_t const* distanceFloor,
+                       double const* path, double* out) const {
+        double const c = coefficient(m_coefficients, ScoreFeature::LeadingDistance);
+        for (std::size_t k = 0; k < n; ++k) {
+            double const distanceTerm = c * static_cast<double>(distanceFloor[k]);
+            double const margin = 1e-9 * (1.0 + magnitude[k] + (distanceTerm < 0 ? -distanceTerm : distanceTerm));
+            out[k] = path[k] + ((value[k] + distanceTerm) + margin);
+        }
+    }
+
     // The full ceiling of one pair, +infinity without one.
     double transitionCeiling(std::vector<int> const& from, std::vector<int> const& to,
                              ScoringChordTraits const& fromChord, ScoringChordTraits const& toChord) const;

@@ -46,9 +46,8 @@ struct SearchScratch {
 // one after another share the thread's; steps kept alive together (a lazy search) own theirs.
 struct ScanState {
     OuterCeilingRows groups;
-    // The keyed scan: each predecessor's place in the tie order, and the pairs left to price.
+    // The keyed scan: each predecessor's place in the tie order.
     std::vector<std::uint32_t> scanRank;
-    std::vector<std::pair<double, std::int32_t>> keyQueue;
     std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
     std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
     std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
@@ -399,7 +398,6 @@ private:
             if (!DistanceBlock::fits(voicing)) return;
         }
         m_state->scanRank.resize(m_in.previous.size());
-        m_state->keyQueue.reserve(DistanceBlock::kLanes);
         m_state->blocks.clear();
         m_state->blockLanes.clear();
         m_keyed = true;
@@ -434,6 +432,15 @@ private:
     // least the place `needed` (already reached) and every other place read so far: a block is made
     // again with more lanes when a scan reads further into it than when it was made.
     DistanceBlock const& block(std::size_t b, std::size_t needed) {
+        constexpr std::size_t kLanes = DistanceBlock::kLanes;
+        auto& blocks = m_state->blocks;
+        auto& lanesOf = m_state->blockLanes;
+        if (b < blocks.size() && b * kLanes + lanesOf[b] > needed) return blocks[b];
+        return remadeBlock(b, needed);
+    }
+
+    // block() when the block is not made yet or lacks the place needed: rare, so kept out of line.
+    [[gnu::noinline]] DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed) {
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
         auto& blocks = m_state->blocks;
         auto& lanesOf = m_state->blockLanes;
@@ -563,68 +570,121 @@ private:
             reach(k + 1);
             return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
         };
-        auto& queue = m_state->keyQueue;
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
+        double const* const scoreOf = scores.data();
+        auto const bases = m_outer.basesInto(j);
         double const* const outerInto = m_outer.into(j);
         std::uint32_t const* const groupOf = m_outer.groupOf();
-        for (std::size_t start = 0; start < m_total;) {
-            if (stopsAt(start)) break;
-            std::size_t const blockStart = start - start % kLanes;
-            std::size_t const blockEnd = std::min(blockStart + kLanes, m_total);
+        for (std::size_t next = 0; next < m_total;) {
+            if (stopsAt(next)) break;
+            // The block holding place `next`; a block is taken in more than one go only when the
+            // scan waits for its first priced pair (below).
+            std::size_t const start = next - next % kLanes;
+            std::size_t const end = std::min(start + kLanes, m_total);
             // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
             // pricing below, so the lanes are read first and the block is swept once for all of them.
-            // Until a pair is priced nothing can stop the scan, so a first block read whole would settle
-            // up to 16 predecessors: while the best is still unset, a place not read yet waits until
-            // the open pairs are priced, and the best they leave may stop the scan before it.
-            std::size_t open[kLanes];
+            std::uint8_t openLane[kLanes];
+            double openPath[kLanes];
+            // The open pairs' ceiling parts, for their exact-distance ceilings once the block is swept.
+            double baseValue[kLanes];
+            double baseMagnitude[kLanes];
             std::size_t opened = 0;
+            auto const open = [&](std::size_t k) __attribute__((always_inline)) {
+                auto const p = static_cast<std::size_t>(m_predecessors[k]);
+                double const path = u + scoreOf[p];
+                std::uint32_t const group = groupOf[p];
+                if (path + outerInto[group] < best) return;
+                TransitionCeiling const& base = bases(group);
+                openLane[opened] = static_cast<std::uint8_t>(k - start);
+                openPath[opened] = path;
+                baseValue[opened] = base.value;
+                baseMagnitude[opened] = base.magnitude;
+                ++opened;
+            };
+            // Places read already come best first, and `best` holds still here, so the stop holds from
+            // some place on: when the last read place of the block does not stop the scan, none before
+            // it does, and only then are the places tested one by one.
+            std::size_t read = std::min(end, m_predecessors.size());
             bool stopped = false;
-            std::size_t next = start;
-            for (; next < blockEnd; ++next) {
-                if (next > start) {
-                    if (opened > 0 && best == kNegativeInfinity && unread(next)) break;
-                    if (stopsAt(next)) {
-                        stopped = true;
-                        break;
+            if (read > next + 1 && stops(scoreOf[m_predecessors[read - 1]])) {
+                std::size_t k = next + 1;
+                while (!stops(scoreOf[m_predecessors[k]])) ++k;
+                read = k;
+                stopped = true;
+            }
+            for (std::size_t k = next; k < read; ++k) open(k);
+            // A place not read yet may settle an entry of the previous row: one at a time. Until a
+            // pair is priced nothing can stop the scan, so a first block read whole would settle up
+            // to 16 predecessors: while the best is still unset, a place not read yet waits until
+            // the open pairs are priced, and the best they leave may stop the scan before it.
+            for (next = read; next < end && !stopped; ++next) {
+                if (opened > 0 && best == kNegativeInfinity && unread(next)) break;
+                if (stopsAt(next)) {
+                    stopped = true;
+                } else {
+                    open(next);
+                }
+            }
+            if (opened == 0) {
+                if (stopped) break;
+                continue;
+            }
+            alignas(32) std::int16_t distance[kLanes];
+            block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells.data());
+            std::int32_t openDistance[kLanes];
+            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
+            double key[kLanes];
+            m_scorer.ceilingTotals(opened, baseValue, baseMagnitude, openDistance, openPath, key);
+            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
+            // Mostly one pair is priced and the rest fall below it, which the largest ceiling of the
+            // others (`second`) shows at once; otherwise each is picked from the rest. (A NaN ceiling
+            // comes only with a NaN transition, which never changes the best: it is left out.)
+            auto const predecessor = [&](std::size_t o) {
+                return static_cast<std::size_t>(m_predecessors[start + openLane[o]]);
+            };
+            auto const ahead = [&](std::size_t x, std::size_t y) {
+                return key[x] > key[y] || (key[x] == key[y] && rank[predecessor(x)] < rank[predecessor(y)]);
+            };
+            auto const priceOpen = [&](std::size_t o) {
+                price(m_predecessors[start + openLane[o]], openPath[o], openLane[o], distance[openLane[o]]);
+            };
+            std::size_t top = opened;
+            double most = kNegativeInfinity;
+            double second = kNegativeInfinity;
+            for (std::size_t o = 0; o < opened; ++o) {
+                if (key[o] > most) {
+                    second = most;
+                    most = key[o];
+                    top = o;
+                } else if (key[o] > second) {
+                    second = key[o];
+                }
+            }
+            if (top < opened && !(most < best)) {
+                // Equal ceilings go by the tie order.
+                if (second == most) {
+                    for (std::size_t o = top + 1; o < opened; ++o) {
+                        if (ahead(o, top)) top = o;
                     }
                 }
-                std::int32_t const p = m_predecessors[next];
-                double const path = u + scores[static_cast<std::size_t>(p)];
-                if (path + outerInto[groupOf[p]] < best) continue;
-                open[opened++] = next - blockStart;
-            }
-            start = next;
-            queue.clear();
-            alignas(32) std::int16_t distance[kLanes];
-            if (opened > 0) block(blockStart / kLanes, blockStart + open[opened - 1]).distancesTo(to, distance, cells.data());
-            for (std::size_t k = 0; k < opened; ++k) {
-                std::size_t const lane = open[k];
-                std::int32_t const p = m_predecessors[blockStart + lane];
-                double const path = u + scores[static_cast<std::size_t>(p)];
-                // The outer-note ceilings above worked out the group's ceiling parts for this candidate.
-                TransitionCeiling const& base = m_outer.base(static_cast<std::size_t>(p), j);
-                double const key = m_scorer.ceilingTotal(base, distance[lane], path);
-                if (key < best) continue;
-                queue.push_back({key, static_cast<std::int32_t>(lane)});
-            }
-            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
-            // Few are priced, so each is picked from the rest rather than sorting them all.
-            auto const predecessor = [&](std::int32_t lane) { return m_predecessors[blockStart + static_cast<std::size_t>(lane)]; };
-            auto const ahead = [&](std::pair<double, std::int32_t> const& x, std::pair<double, std::int32_t> const& y) {
-                return x.first > y.first ||
-                       (x.first == y.first && rank[static_cast<std::size_t>(predecessor(x.second))] <
-                                                  rank[static_cast<std::size_t>(predecessor(y.second))]);
-            };
-            for (std::size_t left = queue.size(); left > 0;) {
-                std::size_t top = 0;
-                for (std::size_t k = 1; k < left; ++k) {
-                    if (ahead(queue[k], queue[top])) top = k;
+                priceOpen(top);
+                if (!(second < best)) {
+                    std::uint8_t left[kLanes];
+                    std::size_t count = 0;
+                    for (std::size_t o = 0; o < opened; ++o) {
+                        if (o != top && !(key[o] < best)) left[count++] = static_cast<std::uint8_t>(o);
+                    }
+                    while (count > 0) {
+                        std::size_t pick = 0;
+                        for (std::size_t k = 1; k < count; ++k) {
+                            if (ahead(left[k], left[pick])) pick = k;
+                        }
+                        std::size_t const o = left[pick];
+                        if (key[o] < best) break;
+                        priceOpen(o);
+                        left[pick] = left[--count];
+                    }
                 }
-                auto const [key, lane] = queue[top];
-                if (key < best) break;
-                queue[top] = queue[--left];
-                std::int32_t const p = predecessor(lane);
-                price(p, u + scores[static_cast<std::size_t>(p)], static_cast<std::size_t>(lane), distance[lane]);
             }
             if (stopped) break;
         }

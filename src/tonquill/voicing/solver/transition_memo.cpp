@@ -1,37 +1,24 @@
 #include "tonquill/voicing/solver/transition_memo.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tonquill {
 
 TransitionTable::TransitionTable(SharedCandidateList from, SharedCandidateList to)
-    : m_from(std::move(from)), m_to(std::move(to)) {}
+    : m_from(std::move(from)), m_to(std::move(to)), m_width(m_to ? m_to->size() : 0), m_words((m_width + 63) / 64) {}
 
-bool TransitionTable::store(std::size_t p, std::size_t j, double value, bool exact, std::size_t& bytes,
-                                      std::size_t budget) {
-    std::size_t const width = m_to->size();
-    if (p >= m_from->size() || j >= width) return false;
-    if (m_rows.size() <= p) {
-        m_rows.resize(m_from->size());
-        m_known.resize(m_from->size());
-    }
-    if (m_rows[p].empty()) {
-        std::size_t const words = (width + 63) / 64;
-        std::size_t const rowBytes = width * sizeof(double) + 2 * words * sizeof(std::uint64_t);
-        if (bytes + rowBytes > budget) return false;
-        bytes += rowBytes;
-        m_rows[p].assign(width, 0.0);
-        m_known[p].assign(2 * words, 0);
-    }
-    std::uint64_t const bit = std::uint64_t{1} << (j % 64);
-    m_rows[p][j] = value;
-    std::uint64_t* flags = m_known[p].data() + 2 * (j / 64);
-    flags[0] |= bit;
-    if (exact) {
-        flags[1] |= bit;
-    } else {
-        flags[1] &= ~bit;
-    }
+bool TransitionTable::storeInNewRow(std::size_t p, std::size_t j, double value, bool exact, std::size_t& bytes,
+                                    std::size_t budget) {
+    if (p >= m_from->size() || j >= m_width) return false;
+    if (m_rows.size() <= p) m_rows.resize(m_from->size());
+    std::size_t const rowBytes = m_width * sizeof(double) + 2 * m_words * sizeof(std::uint64_t);
+    if (bytes + rowBytes > budget) return false;
+    bytes += rowBytes;
+    // Only the flags need clearing: a value is read only once its known bit is set.
+    m_rows[p] = std::make_unique_for_overwrite<std::uint64_t[]>(2 * m_words + m_width);
+    std::fill_n(m_rows[p].get(), 2 * m_words, std::uint64_t{0});
+    put(m_rows[p].get(), j, value, exact);
     return true;
 }
 
