@@ -138,6 +138,12 @@ LazySearch::Row& LazySearch::heaped(std::size_t t) {
 
 std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     Row& row = heaped(t);
+    // An entry takes its place once exact, or at its path bound when the row's reader allows bounds;
+    // the first place is always exact, so the row's best value is an exact score (a later solve
+    // that takes the row over as its last reads its choice from the values).
+    auto const placed = [&](Row::Entry const& entry) {
+        return entry.tier == kSettled || (entry.tier == kPath && row.boundsAllowed && !row.order.empty());
+    };
     while (row.order.size() <= k) {
         Row::Entry entry = row.heap.front();
         std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
@@ -145,13 +151,14 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
         auto const j = static_cast<std::size_t>(entry.j);
         // An entry worked out further that would still come out on top is taken on at once, without a
         // round through the heap.
-        while (entry.tier != kSettled) {
+        while (!placed(entry)) {
             entry = {0.0, settleOrBound(t, j) ? kPath : kSettled, entry.j};
             entry.value = m_scores[t][j];
             if (!row.heap.empty() && popsAfter(entry, row.heap.front())) break;
         }
-        if (entry.tier == kSettled && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
+        if (placed(entry) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
             row.order.push_back(entry.j);
+            row.orderValue.push_back(entry.value);
             continue;
         }
         row.heap.push_back(entry);

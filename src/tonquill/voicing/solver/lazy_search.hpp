@@ -57,10 +57,20 @@ private:
         std::vector<Entry> heap;
         bool heaped = false;
         std::vector<std::int32_t> order;  // best first, as far as read
+        std::vector<double> orderValue;   // the value each place was read at
+        bool boundsAllowed = false;       // places may hold kPath entries (see allowBounds)
         std::unique_ptr<StepInput> input;
         std::unique_ptr<StepScan> scan;
 
         std::int32_t at(std::size_t k) override { return owner->entryAt(index, k); }
+        double valueAt(std::size_t k) override {
+            owner->entryAt(index, k);
+            return orderValue[k];
+        }
+        void allowBounds() override { boundsAllowed = true; }
+        void makeExact(std::int32_t p) override {
+            if (tier[static_cast<std::size_t>(p)] == kPath) owner->settle(index, static_cast<std::size_t>(p));
+        }
         std::size_t known() const override { return order.size(); }
         double ceilingOfRest() override { return owner->restCeiling(index); }
     };

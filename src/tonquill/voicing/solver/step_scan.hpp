@@ -60,8 +60,17 @@ ScanState& sharedScanState();
 class PredecessorOrder {
 public:
     virtual ~PredecessorOrder() = default;
-    // The entry at place k (k below the row's size); every entry up to it holds its exact score.
+    // The entry at place k (k below the row's size); every entry up to it holds its exact score,
+    // or, once bounds are allowed, its exact score or a ceiling of it.
     virtual std::int32_t at(std::size_t k) = 0;
+    // The value place k was read at (at(k) first): its score then, never above an earlier place's.
+    virtual double valueAt(std::size_t k) = 0;
+    // From now on at() may give entries holding a ceiling: a scan whose answer does not depend on
+    // the order it reads its predecessors in (best first, every stop proven) needs exact scores
+    // only of the pairs it prices, and asks for them with makeExact.
+    virtual void allowBounds() = 0;
+    // Entry p, read already, holds its exact score afterwards.
+    virtual void makeExact(std::int32_t p) = 0;
     // Places read so far: at(k) below it costs nothing.
     virtual std::size_t known() const = 0;
     // A value never below the exact score of any entry past the places read so far (-infinity when
@@ -255,6 +264,10 @@ public:
         if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
         // Small steps gain nothing from it.
         if (scorer.hasCeiling() && n >= kGroupedPredecessors) m_outer.group();
+        if (order && m_mode == Mode::BestFirst) {
+            order->allowBounds();
+            m_bounds = true;
+        }
         chooseKeyedScan();
         // Only the keyed scan reads its predecessors a block at a time.
         if (order && !m_keyed && m_mode != Mode::Every) reach(m_total);
@@ -271,7 +284,7 @@ public:
             case Mode::Every:
                 return relax<Mode::Every>(j, u);
             case Mode::BestFirst:
-                return relax<Mode::BestFirst>(j, u);
+                return m_bounds ? relax<Mode::BestFirst, false, true>(j, u) : relax<Mode::BestFirst>(j, u);
         }
         return {kNegativeInfinity, -1};
     }
@@ -291,7 +304,8 @@ public:
             result = settleKeyed<true>(j, uCeiling, &near);
         } else if (m_mode == Mode::BestFirst) {
             reach(m_total);
-            result = relax<Mode::BestFirst, true>(j, uCeiling, &near);
+            result = m_bounds ? relax<Mode::BestFirst, true, true>(j, uCeiling, &near)
+                              : relax<Mode::BestFirst, true>(j, uCeiling, &near);
         } else {
             return std::nullopt;
         }
@@ -361,7 +375,7 @@ public:
                 if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
                 reach(k + 1);
                 std::int32_t const p = m_predecessors[k];
-                if ((uCeiling + m_in.previousScores[static_cast<std::size_t>(p)]) + cap <= highest) break;
+                if ((uCeiling + placeValue(k)) + cap <= highest) break;
                 if (!take(static_cast<std::size_t>(p))) break;
             }
         }
@@ -419,10 +433,23 @@ private:
     void reach(std::size_t count) {
         if (!m_order || m_predecessors.size() >= count) return;
         while (m_predecessors.size() < count) {
-            std::int32_t const p = m_order->at(m_predecessors.size());
-            m_predecessors.push_back(p);
+            std::size_t const k = m_predecessors.size();
+            m_predecessors.push_back(m_order->at(k));
+            m_placeValues.push_back(m_order->valueAt(k));
         }
         if (m_keyed) rankUpTo(m_predecessors.size());
+    }
+
+    // The score place k (read already) was read at: the one the order's stops go by. A later exact
+    // score can only be lower.
+    [[gnu::always_inline]] double placeValue(std::size_t k) const {
+        return m_order ? m_placeValues[k] : m_in.previousScores[static_cast<std::size_t>(m_predecessors[k])];
+    }
+
+    // Predecessor p's exact score, for pricing a pair.
+    [[gnu::always_inline]] double exactScore(std::int32_t p) {
+        if (m_bounds) m_order->makeExact(p);
+        return m_in.previousScores[static_cast<std::size_t>(p)];
     }
 
     // Whether place k is past what the order has read (its entry may not be settled yet).
@@ -466,19 +493,27 @@ private:
     // The scan of every predecessor in scan order, pair by pair. The modes differ in their stop
     // (none for every predecessor by index; the pruning bound; the proven bound) and their tie
     // rule (the first in scan order; the lowest index, best first).
-    template <Mode kMode, bool kReportNear = false>
+    // kBounded: the order may give ceilings (only a best-first scan reading a lazy row); the stops go
+    // by the values the places were read at, and a pair is priced on its exact path.
+    template <Mode kMode, bool kReportNear = false, bool kBounded = false>
     std::pair<double, std::int32_t> relax(std::size_t j, double u, std::vector<PricedPair>* near = nullptr) {
+        static_assert(!kBounded || kMode == Mode::BestFirst);
         double best = kNegativeInfinity;
         std::int32_t back = -1;
         for (std::size_t k = 0; k < m_total; ++k) {
             std::size_t const p = kMode == Mode::Every ? k : static_cast<std::size_t>(m_predecessors[k]);
-            double const s = m_in.previousScores[p];
+            double const s = kBounded ? m_placeValues[k] : m_in.previousScores[p];
             if constexpr (kMode == Mode::Pruned) {
                 if (m_in.pruningBound + u + s <= best) break;
             } else if constexpr (kMode == Mode::BestFirst) {
                 if ((u + s) + m_bound < best) break;
             }
-            double const path = u + s;
+            double path = u + s;
+            if constexpr (kBounded) {
+                // A ceiling of the path rules a pair out as well as the path does.
+                if (m_outer.below(p, j, u + m_in.previousScores[p], best)) continue;
+                path = u + exactScore(static_cast<std::int32_t>(p));
+            }
             if (m_outer.below(p, j, path, best)) continue;
             auto const transition = transitionThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
             if (!transition) continue;
@@ -517,6 +552,9 @@ private:
         // `lane` is the pair's lane in the block whose matrices `cells` holds.
         auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
             auto const from = static_cast<std::size_t>(p);
+            // A pair opened on a ceiling of its path is priced on the exact one (worked out before the
+            // scorer takes the pair's alignment: working it out may price other pairs).
+            if (m_bounds) path = u + exactScore(p);
             double transition = 0.0;
             std::optional<TransitionTable::Known> known;
             if (m_in.memo) known = m_in.memo->find(from, j);
@@ -559,7 +597,7 @@ private:
         // every score not read: when that stops it, its own score would too, and nothing is settled.
         auto const stopsAt = [&](std::size_t k) __attribute__((always_inline)) {
             // Read already (always, in a full search): its score decides.
-            if (k < m_predecessors.size()) return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
+            if (k < m_predecessors.size()) return stops(placeValue(k));
             if (unread(k)) {
                 if (!largestKnown) {
                     largest = m_outer.largestInto(j);
@@ -568,7 +606,7 @@ private:
                 if (stops(m_order->ceilingOfRest())) return true;
             }
             reach(k + 1);
-            return stops(scores[static_cast<std::size_t>(m_predecessors[k])]);
+            return stops(placeValue(k));
         };
         constexpr std::size_t kLanes = DistanceBlock::kLanes;
         double const* const scoreOf = scores.data();
@@ -606,9 +644,9 @@ private:
             // it does, and only then are the places tested one by one.
             std::size_t read = std::min(end, m_predecessors.size());
             bool stopped = false;
-            if (read > next + 1 && stops(scoreOf[m_predecessors[read - 1]])) {
+            if (read > next + 1 && stops(placeValue(read - 1))) {
                 std::size_t k = next + 1;
-                while (!stops(scoreOf[m_predecessors[k]])) ++k;
+                while (!stops(placeValue(k))) ++k;
                 read = k;
                 stopped = true;
             }
@@ -701,6 +739,8 @@ private:
     Mode m_mode = Mode::Every;
     PredecessorOrder* m_order = nullptr;
     std::vector<std::int32_t> m_predecessors;  // read so far, best first
+    std::vector<double> m_placeValues;         // with an order: the value each was read at
+    bool m_bounds = false;                     // the order may give ceilings (see allowBounds)
     std::size_t m_total = 0;                   // predecessors the scan may read
     std::size_t m_ranked = 0;
     double m_bound = 0.0;
