@@ -65,8 +65,15 @@ LazySearch::Row& LazySearch::prepared(std::size_t t) {
     if (!row.prepared) {
         row.prepared = true;
         if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
-        row.outlines.reserve(m_lists[t]->size());
-        for (auto const& voicing : *m_lists[t]) row.outlines.push_back(m_scorer.outline(voicing));
+        for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
+            if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
+        }
+        if (!row.outlines) {
+            auto outlines = std::make_shared<std::vector<VoicingOutline>>();
+            outlines->reserve(m_lists[t]->size());
+            for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
+            row.outlines = std::move(outlines);
+        }
         row.counts = noteCountRange(*m_lists[t]);
         std::size_t const m = m_lists[t]->size();
         row.tier.assign(m, kNothing);
@@ -97,8 +104,8 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
         TransitionTable* table =
             listPairRecurs(m_memo, m_lists, t, 1) ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
         row.input = std::make_unique<StepInput>(StepInput{
-            *m_lists[t - 1], m_traits[t - 1], previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
-            row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, stepPruningBound(m_scorer, countChange),
+            *m_lists[t - 1], m_traits[t - 1], *previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
+            *row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, stepPruningBound(m_scorer, countChange),
             m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),
             table, &m_memo, m_noTable, m_noTable});
     }

@@ -44,7 +44,8 @@ private:
         LazySearch* owner = nullptr;
         std::size_t index = 0;
         bool prepared = false;
-        std::vector<VoicingOutline> outlines;
+        // Rows of one kept list (a chord that recurs) share its outlines.
+        std::shared_ptr<std::vector<VoicingOutline> const> outlines;
         CountRange counts;
         std::vector<std::uint8_t> tier;  // kNothing, kRough, kPath or kSettled
         bool bounded = false;  // some entry went to kPath
