@@ -85,10 +85,6 @@ LazySearch::Row& LazySearch::prepared(std::size_t t) {
     return row;
 }
 
-UnaryScoreRow& LazySearch::unaryRow(std::size_t t) {
-    if (!m_unary[t]) m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
-    return *m_unary[t];
-}
 
 double LazySearch::unaryCeiling(std::size_t t, std::size_t j) {
     double const u = unaryRow(t).values[j];
@@ -128,9 +124,12 @@ LazySearch::Row& LazySearch::heaped(std::size_t t) {
     if (!row.heaped) {
         std::size_t const m = m_lists[t]->size();
         row.heap.reserve(m);
+        std::vector<double> const& unary = unaryRow(t).values;
+        StepScan* const step = t == 0 ? nullptr : &scan(t);
         for (std::size_t j = 0; j < m; ++j) {
             if (row.tier[j] == kNothing) {
-                double const ceiling = t == 0 ? unaryCeiling(0, j) : scan(t).roughCeiling(unaryCeiling(t, j));
+                requireFinite(unary[j]);
+                double const ceiling = step ? step->roughCeiling(unary[j]) : unary[j];
                 requireFinite(ceiling);
                 m_scores[t][j] = ceiling;
                 row.tier[j] = kRough;

@@ -92,7 +92,10 @@ private:
     Row& prepared(std::size_t t);
 
     // Row t's unary scores; a row taken over from a session starts with none known.
-    UnaryScoreRow& unaryRow(std::size_t t);
+    UnaryScoreRow& unaryRow(std::size_t t) {
+        if (!m_unary[t]) m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
+        return *m_unary[t];
+    }
 
     double unaryCeiling(std::size_t t, std::size_t j);
 
