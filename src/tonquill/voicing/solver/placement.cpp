@@ -51,7 +51,7 @@ void PitchClassPlacer::prepareRoughness() {
     if (m_window.below && !tabled(*m_window.below)) return;
     for (std::size_t i = 0; i < m_count; ++i) {
         for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
-            if (!tabled(m_options[i * m_stride + k].note)) return;
+            if (!tabled(m_rows[i][k].note)) return;
         }
     }
     SharedEnergy const& shared = sharedEnergy(*t);
@@ -61,7 +61,7 @@ void PitchClassPlacer::prepareRoughness() {
         double least = std::numeric_limits<double>::infinity();
         double most = 0.0;
         for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
-            auto const note = static_cast<std::size_t>(m_options[i * m_stride + k].note);
+            auto const note = static_cast<std::size_t>(m_rows[i][k].note);
             least = std::min(least, t->selfNumerator[note]);
             most = std::max(most, t->selfEnergy[note] + 2.0 * shared.most[note]);
         }
@@ -72,32 +72,82 @@ void PitchClassPlacer::prepareRoughness() {
     m_roughness = true;
 }
 
+std::size_t PitchClassPlacer::fillRow(Option* row, int pc, std::vector<std::int64_t> const& bases, std::int64_t low,
+                    std::int64_t high, bool& direct) {
+    std::size_t count = 0;
+    for (std::int64_t base : bases) {
+        std::int64_t const note = base + pc;
+        if (note < low) continue;
+        if (note > high) break;  // bases ascend
+        if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
+        // The direct offset; replaced when the notes do not fit the table.
+        row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
+    }
+    return count;
+}
+
+PitchClassPlacer::WindowRows& PitchClassPlacer::windowRows(std::vector<std::int64_t> const& bases) {
+    if (m_rowBases.size() != bases.size() || !std::equal(bases.begin(), bases.end(), m_rowBases.begin())) {
+        m_rowBases.assign(bases.begin(), bases.end());
+        for (WindowRows& rows : m_windowRows) {
+            rows.built = 0;
+            rows.options.resize(12 * bases.size());
+        }
+        m_basesOneClass = std::all_of(bases.begin(), bases.end(), [&](std::int64_t base) {
+            return pitchClassOfSemitones(base) == pitchClassOfSemitones(bases.front());
+        });
+    }
+    // A set whose rows are still unbuilt serves any window, so stale bounds do no harm.
+    for (WindowRows& rows : m_windowRows) {
+        if (rows.low == m_window.low && rows.high == m_window.high) return rows;
+    }
+    WindowRows& rows = m_windowRows[m_nextWindowRows];
+    m_nextWindowRows = (m_nextWindowRows + 1) % kWindowRowSets;
+    rows.low = m_window.low;
+    rows.high = m_window.high;
+    rows.built = 0;
+    rows.offTable = 0;
+    return rows;
+}
+
 bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
     m_count = pitchClasses.size();
     m_stride = bases.size();
     // Every entry below is written before it is read (resize only grows the buffers once).
     if (m_options.size() < m_count * m_stride) m_options.resize(m_count * m_stride);
+    m_rows.resize(m_count);
     m_optionCount.resize(m_count);
     m_previousSame.resize(m_count);
     m_laterSame.resize(m_count);
 
+    WindowRows& rows = windowRows(bases);
     bool direct = true;
+    bool classesInRange = true;
     std::int64_t const low = m_window.low;
     std::int64_t const high = m_window.high;
     // Latest position of each pitch class 0-11 so far (others are looked up backwards).
     int latest[12];
     std::fill(std::begin(latest), std::end(latest), -1);
     for (std::size_t i = 0; i < m_count; ++i) {
-        Option* const row = &m_options[i * m_stride];
-        std::size_t count = 0;
         int const pc = pitchClasses[i];
-        for (std::int64_t base : bases) {
-            std::int64_t const note = base + pc;
-            if (note < low) continue;
-            if (note > high) break;  // bases ascend
-            if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
-            // The direct offset; replaced below when the notes do not fit the table.
-            row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
+        std::size_t count = 0;
+        if (pc >= 0 && pc < 12) {
+            auto const bit = static_cast<std::uint16_t>(1u << pc);
+            Option* const row = &rows.options[static_cast<std::size_t>(pc) * m_stride];
+            if ((rows.built & bit) == 0) {
+                bool rowDirect = true;
+                rows.count[pc] = fillRow(row, pc, bases, low, high, rowDirect);
+                rows.built |= bit;
+                if (!rowDirect) rows.offTable |= bit;
+            }
+            if (rows.offTable & bit) direct = false;
+            count = rows.count[pc];
+            m_rows[i] = row;
+        } else {
+            classesInRange = false;
+            Option* const row = &m_options[i * m_stride];
+            count = fillRow(row, pc, bases, low, high, direct);
+            m_rows[i] = row;
         }
         m_optionCount[i] = count;
         if (count == 0) return false;
@@ -118,6 +168,8 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     for (std::size_t i = m_count; i-- > 0;) {
         if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
     }
+    // Classes 0-11 on bases of one class never meet on a note, and equal classes take rising notes.
+    m_checkUsed = !(classesInRange && m_basesOneClass);
     m_direct = direct;
     if (direct) {
         // Every placement clears the flags it set, so a table left by a direct one is clean.
@@ -125,9 +177,15 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_usedDirectClean = true;
         std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
     } else {
+        // Own copies of the rows, indexed into the distinct notes of this placement.
+        for (std::size_t i = 0; i < m_count; ++i) {
+            Option* const own = &m_options[i * m_stride];
+            if (m_rows[i] != own) std::copy_n(m_rows[i], m_optionCount[i], own);
+            m_rows[i] = own;
+        }
         m_notes.clear();
         for (std::size_t i = 0; i < m_count; ++i) {
-            for (std::size_t k = 0; k < m_optionCount[i]; ++k) m_notes.push_back(m_options[i * m_stride + k].note);
+            for (std::size_t k = 0; k < m_optionCount[i]; ++k) m_notes.push_back(m_rows[i][k].note);
         }
         std::sort(m_notes.begin(), m_notes.end());
         m_notes.erase(std::unique(m_notes.begin(), m_notes.end()), m_notes.end());
@@ -148,17 +206,18 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     m_suffixLow[m_count] = kNone;
     m_suffixHigh[m_count] = -kNone;
     for (std::size_t i = m_count; i-- > 0;) {
-        m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
-        m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
+        m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_rows[i][0].note);
+        m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_rows[i][m_optionCount[i] - 1].note);
     }
     m_chosen.resize(m_count);  // each entry is set before it is read
+    m_voicing.resize(m_count);
     if (m_window.bound) {
         // Only the bound reads these.
         m_restLowestSum.assign(m_count + 1, 0);
         m_restHighestSum.assign(m_count + 1, 0);
         for (std::size_t i = m_count; i-- > 0;) {
-            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
-            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
+            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_rows[i][0].note;
+            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_rows[i][m_optionCount[i] - 1].note;
         }
         PlacementBound const& b = *m_window.bound;
         auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
@@ -272,7 +331,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         return;
     }
     int const previous = m_previousSame[position];
-    Option const* const options = &m_options[position * m_stride];
+    Option const* const options = m_rows[position];
     for (std::size_t k = 0; k < m_optionCount[position]; ++k) {
         if (m_budget->stepsLeft == 0) {
             m_budget->exhausted = true;
@@ -282,7 +341,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         --m_budget->stepsLeft;
         Option const& option = options[k];
         std::int64_t const note = option.note;
-        if (m_used[option.used]) continue;
+        if (m_checkUsed && m_used[option.used]) continue;
         if (previous >= 0 && note <= m_chosen[previous]) continue;
         std::int64_t const newLow = std::min(low, note);
         std::int64_t const newSecond = note < low ? low : std::min(second, note);
@@ -320,7 +379,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
             continue;
         }
         m_chosen[position] = note;
-        m_used[option.used] = 1;
+        if (m_checkUsed) m_used[option.used] = 1;
         if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         m_sum += note;
         if (position + 1 == m_count) {
@@ -329,7 +388,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
             descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
         }
         m_sum -= note;
-        m_used[option.used] = 0;
+        if (m_checkUsed) m_used[option.used] = 0;
         if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
         if (m_stopped) return;
     }
@@ -339,7 +398,7 @@ void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std:
     int const previous = m_previousSame[position];
     // An equal pitch class earlier in the list holds its note while this position is tried.
     std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
-    Option const* const options = &m_options[position * m_stride];
+    Option const* const options = m_rows[position];
     std::size_t const optionCount =
         m_cutOffs ? (m_optionCount[position] > m_laterSame[position] ? m_optionCount[position] - m_laterSame[position] : 0)
                     : m_optionCount[position];
@@ -349,7 +408,17 @@ void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std:
     std::int64_t const maxSpan = m_window.maxSpan;
     bool const last = position + 1 == m_count;
     PlacementBudget& budget = *m_budget;
-    for (std::size_t k = 0; k < optionCount; ++k) {
+    // Options at or below `above` are passed over at one step each, as the loop would pass them.
+    std::size_t first = 0;
+    while (first < optionCount && options[first].note <= above) ++first;
+    if (budget.stepsLeft < first) {
+        budget.stepsLeft = 0;
+        budget.exhausted = true;
+        m_stopped = true;
+        return;
+    }
+    budget.stepsLeft -= first;
+    for (std::size_t k = first; k < optionCount; ++k) {
         if (budget.stepsLeft == 0) {
             budget.exhausted = true;
             m_stopped = true;
@@ -358,8 +427,7 @@ void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std:
         --budget.stepsLeft;
         Option const& option = options[k];
         std::int64_t const note = option.note;
-        if (m_used[option.used]) continue;
-        if (note <= above) continue;
+        if (m_checkUsed && m_used[option.used]) continue;
         std::int64_t const newLow = std::min(low, note);
         std::int64_t const newHigh = std::max(high, note);
         if (newHigh - newLow > maxSpan) {
@@ -371,14 +439,14 @@ void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std:
         if (reachHigh - reachLow < minSpan) continue;
         if (reachLow == newLow && !lowestAllowed(newLow)) continue;
         m_chosen[position] = note;
-        m_used[option.used] = 1;
+        if (m_checkUsed) m_used[option.used] = 1;
         if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         if (last) {
             finish();
         } else {
             descendPlain(position + 1, newLow, newHigh);
         }
-        m_used[option.used] = 0;
+        if (m_checkUsed) m_used[option.used] = 0;
         if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
         if (m_stopped) return;
     }
@@ -393,11 +461,12 @@ bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
 void PitchClassPlacer::finish() {
     if (m_direct) {
         // The chosen notes are distinct and flagged by offset: reading the flags sorts them.
-        m_voicing.clear();
+        // m_count notes, sized in prepare.
+        int* out = m_voicing.data();
         for (std::size_t word = 0; word < std::size(m_chosenBits); ++word) {
             for (std::uint64_t w = m_chosenBits[word]; w != 0; w &= w - 1) {
                 auto const offset = static_cast<std::int64_t>(word * 64) + std::countr_zero(w);
-                m_voicing.push_back(static_cast<int>(offset + kDirectLow));
+                *out++ = static_cast<int>(offset + kDirectLow);
             }
         }
         std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, m_voicing.front()) : m_voicing.front();

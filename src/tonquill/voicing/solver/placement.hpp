@@ -110,6 +110,22 @@ private:
         std::size_t used;  // index into the used flags
         std::int64_t note;
     };
+    // Each pitch class's candidate notes in one window (direct offsets in `used`), filled on first
+    // use: the placements of one enumeration repeat a few windows over many pitch-class lists.
+    struct WindowRows {
+        std::int64_t low = 0;
+        std::int64_t high = -1;
+        std::uint16_t built = 0;       // bit per pitch class whose row is filled
+        std::uint16_t offTable = 0;    // ... whose notes leave the direct table
+        std::size_t count[12] = {};
+        std::vector<Option> options;   // 12 rows of m_stride entries
+    };
+    static constexpr std::size_t kWindowRowSets = 4;
+    WindowRows& windowRows(std::vector<std::int64_t> const& bases);
+    // The notes of `pc` on `bases` within [low, high], ascending, with their direct offsets; clears
+    // `direct` when one leaves the direct table.
+    static std::size_t fillRow(Option* row, int pc, std::vector<std::int64_t> const& bases, std::int64_t low,
+                               std::int64_t high, bool& direct);
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
     void run();
@@ -129,7 +145,13 @@ private:
     PlacementBudget* m_budget = nullptr;
     PlacementSink const* m_emit = nullptr;
     std::size_t m_count = 0;
-    std::vector<Option> m_options;           // m_count rows of m_stride entries
+    std::vector<Option> m_options;           // rows of positions not served by the window rows
+    std::vector<Option const*> m_rows;       // per position: its candidate notes, ascending
+    WindowRows m_windowRows[kWindowRowSets];
+    std::size_t m_nextWindowRows = 0;        // the set replaced next
+    std::vector<std::int64_t> m_rowBases;    // the bases every set of window rows was made for
+    bool m_basesOneClass = false;            // every base has one pitch class
+    bool m_checkUsed = true;                 // two positions can meet on one note (else only equal classes, which rise)
     std::vector<std::size_t> m_optionCount;  // per position
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
