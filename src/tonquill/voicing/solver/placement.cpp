@@ -175,7 +175,6 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         // Every placement clears the flags it set, so a table left by a direct one is clean.
         if (!m_usedDirectClean) m_used.assign(kDirectSize, 0);
         m_usedDirectClean = true;
-        std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
     } else {
         // Own copies of the rows, indexed into the distinct notes of this placement.
         for (std::size_t i = 0; i < m_count; ++i) {
@@ -211,6 +210,8 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     }
     m_chosen.resize(m_count);  // each entry is set before it is read
     m_voicing.resize(m_count);
+    m_sorted.resize(m_count);
+    m_levels.resize(m_count);
     if (m_window.bound) {
         // Only the bound reads these.
         m_restLowestSum.assign(m_count + 1, 0);
@@ -302,9 +303,9 @@ void PitchClassPlacer::run() {
     if (!m_window.bound) {
         // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
         if (m_window.below) {
-            descendPlain(0, *m_window.below, *m_window.below);
+            walkPlain(*m_window.below, *m_window.below);
         } else {
-            descendPlain(0, kNone, -kNone);
+            walkPlain(kNone, -kNone);
         }
         return;
     }
@@ -380,7 +381,6 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         }
         m_chosen[position] = note;
         if (m_checkUsed) m_used[option.used] = 1;
-        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
         m_sum += note;
         if (position + 1 == m_count) {
             finish();
@@ -389,66 +389,104 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         }
         m_sum -= note;
         if (m_checkUsed) m_used[option.used] = 0;
-        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
         if (m_stopped) return;
     }
 }
 
-void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std::int64_t high) {
-    int const previous = m_previousSame[position];
-    // An equal pitch class earlier in the list holds its note while this position is tried.
-    std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
-    Option const* const options = m_rows[position];
-    std::size_t const optionCount =
-        m_cutOffs ? (m_optionCount[position] > m_laterSame[position] ? m_optionCount[position] - m_laterSame[position] : 0)
-                    : m_optionCount[position];
-    std::int64_t const suffixLow = m_suffixLow[position + 1];
-    std::int64_t const suffixHigh = m_suffixHigh[position + 1];
+void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
+    PlacementBudget& budget = *m_budget;
+    Level* const levels = m_levels.data();
+    std::size_t const lastPosition = m_count - 1;
     std::int64_t const minSpan = m_window.minSpan;
     std::int64_t const maxSpan = m_window.maxSpan;
-    bool const last = position + 1 == m_count;
-    PlacementBudget& budget = *m_budget;
-    // Options at or below `above` are passed over at one step each, as the loop would pass them.
-    std::size_t first = 0;
-    while (first < optionCount && options[first].note <= above) ++first;
-    if (budget.stepsLeft < first) {
-        budget.stepsLeft = 0;
-        budget.exhausted = true;
+    auto const choose = [&](Option const& option, bool chosen) {
+        if (m_checkUsed) m_used[option.used] = chosen ? 1 : 0;
+    };
+    // Stopping: the choices still held are taken back, as returning through each level would.
+    auto const stop = [&](std::size_t held) {
+        for (std::size_t p = 0; p < held; ++p) choose(m_rows[p][levels[p].k], false);
         m_stopped = true;
+    };
+    // Enters a position: an equal pitch class earlier in the list holds its note meanwhile, and the
+    // options at or below it are passed over at one step each, as the loop would pass them.
+    auto const enter = [&](std::size_t position, std::int64_t enteredLow, std::int64_t enteredHigh) {
+        Level& level = levels[position];
+        level.low = enteredLow;
+        level.high = enteredHigh;
+        int const previous = m_previousSame[position];
+        std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
+        Option const* const options = m_rows[position];
+        std::size_t const count = m_optionCount[position];
+        std::size_t const later = m_laterSame[position];
+        level.end = m_cutOffs ? (count > later ? count - later : 0) : count;
+        std::size_t first = 0;
+        while (first < level.end && options[first].note <= above) ++first;
+        if (budget.stepsLeft < first) {
+            budget.stepsLeft = 0;
+            budget.exhausted = true;
+            return false;
+        }
+        budget.stepsLeft -= first;
+        level.k = first;
+        return true;
+    };
+    if (!enter(0, low, high)) {
+        stop(0);
         return;
     }
-    budget.stepsLeft -= first;
-    for (std::size_t k = first; k < optionCount; ++k) {
+    std::size_t position = 0;
+    while (true) {
+        Level& level = levels[position];
+        if (level.k == level.end) {
+            if (position == 0) return;
+            --position;
+            choose(m_rows[position][levels[position].k], false);
+            ++levels[position].k;
+            continue;
+        }
         if (budget.stepsLeft == 0) {
             budget.exhausted = true;
-            m_stopped = true;
+            stop(position);
             return;
         }
         --budget.stepsLeft;
-        Option const& option = options[k];
+        Option const& option = m_rows[position][level.k];
         std::int64_t const note = option.note;
-        if (m_checkUsed && m_used[option.used]) continue;
-        std::int64_t const newLow = std::min(low, note);
-        std::int64_t const newHigh = std::max(high, note);
-        if (newHigh - newLow > maxSpan) {
-            if (note > high) break;  // options rise, so every later one is farther above
+        if (m_checkUsed && m_used[option.used]) {
+            ++level.k;
             continue;
         }
-        std::int64_t const reachLow = std::min(newLow, suffixLow);
-        std::int64_t const reachHigh = std::max(newHigh, suffixHigh);
-        if (reachHigh - reachLow < minSpan) continue;
-        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
-        m_chosen[position] = note;
-        if (m_checkUsed) m_used[option.used] = 1;
-        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
-        if (last) {
-            finish();
-        } else {
-            descendPlain(position + 1, newLow, newHigh);
+        std::int64_t const newLow = std::min(level.low, note);
+        std::int64_t const newHigh = std::max(level.high, note);
+        if (newHigh - newLow > maxSpan) {
+            // Options rise, so past the top every later one is farther above.
+            level.k = note > level.high ? level.end : level.k + 1;
+            continue;
         }
-        if (m_checkUsed) m_used[option.used] = 0;
-        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
-        if (m_stopped) return;
+        std::int64_t const reachLow = std::min(newLow, m_suffixLow[position + 1]);
+        std::int64_t const reachHigh = std::max(newHigh, m_suffixHigh[position + 1]);
+        // Nothing left to place can go below newLow when it is the reach: the lowest note is settled.
+        if (reachHigh - reachLow < minSpan || (reachLow == newLow && !lowestAllowed(newLow))) {
+            ++level.k;
+            continue;
+        }
+        m_chosen[position] = note;
+        choose(option, true);
+        if (position == lastPosition) {
+            finish();
+            choose(option, false);
+            if (m_stopped) {
+                stop(position);
+                return;
+            }
+            ++level.k;
+            continue;
+        }
+        if (!enter(position + 1, newLow, newHigh)) {
+            stop(position + 1);
+            return;
+        }
+        ++position;
     }
 }
 
@@ -459,28 +497,19 @@ bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
 }
 
 void PitchClassPlacer::finish() {
-    if (m_direct) {
-        // The chosen notes are distinct and flagged by offset: reading the flags sorts them.
-        // m_count notes, sized in prepare.
-        int* out = m_voicing.data();
-        for (std::size_t word = 0; word < std::size(m_chosenBits); ++word) {
-            for (std::uint64_t w = m_chosenBits[word]; w != 0; w &= w - 1) {
-                auto const offset = static_cast<std::int64_t>(word * 64) + std::countr_zero(w);
-                *out++ = static_cast<int>(offset + kDirectLow);
-            }
-        }
-        std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, m_voicing.front()) : m_voicing.front();
-        std::int64_t const span = m_voicing.back() - lowest;
-        if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
-        if (!(*m_emit)(m_voicing)) m_stopped = true;
-        return;
+    // A handful of notes: insertion sort beats keeping them ordered along the walk.
+    std::int64_t* const sorted = m_sorted.data();
+    for (std::size_t i = 0; i < m_count; ++i) {
+        std::int64_t const note = m_chosen[i];
+        std::size_t j = i;
+        for (; j > 0 && sorted[j - 1] > note; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = note;
     }
-    m_sorted.assign(m_chosen.begin(), m_chosen.end());
-    std::sort(m_sorted.begin(), m_sorted.end());
-    std::int64_t const lowest = m_window.below ? std::min(*m_window.below, m_sorted.front()) : m_sorted.front();
-    std::int64_t const span = m_sorted.back() - lowest;
+    std::int64_t const lowest = m_window.below ? std::min(*m_window.below, sorted[0]) : sorted[0];
+    std::int64_t const span = sorted[m_count - 1] - lowest;
     if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
-    m_voicing.assign(m_sorted.begin(), m_sorted.end());
+    int* const out = m_voicing.data();
+    for (std::size_t i = 0; i < m_count; ++i) out[i] = static_cast<int>(sorted[i]);
     if (!(*m_emit)(m_voicing)) m_stopped = true;
 }
 

@@ -132,8 +132,16 @@ private:
     // `numerator` and `energy` are the roughness sums of the notes so far (when m_roughness).
     void descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, double numerator,
                  double energy);
-    // The same walk for a window without a bound (no roughness, no sums).
-    void descendPlain(std::size_t position, std::int64_t low, std::int64_t high);
+    // The same walk for a window without a bound (no roughness, no sums), as a loop: the levels are
+    // shallow and narrow, so a call per node would cost more than the node.
+    void walkPlain(std::int64_t low, std::int64_t high);
+    struct Level {
+        std::size_t k = 0;    // the option tried
+        std::size_t end = 0;  // past the last option tried
+        std::int64_t low = 0;  // lowest and highest note on entering
+        std::int64_t high = 0;
+    };
+    std::vector<Level> m_levels;  // per position
     bool lowestAllowed(std::int64_t note) const;
     bool hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, std::int64_t sum,
                   double numerator, double energy) const;
@@ -173,7 +181,6 @@ private:
     std::vector<double> m_restMostEnergy;      // ... and most energy they can add
     std::vector<std::int64_t> m_chosen;
     bool m_direct = false;             // notes index the used flags directly (offset from the table's low end)
-    std::uint64_t m_chosenBits[4] = {};  // the chosen notes by that offset, when direct
     std::vector<std::int64_t> m_sorted;
     std::vector<int> m_voicing;
     bool m_stopped = false;
