@@ -302,10 +302,12 @@ void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<s
 void PitchClassPlacer::run() {
     if (!m_window.bound) {
         // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
-        if (m_window.below) {
-            walkPlain(*m_window.below, *m_window.below);
+        std::int64_t const low = m_window.below ? *m_window.below : kNone;
+        std::int64_t const high = m_window.below ? *m_window.below : -kNone;
+        if (m_cutOffs) {
+            walkPlainFrom<false>(low, high);
         } else {
-            walkPlain(kNone, -kNone);
+            walkPlainFrom<true>(low, high);
         }
         return;
     }
@@ -393,18 +395,27 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
     }
 }
 
+// kCounted: every option tried costs the budget a step (without cut-offs the budget may run out;
+// with them it cannot, so nothing is counted). kCheckUsed: two positions may meet on one note.
+template <bool kCounted, bool kCheckUsed>
 void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     PlacementBudget& budget = *m_budget;
     Level* const levels = m_levels.data();
+    Option const* const* const rows = m_rows.data();
+    std::int64_t* const chosen = m_chosen.data();
+    std::int64_t const* const suffixLow = m_suffixLow.data();
+    std::int64_t const* const suffixHigh = m_suffixHigh.data();
+    char* const used = m_used.data();
+    bool const anyLowest = m_anyLowest;
     std::size_t const lastPosition = m_count - 1;
     std::int64_t const minSpan = m_window.minSpan;
     std::int64_t const maxSpan = m_window.maxSpan;
-    auto const choose = [&](Option const& option, bool chosen) {
-        if (m_checkUsed) m_used[option.used] = chosen ? 1 : 0;
+    auto const choose = [&](Option const& option, bool take) {
+        if constexpr (kCheckUsed) used[option.used] = take ? 1 : 0;
     };
     // Stopping: the choices still held are taken back, as returning through each level would.
     auto const stop = [&](std::size_t held) {
-        for (std::size_t p = 0; p < held; ++p) choose(m_rows[p][levels[p].k], false);
+        for (std::size_t p = 0; p < held; ++p) choose(rows[p][levels[p].k], false);
         m_stopped = true;
     };
     // Enters a position: an equal pitch class earlier in the list holds its note meanwhile, and the
@@ -414,19 +425,23 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         level.low = enteredLow;
         level.high = enteredHigh;
         int const previous = m_previousSame[position];
-        std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
-        Option const* const options = m_rows[position];
+        Option const* const options = rows[position];
         std::size_t const count = m_optionCount[position];
         std::size_t const later = m_laterSame[position];
         level.end = m_cutOffs ? (count > later ? count - later : 0) : count;
         std::size_t first = 0;
-        while (first < level.end && options[first].note <= above) ++first;
-        if (budget.stepsLeft < first) {
-            budget.stepsLeft = 0;
-            budget.exhausted = true;
-            return false;
+        if (previous >= 0) {
+            std::int64_t const above = chosen[previous];
+            while (first < level.end && options[first].note <= above) ++first;
         }
-        budget.stepsLeft -= first;
+        if constexpr (kCounted) {
+            if (budget.stepsLeft < first) {
+                budget.stepsLeft = 0;
+                budget.exhausted = true;
+                return false;
+            }
+            budget.stepsLeft -= first;
+        }
         level.k = first;
         return true;
     };
@@ -440,21 +455,25 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         if (level.k == level.end) {
             if (position == 0) return;
             --position;
-            choose(m_rows[position][levels[position].k], false);
+            choose(rows[position][levels[position].k], false);
             ++levels[position].k;
             continue;
         }
-        if (budget.stepsLeft == 0) {
-            budget.exhausted = true;
-            stop(position);
-            return;
+        if constexpr (kCounted) {
+            if (budget.stepsLeft == 0) {
+                budget.exhausted = true;
+                stop(position);
+                return;
+            }
+            --budget.stepsLeft;
         }
-        --budget.stepsLeft;
-        Option const& option = m_rows[position][level.k];
+        Option const& option = rows[position][level.k];
         std::int64_t const note = option.note;
-        if (m_checkUsed && m_used[option.used]) {
-            ++level.k;
-            continue;
+        if constexpr (kCheckUsed) {
+            if (used[option.used]) {
+                ++level.k;
+                continue;
+            }
         }
         std::int64_t const newLow = std::min(level.low, note);
         std::int64_t const newHigh = std::max(level.high, note);
@@ -463,14 +482,14 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
             level.k = note > level.high ? level.end : level.k + 1;
             continue;
         }
-        std::int64_t const reachLow = std::min(newLow, m_suffixLow[position + 1]);
-        std::int64_t const reachHigh = std::max(newHigh, m_suffixHigh[position + 1]);
+        std::int64_t const reachLow = std::min(newLow, suffixLow[position + 1]);
+        std::int64_t const reachHigh = std::max(newHigh, suffixHigh[position + 1]);
         // Nothing left to place can go below newLow when it is the reach: the lowest note is settled.
-        if (reachHigh - reachLow < minSpan || (reachLow == newLow && !lowestAllowed(newLow))) {
+        if (reachHigh - reachLow < minSpan || (!anyLowest && reachLow == newLow && !lowestAllowed(newLow))) {
             ++level.k;
             continue;
         }
-        m_chosen[position] = note;
+        chosen[position] = note;
         choose(option, true);
         if (position == lastPosition) {
             finish();
@@ -487,6 +506,15 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
             return;
         }
         ++position;
+    }
+}
+
+template <bool kCounted>
+void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
+    if (m_checkUsed) {
+        walkPlain<kCounted, true>(low, high);
+    } else {
+        walkPlain<kCounted, false>(low, high);
     }
 }
 

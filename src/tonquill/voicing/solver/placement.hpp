@@ -134,7 +134,10 @@ private:
                  double energy);
     // The same walk for a window without a bound (no roughness, no sums), as a loop: the levels are
     // shallow and narrow, so a call per node would cost more than the node.
+    template <bool kCounted, bool kCheckUsed>
     void walkPlain(std::int64_t low, std::int64_t high);
+    template <bool kCounted>
+    void walkPlainFrom(std::int64_t low, std::int64_t high);
     struct Level {
         std::size_t k = 0;    // the option tried
         std::size_t end = 0;  // past the last option tried
