@@ -200,13 +200,17 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     }
 
     // How far the positions from i on could still reach, for cutting off hopeless placements early.
-    m_suffixLow.resize(m_count + 1);
-    m_suffixHigh.resize(m_count + 1);
-    m_suffixLow[m_count] = kNone;
-    m_suffixHigh[m_count] = -kNone;
-    for (std::size_t i = m_count; i-- > 0;) {
-        m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_rows[i][0].note);
-        m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_rows[i][m_optionCount[i] - 1].note);
+    // The reach only matters for a least span, a lowest-note rule or a bound.
+    m_reachMatters = m_window.minSpan > 0 || !m_anyLowest || m_window.bound;
+    if (m_reachMatters) {
+        m_suffixLow.resize(m_count + 1);
+        m_suffixHigh.resize(m_count + 1);
+        m_suffixLow[m_count] = kNone;
+        m_suffixHigh[m_count] = -kNone;
+        for (std::size_t i = m_count; i-- > 0;) {
+            m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_rows[i][0].note);
+            m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_rows[i][m_optionCount[i] - 1].note);
+        }
     }
     m_chosen.resize(m_count);  // each entry is set before it is read
     m_voicing.resize(m_count);
@@ -397,7 +401,8 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
 
 // kCounted: every option tried costs the budget a step (without cut-offs the budget may run out;
 // with them it cannot, so nothing is counted). kCheckUsed: two positions may meet on one note.
-template <bool kCounted, bool kCheckUsed>
+// kReach: the span and lowest-note rules can cut a branch off before it completes.
+template <bool kCounted, bool kCheckUsed, bool kReach>
 void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     PlacementBudget& budget = *m_budget;
     Level* const levels = m_levels.data();
@@ -482,12 +487,14 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
             level.k = note > level.high ? level.end : level.k + 1;
             continue;
         }
-        std::int64_t const reachLow = std::min(newLow, suffixLow[position + 1]);
-        std::int64_t const reachHigh = std::max(newHigh, suffixHigh[position + 1]);
-        // Nothing left to place can go below newLow when it is the reach: the lowest note is settled.
-        if (reachHigh - reachLow < minSpan || (!anyLowest && reachLow == newLow && !lowestAllowed(newLow))) {
-            ++level.k;
-            continue;
+        if constexpr (kReach) {
+            std::int64_t const reachLow = std::min(newLow, suffixLow[position + 1]);
+            std::int64_t const reachHigh = std::max(newHigh, suffixHigh[position + 1]);
+            // Nothing left to place can go below newLow when it is the reach: the lowest note is settled.
+            if (reachHigh - reachLow < minSpan || (!anyLowest && reachLow == newLow && !lowestAllowed(newLow))) {
+                ++level.k;
+                continue;
+            }
         }
         chosen[position] = note;
         choose(option, true);
@@ -512,9 +519,11 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
 template <bool kCounted>
 void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
     if (m_checkUsed) {
-        walkPlain<kCounted, true>(low, high);
+        walkPlain<kCounted, true, true>(low, high);
+    } else if (m_reachMatters) {
+        walkPlain<kCounted, false, true>(low, high);
     } else {
-        walkPlain<kCounted, false>(low, high);
+        walkPlain<kCounted, false, false>(low, high);
     }
 }
 

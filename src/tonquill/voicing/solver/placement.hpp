@@ -134,7 +134,7 @@ private:
                  double energy);
     // The same walk for a window without a bound (no roughness, no sums), as a loop: the levels are
     // shallow and narrow, so a call per node would cost more than the node.
-    template <bool kCounted, bool kCheckUsed>
+    template <bool kCounted, bool kCheckUsed, bool kReach>
     void walkPlain(std::int64_t low, std::int64_t high);
     template <bool kCounted>
     void walkPlainFrom(std::int64_t low, std::int64_t high);
@@ -172,6 +172,7 @@ private:
     bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear
     bool m_anyLowest = true;         // the lowest note may have any pitch class
     std::vector<std::int64_t> m_notes;  // distinct candidate notes when they do not fit the direct table
+    bool m_reachMatters = true;  // the suffix reach below is worked out (else never read)
     std::vector<std::int64_t> m_suffixLow;
     std::vector<std::int64_t> m_suffixHigh;
     std::vector<std::int64_t> m_restLowestSum;   // per position: sum of the lowest options from it on
