@@ -111,26 +111,44 @@ PitchClassPlacer::WindowRows& PitchClassPlacer::windowRows(std::vector<std::int6
 }
 
 bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
-    m_count = pitchClasses.size();
+    std::size_t const count = pitchClasses.size();
+    m_count = count;
     m_stride = bases.size();
-    // Every entry below is written before it is read (resize only grows the buffers once).
-    if (m_options.size() < m_count * m_stride) m_options.resize(m_count * m_stride);
-    m_rows.resize(m_count);
-    m_optionCount.resize(m_count);
-    m_previousSame.resize(m_count);
-    m_laterSame.resize(m_count);
+    // The buffers only grow (every entry is written before it is read); positions index them through
+    // plain pointers below, which the compiler need not reload after each store.
+    if (m_positionCapacity < count || m_options.size() < count * m_stride) {
+        m_positionCapacity = std::max(m_positionCapacity, count);
+        std::size_t const size = m_positionCapacity + 1;
+        if (m_options.size() < size * m_stride) m_options.resize(size * m_stride);
+        m_rows.resize(size);
+        m_optionCount.resize(size);
+        m_previousSame.resize(size);
+        m_laterSame.resize(size);
+        m_suffixLow.resize(size);
+        m_suffixHigh.resize(size);
+        m_chosen.resize(size);
+        m_sorted.resize(size);
+        m_levels.resize(size);
+    }
+    m_voicing.resize(count);  // passed on whole: exactly one note per position
 
     WindowRows& rows = windowRows(bases);
-    bool direct = true;
+    Option const** const rowOf = m_rows.data();
+    std::size_t* const optionCount = m_optionCount.data();
+    int* const previousSame = m_previousSame.data();
+    std::size_t* const laterSame = m_laterSame.data();
+    int const* const pcs = pitchClasses.data();
+    bool ownDirect = true;
     bool classesInRange = true;
+    std::uint16_t classes = 0;
     std::int64_t const low = m_window.low;
     std::int64_t const high = m_window.high;
     // Latest position of each pitch class 0-11 so far (others are looked up backwards).
     int latest[12];
     std::fill(std::begin(latest), std::end(latest), -1);
-    for (std::size_t i = 0; i < m_count; ++i) {
-        int const pc = pitchClasses[i];
-        std::size_t count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        int const pc = pcs[i];
+        laterSame[i] = 0;
         if (pc >= 0 && pc < 12) {
             auto const bit = static_cast<std::uint16_t>(1u << pc);
             Option* const row = &rows.options[static_cast<std::size_t>(pc) * m_stride];
@@ -140,34 +158,30 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
                 rows.built |= bit;
                 if (!rowDirect) rows.offTable |= bit;
             }
-            if (rows.offTable & bit) direct = false;
-            count = rows.count[pc];
-            m_rows[i] = row;
+            classes |= bit;
+            rowOf[i] = row;
+            optionCount[i] = rows.count[pc];
+            previousSame[i] = latest[pc];
+            latest[pc] = static_cast<int>(i);
         } else {
             classesInRange = false;
             Option* const row = &m_options[i * m_stride];
-            count = fillRow(row, pc, bases, low, high, direct);
-            m_rows[i] = row;
-        }
-        m_optionCount[i] = count;
-        if (count == 0) return false;
-        m_laterSame[i] = 0;
-        if (pc >= 0 && pc < 12) {
-            m_previousSame[i] = latest[pc];
-            latest[pc] = static_cast<int>(i);
-            continue;
-        }
-        m_previousSame[i] = -1;
-        for (std::size_t j = i; j-- > 0;) {
-            if (pitchClasses[j] == pc) {
-                m_previousSame[i] = static_cast<int>(j);
-                break;
+            rowOf[i] = row;
+            optionCount[i] = fillRow(row, pc, bases, low, high, ownDirect);
+            previousSame[i] = -1;
+            for (std::size_t j = i; j-- > 0;) {
+                if (pcs[j] == pc) {
+                    previousSame[i] = static_cast<int>(j);
+                    break;
+                }
             }
         }
+        if (optionCount[i] == 0) return false;
     }
-    for (std::size_t i = m_count; i-- > 0;) {
-        if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
+    for (std::size_t i = count; i-- > 0;) {
+        if (previousSame[i] >= 0) laterSame[static_cast<std::size_t>(previousSame[i])] = laterSame[i] + 1;
     }
+    bool const direct = ownDirect && (rows.offTable & classes) == 0;
     // Classes 0-11 on bases of one class never meet on a note, and equal classes take rising notes.
     m_checkUsed = !(classesInRange && m_basesOneClass);
     m_direct = direct;
@@ -203,19 +217,19 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     // The reach only matters for a least span, a lowest-note rule or a bound.
     m_reachMatters = m_window.minSpan > 0 || !m_anyLowest || m_window.bound;
     if (m_reachMatters) {
-        m_suffixLow.resize(m_count + 1);
-        m_suffixHigh.resize(m_count + 1);
-        m_suffixLow[m_count] = kNone;
-        m_suffixHigh[m_count] = -kNone;
-        for (std::size_t i = m_count; i-- > 0;) {
-            m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_rows[i][0].note);
-            m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_rows[i][m_optionCount[i] - 1].note);
+        std::int64_t* const suffixLow = m_suffixLow.data();
+        std::int64_t* const suffixHigh = m_suffixHigh.data();
+        std::int64_t reachLow = kNone;
+        std::int64_t reachHigh = -kNone;
+        suffixLow[count] = reachLow;
+        suffixHigh[count] = reachHigh;
+        for (std::size_t i = count; i-- > 0;) {
+            reachLow = std::min(reachLow, rowOf[i][0].note);
+            reachHigh = std::max(reachHigh, rowOf[i][optionCount[i] - 1].note);
+            suffixLow[i] = reachLow;
+            suffixHigh[i] = reachHigh;
         }
     }
-    m_chosen.resize(m_count);  // each entry is set before it is read
-    m_voicing.resize(m_count);
-    m_sorted.resize(m_count);
-    m_levels.resize(m_count);
     if (m_window.bound) {
         // Only the bound reads these.
         m_restLowestSum.assign(m_count + 1, 0);

@@ -163,6 +163,7 @@ private:
     std::vector<std::int64_t> m_rowBases;    // the bases every set of window rows was made for
     bool m_basesOneClass = false;            // every base has one pitch class
     bool m_checkUsed = true;                 // two positions can meet on one note (else only equal classes, which rise)
+    std::size_t m_positionCapacity = 0;      // positions the per-position buffers hold
     std::vector<std::size_t> m_optionCount;  // per position
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
