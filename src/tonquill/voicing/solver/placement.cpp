@@ -548,7 +548,22 @@ bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
 }
 
 void PitchClassPlacer::finish() {
-    // A handful of notes: insertion sort beats keeping them ordered along the walk.
+    // A handful of notes: insertion sort beats keeping them ordered along the walk. Direct notes
+    // fit an int, so they are sorted where they are passed on.
+    if (m_direct) {
+        int* const out = m_voicing.data();
+        for (std::size_t i = 0; i < m_count; ++i) {
+            auto const note = static_cast<int>(m_chosen[i]);
+            std::size_t j = i;
+            for (; j > 0 && out[j - 1] > note; --j) out[j] = out[j - 1];
+            out[j] = note;
+        }
+        std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, out[0]) : out[0];
+        std::int64_t const span = out[m_count - 1] - lowest;
+        if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
+        if (!(*m_emit)(m_voicing)) m_stopped = true;
+        return;
+    }
     std::int64_t* const sorted = m_sorted.data();
     for (std::size_t i = 0; i < m_count; ++i) {
         std::int64_t const note = m_chosen[i];
