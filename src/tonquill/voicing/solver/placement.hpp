@@ -97,6 +97,9 @@ class PitchClassPlacer {
 public:
     void place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
                PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit);
+    // What place() costs the budget before it looks at the window (false: nothing to walk, or the
+    // budget ran out): a caller that knows a placement finds nothing skips it at this cost.
+    static bool chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget);
     // Whether the bound cut off any branch since the placer was made or last reset.
     bool pruned() const { return m_pruned; }
     void resetPruned() { m_pruned = false; }
