@@ -208,9 +208,9 @@ public:
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
         detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
                                              bass, 0x0FFF, bound()};
+        // The placer measures spans from the bass (the note below) and keeps only those within the
+        // options' limits.
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
-            std::int64_t const span = upper.back() - bass;
-            if (span < m_options.minSpan || span > m_options.maxSpan) return true;
             if (!m_streaming && m_count < m_storeLimit) {
                 // Kept in the list: written there directly, as keep() would.
                 ++m_count;
