@@ -243,7 +243,8 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
                       b.countCoefficient;
     }
-    prepareRoughness();
+    m_roughness = false;
+    if (m_window.bound) prepareRoughness();
     return true;
 }
 
@@ -327,6 +328,7 @@ void PitchClassPlacer::run() {
         // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
         std::int64_t const low = m_window.below ? *m_window.below : kNone;
         std::int64_t const high = m_window.below ? *m_window.below : -kNone;
+        // Uncounted exactly when cut-offs are allowed (walkPlain relies on it).
         if (m_cutOffs) {
             walkPlainFrom<false>(low, high);
         } else {
@@ -452,7 +454,8 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         Option const* const options = rows[position];
         std::size_t const count = m_optionCount[position];
         std::size_t const later = m_laterSame[position];
-        level.end = m_cutOffs ? (count > later ? count - later : 0) : count;
+        // Cut-offs are allowed exactly when steps go uncounted.
+        level.end = kCounted ? count : (count > later ? count - later : 0);
         std::size_t first = 0;
         if (previous >= 0) {
             std::int64_t const above = chosen[previous];
