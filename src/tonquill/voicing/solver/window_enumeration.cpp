@@ -137,11 +137,15 @@ EnumerationScratch& threadScratch() {
     // the voicings of long lists.
     thread_local EnumerationScratch scratch = [] {
         EnumerationScratch made;
-        constexpr std::size_t kNotes = 256;
-        for (auto* notes : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
-                            &made.buffers.spareFrom, &made.buffers.taken}) {
-            notes->reserve(kNotes);
+        // One entry per grid octave or per pitch class of the set (and one more): the clipped grid
+        // has 13 octaves, a chord at most 12 classes.
+        constexpr std::size_t kGridEntries = 16;
+        for (auto* entries : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
+                              &made.buffers.spareFrom, &made.buffers.taken}) {
+            entries->reserve(kGridEntries);
         }
+        made.buffers.reachable.reserve(kGridEntries);
+        constexpr std::size_t kNotes = 256;
         for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
