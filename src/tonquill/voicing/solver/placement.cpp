@@ -423,7 +423,10 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
 // kCounted: every option tried costs the budget a step (without cut-offs the budget may run out;
 // with them it cannot, so nothing is counted). kCheckUsed: two positions may meet on one note.
 // kReach: the span and lowest-note rules can cut a branch off before it completes.
-template <bool kCounted, bool kCheckUsed, bool kReach>
+// kReachAtEntry (uncounted only, the note below settling the lowest note, any lowest class): the
+// least-span cut-off then rejects just the options below one note at each position, which are
+// passed over on entering it instead of tested one by one.
+template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
 void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     PlacementBudget& budget = *m_budget;
     Level* const levels = m_levels.data();
@@ -460,6 +463,13 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         if (previous >= 0) {
             std::int64_t const above = chosen[previous];
             while (first < level.end && options[first].note <= above) ++first;
+        }
+        if constexpr (kReachAtEntry) {
+            // The lowest note is `low` throughout: the span reaches minSpan once the highest
+            // note so far, any later option or this one reaches low + minSpan.
+            if (std::max(enteredHigh, suffixHigh[position + 1]) - low < minSpan) {
+                while (first < level.end && options[first].note - low < minSpan) ++first;
+            }
         }
         if constexpr (kCounted) {
             if (budget.stepsLeft < first) {
@@ -541,11 +551,13 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
 template <bool kCounted>
 void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
     if (m_checkUsed) {
-        walkPlain<kCounted, true, true>(low, high);
-    } else if (m_reachMatters) {
-        walkPlain<kCounted, false, true>(low, high);
+        walkPlain<kCounted, true, true, false>(low, high);
+    } else if (!m_reachMatters) {
+        walkPlain<kCounted, false, false, false>(low, high);
+    } else if (!kCounted && m_window.below && *m_window.below < m_window.low && m_anyLowest) {
+        walkPlain<kCounted, false, false, true>(low, high);
     } else {
-        walkPlain<kCounted, false, false>(low, high);
+        walkPlain<kCounted, false, true, false>(low, high);
     }
 }
 

@@ -137,7 +137,7 @@ private:
                  double energy);
     // The same walk for a window without a bound (no roughness, no sums), as a loop: the levels are
     // shallow and narrow, so a call per node would cost more than the node.
-    template <bool kCounted, bool kCheckUsed, bool kReach>
+    template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
     void walkPlain(std::int64_t low, std::int64_t high);
     template <bool kCounted>
     void walkPlainFrom(std::int64_t low, std::int64_t high);
