@@ -423,9 +423,10 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
 // kCounted: every option tried costs the budget a step (without cut-offs the budget may run out;
 // with them it cannot, so nothing is counted). kCheckUsed: two positions may meet on one note.
 // kReach: the span and lowest-note rules can cut a branch off before it completes.
-// kReachAtEntry (uncounted only, the note below settling the lowest note, any lowest class): the
-// least-span cut-off then rejects just the options below one note at each position, which are
-// passed over on entering it instead of tested one by one.
+// kReachAtEntry (uncounted only, the note below settling the lowest note, any lowest class, the
+// window within maxSpan of that note): no option breaks the span limit, and the least-span
+// cut-off rejects just the options below one note at each position, which are passed over on
+// entering it instead of tested one by one.
 template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
 void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     PlacementBudget& budget = *m_budget;
@@ -514,7 +515,8 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         }
         std::int64_t const newLow = std::min(level.low, note);
         std::int64_t const newHigh = std::max(level.high, note);
-        if (newHigh - newLow > maxSpan) {
+        // With kReachAtEntry the window ends within maxSpan of the note below (see walkPlainFrom).
+        if (!kReachAtEntry && newHigh - newLow > maxSpan) {
             // Options rise, so past the top every later one is farther above.
             level.k = note > level.high ? level.end : level.k + 1;
             continue;
@@ -554,7 +556,8 @@ void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
         walkPlain<kCounted, true, true, false>(low, high);
     } else if (!m_reachMatters) {
         walkPlain<kCounted, false, false, false>(low, high);
-    } else if (!kCounted && m_window.below && *m_window.below < m_window.low && m_anyLowest) {
+    } else if (!kCounted && m_window.below && *m_window.below < m_window.low && m_anyLowest &&
+               m_window.high - *m_window.below <= m_window.maxSpan) {
         walkPlain<kCounted, false, false, true>(low, high);
     } else {
         walkPlain<kCounted, false, true, false>(low, high);
