@@ -51,7 +51,7 @@ void PitchClassPlacer::prepareRoughness() {
     if (m_window.below && !tabled(*m_window.below)) return;
     for (std::size_t i = 0; i < m_count; ++i) {
         for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
-            if (!tabled(m_options[i * m_stride + k].note)) return;
+            if (!tabled(m_rows[i][k].note)) return;
         }
     }
     SharedEnergy const& shared = sharedEnergy(*t);
@@ -61,7 +61,7 @@ void PitchClassPlacer::prepareRoughness() {
         double least = std::numeric_limits<double>::infinity();
         double most = 0.0;
         for (std::size_t k = 0; k < m_optionCount[i]; ++k) {
-            auto const note = static_cast<std::size_t>(m_options[i * m_stride + k].note);
+            auto const note = static_cast<std::size_t>(m_rows[i][k].note);
             least = std::min(least, t->selfNumerator[note]);
             most = std::max(most, t->selfEnergy[note] + 2.0 * shared.most[note]);
         }
@@ -72,62 +72,133 @@ void PitchClassPlacer::prepareRoughness() {
     m_roughness = true;
 }
 
-bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
-    m_count = pitchClasses.size();
-    m_stride = bases.size();
-    // Every entry below is written before it is read (resize only grows the buffers once).
-    if (m_options.size() < m_count * m_stride) m_options.resize(m_count * m_stride);
-    m_optionCount.resize(m_count);
-    m_previousSame.resize(m_count);
-    m_laterSame.resize(m_count);
+std::size_t PitchClassPlacer::fillRow(Option* row, int pc, std::vector<std::int64_t> const& bases, std::int64_t low,
+                    std::int64_t high, bool& direct) {
+    std::size_t count = 0;
+    for (std::int64_t base : bases) {
+        std::int64_t const note = base + pc;
+        if (note < low) continue;
+        if (note > high) break;  // bases ascend
+        if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
+        // The direct offset; replaced when the notes do not fit the table.
+        row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
+    }
+    return count;
+}
 
-    bool direct = true;
+PitchClassPlacer::WindowRows& PitchClassPlacer::windowRows(std::vector<std::int64_t> const& bases) {
+    if (m_rowBases.size() != bases.size() || !std::equal(bases.begin(), bases.end(), m_rowBases.begin())) {
+        m_rowBases.assign(bases.begin(), bases.end());
+        for (WindowRows& rows : m_windowRows) {
+            rows.built = 0;
+            rows.options.resize(12 * bases.size());
+        }
+        m_basesOneClass = std::all_of(bases.begin(), bases.end(), [&](std::int64_t base) {
+            return pitchClassOfSemitones(base) == pitchClassOfSemitones(bases.front());
+        });
+    }
+    // A set whose rows are still unbuilt serves any window, so stale bounds do no harm.
+    for (WindowRows& rows : m_windowRows) {
+        if (rows.low == m_window.low && rows.high == m_window.high) return rows;
+    }
+    WindowRows& rows = m_windowRows[m_nextWindowRows];
+    m_nextWindowRows = (m_nextWindowRows + 1) % kWindowRowSets;
+    rows.low = m_window.low;
+    rows.high = m_window.high;
+    rows.built = 0;
+    rows.offTable = 0;
+    return rows;
+}
+
+bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases) {
+    std::size_t const count = pitchClasses.size();
+    m_count = count;
+    m_stride = bases.size();
+    // The buffers only grow (every entry is written before it is read); positions index them through
+    // plain pointers below, which the compiler need not reload after each store.
+    if (m_positionCapacity < count || m_options.size() < count * m_stride) {
+        m_positionCapacity = std::max(m_positionCapacity, count);
+        std::size_t const size = m_positionCapacity + 1;
+        if (m_options.size() < size * m_stride) m_options.resize(size * m_stride);
+        m_rows.resize(size);
+        m_optionCount.resize(size);
+        m_previousSame.resize(size);
+        m_laterSame.resize(size);
+        m_suffixLow.resize(size);
+        m_suffixHigh.resize(size);
+        m_chosen.resize(size);
+        m_sorted.resize(size);
+        m_levels.resize(size);
+    }
+    m_voicing.resize(count);  // passed on whole: exactly one note per position
+
+    WindowRows& rows = windowRows(bases);
+    Option const** const rowOf = m_rows.data();
+    std::size_t* const optionCount = m_optionCount.data();
+    int* const previousSame = m_previousSame.data();
+    std::size_t* const laterSame = m_laterSame.data();
+    int const* const pcs = pitchClasses.data();
+    bool ownDirect = true;
+    bool classesInRange = true;
+    std::uint16_t classes = 0;
     std::int64_t const low = m_window.low;
     std::int64_t const high = m_window.high;
     // Latest position of each pitch class 0-11 so far (others are looked up backwards).
     int latest[12];
     std::fill(std::begin(latest), std::end(latest), -1);
-    for (std::size_t i = 0; i < m_count; ++i) {
-        Option* const row = &m_options[i * m_stride];
-        std::size_t count = 0;
-        int const pc = pitchClasses[i];
-        for (std::int64_t base : bases) {
-            std::int64_t const note = base + pc;
-            if (note < low) continue;
-            if (note > high) break;  // bases ascend
-            if (note < kDirectLow || note >= kDirectLow + kDirectSize) direct = false;
-            // The direct offset; replaced below when the notes do not fit the table.
-            row[count++] = {static_cast<std::size_t>(note - kDirectLow), note};
-        }
-        m_optionCount[i] = count;
-        if (count == 0) return false;
-        m_laterSame[i] = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        int const pc = pcs[i];
+        laterSame[i] = 0;
         if (pc >= 0 && pc < 12) {
-            m_previousSame[i] = latest[pc];
+            auto const bit = static_cast<std::uint16_t>(1u << pc);
+            Option* const row = &rows.options[static_cast<std::size_t>(pc) * m_stride];
+            if ((rows.built & bit) == 0) {
+                bool rowDirect = true;
+                rows.count[pc] = fillRow(row, pc, bases, low, high, rowDirect);
+                rows.built |= bit;
+                if (!rowDirect) rows.offTable |= bit;
+            }
+            classes |= bit;
+            rowOf[i] = row;
+            optionCount[i] = rows.count[pc];
+            previousSame[i] = latest[pc];
             latest[pc] = static_cast<int>(i);
-            continue;
-        }
-        m_previousSame[i] = -1;
-        for (std::size_t j = i; j-- > 0;) {
-            if (pitchClasses[j] == pc) {
-                m_previousSame[i] = static_cast<int>(j);
-                break;
+        } else {
+            classesInRange = false;
+            Option* const row = &m_options[i * m_stride];
+            rowOf[i] = row;
+            optionCount[i] = fillRow(row, pc, bases, low, high, ownDirect);
+            previousSame[i] = -1;
+            for (std::size_t j = i; j-- > 0;) {
+                if (pcs[j] == pc) {
+                    previousSame[i] = static_cast<int>(j);
+                    break;
+                }
             }
         }
+        if (optionCount[i] == 0) return false;
     }
-    for (std::size_t i = m_count; i-- > 0;) {
-        if (m_previousSame[i] >= 0) m_laterSame[static_cast<std::size_t>(m_previousSame[i])] = m_laterSame[i] + 1;
+    for (std::size_t i = count; i-- > 0;) {
+        if (previousSame[i] >= 0) laterSame[static_cast<std::size_t>(previousSame[i])] = laterSame[i] + 1;
     }
+    bool const direct = ownDirect && (rows.offTable & classes) == 0;
+    // Classes 0-11 on bases of one class never meet on a note, and equal classes take rising notes.
+    m_checkUsed = !(classesInRange && m_basesOneClass);
     m_direct = direct;
     if (direct) {
         // Every placement clears the flags it set, so a table left by a direct one is clean.
         if (!m_usedDirectClean) m_used.assign(kDirectSize, 0);
         m_usedDirectClean = true;
-        std::fill(std::begin(m_chosenBits), std::end(m_chosenBits), 0);
     } else {
+        // Own copies of the rows, indexed into the distinct notes of this placement.
+        for (std::size_t i = 0; i < m_count; ++i) {
+            Option* const own = &m_options[i * m_stride];
+            if (m_rows[i] != own) std::copy_n(m_rows[i], m_optionCount[i], own);
+            m_rows[i] = own;
+        }
         m_notes.clear();
         for (std::size_t i = 0; i < m_count; ++i) {
-            for (std::size_t k = 0; k < m_optionCount[i]; ++k) m_notes.push_back(m_options[i * m_stride + k].note);
+            for (std::size_t k = 0; k < m_optionCount[i]; ++k) m_notes.push_back(m_rows[i][k].note);
         }
         std::sort(m_notes.begin(), m_notes.end());
         m_notes.erase(std::unique(m_notes.begin(), m_notes.end()), m_notes.end());
@@ -143,29 +214,37 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     }
 
     // How far the positions from i on could still reach, for cutting off hopeless placements early.
-    m_suffixLow.resize(m_count + 1);
-    m_suffixHigh.resize(m_count + 1);
-    m_suffixLow[m_count] = kNone;
-    m_suffixHigh[m_count] = -kNone;
-    for (std::size_t i = m_count; i-- > 0;) {
-        m_suffixLow[i] = std::min(m_suffixLow[i + 1], m_options[i * m_stride].note);
-        m_suffixHigh[i] = std::max(m_suffixHigh[i + 1], m_options[i * m_stride + m_optionCount[i] - 1].note);
+    // The reach only matters for a least span, a lowest-note rule or a bound.
+    m_reachMatters = m_window.minSpan > 0 || !m_anyLowest || m_window.bound;
+    if (m_reachMatters) {
+        std::int64_t* const suffixLow = m_suffixLow.data();
+        std::int64_t* const suffixHigh = m_suffixHigh.data();
+        std::int64_t reachLow = kNone;
+        std::int64_t reachHigh = -kNone;
+        suffixLow[count] = reachLow;
+        suffixHigh[count] = reachHigh;
+        for (std::size_t i = count; i-- > 0;) {
+            reachLow = std::min(reachLow, rowOf[i][0].note);
+            reachHigh = std::max(reachHigh, rowOf[i][optionCount[i] - 1].note);
+            suffixLow[i] = reachLow;
+            suffixHigh[i] = reachHigh;
+        }
     }
-    m_chosen.resize(m_count);  // each entry is set before it is read
     if (m_window.bound) {
         // Only the bound reads these.
         m_restLowestSum.assign(m_count + 1, 0);
         m_restHighestSum.assign(m_count + 1, 0);
         for (std::size_t i = m_count; i-- > 0;) {
-            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_options[i * m_stride].note;
-            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_options[i * m_stride + m_optionCount[i] - 1].note;
+            m_restLowestSum[i] = m_restLowestSum[i + 1] + m_rows[i][0].note;
+            m_restHighestSum[i] = m_restHighestSum[i + 1] + m_rows[i][m_optionCount[i] - 1].note;
         }
         PlacementBound const& b = *m_window.bound;
         auto const notes = static_cast<std::int64_t>(m_count) + (m_window.below ? 1 : 0);
         m_countTerm = static_cast<double>(notes > b.targetNotes ? notes - b.targetNotes : b.targetNotes - notes) *
                       b.countCoefficient;
     }
-    prepareRoughness();
+    m_roughness = false;
+    if (m_window.bound) prepareRoughness();
     return true;
 }
 
@@ -215,16 +294,21 @@ bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int
     return best + 1e-9 * (registerSize + std::fabs(rest)) < threshold;
 }
 
-void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
-                             PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit) {
-    if (pitchClasses.empty() || budget.exhausted) return;
-    std::uint64_t const setup = static_cast<std::uint64_t>(pitchClasses.size()) * (bases.size() + 1);
+bool PitchClassPlacer::chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget) {
+    if (pitchClasses == 0 || budget.exhausted) return false;
+    std::uint64_t const setup = static_cast<std::uint64_t>(pitchClasses) * (bases + 1);
     if (budget.stepsLeft < setup) {
         budget.stepsLeft = 0;
         budget.exhausted = true;
-        return;
+        return false;
     }
     budget.stepsLeft -= setup;
+    return true;
+}
+
+void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
+                             PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit) {
+    if (!chargeSetup(pitchClasses.size(), bases.size(), budget)) return;
     m_window = window;
     m_budget = &budget;
     m_emit = &emit;
@@ -242,10 +326,13 @@ void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<s
 void PitchClassPlacer::run() {
     if (!m_window.bound) {
         // Without a bound neither the roughness nor the sums are read: the lean walk suffices.
-        if (m_window.below) {
-            descendPlain(0, *m_window.below, *m_window.below);
+        std::int64_t const low = m_window.below ? *m_window.below : kNone;
+        std::int64_t const high = m_window.below ? *m_window.below : -kNone;
+        // Uncounted exactly when cut-offs are allowed (walkPlain relies on it).
+        if (m_cutOffs) {
+            walkPlainFrom<false>(low, high);
         } else {
-            descendPlain(0, kNone, -kNone);
+            walkPlainFrom<true>(low, high);
         }
         return;
     }
@@ -272,7 +359,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         return;
     }
     int const previous = m_previousSame[position];
-    Option const* const options = &m_options[position * m_stride];
+    Option const* const options = m_rows[position];
     for (std::size_t k = 0; k < m_optionCount[position]; ++k) {
         if (m_budget->stepsLeft == 0) {
             m_budget->exhausted = true;
@@ -282,7 +369,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
         --m_budget->stepsLeft;
         Option const& option = options[k];
         std::int64_t const note = option.note;
-        if (m_used[option.used]) continue;
+        if (m_checkUsed && m_used[option.used]) continue;
         if (previous >= 0 && note <= m_chosen[previous]) continue;
         std::int64_t const newLow = std::min(low, note);
         std::int64_t const newSecond = note < low ? low : std::min(second, note);
@@ -320,8 +407,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
             continue;
         }
         m_chosen[position] = note;
-        m_used[option.used] = 1;
-        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
+        if (m_checkUsed) m_used[option.used] = 1;
         m_sum += note;
         if (position + 1 == m_count) {
             finish();
@@ -329,58 +415,152 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
             descend(position + 1, newLow, newSecond, newHigh, newNumerator, newEnergy);
         }
         m_sum -= note;
-        m_used[option.used] = 0;
-        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
+        if (m_checkUsed) m_used[option.used] = 0;
         if (m_stopped) return;
     }
 }
 
-void PitchClassPlacer::descendPlain(std::size_t position, std::int64_t low, std::int64_t high) {
-    int const previous = m_previousSame[position];
-    // An equal pitch class earlier in the list holds its note while this position is tried.
-    std::int64_t const above = previous >= 0 ? m_chosen[previous] : std::numeric_limits<std::int64_t>::min();
-    Option const* const options = &m_options[position * m_stride];
-    std::size_t const optionCount =
-        m_cutOffs ? (m_optionCount[position] > m_laterSame[position] ? m_optionCount[position] - m_laterSame[position] : 0)
-                    : m_optionCount[position];
-    std::int64_t const suffixLow = m_suffixLow[position + 1];
-    std::int64_t const suffixHigh = m_suffixHigh[position + 1];
+// kCounted: every option tried costs the budget a step (without cut-offs the budget may run out;
+// with them it cannot, so nothing is counted). kCheckUsed: two positions may meet on one note.
+// kReach: the span and lowest-note rules can cut a branch off before it completes.
+// kReachAtEntry (uncounted only, the note below settling the lowest note, any lowest class, the
+// window within maxSpan of that note): no option breaks the span limit, and the least-span
+// cut-off rejects just the options below one note at each position, which are passed over on
+// entering it instead of tested one by one.
+template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
+void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
+    PlacementBudget& budget = *m_budget;
+    Level* const levels = m_levels.data();
+    Option const* const* const rows = m_rows.data();
+    std::int64_t* const chosen = m_chosen.data();
+    std::int64_t const* const suffixLow = m_suffixLow.data();
+    std::int64_t const* const suffixHigh = m_suffixHigh.data();
+    char* const used = m_used.data();
+    bool const anyLowest = m_anyLowest;
+    std::size_t const lastPosition = m_count - 1;
     std::int64_t const minSpan = m_window.minSpan;
     std::int64_t const maxSpan = m_window.maxSpan;
-    bool const last = position + 1 == m_count;
-    PlacementBudget& budget = *m_budget;
-    for (std::size_t k = 0; k < optionCount; ++k) {
-        if (budget.stepsLeft == 0) {
-            budget.exhausted = true;
-            m_stopped = true;
-            return;
+    auto const choose = [&](Option const& option, bool take) {
+        if constexpr (kCheckUsed) used[option.used] = take ? 1 : 0;
+    };
+    // Stopping: the choices still held are taken back, as returning through each level would.
+    auto const stop = [&](std::size_t held) {
+        for (std::size_t p = 0; p < held; ++p) choose(rows[p][levels[p].k], false);
+        m_stopped = true;
+    };
+    // Enters a position: an equal pitch class earlier in the list holds its note meanwhile, and the
+    // options at or below it are passed over at one step each, as the loop would pass them.
+    auto const enter = [&](std::size_t position, std::int64_t enteredLow, std::int64_t enteredHigh) {
+        Level& level = levels[position];
+        level.low = enteredLow;
+        level.high = enteredHigh;
+        int const previous = m_previousSame[position];
+        Option const* const options = rows[position];
+        std::size_t const count = m_optionCount[position];
+        std::size_t const later = m_laterSame[position];
+        // Cut-offs are allowed exactly when steps go uncounted.
+        level.end = kCounted ? count : (count > later ? count - later : 0);
+        std::size_t first = 0;
+        if (previous >= 0) {
+            std::int64_t const above = chosen[previous];
+            while (first < level.end && options[first].note <= above) ++first;
         }
-        --budget.stepsLeft;
-        Option const& option = options[k];
-        std::int64_t const note = option.note;
-        if (m_used[option.used]) continue;
-        if (note <= above) continue;
-        std::int64_t const newLow = std::min(low, note);
-        std::int64_t const newHigh = std::max(high, note);
-        if (newHigh - newLow > maxSpan) {
-            if (note > high) break;  // options rise, so every later one is farther above
+        if constexpr (kReachAtEntry) {
+            // The lowest note is `low` throughout: the span reaches minSpan once the highest
+            // note so far, any later option or this one reaches low + minSpan.
+            if (std::max(enteredHigh, suffixHigh[position + 1]) - low < minSpan) {
+                while (first < level.end && options[first].note - low < minSpan) ++first;
+            }
+        }
+        if constexpr (kCounted) {
+            if (budget.stepsLeft < first) {
+                budget.stepsLeft = 0;
+                budget.exhausted = true;
+                return false;
+            }
+            budget.stepsLeft -= first;
+        }
+        level.k = first;
+        return true;
+    };
+    if (!enter(0, low, high)) {
+        stop(0);
+        return;
+    }
+    std::size_t position = 0;
+    while (true) {
+        Level& level = levels[position];
+        if (level.k == level.end) {
+            if (position == 0) return;
+            --position;
+            choose(rows[position][levels[position].k], false);
+            ++levels[position].k;
             continue;
         }
-        std::int64_t const reachLow = std::min(newLow, suffixLow);
-        std::int64_t const reachHigh = std::max(newHigh, suffixHigh);
-        if (reachHigh - reachLow < minSpan) continue;
-        if (reachLow == newLow && !lowestAllowed(newLow)) continue;
-        m_chosen[position] = note;
-        m_used[option.used] = 1;
-        if (m_direct) m_chosenBits[option.used / 64] |= std::uint64_t{1} << (option.used % 64);
-        if (last) {
-            finish();
-        } else {
-            descendPlain(position + 1, newLow, newHigh);
+        if constexpr (kCounted) {
+            if (budget.stepsLeft == 0) {
+                budget.exhausted = true;
+                stop(position);
+                return;
+            }
+            --budget.stepsLeft;
         }
-        m_used[option.used] = 0;
-        if (m_direct) m_chosenBits[option.used / 64] &= ~(std::uint64_t{1} << (option.used % 64));
-        if (m_stopped) return;
+        Option const& option = rows[position][level.k];
+        std::int64_t const note = option.note;
+        if constexpr (kCheckUsed) {
+            if (used[option.used]) {
+                ++level.k;
+                continue;
+            }
+        }
+        std::int64_t const newLow = std::min(level.low, note);
+        std::int64_t const newHigh = std::max(level.high, note);
+        // With kReachAtEntry the window ends within maxSpan of the note below (see walkPlainFrom).
+        if (!kReachAtEntry && newHigh - newLow > maxSpan) {
+            // Options rise, so past the top every later one is farther above.
+            level.k = note > level.high ? level.end : level.k + 1;
+            continue;
+        }
+        if constexpr (kReach) {
+            std::int64_t const reachLow = std::min(newLow, suffixLow[position + 1]);
+            std::int64_t const reachHigh = std::max(newHigh, suffixHigh[position + 1]);
+            // Nothing left to place can go below newLow when it is the reach: the lowest note is settled.
+            if (reachHigh - reachLow < minSpan || (!anyLowest && reachLow == newLow && !lowestAllowed(newLow))) {
+                ++level.k;
+                continue;
+            }
+        }
+        chosen[position] = note;
+        choose(option, true);
+        if (position == lastPosition) {
+            finish();
+            choose(option, false);
+            if (m_stopped) {
+                stop(position);
+                return;
+            }
+            ++level.k;
+            continue;
+        }
+        if (!enter(position + 1, newLow, newHigh)) {
+            stop(position + 1);
+            return;
+        }
+        ++position;
+    }
+}
+
+template <bool kCounted>
+void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
+    if (m_checkUsed) {
+        walkPlain<kCounted, true, true, false>(low, high);
+    } else if (!m_reachMatters) {
+        walkPlain<kCounted, false, false, false>(low, high);
+    } else if (!kCounted && m_window.below && *m_window.below < m_window.low && m_anyLowest &&
+               m_window.high - *m_window.below <= m_window.maxSpan) {
+        walkPlain<kCounted, false, false, true>(low, high);
+    } else {
+        walkPlain<kCounted, false, true, false>(low, high);
     }
 }
 
@@ -391,27 +571,34 @@ bool PitchClassPlacer::lowestAllowed(std::int64_t note) const {
 }
 
 void PitchClassPlacer::finish() {
+    // A handful of notes: insertion sort beats keeping them ordered along the walk. Direct notes
+    // fit an int, so they are sorted where they are passed on.
     if (m_direct) {
-        // The chosen notes are distinct and flagged by offset: reading the flags sorts them.
-        m_voicing.clear();
-        for (std::size_t word = 0; word < std::size(m_chosenBits); ++word) {
-            for (std::uint64_t w = m_chosenBits[word]; w != 0; w &= w - 1) {
-                auto const offset = static_cast<std::int64_t>(word * 64) + std::countr_zero(w);
-                m_voicing.push_back(static_cast<int>(offset + kDirectLow));
-            }
+        int* const out = m_voicing.data();
+        for (std::size_t i = 0; i < m_count; ++i) {
+            auto const note = static_cast<int>(m_chosen[i]);
+            std::size_t j = i;
+            for (; j > 0 && out[j - 1] > note; --j) out[j] = out[j - 1];
+            out[j] = note;
         }
-        std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, m_voicing.front()) : m_voicing.front();
-        std::int64_t const span = m_voicing.back() - lowest;
+        std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, out[0]) : out[0];
+        std::int64_t const span = out[m_count - 1] - lowest;
         if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
         if (!(*m_emit)(m_voicing)) m_stopped = true;
         return;
     }
-    m_sorted.assign(m_chosen.begin(), m_chosen.end());
-    std::sort(m_sorted.begin(), m_sorted.end());
-    std::int64_t const lowest = m_window.below ? std::min(*m_window.below, m_sorted.front()) : m_sorted.front();
-    std::int64_t const span = m_sorted.back() - lowest;
+    std::int64_t* const sorted = m_sorted.data();
+    for (std::size_t i = 0; i < m_count; ++i) {
+        std::int64_t const note = m_chosen[i];
+        std::size_t j = i;
+        for (; j > 0 && sorted[j - 1] > note; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = note;
+    }
+    std::int64_t const lowest = m_window.below ? std::min(*m_window.below, sorted[0]) : sorted[0];
+    std::int64_t const span = sorted[m_count - 1] - lowest;
     if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
-    m_voicing.assign(m_sorted.begin(), m_sorted.end());
+    int* const out = m_voicing.data();
+    for (std::size_t i = 0; i < m_count; ++i) out[i] = static_cast<int>(sorted[i]);
     if (!(*m_emit)(m_voicing)) m_stopped = true;
 }
 

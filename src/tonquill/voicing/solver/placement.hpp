@@ -97,6 +97,9 @@ class PitchClassPlacer {
 public:
     void place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
                PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit);
+    // What place() costs the budget before it looks at the window (false: nothing to walk, or the
+    // budget ran out): a caller that knows a placement finds nothing skips it at this cost.
+    static bool chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget);
     // Whether the bound cut off any branch since the placer was made or last reset.
     bool pruned() const { return m_pruned; }
     void resetPruned() { m_pruned = false; }
@@ -110,14 +113,41 @@ private:
         std::size_t used;  // index into the used flags
         std::int64_t note;
     };
+    // Each pitch class's candidate notes in one window (direct offsets in `used`), filled on first
+    // use: the placements of one enumeration repeat a few windows over many pitch-class lists.
+    struct WindowRows {
+        std::int64_t low = 0;
+        std::int64_t high = -1;
+        std::uint16_t built = 0;       // bit per pitch class whose row is filled
+        std::uint16_t offTable = 0;    // ... whose notes leave the direct table
+        std::size_t count[12] = {};
+        std::vector<Option> options;   // 12 rows of m_stride entries
+    };
+    static constexpr std::size_t kWindowRowSets = 4;
+    WindowRows& windowRows(std::vector<std::int64_t> const& bases);
+    // The notes of `pc` on `bases` within [low, high], ascending, with their direct offsets; clears
+    // `direct` when one leaves the direct table.
+    static std::size_t fillRow(Option* row, int pc, std::vector<std::int64_t> const& bases, std::int64_t low,
+                               std::int64_t high, bool& direct);
 
     bool prepare(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases);
     void run();
     // `numerator` and `energy` are the roughness sums of the notes so far (when m_roughness).
     void descend(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, double numerator,
                  double energy);
-    // The same walk for a window without a bound (no roughness, no sums).
-    void descendPlain(std::size_t position, std::int64_t low, std::int64_t high);
+    // The same walk for a window without a bound (no roughness, no sums), as a loop: the levels are
+    // shallow and narrow, so a call per node would cost more than the node.
+    template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
+    void walkPlain(std::int64_t low, std::int64_t high);
+    template <bool kCounted>
+    void walkPlainFrom(std::int64_t low, std::int64_t high);
+    struct Level {
+        std::size_t k = 0;    // the option tried
+        std::size_t end = 0;  // past the last option tried
+        std::int64_t low = 0;  // lowest and highest note on entering
+        std::int64_t high = 0;
+    };
+    std::vector<Level> m_levels;  // per position
     bool lowestAllowed(std::int64_t note) const;
     bool hopeless(std::size_t position, std::int64_t low, std::int64_t second, std::int64_t high, std::int64_t sum,
                   double numerator, double energy) const;
@@ -129,7 +159,14 @@ private:
     PlacementBudget* m_budget = nullptr;
     PlacementSink const* m_emit = nullptr;
     std::size_t m_count = 0;
-    std::vector<Option> m_options;           // m_count rows of m_stride entries
+    std::vector<Option> m_options;           // rows of positions not served by the window rows
+    std::vector<Option const*> m_rows;       // per position: its candidate notes, ascending
+    WindowRows m_windowRows[kWindowRowSets];
+    std::size_t m_nextWindowRows = 0;        // the set replaced next
+    std::vector<std::int64_t> m_rowBases;    // the bases every set of window rows was made for
+    bool m_basesOneClass = false;            // every base has one pitch class
+    bool m_checkUsed = true;                 // two positions can meet on one note (else only equal classes, which rise)
+    std::size_t m_positionCapacity = 0;      // positions the per-position buffers hold
     std::vector<std::size_t> m_optionCount;  // per position
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
@@ -139,6 +176,7 @@ private:
     bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear
     bool m_anyLowest = true;         // the lowest note may have any pitch class
     std::vector<std::int64_t> m_notes;  // distinct candidate notes when they do not fit the direct table
+    bool m_reachMatters = true;  // the suffix reach below is worked out (else never read)
     std::vector<std::int64_t> m_suffixLow;
     std::vector<std::int64_t> m_suffixHigh;
     std::vector<std::int64_t> m_restLowestSum;   // per position: sum of the lowest options from it on
@@ -151,7 +189,6 @@ private:
     std::vector<double> m_restMostEnergy;      // ... and most energy they can add
     std::vector<std::int64_t> m_chosen;
     bool m_direct = false;             // notes index the used flags directly (offset from the table's low end)
-    std::uint64_t m_chosenBits[4] = {};  // the chosen notes by that offset, when direct
     std::vector<std::int64_t> m_sorted;
     std::vector<int> m_voicing;
     bool m_stopped = false;

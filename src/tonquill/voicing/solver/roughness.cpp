@@ -114,22 +114,51 @@ NoteRoughnessTables const& noteTables() {
 }  // namespace
 
 double voicingRoughnessFloor(std::vector<int> const& voicing) {
-    if (voicing.size() < 2 || !harmonicPartialTables().pairTableUsable || !allTabled(voicing)) return 0.0;
-    NoteRoughnessTables const& t = noteTables();
+    std::size_t const size = voicing.size();
+    if (size < 2) return 0.0;
+    // Looked up once: the solver asks for a floor per candidate.
+    static NoteRoughnessTables const* const tables = detail::noteRoughnessTables();
+    if (!tables) return 0.0;
+    int const* const notes = voicing.data();
+    for (std::size_t a = 0; a < size; ++a) {
+        if (static_cast<unsigned>(notes[a]) >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
+    }
+    NoteRoughnessTables const& t = *tables;
+    // Own shares and pair shares in separate sums, the pair energy doubled once at the end: exact
+    // scaling, and the order is free within the margin below. Two notes' rows are read in one pass
+    // over the notes above them (one index read serves four sums).
     double numerator = 0.0;
-    double energy = 0.0;
-    for (std::size_t a = 0; a < voicing.size(); ++a) {
-        auto const m = static_cast<std::size_t>(voicing[a]);
-        numerator += t.selfNumerator[m];
-        energy += t.selfEnergy[m];
-        double const* const crossNumerator = t.crossNumerator[m];
-        double const* const crossEnergy = t.crossEnergy[m];
-        for (std::size_t b = a + 1; b < voicing.size(); ++b) {
-            auto const n = static_cast<std::size_t>(voicing[b]);
-            numerator += crossNumerator[n];
-            energy += 2.0 * crossEnergy[n];
+    double numeratorTwo = 0.0;
+    double selfEnergy = 0.0;
+    double pairEnergy = 0.0;
+    double pairEnergyTwo = 0.0;
+    std::size_t a = 0;
+    for (; a + 1 < size; a += 2) {
+        auto const m = static_cast<std::size_t>(notes[a]);
+        auto const k = static_cast<std::size_t>(notes[a + 1]);
+        numerator += t.selfNumerator[m] + t.selfNumerator[k] + t.crossNumerator[m][k];
+        selfEnergy += t.selfEnergy[m] + t.selfEnergy[k];
+        pairEnergy += t.crossEnergy[m][k];
+        double const* const numeratorOfM = t.crossNumerator[m];
+        double const* const energyOfM = t.crossEnergy[m];
+        double const* const numeratorOfK = t.crossNumerator[k];
+        double const* const energyOfK = t.crossEnergy[k];
+        for (std::size_t b = a + 2; b < size; ++b) {
+            auto const n = static_cast<std::size_t>(notes[b]);
+            numerator += numeratorOfM[n];
+            numeratorTwo += numeratorOfK[n];
+            pairEnergy += energyOfM[n];
+            pairEnergyTwo += energyOfK[n];
         }
     }
+    if (a < size) {
+        auto const m = static_cast<std::size_t>(notes[a]);
+        numerator += t.selfNumerator[m];
+        selfEnergy += t.selfEnergy[m];
+    }
+    numerator += numeratorTwo;
+    pairEnergy += pairEnergyTwo;
+    double const energy = selfEnergy + 2.0 * pairEnergy;
     if (!(energy > 0.0)) return 0.0;
     // Sums of a few hundred non-negative terms agree to about 1e-13 relative in any order.
     double const floor = numerator / energy * (1.0 - 1e-9);

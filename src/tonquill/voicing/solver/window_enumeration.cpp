@@ -34,6 +34,7 @@ struct EnumerationBuffers {
     std::vector<std::int64_t> bases;
     std::vector<std::int64_t> room;
     std::vector<std::int64_t> basses;
+    std::vector<std::uint16_t> reachable;  // per bass: the classes with a note above it
     std::vector<int> upper;
     std::vector<std::int64_t> spare;
     std::vector<std::int64_t> spareFrom;
@@ -136,11 +137,15 @@ EnumerationScratch& threadScratch() {
     // the voicings of long lists.
     thread_local EnumerationScratch scratch = [] {
         EnumerationScratch made;
-        constexpr std::size_t kNotes = 256;
-        for (auto* notes : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
-                            &made.buffers.spareFrom, &made.buffers.taken}) {
-            notes->reserve(kNotes);
+        // One entry per grid octave or per pitch class of the set (and one more): the clipped grid
+        // has 13 octaves, a chord at most 12 classes.
+        constexpr std::size_t kGridEntries = 16;
+        for (auto* entries : {&made.buffers.bases, &made.buffers.room, &made.buffers.basses, &made.buffers.spare,
+                              &made.buffers.spareFrom, &made.buffers.taken}) {
+            entries->reserve(kGridEntries);
         }
+        made.buffers.reachable.reserve(kGridEntries);
+        constexpr std::size_t kNotes = 256;
         for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
@@ -207,9 +212,9 @@ public:
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
         detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
                                              bass, 0x0FFF, bound()};
+        // The placer measures spans from the bass (the note below) and keeps only those within the
+        // options' limits.
         m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
-            std::int64_t const span = upper.back() - bass;
-            if (span < m_options.minSpan || span > m_options.maxSpan) return true;
             if (!m_streaming && m_count < m_storeLimit) {
                 // Kept in the list: written there directly, as keep() would.
                 ++m_count;
@@ -223,6 +228,27 @@ public:
             m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
             return keep(m_scratch);
         });
+    }
+
+    // The pitch classes (bit per class 0-11) with a note in the window placeAboveBass uses.
+    std::uint16_t classesAboveBass(std::int64_t bass) const {
+        std::int64_t const low = std::max(bass + 1, m_floor);
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        std::uint32_t classes = 0;
+        for (std::int64_t base : m_bases) {
+            // The classes of one base's octave inside the window: a run of bits.
+            std::int64_t const first = std::max<std::int64_t>(low - base, 0);
+            std::int64_t const last = std::min<std::int64_t>(high - base, 11);
+            if (first > last) continue;
+            classes |= ((2u << last) - 1) & ~((1u << first) - 1);
+        }
+        return static_cast<std::uint16_t>(classes);
+    }
+
+    // A placement with a pitch class that has no note in its window finds nothing: it only costs
+    // the placer's setup.
+    void skipPlacement(std::vector<int> const& list) {
+        detail::PitchClassPlacer::chargeSetup(list.size(), m_bases.size(), m_budget);
     }
 
     void bassNotes(int bassPc, std::vector<std::int64_t>& notes) const {
@@ -456,10 +482,22 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
             std::vector<std::int64_t>& basses = buffers.basses;
             run.bassNotes(firstPitchClass, basses);
+            std::vector<std::uint16_t>& reachable = buffers.reachable;
+            reachable.clear();
+            for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
             auto placeOverEveryBass = [&](std::vector<int> const& list) {
-                for (std::int64_t bass : basses) {
+                // Classes outside 0-11 are never ruled out here.
+                std::uint16_t needed = 0;
+                for (int pc : list) {
+                    if (pc >= 0 && pc < 12) needed |= static_cast<std::uint16_t>(1u << pc);
+                }
+                for (std::size_t b = 0; b < basses.size(); ++b) {
                     if (run.stopped()) return false;
-                    run.placeAboveBass(list, bass);
+                    if (!list.empty() && (needed & ~reachable[b]) != 0) {
+                        run.skipPlacement(list);
+                        continue;
+                    }
+                    run.placeAboveBass(list, basses[b]);
                 }
                 return !run.stopped();
             };
