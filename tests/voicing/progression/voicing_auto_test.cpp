@@ -167,6 +167,24 @@ TEST_F(ProgressionVoicingAutoTest, DebugLinesOnlyWhenAsked) {
     EXPECT_TRUE(consumeVoicerPortDebugLog().empty());
 }
 
+TEST_F(ProgressionVoicingAutoTest, DeletingTheLastChordKeepsTheVoicingsOfAFreshSolve) {
+    // The retype takes every row of the session over, the new last row included, and reads its
+    // choice from the row's values; that row was read in part by the step after it.
+    std::vector<std::string> const chords = {"Am7",    "Bsus4",  "D#aug",  "B11",    "D#7#11", "F#9",    "F7b13",
+                                             "A#m7b9", "Bbm9",   "Gbmaj7", "Gbm7b5", "A#m7b5", "Fdim7",  "Ebsus4"};
+    json slots = json::array();
+    for (auto const& chord : chords) slots.push_back(slot(chord, "guide-color"));
+    json const options = {{"allow_bass_changes", false}};
+    VoicerPortSessionState session;
+    ASSERT_EQ(compile(voiceLed(slots, options), &session).type, "progression_voicings");
+    slots.erase(slots.size() - 1);
+    CoreReply const retyped = compile(voiceLed(slots, options), &session);
+    clearVoicerPortCaches();
+    CoreReply const fresh = compile(voiceLed(slots, options));
+    ASSERT_EQ(fresh.type, "progression_voicings");
+    EXPECT_EQ(retyped.payload.at("voicings"), fresh.payload.at("voicings"));
+}
+
 TEST_F(ProgressionVoicingAutoTest, EmptySlotsTouchNeitherSolverNorDebugLog) {
     setVoicerPortDebugEnabled(true);
     appendVoicerPortDebugLog("earlier line");

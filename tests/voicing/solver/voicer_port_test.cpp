@@ -595,6 +595,30 @@ TEST_P(VoicerPortSolveTest, RowsLeftOpenInTheMiddleAreWorkedOutWhenReused) {
     EXPECT_TRUE(middleOpen);
 }
 
+TEST_P(VoicerPortSolveTest, ShorterRetypeTakesTheRowsOverWholeAndKeepsTheColdChoice) {
+    // Deleting chords from the end takes every row over, the new last row included, and reads the
+    // choice from its values: a row a later step read in part must have its best value exact.
+    auto const& pool = richChordPool();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    for (std::size_t s = 0; s < kVoicingStyleCount; ++s) {
+        auto const style = static_cast<VoicingStyle>(s);
+        SCOPED_TRACE(s);
+        auto const options = segmentOptions({48, 52, 55, 59, 62}, style, {"Dm9"});
+        for (int round = 0; round < 6; ++round) {
+            std::vector<Chord> chords;
+            for (int i = 0; i < 7; ++i) chords.push_back(chordsOf({pool[pick(random)]})[0]);
+            VoicerPortSessionState session;
+            EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, &session), coldSolve(chords, options));
+            while (chords.size() > 2) {
+                chords.pop_back();
+                EXPECT_EQ(prefixOf(perfLine(chords, options, {}, &session)), static_cast<int>(chords.size()));
+                EXPECT_EQ(voiceWithVoicerPort(chords, options, {}, &session), coldSolve(chords, options)) << chords.size();
+            }
+        }
+    }
+}
+
 TEST_P(VoicerPortSolveTest, SessionlessSolveKeepsNoMemory) {
     auto const options = triadOptions();
     auto const chords = chordsOf({"C", "F"});
