@@ -50,7 +50,9 @@ struct ScanState {
     std::vector<std::uint32_t> scanRank;
     std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
     std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
-    std::vector<std::int16_t> cells;  // the cost matrices of the block being priced
+    // The cost matrices of the block being priced: a pair reads only cells its block's sweep wrote,
+    // so the buffer is not cleared (a lazy search makes one per step).
+    std::unique_ptr<std::int16_t[]> cells;
 };
 
 ScanState& sharedScanState();
@@ -547,8 +549,8 @@ private:
         auto const& to = m_in.current[j];
         double best = kNegativeInfinity;
         std::int32_t back = -1;
-        auto& cells = m_state->cells;
-        cells.resize(DistanceBlock::kCells);
+        if (!m_state->cells) m_state->cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
+        std::int16_t* const cells = m_state->cells.get();
         // `lane` is the pair's lane in the block whose matrices `cells` holds.
         auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
             auto const from = static_cast<std::size_t>(p);
@@ -563,7 +565,7 @@ private:
             } else {
                 // The pair's own path, from its matrix in the block: it gives the features the
                 // distance leaves open.
-                m_scorer.adoptAlignment(m_in.previous[from], to, cells.data() + lane,
+                m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
                                         DistanceBlock::kCellColumns * DistanceBlock::kLanes,
                                         DistanceBlock::kLanes, distance);
                 transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
@@ -668,7 +670,7 @@ private:
                 continue;
             }
             alignas(32) std::int16_t distance[kLanes];
-            block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells.data());
+            block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells);
             std::int32_t openDistance[kLanes];
             for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
             double key[kLanes];
