@@ -85,7 +85,6 @@ LazySearch::Row& LazySearch::prepared(std::size_t t) {
     return row;
 }
 
-
 double LazySearch::unaryCeiling(std::size_t t, std::size_t j) {
     double const u = unaryRow(t).values[j];
     requireFinite(u);
@@ -181,11 +180,7 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
         m_scores[0][j] = u;
         m_backs[0][j] = -1;
     } else if (row.tier[j] == kPath) {
-        auto const code = static_cast<std::size_t>(kUnsettled - 1 - m_backs[t][j]);
-        std::size_t const offset = code / (kMostNearPairs + 1);
-        std::size_t const count = code % (kMostNearPairs + 1);
-        std::tie(m_scores[t][j], m_backs[t][j]) =
-            scan(t).settleFromNear(u, std::span<PricedPair const>(m_near.data() + offset, count));
+        std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settleFromNear(u, nearPairs(m_backs[t][j]));
     } else {
         std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
     }

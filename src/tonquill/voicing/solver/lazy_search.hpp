@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
@@ -125,6 +126,11 @@ private:
     static constexpr std::size_t kMostNearPairs = 7;
     static std::int32_t nearBack(std::size_t offset, std::size_t count) {
         return kUnsettled - 1 - static_cast<std::int32_t>(offset * (kMostNearPairs + 1) + count);
+    }
+    // The pairs a back pointer from nearBack names.
+    std::span<PricedPair const> nearPairs(std::int32_t back) const {
+        auto const code = static_cast<std::size_t>(kUnsettled - 1 - back);
+        return {m_near.data() + code / (kMostNearPairs + 1), code % (kMostNearPairs + 1)};
     }
     void unmarkBounded();
 

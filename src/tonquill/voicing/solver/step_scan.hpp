@@ -315,8 +315,7 @@ public:
         double const best = result.first;
         std::erase_if(near, [&](PricedPair const& pair) {
             double const path = uCeiling + m_in.previousScores[static_cast<std::size_t>(pair.predecessor)];
-            double const total = path + pair.transition;
-            return total < best - nearReach(best, path, pair.transition);
+            return !nearBest(path + pair.transition, best, path, pair.transition);
         });
         return result;
     }
@@ -522,7 +521,7 @@ private:
             double const total = path + *transition;
             auto const index = static_cast<std::int32_t>(p);
             if constexpr (kReportNear) {
-                if (total >= best - nearReach(best, path, *transition)) near->push_back({index, *transition});
+                if (nearBest(total, best, path, *transition)) near->push_back({index, *transition});
             }
             if (total > best || (kMode == Mode::BestFirst && total == best && back >= 0 && index < back)) {
                 best = total;
@@ -536,9 +535,10 @@ private:
         return m_keyed && std::isfinite(u) && DistanceBlock::fits(m_in.current[j]);
     }
 
-    // Far beyond the rounding of two additions of these magnitudes, far inside any bound's margin.
-    static double nearReach(double best, double path, double transition) {
-        return 1e-12 * (1.0 + std::fabs(best) + std::fabs(path) + std::fabs(transition));
+    // Whether path + transition = total lies within rounding reach of the best: the reach is far
+    // beyond the rounding of two additions of these magnitudes, far inside any bound's margin.
+    static bool nearBest(double total, double best, double path, double transition) {
+        return total >= best - 1e-12 * (1.0 + std::fabs(best) + std::fabs(path) + std::fabs(transition));
     }
 
     // With kReportNear the priced pairs near the best go to `near` (see settleNear).
@@ -578,7 +578,7 @@ private:
             double const total = path + transition;
             // Below the best by more than rounding, the pair cannot win under another unary score.
             if constexpr (kReportNear) {
-                if (total >= best - nearReach(best, path, transition)) near->push_back({p, transition});
+                if (nearBest(total, best, path, transition)) near->push_back({p, transition});
             }
             if (total > best || (total == best && back >= 0 &&
                                  rank[from] < rank[static_cast<std::size_t>(back)])) {
