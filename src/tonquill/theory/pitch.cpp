@@ -51,21 +51,16 @@ Note Note::transpose(int semitones) const {
 
 std::string simplifyAccidentalNoteName(std::string const& name) {
     if (name.size() < 2) return name;
+    char const letter = name[0];
+    // Only Cb, Fb, E#, B# and doubled accidentals change; the rest keep their name unparsed.
+    bool const flats = name.size() == 2 ? name[1] == 'b' && (letter == 'C' || letter == 'F')
+                                        : name[1] == 'b' && name[2] == 'b';
+    bool const sharps = name.size() == 2 ? name[1] == '#' && (letter == 'E' || letter == 'B')
+                                         : name[1] == '#' && name[2] == '#';
+    if (!flats && !sharps) return name;
     std::optional<PitchClass> const pc = parsePitchClass(name);
     if (!pc) return name;
-    char const letter = name[0];
-    if (name.size() == 2) {
-        if (name[1] == 'b' && (letter == 'C' || letter == 'F')) {
-            return std::string(kFlatNoteNames[*pc]);
-        }
-        if (name[1] == '#' && (letter == 'E' || letter == 'B')) {
-            return std::string(kSharpNoteNames[*pc]);
-        }
-        return name;
-    }
-    if (name[1] == 'b' && name[2] == 'b') return std::string(kFlatNoteNames[*pc]);
-    if (name[1] == '#' && name[2] == '#') return std::string(kSharpNoteNames[*pc]);
-    return name;
+    return std::string(flats ? kFlatNoteNames[*pc] : kSharpNoteNames[*pc]);
 }
 
 std::array<int, 7> const& Key::scaleIntervals() const {

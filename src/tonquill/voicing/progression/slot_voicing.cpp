@@ -32,15 +32,6 @@ std::int64_t intervalForPitchClass(Chord const& chord, int pc) {
     return pitchClassOfSemitones(std::int64_t{pc} - chord.root);
 }
 
-// False only where simplifyAccidentalNoteName keeps the name: no accidental, or a single one
-// other than Cb, Fb, E# and B#.
-bool simplifyMayChange(int letter, int accidentals) {
-    if (accidentals == 0) return false;
-    if (accidentals == -1) return letter == 0 || letter == 3;
-    if (accidentals == 1) return letter == 2 || letter == 6;
-    return true;
-}
-
 }  // namespace
 
 std::vector<int> voiceChordToDisplayMidi(Chord const& chord, VoicingStyle style, int octave,
@@ -131,7 +122,7 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
             (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
         int const accidentals = foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter));
         std::string label = letterWithAccidentals(letter, accidentals);
-        if (simplifyAccidentals && simplifyMayChange(letter, accidentals)) label = simplifyAccidentalNoteName(label);
+        if (simplifyAccidentals) label = simplifyAccidentalNoteName(label);
         labels.emplace_back(std::move(label));
     }
 
