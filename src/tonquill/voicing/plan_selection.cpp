@@ -24,10 +24,12 @@ bool prefersDenseAnthem(VoicingSemanticContract const& contract) {
     return required >= 4;
 }
 
-void appendAnthemPlans(Chord const& chord, std::vector<HarmonicPlan>& plans) {
+// With `firstOnly` no plan is built after the first one found.
+void appendAnthemPlans(Chord const& chord, bool firstOnly, std::vector<HarmonicPlan>& plans) {
     VoicingSemanticContract const contract = deriveVoicingSemanticContract(chord.quality);
     bool const dense = prefersDenseAnthem(contract);
     if (auto first = buildAnthemPlan(contract, dense)) plans.push_back(std::move(*first));
+    if (firstOnly && !plans.empty()) return;
     // The other variant only when it sounds different from what is already kept.
     if (auto second = buildAnthemPlan(contract, !dense)) {
         std::vector<int> const shape = planShape(*second);
@@ -38,15 +40,7 @@ void appendAnthemPlans(Chord const& chord, std::vector<HarmonicPlan>& plans) {
     }
 }
 
-// The preferred anthem variant, else the other one (which then cannot duplicate anything).
-std::optional<HarmonicPlan> firstAnthemPlan(Chord const& chord) {
-    VoicingSemanticContract const contract = deriveVoicingSemanticContract(chord.quality);
-    bool const dense = prefersDenseAnthem(contract);
-    if (auto first = buildAnthemPlan(contract, dense)) return first;
-    return buildAnthemPlan(contract, !dense);
-}
-
-void appendFirstStage(Chord const& chord, VoicingStyle style, std::vector<HarmonicPlan>& plans) {
+void appendFirstStage(Chord const& chord, VoicingStyle style, bool firstOnly, std::vector<HarmonicPlan>& plans) {
     switch (styleDefinition(style).plans.first) {
         case StyleFirstPlan::None:
             break;
@@ -57,8 +51,32 @@ void appendFirstStage(Chord const& chord, VoicingStyle style, std::vector<Harmon
             if (auto plan = buildGuideColorSimplePlan(chord)) plans.push_back(std::move(*plan));
             break;
         case StyleFirstPlan::AnthemVariants:
-            appendAnthemPlans(chord, plans);
+            appendAnthemPlans(chord, firstOnly, plans);
             break;
+    }
+}
+
+// The style's plans in selection order into `plans`: its first stage, else its layer plans, else
+// its template plans. With `firstOnly` only the first, building none after it.
+void collectStylePlans(Chord const& chord, VoicingStyle style, bool firstOnly, std::vector<HarmonicPlan>& plans) {
+    appendFirstStage(chord, style, firstOnly, plans);
+    if (!plans.empty()) return;
+
+    for (StyleLayerDescriptor const& descriptor : styleLayerDescriptors(style)) {
+        if (auto plan = buildStyleLayerPlan(descriptor, chord, style)) {
+            plans.push_back(std::move(*plan));
+            if (firstOnly) return;
+        }
+    }
+    if (!plans.empty()) return;
+
+    ChordToneAnalysis const analysis = analyzeChordTones(chord.quality, chord.quality.symbol);
+    for (PlanTemplate const& planTemplate : planTemplatesForStyle(style)) {
+        HarmonicPlan plan = buildTemplatePlan(planTemplate, style, analysis);
+        if (!plan.tones.empty()) {
+            plans.push_back(std::move(plan));
+            if (firstOnly) return;
+        }
     }
 }
 
@@ -92,42 +110,15 @@ std::optional<HarmonicPlan> firstStageVariant(Chord const& chord, VoicingStyle s
 
 std::vector<HarmonicPlan> buildStylePlans(Chord const& chord, VoicingStyle style) {
     std::vector<HarmonicPlan> plans;
-    appendFirstStage(chord, style, plans);
-    if (!plans.empty()) return plans;
-
-    for (StyleLayerDescriptor const& descriptor : styleLayerDescriptors(style)) {
-        if (auto plan = buildStyleLayerPlan(descriptor, chord, style)) plans.push_back(std::move(*plan));
-    }
-    if (!plans.empty()) return plans;
-
-    ChordToneAnalysis const analysis = analyzeChordTones(chord.quality, chord.quality.symbol);
-    for (PlanTemplate const& planTemplate : planTemplatesForStyle(style)) {
-        HarmonicPlan plan = buildTemplatePlan(planTemplate, style, analysis);
-        if (!plan.tones.empty()) plans.push_back(std::move(plan));
-    }
+    collectStylePlans(chord, style, false, plans);
     return plans;
 }
 
 std::optional<HarmonicPlan> buildFirstStylePlan(Chord const& chord, VoicingStyle style) {
-    std::optional<HarmonicPlan> plan;
-    switch (styleDefinition(style).plans.first) {
-        case StyleFirstPlan::None: break;
-        case StyleFirstPlan::KennyBarron: plan = buildKennyBarronPlan(chord); break;
-        case StyleFirstPlan::GuideColorSimple: plan = buildGuideColorSimplePlan(chord); break;
-        case StyleFirstPlan::AnthemVariants: plan = firstAnthemPlan(chord); break;
-    }
-    if (plan) return plan;
-
-    for (StyleLayerDescriptor const& descriptor : styleLayerDescriptors(style)) {
-        if (auto layered = buildStyleLayerPlan(descriptor, chord, style)) return layered;
-    }
-
-    ChordToneAnalysis const analysis = analyzeChordTones(chord.quality, chord.quality.symbol);
-    for (PlanTemplate const& planTemplate : planTemplatesForStyle(style)) {
-        HarmonicPlan templated = buildTemplatePlan(planTemplate, style, analysis);
-        if (!templated.tones.empty()) return templated;
-    }
-    return std::nullopt;
+    std::vector<HarmonicPlan> plans;
+    collectStylePlans(chord, style, true, plans);
+    if (plans.empty()) return std::nullopt;
+    return std::move(plans.front());
 }
 
 std::optional<HarmonicPlan> buildStylePlanVariant(Chord const& chord, VoicingStyle style, std::string_view name) {
