@@ -1,6 +1,14 @@
 #include "tonquill/host/file_system.hpp"
 
+#include <stdexcept>
+
 namespace tonquill::host {
+
+void PresetFileSystem::link(std::string const&, std::string const&) {
+    throw std::runtime_error("File system has no hard links");
+}
+
+void PresetFileSystem::syncDirectory(std::string const&) {}
 
 std::string parentPath(std::string const& path) {
     auto const separator = path.find_last_of("/\\");

@@ -37,15 +37,20 @@ public:
     virtual void writeTemporary(std::string const& path, std::string const& contents) = 0;
     // Replaces `to` by `from` in one step.
     virtual void rename(std::string const& from, std::string const& to) = 0;
-    // Gives the file `from` the second name `to` (a hard link; a symbolic link at `from` is linked
-    // itself, not followed). Fails when `to` exists or the file system has no hard links.
-    virtual void link(std::string const& from, std::string const& to) = 0;
-    // Flushes a folder's entries, so a rename inside it survives a power cut.
-    virtual void syncDirectory(std::string const& path) = 0;
     // Takes the exclusive lock on the lock file, waiting at most kStoreLockWaitLimit; creates the
     // file and its folder. In a folder nobody may write, a missing lock file is not created and
     // the lock is held without one (nothing can replace a file there).
     virtual std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) = 0;
+
+    // The two below came later than the rest and have defaults, so a port written without them
+    // (a scripted test port, say) still builds and works.
+
+    // Gives the file `from` the second name `to` (a hard link; a symbolic link at `from` is linked
+    // itself, not followed). Fails when `to` exists or the file system has no hard links. By
+    // default it always fails, as without hard links: the settings store then keeps a flushed copy.
+    virtual void link(std::string const& from, std::string const& to);
+    // Flushes a folder's entries, so a rename inside it survives a power cut. By default nothing.
+    virtual void syncDirectory(std::string const& path);
 };
 
 // The text before the last '/' or '\', the separator excluded; empty without a separator.

@@ -19,10 +19,10 @@ public:
     std::string read(std::string const& path) override;
     void writeTemporary(std::string const& path, std::string const& contents) override;
     void rename(std::string const& from, std::string const& to) override;
+    std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) override;
     // A copy: files here are only ever replaced whole, so a copy behaves as a second name.
     void link(std::string const& from, std::string const& to) override;
     void syncDirectory(std::string const& path) override;
-    std::unique_ptr<PresetFileLock> lock(std::string const& lockPath) override;
 
     std::map<std::string, std::string> files;
 };
