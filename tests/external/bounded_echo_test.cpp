@@ -1,6 +1,8 @@
 // Replies to hostile input quote at most a bounded part of it: ids, tokens and parser messages
 // are cut (on a character boundary) and say how long they were; short input comes back whole.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -123,6 +125,60 @@ TEST_F(BoundedEcho, TokensChunkFieldsAndOperationsComeBackCut) {
     for (auto const& echo : echoes) {
         EXPECT_EQ(echo.echoOf(kLongId), kCutId) << echo.name;
         EXPECT_EQ(echo.echoOf(shortInput), shortInput) << echo.name;
+    }
+}
+
+// A stored file that does not parse (the settings file, a preset library) is answered with the
+// parser's message, its token cut as a request's is: the reply stays small and still says where
+// the error lies.
+TEST_F(BoundedEcho, StoredFilesThatDoNotParseComeBackCut) {
+    std::string const support = home + "/Library/Application Support";
+    // An unclosed string of escaped quotes: the parser quotes it whole, and a reply escapes each
+    // of its bytes again.
+    std::string body;
+    for (int i = 0; i < 524288; ++i) body += "\\\"";
+    std::string const token = "\"" + body;
+    struct Case {
+        char const* name;
+        std::string file;
+        std::function<Sent()> ask;  // sends the request, returns the message that quotes the parser
+    };
+    auto const only = [this](char const* type) {
+        for (auto const& message : takeSent()) {
+            if (message.type == type) return message;
+        }
+        ADD_FAILURE() << "no " << type;
+        return Sent();
+    };
+    Case const cases[] = {
+        {"settings file", support + "/Tonquill.user_settings.json",
+         [&] {
+             send("get_user_settings");
+             return only("host_error");
+         }},
+        {"rhythm presets", support + "/Tonquill/rhythm_presets.json",
+         [&] {
+             sendText("rhythm_preset_request", R"({"transactionId": "r", "action": "list"})");
+             return only("rhythm_preset_result");
+         }},
+        {"gesture presets", support + "/Tonquill/gesture_presets.json",
+         [&] {
+             sendText("gesture_preset_request", R"({"transactionId": "g", "action": "list"})");
+             return only("gesture_preset_result");
+         }},
+    };
+    for (auto const& c : cases) {
+        std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+        std::ofstream(c.file) << "{\"a\": 1, \"b\": " << token;
+        Sent const told = c.ask();
+        std::filesystem::remove(c.file);
+        ASSERT_EQ(told.selector, "toJweb") << c.name;
+        EXPECT_LT(told.text.size(), 2048U) << c.name << ": " << told.text.size() << " bytes";
+        std::string const error = told.body()["payload"]["error"];
+        // The file's last byte (15 + 1048577), where the string is found unclosed.
+        EXPECT_NE(error.find("parse error at line 1, column 1048592: "), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find("last read: '" + token.substr(0, 256) + "\u2026(1048577 bytes)'"), std::string::npos)
+            << c.name << ": " << error;
     }
 }
 

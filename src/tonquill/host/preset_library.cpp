@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "tonquill/document/echoed_input.hpp"
 #include "tonquill/host/native_file_system.hpp"
 #include "tonquill/host/preset_id.hpp"
 #include "tonquill/host/preset_name.hpp"
@@ -22,10 +23,6 @@ constexpr std::size_t kRememberedTransactionIds = 256;
 // The same cap as document command ids: 256 remembered ids then stay within 64 KiB per library.
 constexpr std::size_t kMaxTransactionIdBytes = 256;
 constexpr int kPresetIdAttempts = 16;
-
-json parseJson(std::string const& text) {
-    return json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-}
 
 PresetLibraryResult makeStoreFailure(std::exception const& error, std::string defaultCode) {
     PresetLibraryResult result;
@@ -106,7 +103,7 @@ json PresetLibrary::readLibrary() {
         return m_definition.normalizeLibrary(
             json{{"schemaVersion", m_definition.schemaVersion}, {"presets", json::array()}});
     }
-    json const parsed = parseJson(m_files->read(m_path));
+    json const parsed = parsePresetJson(m_files->read(m_path));
     json canonical = m_definition.normalizeLibrary(parsed);
     // Migrates older schemas and repairs non-canonical files; values, not texts, are compared.
     if (canonical != parsed) commit(canonical);
@@ -122,7 +119,7 @@ void PresetLibrary::commit(json const& library) {
     auto const verify = [this, &library, &noun, &text](std::string const& bytes) {
         // The written text parses back to `library`, which is canonical (checked above).
         if (bytes == text) return;
-        if (m_definition.normalizeLibrary(parseJson(bytes)) != library) {
+        if (m_definition.normalizeLibrary(parsePresetJson(bytes)) != library) {
             throw std::runtime_error(noun + " library readback mismatch");
         }
     };
@@ -170,7 +167,7 @@ PresetLibraryResult PresetLibrary::create(std::string const& transactionId, std:
         if (presets.size() >= kMaximumPresetCount) throw std::runtime_error(m_definition.noun + " library is full");
         std::string const canonicalName = canonicalPresetName(name, m_definition.noun);
         std::string const id = newPresetId(presets, m_definition.noun);
-        presets.push_back(m_definition.makeEntry(id, canonicalName, parseJson(payloadJson)));
+        presets.push_back(m_definition.makeEntry(id, canonicalName, parsePresetJson(payloadJson)));
         commit(library);
         return success(library, &presets.back());
     });
@@ -186,7 +183,7 @@ PresetLibraryResult PresetLibrary::update(std::string const& transactionId, std:
         std::size_t const index = findEditableEntry(library, presetId, expectedRevision);
         std::string const canonicalName = canonicalPresetName(name, m_definition.noun);
         auto& entry = library.at("presets").at(index);
-        entry = m_definition.makeEntry(presetId, canonicalName, parseJson(payloadJson));
+        entry = m_definition.makeEntry(presetId, canonicalName, parsePresetJson(payloadJson));
         commit(library);
         return success(library, &library.at("presets").at(index));
     });
@@ -230,6 +227,14 @@ std::string presetLibraryPath(std::string const& fileName) {
 std::unique_ptr<PresetLibrary> makeNativePresetLibrary(PresetLibraryDefinition const& definition) {
     return std::make_unique<PresetLibrary>(definition, presetLibraryPath(definition.fileName),
                                            makeNativePresetFileSystem());
+}
+
+json parsePresetJson(std::string const& text) {
+    try {
+        return json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    } catch (json::exception const& error) {
+        throw std::runtime_error(echoedParserMessage(error.what()));
+    }
 }
 
 }  // namespace tonquill::host

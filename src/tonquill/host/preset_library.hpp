@@ -85,6 +85,11 @@ private:
     std::deque<std::string> m_transactionOrder;  // oldest first, at most 256
 };
 
+// Strict JSON (no comments) of a library file or a payload. A text that does not parse throws
+// std::runtime_error with the parser's message, its quoted token cut as replies cut request
+// input (echoedParserMessage), so a hostile file is never answered with itself.
+nlohmann::json parsePresetJson(std::string const& text);
+
 // HOME + "/Library/Application Support/Tonquill/" + fileName; throws "HOME is unavailable".
 std::string presetLibraryPath(std::string const& fileName);
 

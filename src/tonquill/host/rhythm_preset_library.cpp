@@ -180,7 +180,7 @@ json renameRhythmPresetEntry(json const& entry, std::string const& name) {
 }
 
 std::string makeRhythmPresetPayload(std::int32_t lengthSteps, std::string const& eventsJson) {
-    json const events = json::parse(eventsJson, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    json const events = parsePresetJson(eventsJson);
     return json{{"lengthSteps", lengthSteps}, {"events", events}}.dump();
 }
 

@@ -15,9 +15,10 @@ namespace tonquill::host {
 // near it.
 inline constexpr int kMaxUserSettingsNesting = kMaxJsonNesting;
 
-// Strict JSON (no comments). A text that is not JSON throws the library's parse error text; a
-// container opened inside kMaxUserSettingsNesting others throws std::runtime_error "nesting
-// deeper than 512 levels", as a text that does not parse.
+// Strict JSON (no comments). A text that is not JSON throws the library's parse error text, its
+// quoted token cut as replies cut request input (echoedParserMessage); a container opened inside
+// kMaxUserSettingsNesting others throws std::runtime_error "nesting deeper than 512 levels", as
+// a text that does not parse.
 nlohmann::json parseUserSettingsJson(std::string_view text);
 
 }  // namespace tonquill::host
