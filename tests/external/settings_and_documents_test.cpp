@@ -277,6 +277,9 @@ TEST_F(SettingsAndDocuments, APartlyBadSettingsFileKeepsTheRest) {
         {"a newer version's MIDI command", "midiMappings",
          {{"nav_next", {{"type", "note"}, {"value", 40}}}, {"someCommand", {{"type", "cc"}, {"value", 6}}}},
          "Unknown MIDI mapping command: someCommand", json::array({"midiMappings.someCommand"})},
+        {"a gesture randomize member missing", "gestureRandomize",
+         {{"scope", "all"}, {"order", true}, {"keepFirst", false}, {"keepLast", false}},
+         "Invalid gesture randomize setting for gestureRandomize", json::array({"gestureRandomize.velocity"})},
     };
     for (auto const& c : cases) {
         std::string const file = home + "/Library/Application Support/Tonquill.user_settings.json";

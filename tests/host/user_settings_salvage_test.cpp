@@ -120,7 +120,9 @@ TEST_F(PartlyBadSettings, KeepsEveryEntryThatValidates) {
          }},
         {"a bad and a missing member in patternRandomize",
          [](json& s) { s["patternRandomize"] = {{"resolution", 3}, {"velocityMinimum", 30}, {"perLane", false}}; },
-         "Invalid pattern randomize setting for patternRandomize", {"patternRandomize.resolution"},
+         "Invalid pattern randomize setting for patternRandomize",
+         {"patternRandomize.randomizeEvents", "patternRandomize.randomizeVelocities", "patternRandomize.resolution",
+          "patternRandomize.velocityMaximum"},
          [](json& s) {
              s["patternRandomize"]["velocityMinimum"] = 30;
              s["patternRandomize"]["perLane"] = false;
@@ -173,6 +175,52 @@ TEST_F(PartlyBadSettings, KeepsEveryEntryThatValidates) {
 
         std::filesystem::remove_all(supportFolder());
         writeFile(paths.path, good.dump());
+    }
+}
+
+// A randomize entry missing one member loads with that member at its default, and the member is
+// named as a dropped one is; the load's message stays the entry's.
+TEST_F(PartlyBadSettings, AMissingRandomizeMemberIsNamed) {
+    json const gesture{{"scope", "all"}, {"order", false}, {"velocity", true}, {"keepFirst", true}, {"keepLast", true}};
+    json const pattern{{"randomizeEvents", false}, {"perLane", false},        {"randomizeVelocities", false},
+                       {"resolution", 8},          {"velocityMinimum", 20},   {"velocityMaximum", 90}};
+    struct Case {
+        char const* key;
+        char const* member;
+        json fallback;  // the member's default
+        char const* named;
+    };
+    Case const cases[] = {
+        {"gestureRandomize", "scope", "slot", "gestureRandomize.scope"},
+        {"gestureRandomize", "order", true, "gestureRandomize.order"},
+        {"gestureRandomize", "velocity", false, "gestureRandomize.velocity"},
+        {"gestureRandomize", "keepFirst", false, "gestureRandomize.keepFirst"},
+        {"gestureRandomize", "keepLast", false, "gestureRandomize.keepLast"},
+        {"patternRandomize", "randomizeEvents", true, "patternRandomize.randomizeEvents"},
+        {"patternRandomize", "perLane", true, "patternRandomize.perLane"},
+        {"patternRandomize", "randomizeVelocities", true, "patternRandomize.randomizeVelocities"},
+        {"patternRandomize", "resolution", 16, "patternRandomize.resolution"},
+        {"patternRandomize", "velocityMinimum", 50, "patternRandomize.velocityMinimum"},
+        {"patternRandomize", "velocityMaximum", 100, "patternRandomize.velocityMaximum"},
+    };
+    json chosenEntries = good;
+    chosenEntries["gestureRandomize"] = gesture;
+    chosenEntries["patternRandomize"] = pattern;
+    for (auto const& c : cases) {
+        json spoilt = chosenEntries;
+        spoilt[c.key].erase(c.member);
+        writeFile(paths.path, spoilt.dump());
+
+        std::optional<UserSettingsSalvage> salvage;
+        auto const loaded = loadUserSettings(paths, &salvage);
+        EXPECT_FALSE(loaded.ok) << c.named;
+        std::string const kind = c.key == std::string("gestureRandomize") ? "gesture" : "pattern";
+        EXPECT_EQ(loaded.message, "Invalid " + kind + " randomize setting for " + c.key) << c.named;
+        ASSERT_TRUE(salvage.has_value()) << c.named;
+        EXPECT_EQ(salvage->salvaged.droppedKeys, std::vector<std::string>{c.named}) << c.named;
+        json expected = chosenEntries;
+        expected[c.key][c.member] = c.fallback;
+        EXPECT_EQ(salvage->salvaged.settings, expected) << c.named;
     }
 }
 

@@ -55,10 +55,13 @@ json keptMidiMappings(json& mappings, std::vector<std::string>& dropped) {
 }
 
 // The entry's defaults overlaid with each of its members valid on its own, or nullopt when that
-// whole does not validate.
+// whole does not validate. A member that was missing took its default, so it is named as well.
 std::optional<json> keptRandomizeMembers(std::string const& key, json& members, std::vector<std::string>& dropped) {
     json kept = userSettingsDefaults().at(key);
     std::vector<std::string> droppedMembers;
+    for (auto const& member : kept.items()) {
+        if (!members.contains(member.key())) droppedMembers.push_back(key + "." + member.key());
+    }
     for (auto& [member, value] : members.items()) {
         if (isValidRandomizeMember(key, member, value)) {
             kept[member] = std::move(value);

@@ -12,7 +12,9 @@ namespace tonquill::host {
 
 struct SalvagedUserSettings {
     nlohmann::json settings;               // complete and validated, as a load gives them
-    std::vector<std::string> droppedKeys;  // what of the file was not kept, in byte order
+    // What of the file was not kept, and the randomize members that took their default for want
+    // of one, in byte order.
+    std::vector<std::string> droppedKeys;
 };
 
 // `source` must be a JSON object; it is taken apart, not copied. Earlier versions' keys are
@@ -22,8 +24,9 @@ struct SalvagedUserSettings {
 // inside it is kept: of "midiMappings" (at most 64 entries), in key order, each mapping that is
 // valid and does not clash with one kept before it; of "gestureRandomize" and "patternRandomize",
 // the defaults overlaid with each member valid on its own, when that whole validates (else the
-// entry is dropped). A member dropped inside a kept entry is named key + "." + member
-// ("midiMappings.someCommand"); a dropped entry by its key. Kept entries that conflict across
+// entry is dropped). A member dropped inside a kept entry, or missing from a kept randomize entry
+// (it takes its default), is named key + "." + member ("midiMappings.someCommand",
+// "gestureRandomize.velocity"); a dropped entry by its key. Kept entries that conflict across
 // keys (the gesture keyswitch notes against the trigger notes and learned note commands) give
 // way in a fixed order: "gestureKeyswitchOctave" first (a free octave is then chosen as for a
 // file without one), then "midiMappings", then "previewOctave", until the whole validates.
