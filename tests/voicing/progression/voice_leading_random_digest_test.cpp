@@ -218,7 +218,9 @@ std::string digestText(CoreReply const& reply) {
             if (auto const it = payload.find(member); it != payload.end()) text += std::string(" ") + member + "=" + it->dump();
         }
     }
-    if (auto const it = payload.find("voicings"); it != payload.end()) text += " " + it->dump();
+    if (auto const it = payload.find("voicings"); it != payload.end()) {
+        for (json const& voicing : *it) text += " " + (voicing.is_object() ? voicing.value("notes", json()) : voicing).dump();
+    }
     return text;
 }
 
