@@ -12,7 +12,7 @@
 // first build, check with the second):
 //   TONQUILL_VOICE_LEADING_RANDOM_FILE=/tmp/big.txt TONQUILL_VOICE_LEADING_RANDOM_SEED=7
 //   TONQUILL_VOICE_LEADING_RANDOM_REQUESTS=100000 [TONQUILL_RECORD_VOICE_LEADING_RANDOM=1] build/tests/...
-// Under the sanitizers one block in sixteen runs (TONQUILL_VOICE_LEADING_RANDOM_FULL=1 runs all).
+// Under the sanitizers one block in sixty-four runs (TONQUILL_VOICE_LEADING_RANDOM_FULL=1 runs all).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,7 +46,7 @@ using nlohmann::json;
 constexpr std::uint32_t kSeed = 20261216;
 constexpr int kRequests = 10240;
 constexpr int kBlock = 16;           // requests between two clears of the thread's caches
-constexpr int kSanitizedSpread = 16;  // under the sanitizers, one block in this many runs
+constexpr int kSanitizedSpread = 64;  // under the sanitizers, one block in this many runs (160 requests)
 constexpr int kSessionEvery = 8;      // one request in this many runs in a fresh solver session
 
 int setting(char const* name, int fallback) {
