@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core_request_test_support.hpp"
 #include "tonquill/document/rhythm_pattern.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill {
 namespace {
@@ -14,43 +16,52 @@ using nlohmann::json;
 using testing::expectTypeError;
 using testing::request;
 
-TEST(CatalogueRequests, VoicingStylesOfferFiveStylesWithoutShell) {
+// The style ids the voicing table offers for a chord of `count` intervals (the table's own
+// tests hold it to its rows).
+json relevantIds(std::size_t count) {
+    json ids = json::array();
+    for (VoicingStyle const style : relevantVoicingStyles(std::vector<int>(count, 0))) ids.push_back(voicingStyleId(style));
+    return ids;
+}
+
+TEST(CatalogueRequests, VoicingStylesListTheOfferedStylesInOrder) {
+    json styles = json::array();
+    for (VoicingStyle const style : voicingStyleOrder()) {
+        styles.push_back({{"id", voicingStyleId(style)},
+                          {"name", voicingStyleName(style)},
+                          {"description", voicingStyleDescription(style)}});
+    }
     CoreReply const reply = handleGetVoicingStyles(json::object());
     EXPECT_EQ(reply.type, "voicing_styles");
-    EXPECT_EQ(reply.payload, request(R"({"styles": [
-        {"id": "closed", "name": "Closed", "description": "Tight voicing within one octave"},
-        {"id": "anthem", "name": "Anthem", "description": "Full two-hand voicing with doublings"},
-        {"id": "split", "name": "Split", "description": "Root+5th low register, guides high"},
-        {"id": "guide-color", "name": "Guide+Color", "description": "Root + guide tones + available color tones"},
-        {"id": "kenny-barron", "name": "Open", "description": "Two-handed open voicing"}]})"));
+    EXPECT_EQ(reply.payload, (json{{"styles", styles}}));
 }
 
 TEST(CatalogueRequests, RelevantVoicingsCountTheChordOrIntervals) {
-    json const two = {"closed", "anthem", "guide-color", "kenny-barron"};
-    json const all = {"closed", "anthem", "split", "guide-color", "kenny-barron"};
-    json const none = {"closed", "kenny-barron"};
     struct Case {
         char const* request;
-        json styles;
+        std::size_t intervals;  // the count the styles are chosen by
     };
     Case const cases[] = {
-        {R"({"chord": "Cmaj7"})", all},
-        {R"({"chord": "C5"})", two},
+        {R"({"chord": "Cmaj7"})", 4},
+        {R"({"chord": "C5"})", 2},
         // A chord that does not parse counts as no intervals, whatever "intervals" holds.
-        {R"({"chord": "Hmaj7", "intervals": [0, 4, 7]})", none},
-        {R"({"intervals": [0, 7]})", two},
-        {R"({"intervals": [0, 4, 7]})", all},
-        {R"({"intervals": [0, 0, 0]})", all},
-        {R"({"intervals": [true, 2.5]})", two},
-        {R"({"intervals": []})", none},
-        {R"({"intervals": {"a": 0}})", none},
-        {R"({})", none},
-        {R"([0, 4, 7])", none},
+        {R"({"chord": "Hmaj7", "intervals": [0, 4, 7]})", 0},
+        {R"({"intervals": [0, 7]})", 2},
+        {R"({"intervals": [0, 4, 7]})", 3},
+        {R"({"intervals": [0, 0, 0]})", 3},
+        {R"({"intervals": [true, 2.5]})", 2},
+        {R"({"intervals": []})", 0},
+        {R"({"intervals": {"a": 0}})", 0},
+        {R"({})", 0},
+        {R"([0, 4, 7])", 0},
     };
+    // Without distinct lists for 0, 2 and 3 intervals the cases could not tell those counts apart.
+    ASSERT_NE(relevantIds(0), relevantIds(2));
+    ASSERT_NE(relevantIds(2), relevantIds(3));
     for (Case const& c : cases) {
         CoreReply const reply = handleGetRelevantVoicings(request(c.request));
         EXPECT_EQ(reply.type, "relevant_voicings");
-        EXPECT_EQ(reply.payload, (json{{"styles", c.styles}})) << c.request;
+        EXPECT_EQ(reply.payload, (json{{"styles", relevantIds(c.intervals)}})) << c.request;
     }
     expectTypeError([] { handleGetRelevantVoicings(request(R"({"chord": 7})")); }, "type must be string, but is number");
     expectTypeError([] { handleGetRelevantVoicings(request(R"({"intervals": [0, "4"]})")); },

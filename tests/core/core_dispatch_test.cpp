@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "core_request_test_support.hpp"
+#include "tonquill/core/route_answers.hpp"
 
 namespace tonquill {
 namespace {
@@ -51,14 +55,21 @@ TEST(DispatchCoreRequest, VersionTextComesFromTheCaller) {
 }
 
 TEST(DispatchCoreRequest, HostRoutesAndUnknownKindsGiveNoReply) {
-    char const* const hostRoutes[] = {"read_clipboard",        "write_clipboard",        "get_user_settings",
-                                      "set_user_setting",      "rhythm_preset_request",  "gesture_preset_request",
-                                      "render_performance",    "document_command"};
-    for (char const* type : hostRoutes) {
+    std::size_t hostRoutes = 0;
+    for (RouteAnswer const& answer : kRouteAnswers) {
+        if (answer.handler != nullptr) continue;
+        ++hostRoutes;
+        char const* const type = routeNameOfKind(answer.kind);
+        ASSERT_NE(type, nullptr) << answer.kind;
         EXPECT_FALSE(dispatch(type, request(R"({"request_id": "r", "chord": "C"})"))) << type;
         EXPECT_FALSE(dispatch(type, json())) << type;
     }
-    for (RouteKind kind : {14u, 17u, 25u, 4000000000u}) {
+    EXPECT_GT(hostRoutes, 0u);
+
+    // Kinds past the table's largest, which no row has; the gaps between kinds may be taken later.
+    RouteKind largest = 0;
+    for (RouteInfo const& route : kRequestRoutes) largest = std::max(largest, route.kind);
+    for (RouteKind const kind : {largest + 1, largest + 1000, std::numeric_limits<RouteKind>::max()}) {
         RouteInfo const row{"invented", kind, false, nullptr};
         EXPECT_FALSE(dispatchCoreRequest(row, json::object(), kCoreVersionText)) << kind;
     }
@@ -89,6 +100,14 @@ TEST(DispatchCoreRequest, EachCoreKindReachesItsHandler) {
         std::optional<CoreReply> const reply = dispatch(c.type, request(c.request));
         ASSERT_TRUE(reply) << c.type;
         EXPECT_EQ(reply->type, c.replyType) << c.type;
+    }
+    // Every route with a core handler is reached here or, for the two that echo the request id, above.
+    for (RouteAnswer const& answer : kRouteAnswers) {
+        if (answer.handler == nullptr) continue;
+        std::string const type = routeNameOfKind(answer.kind);
+        bool const reached = type == "get_version" || type == "ready" ||
+                             std::any_of(std::begin(cases), std::end(cases), [&](Case const& c) { return c.type == type; });
+        EXPECT_TRUE(reached) << type << " has a core handler but no case here";
     }
 }
 

@@ -47,7 +47,7 @@ TEST(AnswerRequestLine, EveryBadLineGetsARequestLevelReply) {
         {"42", "unknown_payload_shape", "Unknown JSON message format"},
         {R"({"chord": "C"})", "ambiguous_payload", "Ambiguous chord payload"},
         {R"({"type": "", "root": "C"})", "unknown_payload_shape", "Unknown JSON message format"},
-        {R"({"type": "fly"})", "unknown_type", "Unknown request type"},
+        {R"({"type": "no such type"})", "unknown_type", "Unknown request type"},  // no row has a blank
         {R"({"type": "write_clipboard", "text": "x"})", "unhandled_type", "Unhandled request type"},
         {R"({"type": "apply_modifiers", "chord": "C", "style": "closed", "octave": null})", "invalid_payload",
          "Request handling failed"},

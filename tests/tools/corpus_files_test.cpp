@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corpus/chord_corpus_builder.hpp"
@@ -121,6 +122,15 @@ std::vector<std::string_view> const& genreKeys() {
         return out;
     }();
     return keys;
+}
+
+// A genre's templates of one length. A missing pool fails the test that reads it and reads as
+// empty, so one genre without its templates cannot take the whole test program down.
+LocalProgressionCorpus::CandidateList const& poolOf(Corpora const& c, std::string_view genre, int length) {
+    static LocalProgressionCorpus::CandidateList const kNoTemplates;
+    LocalProgressionCorpus::CandidateList const* pool = c.local.getPool(std::string(genre), length);
+    if (pool == nullptr) ADD_FAILURE() << genre << " has no templates of length " << length;
+    return pool != nullptr ? *pool : kNoTemplates;
 }
 
 // Templates chosen from songs rather than the hand-written modal templates.
@@ -282,7 +292,7 @@ TEST(CorpusFiles, TokensSpellBassesAndRootsAsMusiciansDo) {
     }
     for (auto genre : genreKeys()) {
         for (int length : {4, 6, 8}) {
-            for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
+            for (auto const& candidate : poolOf(c, genre, length)) {
                 Mode const mode = inferRomanModeDetailed(candidate.romans).mode;
                 for (auto const& token : candidate.romans) EXPECT_EQ(spellingProblem(token, mode), "") << genre << ": " << token;
             }
@@ -362,7 +372,7 @@ TEST(CorpusFiles, TemplatesCarryTheirSourcesModeAndFollowers) {
     auto const& c = corpora();
     for (auto genre : genreKeys()) {
         for (int length : {4, 6, 8}) {
-            for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
+            for (auto const& candidate : poolOf(c, genre, length)) {
                 ASSERT_EQ(candidate.romans.size(), static_cast<std::size_t>(length));
                 Mode const mode = inferRomanModeDetailed(candidate.romans).mode;
                 EXPECT_EQ(candidate.minorScaleType.has_value(), mode == Mode::Minor);
@@ -399,7 +409,7 @@ TEST(CorpusFiles, MajorRockTemplatesHoldTheRockIdioms) {
     for (int length : {4, 6, 8}) {
         std::size_t major = 0;
         std::size_t idiomatic = 0;
-        for (auto const& candidate : *c.local.getPool("rock", length)) {
+        for (auto const& candidate : poolOf(c, "rock", length)) {
             if (inferRomanModeDetailed(candidate.romans).mode != Mode::Major) continue;
             ++major;
             hasFlatSevenCadence |= candidate.romans == std::vector<std::string>{"I", flat + "VII", "IV", "I"};
@@ -419,7 +429,7 @@ TEST(CorpusFiles, MajorRockTemplatesHoldTheRockIdioms) {
 TEST(CorpusFiles, DarkExoticTemplatesKeepTheirIdentity) {
     auto const& c = corpora();
     for (int length : {4, 6, 8}) {
-        for (auto const& candidate : *c.local.getPool("modalcolorsdarkexotic", length)) {
+        for (auto const& candidate : poolOf(c, "modalcolorsdarkexotic", length)) {
             ModalTemplateLine const line{"modalcolorsdarkexotic", candidate.modeFamily, candidate.subcategory, "C",
                                          Mode::Major, {}};
             EXPECT_EQ(modalIdentityProblem(candidate.romans, line), "") << candidate.subcategory;
@@ -438,7 +448,7 @@ TEST(CorpusFiles, SourcedTemplatesDetectInTheirModeInEveryTonic) {
         for (int length : {4, 6, 8}) {
             std::size_t agree = 0;
             std::size_t total = 0;
-            for (auto const& candidate : *c.local.getPool(std::string(genre), length)) {
+            for (auto const& candidate : poolOf(c, genre, length)) {
                 Mode const mode = inferRomanModeDetailed(candidate.romans).mode;
                 for (int tonic = 0; tonic < 12; ++tonic) {
                     Key const key{static_cast<PitchClass>(tonic), mode, MinorScaleType::Natural};

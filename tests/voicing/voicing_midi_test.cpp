@@ -98,7 +98,7 @@ TEST(VoiceChordToMidi, KeepsTheChordsPitchClassesForEveryTransposition) {
 
 TEST(VoiceChordToMidi, ZeroTranspositionIsTheGeneratedVoicing) {
     Chord const chord = chordOf("Ebmaj9/G");
-    for (S style : {S::Closed, S::Shell, S::Anthem, S::Split, S::GuideColor, S::KennyBarron}) {
+    for (S style : test_support::allVoicingStyles()) {
         VoicingOptions const options{-1, true, 2};
         EXPECT_EQ(voiceChordToMidi(chord, style, 5, options, 0),
                   Voicing::generate(chord, style, 5, options).toMidi())

@@ -22,7 +22,7 @@ using test_support::chordOf;
 using S = VoicingStyle;
 using Midi = std::vector<int>;
 
-constexpr S kAllStyles[] = {S::Closed, S::Shell, S::Anthem, S::Split, S::GuideColor, S::KennyBarron};
+std::vector<S> const kAllStyles = test_support::allVoicingStyles();
 
 Chord chordFromIntervals(PitchClass root, std::vector<int> intervals, std::optional<PitchClass> bass = {}) {
     Chord chord;

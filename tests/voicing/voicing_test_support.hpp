@@ -1,7 +1,8 @@
 // Chord builders shared by the voicing tests: from a symbol, or from bare intervals as the plan
-// builders see a chord (root C, no slash bass, no text).
+// builders see a chord (root C, no slash bass, no text); and every voicing style.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill::test_support {
 
@@ -21,6 +23,13 @@ inline Chord chordOf(std::string_view text) {
 
 inline Chord chordOfIntervals(std::vector<int> intervals, std::string symbol = "") {
     return Chord{0, ChordQuality{std::move(symbol), std::move(intervals)}, std::nullopt, ""};
+}
+
+// Every style, in enum order, so that a test over all styles takes in a style added later.
+inline std::vector<VoicingStyle> allVoicingStyles() {
+    std::vector<VoicingStyle> styles;
+    for (std::size_t i = 0; i < kVoicingStyleCount; ++i) styles.push_back(static_cast<VoicingStyle>(i));
+    return styles;
 }
 
 }  // namespace tonquill::test_support

@@ -55,7 +55,7 @@ bool hasGenreAndLength(nlohmann::json const& message) noexcept;
 bool hasIntervalsArray(nlohmann::json const& message) noexcept;
 
 // Row order decides inference (first match wins); lookup by name does not depend on it.
-inline constexpr std::array<RouteInfo, 23> kRequestRoutes{{
+inline constexpr auto kRequestRoutes = std::to_array<RouteInfo>({
     {"generate_voicing", route_kind::kGenerateVoicing, true, &hasChordAndStyle},
     {"generate_progression", route_kind::kGenerateProgression, true, &hasSlotsArray},
     {"generate_local_progression", route_kind::kGenerateLocalProgression, true, &hasGenreAndLength},
@@ -79,7 +79,7 @@ inline constexpr std::array<RouteInfo, 23> kRequestRoutes{{
     {"render_performance", route_kind::kRenderPerformance, false, nullptr},
     {"document_command", route_kind::kDocumentCommand, false, nullptr},
     {"ready", route_kind::kReady, false, nullptr},
-}};
+});
 
 // The row named exactly `type` (case-sensitive, no trimming), or null. Allocates nothing.
 //

@@ -60,7 +60,7 @@ CoreReply answerWithoutVersion(nlohmann::json const& request, std::string const&
 
 // One row per route of kRequestRoutes, each kind once. The host object registers the named
 // messages in this row order (its own bridge messages join after the rows they name).
-inline constexpr std::array<RouteAnswer, 23> kRouteAnswers{{
+inline constexpr auto kRouteAnswers = std::to_array<RouteAnswer>({
     {route_kind::kGenerateProgression, &detail::answerWithoutVersion<&handleProgressionRequest>,
      MissingArgument::ignore, MessageIntake::page},
     {route_kind::kGenerateLocalProgression, &detail::answerWithoutVersion<&handleGenerateLocalProgression>,
@@ -97,7 +97,7 @@ inline constexpr std::array<RouteAnswer, 23> kRouteAnswers{{
     {route_kind::kReadClipboard, nullptr, MissingArgument::noMessage, MessageIntake::page},
     {route_kind::kWriteClipboard, nullptr, MissingArgument::noMessage, MessageIntake::page},
     {route_kind::kReady, &answerReady, MissingArgument::noMessage, MessageIntake::page},
-}};
+});
 
 namespace detail {
 

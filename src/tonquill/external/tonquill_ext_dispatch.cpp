@@ -35,7 +35,7 @@ public:
         Answer answer;
     };
 
-    static constexpr std::array<Row, 8> kRows{{
+    static constexpr auto kRows = std::to_array<Row>({
         {route_kind::kReadClipboard, [](tonquill_ext& object, json const&) { object.readClipboard(); }},
         {route_kind::kWriteClipboard, [](tonquill_ext& object, json const& payload) { object.writeClipboard(payload); }},
         {route_kind::kGetUserSettings, [](tonquill_ext& object, json const&) { object.getUserSettings(); }},
@@ -54,7 +54,7 @@ public:
          }},
         {route_kind::kRenderPerformance, [](tonquill_ext& object, json const& payload) { object.renderPerformance(payload); }},
         {route_kind::kDocumentCommand, [](tonquill_ext& object, json const& payload) { object.documentCommand(payload); }},
-    }};
+    });
 
     // Every route the core leaves to the host has its row here, and only those: a new host route
     // fails to build until it is answered.

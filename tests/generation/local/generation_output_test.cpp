@@ -202,7 +202,8 @@ TEST(LocalGenerationOutput, KeysAndNames) {
     EXPECT_EQ(canonicalGenreName("JAZZ + neo-soul"), "Jazz + Neo Soul");
     EXPECT_EQ(canonicalGenreName("popedm"), "Pop + EDM");
     EXPECT_EQ(canonicalGenreName("modal colors light & dreamy"), "Modal Colors: Light & Dreamy");
-    EXPECT_EQ(canonicalGenreName("Lo-fi"), "Lo-fi");
+    // No letters or digits: normalises to the empty key, which no genre row may have.
+    EXPECT_EQ(canonicalGenreName("~ ?! ~"), "~ ?! ~");
     for (GenreDefinition const& genre : genreDefinitions()) {
         std::string const display(genre.displayName);
         EXPECT_EQ(canonicalGenreName(display), display);

@@ -130,7 +130,8 @@ TEST_F(LocalGenerationRequest, LockContextAndCorpusErrors) {
 }
 
 TEST_F(LocalGenerationRequest, NothingToGenerate) {
-    for (char const* request : {R"({"genre": "Lo-fi", "auto_key": true, "request_id": "n"})",
+    // "~ ?! ~" is no genre: it normalises to the empty key, which no genre row may have.
+    for (char const* request : {R"({"genre": "~ ?! ~", "auto_key": true, "request_id": "n"})",
                                 R"({"genre": "Rock", "length": 6, "auto_key": true, "request_id": "n"})",
                                 R"({"genre": "Rock", "modeFamily": "Dorian", "auto_key": true, "request_id": "n"})"}) {
         EXPECT_EQ(answer(request).payload, json::parse(R"({"error": "Could not generate progression",

@@ -42,7 +42,7 @@ protected:
 
 // Every anchor note counts: twelve notes ask twelve of every free chord, whatever the style.
 TEST(VoiceLeadLongAnchorOptions, TwelveNotesAskTwelve) {
-    for (S const style : {S::Closed, S::Shell, S::Anthem, S::Split, S::GuideColor, S::KennyBarron}) {
+    for (S const style : test_support::allVoicingStyles()) {
         VoicerPortOptions const o = voiceLeadSegmentOptions(kTwelve, {chordOf("C"), chordOf("F")}, style, true);
         EXPECT_EQ(o.minNotes, 12);
         EXPECT_EQ(o.maxNotes, 12);

@@ -22,6 +22,7 @@
 #include "tonquill/voicing/solver/candidates.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/test_hooks_detail.hpp"
+#include "../voicing_test_support.hpp"
 
 namespace tonquill {
 namespace {
@@ -268,8 +269,7 @@ TEST_P(VoicerPortSolveTest, MatchesThePlainSearchInEveryStyle) {
     std::vector<std::vector<int>> const anchors = {{48, 52, 55, 59}, {48, 55, 64, 71, 74}, {50, 53, 57, 60, 64}};
     std::vector<int> rawSizes;
     setVoicerPortDebugEnabled(true);
-    for (auto style : {VoicingStyle::Closed, VoicingStyle::Shell, VoicingStyle::Anthem, VoicingStyle::Split,
-                       VoicingStyle::GuideColor, VoicingStyle::KennyBarron}) {
+    for (auto style : test_support::allVoicingStyles()) {
         for (auto const& anchor : anchors) {
             std::vector<char const*> texts;
             for (int i = 0; i < 3; ++i) texts.push_back(pool[pick(random)]);
@@ -497,8 +497,7 @@ TEST_P(VoicerPortSolveTest, ResultDependsNeitherOnCachesNorOnReuse) {
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     auto randomChord = [&] { return chordsOf({pool[pick(random)]})[0]; };
 
-    for (auto style : {VoicingStyle::Closed, VoicingStyle::Shell, VoicingStyle::Anthem, VoicingStyle::Split,
-                       VoicingStyle::GuideColor, VoicingStyle::KennyBarron}) {
+    for (auto style : test_support::allVoicingStyles()) {
         SCOPED_TRACE(static_cast<int>(style));
         auto const options = segmentOptions({48, 52, 55, 59, 62}, style, {"Dm9"});
         std::vector<Chord> chords;
@@ -544,8 +543,7 @@ TEST_P(VoicerPortSolveTest, GrowingRunWorksOutTheLastChordItLeftOpen) {
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     bool leftOpen = false;
-    for (auto style : {VoicingStyle::Closed, VoicingStyle::Shell, VoicingStyle::Anthem, VoicingStyle::Split,
-                       VoicingStyle::GuideColor, VoicingStyle::KennyBarron}) {
+    for (auto style : test_support::allVoicingStyles()) {
         SCOPED_TRACE(static_cast<int>(style));
         auto const options = segmentOptions({48, 52, 55, 59, 62}, style, {"Dm9"});
         std::vector<Chord> chords = chordsOf({pool[pick(random)], pool[pick(random)]});

@@ -6,7 +6,7 @@ namespace tonquill {
 namespace {
 
 // Adding a genre: a row here (in the corpus's filing order) and its templates in data/corpus.
-constexpr std::array<GenreDefinition, 6> kGenres{{
+constexpr auto kGenres = std::to_array<GenreDefinition>({
     {"popedm", "Pop + EDM", GenreTemplateSource::BillboardPop, 48, false, true, 12, GenreRules::PopEdm},
     {"rock", "Rock", GenreTemplateSource::BillboardRock, 32, false, true, kDefaultFollowerLimit, GenreRules::Plain},
     {"classical", "Classical", GenreTemplateSource::ClassicalSongs, 32, false, false, kDefaultFollowerLimit,
@@ -17,7 +17,7 @@ constexpr std::array<GenreDefinition, 6> kGenres{{
      kDefaultFollowerLimit, GenreRules::DarkExotic},
     {"modalcolorslightdreamy", "Modal Colors: Light & Dreamy", GenreTemplateSource::ModalTemplates, 0, false, false,
      kDefaultFollowerLimit, GenreRules::LightDreamy},
-}};
+});
 
 constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr bool isAsciiAlnum(char c) {
@@ -40,15 +40,17 @@ constexpr bool displayNamesNormaliseToKeys() {
 }
 static_assert(displayNamesNormaliseToKeys(), "a genre's display name must normalise to its key");
 
+// An empty key would be the genre of every name without letters or digits.
 constexpr bool keysAreDistinct() {
     for (std::size_t i = 0; i < kGenres.size(); ++i) {
+        if (kGenres[i].key.empty()) return false;
         for (std::size_t j = i + 1; j < kGenres.size(); ++j) {
             if (kGenres[i].key == kGenres[j].key) return false;
         }
     }
     return true;
 }
-static_assert(keysAreDistinct(), "two genres share a key");
+static_assert(keysAreDistinct(), "two genres share a key, or a key is empty");
 
 }  // namespace
 
