@@ -2,9 +2,10 @@
 // a fresh session per request) and tonal's Voicing.sequence (the peer) on the same 16 chords,
 // style by style and key by key, as the median of interleaved rounds.
 //
-// The peer is measured warm. V8 needs about 2 s to settle on Voicing.sequence: a fresh process
-// took 14.8 ms a call in its first 250 ms, 2.4-8.3 ms up to 1.25 s, and only then 0.67-1.0 ms, so
-// a short warm-up in a fresh process per key measured the peer 2-3 times too slow. So each round
+// The peer is measured warm. V8 needs up to 2 s to settle on Voicing.sequence: a fresh process
+// took 1.7-4.3 ms of CPU a call in its first 250 ms (up to 14.8 ms of wall time on a loaded core),
+// and some took 1.25 s before they reached 0.6-1.0 ms, so the old warm-up of 300 ms in a fresh
+// process per key measured the peer 2-3 times too slow. So each round
 // starts one peer process (peer_sequence.mjs) that first calls the peer for `--warm` seconds of its
 // own CPU time (3 s at least), cycling through the 12 keys, and is then asked on its stdin for every
 // key of the round in turn. It reports its calls per 250 ms of the warm-up, and this script prints
