@@ -62,7 +62,7 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
          {R"("voicingStyle": "drop3" is none of "closed", "shell")", R"("diatonicExtension": 13 is none of "3", "7", "9" (read as 7))"}},
         {R"(get_suggestions {"root": "C", "mode": "major", "prevChords": ["C", "Amm7", "V7"], "currentChord": "H"})",
          {R"(get_suggestions prevChords entry 2 "Amm7" is no chord symbol; it is left out)",
-          R"(get_suggestions prevChords entry 3 "V7" is no chord symbol (Roman numerals are not read); it is left out)",
+          R"(get_suggestions prevChords entry 3 "V7" is no chord symbol (Roman numerals are output only: the replies give them, requests take chord symbols); it is left out)",
           R"(get_suggestions currentChord "H" is no chord symbol)"}},
         {R"(generate_local_progression {"genre": "Jazz", "length": 4, "key": {"root": "C", "mod": "major"}})",
          {R"(generate_local_progression "genre": "Jazz" is none of "Pop + EDM", "Rock")",
