@@ -75,7 +75,8 @@ std::string unknownName(std::string const& owner, std::string_view noun, std::st
 void checkMembers(HintList& hints, std::string const& owner, json const& object, std::vector<std::string_view> const& known,
                   std::vector<std::string_view> const& alsoRead = {}) {
     if (!object.is_object()) return;
-    for (auto const& [name, value] : object.items()) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        std::string const& name = it.key();
         if (std::find(known.begin(), known.end(), name) != known.end()) continue;
         if (std::find(alsoRead.begin(), alsoRead.end(), name) != alsoRead.end()) continue;
         hints.add([&] { return unknownName(owner, "member", name, known); });
