@@ -121,6 +121,38 @@ TEST(DriverHintBounds, ADeepValuePlaysWithoutACrash) {
     }
 }
 
+// The library is judged again when it changes: a broken file is named, the mended one no more, and
+// one past the engine's read limit is named by its size, without being read.
+TEST(DriverHintBounds, APresetLibraryIsJudgedAgainWhenItChanges) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const library = "Library/Application Support/Tonquill/rhythm_presets.json";
+    std::string const list = R"(rhythm_preset_request {"transactionId": "l-N", "action": "list"})";
+    auto const listing = [&](int n) { return std::string(list).replace(list.find('N'), 1, std::to_string(n)); };
+    std::string const script = folder.write(
+        "library.txt", "@home-file " + library + " {\"schemaVersion\": \n" + listing(1) + "\n" + listing(2) + "\n" +
+                           "@home-file " + library + " {\"schemaVersion\": 1, \"presets\": []}\n" + listing(3) + "\n" +
+                           "@home-file " + library + " {\"pad\": \"" + std::string(3u << 20, 'x') + "\"}\n" + listing(4) + "\n");
+    std::string const errors = folder.path() + "/stderr.txt";
+    int status = -1;
+    runLines(runner() + " " + quoted(script) + " 2>" + quoted(errors), status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> const lines = fileLines(errors);
+    struct Expected {
+        std::string line;
+        std::string holds;
+    } const expected[] = {
+        {"line 2: hint: ", "rhythm_presets.json does not parse: "},
+        {"line 3: hint: ", "rhythm_presets.json does not parse: "},
+        {"line 7: hint: ", "is 3145739 bytes, more than the 2097152 the engine reads"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << (lines.empty() ? "" : lines[0]);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(expected[i].line), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(expected[i].holds), std::string::npos) << lines[i];
+    }
+}
+
 #endif
 
 }  // namespace
