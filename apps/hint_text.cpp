@@ -71,7 +71,13 @@ std::string shownValue(json const& value) {
 }
 
 std::vector<std::string> HintList::take() && {
-    if (m_more > 0) m_texts.push_back("\u2026 and " + std::to_string(m_more) + " more");
+    std::string rest;
+    if (m_more > 0) rest = "\u2026 and " + std::to_string(m_more) + " more";
+    if (m_unchecked) {
+        rest += (rest.empty() ? "" : "; ") + std::string("the line was checked no further than its first ") +
+                std::to_string(kMaxCheckedItems) + " members and entries";
+    }
+    if (!rest.empty()) m_texts.push_back(std::move(rest));
     return std::move(m_texts);
 }
 

@@ -34,9 +34,24 @@ std::string inQuotes(std::string_view text);
 //   shownValue(json{{"a", 1}}) == "{\"a\":1}"
 std::string shownValue(nlohmann::json const& value);
 
+// The members and entries of one line the hints look at, at most: enough for any line a person
+// writes, and it keeps the hints' own work on a line of millions of them to a few milliseconds.
+inline constexpr std::size_t kMaxCheckedItems = 100000;
+
 // The hints of one line: past kMaxHintsPerLine a hint is counted, its text not built.
 class HintList {
 public:
+    // Counts one member or entry looked at; false once kMaxCheckedItems were, and the rest of the
+    // line is then left unchecked.
+    bool check() {
+        if (m_checked == kMaxCheckedItems) {
+            m_unchecked = true;
+            return false;
+        }
+        ++m_checked;
+        return true;
+    }
+
     template <typename Make>
     void add(Make&& make) {
         if (m_texts.size() < kMaxHintsPerLine) {
@@ -46,12 +61,15 @@ public:
         }
     }
 
-    // The hints, the last one "… and N more" when some were left out.
+    // The hints, the last one "… and N more" when some were left out, and saying so when the line
+    // was not checked to its end.
     std::vector<std::string> take() &&;
 
 private:
     std::vector<std::string> m_texts;
     std::size_t m_more = 0;
+    std::size_t m_checked = 0;
+    bool m_unchecked = false;
 };
 
 }  // namespace tonquill::run

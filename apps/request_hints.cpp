@@ -75,7 +75,7 @@ std::string unknownName(std::string const& owner, std::string_view noun, std::st
 void checkMembers(HintList& hints, std::string const& owner, json const& object, std::vector<std::string_view> const& known,
                   std::vector<std::string_view> const& alsoRead = {}) {
     if (!object.is_object()) return;
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    for (auto it = object.begin(); it != object.end() && hints.check(); ++it) {
         std::string const& name = it.key();
         if (std::find(known.begin(), known.end(), name) != known.end()) continue;
         if (std::find(alsoRead.begin(), alsoRead.end(), name) != alsoRead.end()) continue;
@@ -163,7 +163,7 @@ std::string chordHint(std::string const& owner, std::string const& what, std::st
 void checkChordList(HintList& hints, std::string const& owner, json const& request, char const* member) {
     auto const it = request.find(member);
     if (it == request.end() || !it->is_array()) return;
-    for (std::size_t i = 0; i < it->size(); ++i) {
+    for (std::size_t i = 0; i < it->size() && hints.check(); ++i) {
         json const& entry = (*it)[i];
         json const* symbol = &entry;
         if (entry.is_object()) {
@@ -188,7 +188,10 @@ void checkRhythmEvents(HintList& hints, std::string const& owner, json const& ho
     if (!holder.is_object()) return;
     auto const events = holder.find("events");
     if (events == holder.end() || !events->is_array()) return;
-    for (json const& event : *events) checkValue(hints, owner + " event", event, "part", "part");
+    std::string const eventOwner = owner + " event";
+    for (auto event = events->begin(); event != events->end() && hints.check(); ++event) {
+        checkValue(hints, eventOwner, *event, "part", "part");
+    }
 }
 
 constexpr char kRhythmFails[] =
@@ -299,7 +302,7 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
         if (auto const slots = request.find("slots"); slots != request.end() && slots->is_array()) {
             std::vector<std::string_view> const slotMembers =
                 memberNames(*findMemberRow(MemberUnit::progressionSlot, type));
-            for (std::size_t i = 0; i < slots->size(); ++i) {
+            for (std::size_t i = 0; i < slots->size() && hints.check(); ++i) {
                 std::string const owner = type + " slot " + std::to_string(i + 1);
                 checkMembers(hints, owner, (*slots)[i], slotMembers);
                 checkValue(hints, owner, (*slots)[i], "style", "style");
@@ -401,7 +404,8 @@ void commandHints(HintList& hints, json const& request) {
     if (type == "apply_slot_edits") {
         auto const edits = command->find("edits");
         if (edits == command->end() || !edits->is_array()) return;
-        for (json const& edit : *edits) {
+        for (auto it = edits->begin(); it != edits->end() && hints.check(); ++it) {
+            json const& edit = *it;
             if (!edit.is_object()) continue;
             auto const editNamed = edit.find("type");
             if (editNamed == edit.end() || !editNamed->is_string()) continue;
