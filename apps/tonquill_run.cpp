@@ -48,6 +48,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -349,8 +350,12 @@ void reportCorpusStatus(std::string const& folder) {
 
 // The line is parsed once for all its hints (none past the largest message the object takes).
 void printHints(std::string const& rawLine, std::size_t number) {
-    std::string const line = trim(rawLine);
-    if (line.empty() || line[0] == '#' || line[0] == '@') return;
+    std::size_t const first = rawLine.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return;
+    // A view of the trimmed line, not a copy: the line may be of any length.
+    std::string_view const line =
+        std::string_view(rawLine).substr(first, rawLine.find_last_not_of(" \t\r\n") - first + 1);
+    if (line[0] == '#' || line[0] == '@') return;
     std::optional<tonquill::run::ScriptLine> const read = tonquill::run::readScriptLine(line);
     if (!read) return;
     std::vector<std::string> hints = tonquill::run::lineHints(*read);
