@@ -12,6 +12,7 @@
 #include "tonquill/core/request_json.hpp"
 #include "tonquill/core/request_routes.hpp"
 #include "tonquill/document/document_contract.hpp"
+#include "tonquill/document/json_read.hpp"
 #include "tonquill/document/rhythm_pattern.hpp"
 #include "tonquill/generation/local/generation_output.hpp"
 #include "tonquill/host/user_settings_contract.hpp"
@@ -204,9 +205,9 @@ void checkSwing(HintList& hints, std::string const& owner, json const& rhythm) {
     if (swing == rhythm.end() || !swing->is_object()) return;
     checkValue(hints, owner + " swing", *swing, "mode", "swingMode", "read as \"swing16\", swinging half beats");
     auto const amount = swing->find("amount");
-    if (amount == swing->end() || !amount->is_number_integer()) return;
+    if (amount == swing->end() || !amount->is_number()) return;
     json const& range = projectDocumentContract()["constraints"]["rhythmSwingAmount"];
-    std::int64_t const value = amount->get<std::int64_t>();
+    std::int64_t const value = readJsonInt32(*amount);  // as the document stores it
     std::int64_t const lowest = range["minimum"].get<std::int64_t>();
     std::int64_t const highest = range["maximum"].get<std::int64_t>();
     if (value >= lowest && value <= highest) return;
