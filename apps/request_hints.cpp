@@ -1,16 +1,23 @@
 #include "request_hints.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <set>
+#include <cstdio>
+#include <map>
+#include <utility>
 
+#include "hint_text.hpp"
 #include "request_members.hpp"
+#include "tonquill/core/request_json.hpp"
 #include "tonquill/core/request_routes.hpp"
 #include "tonquill/document/document_contract.hpp"
+#include "tonquill/document/json_read.hpp"
 #include "tonquill/document/rhythm_pattern.hpp"
 #include "tonquill/generation/local/generation_output.hpp"
 #include "tonquill/host/user_settings_contract.hpp"
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 
 namespace tonquill::run {
@@ -18,13 +25,10 @@ namespace tonquill::run {
 namespace {
 
 using nlohmann::json;
-using Hints = std::vector<std::string>;
-
-std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string listed(std::vector<std::string> const& values) {
     std::string out;
-    for (std::string const& value : values) out += (out.empty() ? "" : ", ") + quote(value);
+    for (std::string const& value : values) out += (out.empty() ? "" : ", ") + inQuotes(value);
     return out;
 }
 
@@ -37,6 +41,7 @@ std::string folded(std::string_view text) {
 }
 
 // Edits between two names, a swap of neighbours counting as one ("styel" is one from "style").
+// Both are at most kMaxSuggestedNameBytes long.
 std::size_t editDistance(std::string const& a, std::string const& b) {
     std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
     for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
@@ -50,147 +55,259 @@ std::size_t editDistance(std::string const& a, std::string const& b) {
     return d[a.size()][b.size()];
 }
 
-std::vector<std::string_view> views(std::vector<std::string> const& values) {
-    return {values.begin(), values.end()};
+std::vector<std::string_view> views(std::vector<std::string> const& values) { return {values.begin(), values.end()}; }
+
+std::string didYouMean(std::string_view name, std::vector<std::string_view> const& known) {
+    std::string_view const near = nearestName(name, known);
+    return near.empty() ? std::string() : "; did you mean " + inQuotes(near) + "?";
 }
 
 // "… has no member "x"; did you mean "y"?" or, with nothing close, the members it reads.
 std::string unknownName(std::string const& owner, std::string_view noun, std::string_view name,
                         std::vector<std::string_view> const& known) {
-    std::string text = owner + " has no " + std::string(noun) + " " + quote(name);
-    if (std::string_view const near = nearestName(name, known); !near.empty()) return text + "; did you mean " + quote(near) + "?";
+    std::string text = owner + " has no " + std::string(noun) + " " + inQuotes(name);
+    if (std::string suggestion = didYouMean(name, known); !suggestion.empty()) return text + suggestion;
     if (known.empty()) return text + " (it reads none)";
     std::string names;
-    for (std::string_view const known_name : known) names += (names.empty() ? "" : ", ") + std::string(known_name);
+    for (std::string_view const knownName : known) names += (names.empty() ? "" : ", ") + std::string(knownName);
     return text + " (it reads: " + names + ")";
 }
 
-void checkMembers(Hints& hints, std::string const& owner, json const& object, std::vector<std::string_view> known,
+void checkMembers(HintList& hints, std::string const& owner, json const& object, std::vector<std::string_view> const& known,
                   std::vector<std::string_view> const& alsoRead = {}) {
     if (!object.is_object()) return;
-    std::vector<std::string_view> everything = known;
-    everything.insert(everything.end(), alsoRead.begin(), alsoRead.end());
-    for (auto const& [name, value] : object.items()) {
-        if (std::find(everything.begin(), everything.end(), name) == everything.end()) {
-            hints.push_back(unknownName(owner, "member", name, known));
-        }
+    for (auto it = object.begin(); it != object.end() && hints.check(); ++it) {
+        std::string const& name = it.key();
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        if (std::find(alsoRead.begin(), alsoRead.end(), name) != alsoRead.end()) continue;
+        hints.add([&] { return unknownName(owner, "member", name, known); });
     }
 }
 
-// A string member whose value is outside its closed set.
-void checkValue(Hints& hints, std::string const& owner, json const& object, std::string_view member,
-                std::string_view set, std::string_view readAs = {}) {
+bool isInSet(std::string_view set, std::string const& text) {
+    if (set == "style") return parseVoicingStyle(text).has_value();
+    std::vector<std::string> const& values = closedSet(set);
+    if (set == "genre") return std::find(values.begin(), values.end(), canonicalGenreName(text)) != values.end();
+    return std::find(values.begin(), values.end(), text) != values.end();
+}
+
+// A string member whose value is outside its closed set; `fate` says what the engine does with it.
+void checkValue(HintList& hints, std::string const& owner, json const& object, std::string_view member,
+                std::string_view set, std::string_view fate = {}) {
     if (!object.is_object()) return;
-    auto const it = object.find(std::string(member));
+    auto const it = object.find(member);
     if (it == object.end()) return;
     // Numbers only for a numeric set; a value of another JSON type is the reply's to refuse.
     if (!it->is_string() && !(set == "diatonicExtension" && it->is_number_integer())) return;
-    std::vector<std::string> const values = closedSet(set);
     std::string const text = it->is_string() ? it->get<std::string>() : it->dump();
-    bool known = std::find(values.begin(), values.end(), text) != values.end();
-    if (set == "style") known = parseVoicingStyle(text).has_value();
-    if (set == "genre") known = std::find(values.begin(), values.end(), canonicalGenreName(text)) != values.end();
-    if (known) return;
-    std::string hint = owner + " " + quote(member) + ": " + (it->is_string() ? quote(text) : text) + " is none of " + listed(values);
-    if (!readAs.empty()) hint += " (read as " + std::string(readAs) + ")";
-    hints.push_back(std::move(hint));
+    if (isInSet(set, text)) return;
+    hints.add([&] {
+        std::vector<std::string> const& values = closedSet(set);
+        std::string hint = owner + " " + inQuotes(member) + ": " + (it->is_string() ? inQuotes(text) : text) + " is none of " +
+                           listed(values);
+        if (it->is_string()) hint += didYouMean(text, views(values));
+        if (!fate.empty()) hint += " (" + std::string(fate) + ")";
+        return hint;
+    });
 }
 
-bool looksRoman(std::string const& text) {
-    std::string letters;
-    for (char c : text) {
-        if (std::isalpha(static_cast<unsigned char>(c))) letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string typeName(json const& value) {
+    if (value.is_string()) return "a string";
+    if (value.is_boolean()) return "a boolean";
+    if (value.is_object()) return "an object";
+    if (value.is_array()) return "an array";
+    if (value.is_null()) return "null";
+    return "a number";
+}
+
+// A member of a JSON type other than the one the engine reads it as.
+void checkTypes(HintList& hints, std::string const& owner, json const& object, MemberRow const& row) {
+    if (!object.is_object()) return;
+    for (Member const& member : row.members) {
+        auto const it = object.find(member.name);
+        if (it == object.end()) continue;
+        bool fits = true;
+        switch (member.read) {
+            case JsonRead::any: break;
+            case JsonRead::text: fits = it->is_string(); break;
+            case JsonRead::number: fits = it->is_number() || it->is_boolean(); break;
+            case JsonRead::boolean: fits = it->is_boolean(); break;
+            case JsonRead::object: fits = it->is_object(); break;
+            case JsonRead::array: fits = it->is_array(); break;
+        }
+        if (fits) continue;
+        hints.add([&] {
+            return owner + " " + inQuotes(member.name) + ": " + shownValue(*it) + " is " + typeName(*it) +
+                   ", but it is read as " + std::string(jsonReadName(member.read)) +
+                   "; the request fails with \"Request handling failed\"";
+        });
     }
-    return !letters.empty() && (letters.rfind("I", 0) == 0 || letters.rfind("V", 0) == 0);
+}
+
+std::string const kRomanOnly = "Roman numerals are output only: the replies give them, requests take chord symbols";
+
+void checkRomanChord(HintList& hints, std::string const& owner, json const& object, std::string_view member) {
+    if (!object.is_object()) return;
+    auto const it = object.find(member);
+    if (it == object.end() || !it->is_string()) return;
+    std::string const& text = it->get_ref<std::string const&>();
+    if (!looksRomanNumeral(text) || Chord::parse(text)) return;
+    hints.add([&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text) + " is a Roman numeral; " + kRomanOnly; });
 }
 
 std::string chordHint(std::string const& owner, std::string const& what, std::string const& symbol, std::string const& fate) {
-    std::string hint = owner + " " + what + " " + quote(symbol) + " is no chord symbol";
-    if (looksRoman(symbol)) hint += " (Roman numerals are not read)";
+    std::string hint = owner + " " + what + " " + inQuotes(symbol) + " is no chord symbol";
+    if (looksRomanNumeral(symbol)) hint += " (" + kRomanOnly + ")";
     return hint + "; " + fate;
 }
 
-void checkChordList(Hints& hints, std::string const& owner, json const& request, char const* member) {
+void checkChordList(HintList& hints, std::string const& owner, json const& request, char const* member) {
     auto const it = request.find(member);
     if (it == request.end() || !it->is_array()) return;
-    for (std::size_t i = 0; i < it->size(); ++i) {
+    for (std::size_t i = 0; i < it->size() && hints.check(); ++i) {
         json const& entry = (*it)[i];
-        std::string symbol;
-        if (entry.is_string()) {
-            symbol = entry.get<std::string>();
-        } else if (entry.is_object() && entry.contains("symbol") && entry["symbol"].is_string()) {
-            symbol = entry["symbol"].get<std::string>();
-        } else {
-            continue;
+        json const* symbol = &entry;
+        if (entry.is_object()) {
+            auto const named = entry.find("symbol");
+            if (named == entry.end()) continue;
+            symbol = &*named;
         }
-        if (!Chord::parse(symbol)) {
-            hints.push_back(chordHint(owner, std::string(member) + " entry " + std::to_string(i + 1), symbol, "it is left out"));
-        }
+        if (!symbol->is_string()) continue;
+        std::string const& text = symbol->get_ref<std::string const&>();
+        if (Chord::parse(text)) continue;
+        hints.add([&] { return chordHint(owner, std::string(member) + " entry " + std::to_string(i + 1), text, "it is left out"); });
     }
 }
 
-void checkSingleChord(Hints& hints, std::string const& owner, json const& request, char const* member) {
+void checkSingleChord(HintList& hints, std::string const& owner, json const& request, char const* member) {
     auto const it = request.find(member);
-    if (it == request.end() || !it->is_string() || Chord::parse(it->get<std::string>())) return;
-    hints.push_back(chordHint(owner, member, it->get<std::string>(), "it is read as none"));
+    if (it == request.end() || !it->is_string() || Chord::parse(it->get_ref<std::string const&>())) return;
+    hints.add([&] { return chordHint(owner, member, it->get<std::string>(), "it is read as none"); });
 }
 
-void checkRhythmEvents(Hints& hints, std::string const& owner, json const& holder) {
-    if (!holder.is_object() || !holder.contains("events") || !holder["events"].is_array()) return;
-    for (json const& event : holder["events"]) checkValue(hints, owner + " event", event, "part", "part");
+void checkRhythmEvents(HintList& hints, std::string const& owner, json const& holder) {
+    if (!holder.is_object()) return;
+    auto const events = holder.find("events");
+    if (events == holder.end() || !events->is_array()) return;
+    std::string const eventOwner = owner + " event";
+    for (auto event = events->begin(); event != events->end() && hints.check(); ++event) {
+        checkValue(hints, eventOwner, *event, "part", "part");
+    }
 }
 
-// A rhythm section: its pattern must be built in or "custom", or the next performance of the
-// document fails ("Trigger rhythm preset could not be resolved").
-void checkRhythm(Hints& hints, std::string const& owner, json const& rhythm) {
+constexpr char kRhythmFails[] =
+    "it is stored, but the document cannot be played with it: a change of a document with chords, this one or the "
+    "next, fails with \"Trigger rhythm preset could not be resolved\"";
+
+// The swing of a rhythm section: its mode and an amount outside the range the page offers.
+void checkSwing(HintList& hints, std::string const& owner, json const& rhythm) {
+    auto const swing = rhythm.find("swing");
+    if (swing == rhythm.end() || !swing->is_object()) return;
+    checkValue(hints, owner + " swing", *swing, "mode", "swingMode", "read as \"swing16\", swinging half beats");
+    auto const amount = swing->find("amount");
+    if (amount == swing->end() || !amount->is_number()) return;
+    json const& range = projectDocumentContract()["constraints"]["rhythmSwingAmount"];
+    std::int64_t const value = readJsonInt32(*amount);  // as the document stores it
+    std::int64_t const lowest = range["minimum"].get<std::int64_t>();
+    std::int64_t const highest = range["maximum"].get<std::int64_t>();
+    if (value >= lowest && value <= highest) return;
+    hints.add([&] {
+        // The off-beat of each swing unit moves to 1/2 + amount/600 of the unit.
+        double const at = 0.5 + static_cast<double>(value) / 600.0;
+        char where[64];
+        std::snprintf(where, sizeof where, "%.3g", at);
+        return owner + " swing \"amount\": " + std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
+               std::to_string(highest) + "; it is stored and rendered as is: the off-beat plays at " + where +
+               " of each swing unit (" + std::to_string(highest) + " puts it at 2/3" +
+               (at >= 1.0 || at <= 0.0 ? ", and past the unit notes change places" : "") + ")";
+    });
+}
+
+// A rhythm section: its pattern must be built in or "custom", or the document cannot be played.
+void checkRhythm(HintList& hints, std::string const& owner, json const& rhythm) {
     if (!rhythm.is_object()) return;
     auto const pattern = rhythm.find("pattern");
     if (pattern != rhythm.end() && pattern->is_string()) {
-        std::vector<std::string> const patterns = closedSet("pattern");
-        std::string const id = *pattern;
+        std::string const& id = pattern->get_ref<std::string const&>();
+        std::vector<std::string> const& patterns = closedSet("pattern");
         if (std::find(patterns.begin(), patterns.end(), id) == patterns.end()) {
-            std::string hint = owner + " rhythm pattern " + quote(id) + " is neither built in nor \"custom\"";
-            if (std::string_view const near = nearestName(id, views(patterns)); !near.empty()) {
-                hint += "; did you mean " + quote(near) + "?";
-            } else {
-                hint += " (get_rhythm_patterns lists the built-in ids; a preset plays as \"custom\" with its customPattern)";
-            }
-            hints.push_back(std::move(hint));
+            hints.add([&] {
+                std::string hint = owner + " rhythm pattern " + inQuotes(id) + " is neither built in nor \"custom\"";
+                if (std::string suggestion = didYouMean(id, views(patterns)); !suggestion.empty()) {
+                    hint += suggestion;
+                } else {
+                    hint += " (get_rhythm_patterns lists the built-in ids; a preset plays as \"custom\" with its customPattern)";
+                }
+                return hint + "; " + kRhythmFails;
+            });
         }
     }
-    if (rhythm.contains("customPattern")) checkRhythmEvents(hints, owner + " customPattern", rhythm["customPattern"]);
+    checkSwing(hints, owner + " rhythm", rhythm);
+    if (auto const custom = rhythm.find("customPattern"); custom != rhythm.end()) {
+        checkRhythmEvents(hints, owner + " customPattern", *custom);
+    }
 }
 
-void coreRequestHints(Hints& hints, std::string const& type, json const& request, MemberRow const& row) {
+// A key section or key object: a mode or scale outside its set is stored, but read as another.
+void checkKey(HintList& hints, std::string const& owner, json const& key, bool stored) {
+    std::string const kept = stored ? "it is stored, but the document reads it as " : "read as ";
+    checkValue(hints, owner, key, "mode", "mode", kept + "\"major\": spelling, Roman numerals and voicing follow major");
+    checkValue(hints, owner, key, "minorScaleType", "minorScaleType", kept + "\"natural\"");
+}
+
+// A voicing section: a default style outside the style table is stored, and fails the next text
+// entry, whose new slots take it.
+void checkVoicing(HintList& hints, std::string const& owner, json const& voicing) {
+    if (!voicing.is_object()) return;
+    auto const style = voicing.find("defaultStyle");
+    if (style == voicing.end() || !style->is_string() || isInSet("style", style->get<std::string>())) return;
+    auto const autoVoicing = voicing.find("autoVoiceLeading");
+    std::string failure = "\"progression slot parse failed\"";
+    std::string const avl = "\"auto_voice_lead could not parse one or more slots\"";
+    if (autoVoicing == voicing.end() || !autoVoicing->is_boolean()) {
+        failure = avl + " (or, without autoVoiceLeading, " + failure + ")";
+    } else if (autoVoicing->get<bool>()) {
+        failure = avl;
+    }
+    checkValue(hints, owner, voicing, "defaultStyle", "style",
+               "it is stored, but the next text entry (replace_progression_text) fails with " + failure +
+                   " and the typed chords are not applied");
+}
+
+void coreRequestHints(HintList& hints, std::string const& type, json const& request, MemberRow const& row) {
     std::vector<std::string_view> alsoRead{"type", "request_id"};
     alsoRead.insert(alsoRead.end(), row.undocumented.begin(), row.undocumented.end());
-    checkMembers(hints, type, request, row.members, alsoRead);
+    std::vector<std::string_view> const known = memberNames(row);
+    checkMembers(hints, type, request, known, alsoRead);
+    checkTypes(hints, type, request, row);
     // Values of the members this request reads; a member it does not read has its hint already.
-    auto const check = [&](std::string_view member, std::string_view set, std::string_view readAs = {}) {
-        if (std::find(row.members.begin(), row.members.end(), member) == row.members.end()) return;
-        checkValue(hints, type, request, member, set, readAs);
+    auto const check = [&](std::string_view member, std::string_view set, std::string_view fate = {}) {
+        if (std::find(known.begin(), known.end(), member) == known.end()) return;
+        checkValue(hints, type, request, member, set, fate);
     };
     // The two requests that read a mode, a scale and a style of their own fall back silently.
-    check("mode", "mode", "\"major\"");
-    check("minorScaleType", "minorScaleType", "\"natural\"");
-    check("voicingStyle", "style", type == "get_available_modifiers" ? "" : "\"closed\"");
+    check("mode", "mode", "read as \"major\"");
+    check("minorScaleType", "minorScaleType", "read as \"natural\"");
+    check("voicingStyle", "style", type == "get_available_modifiers" ? "" : "read as \"closed\"");
     check("style", "style");
     check("genre", "genre");
     check("spellingPreference", "spellingPreference");
-    check("diatonicExtension", "diatonicExtension", "7");
+    check("diatonicExtension", "diatonicExtension", "read as 7");
+    if (std::find(known.begin(), known.end(), "chord") != known.end()) checkRomanChord(hints, type, request, "chord");
     if (auto const key = request.find("key"); key != request.end() && key->is_object()) {
         std::string const owner = type + " key";
-        checkMembers(hints, owner, *key, findMemberRow(MemberUnit::keyObject, "key")->members);
-        checkValue(hints, owner, *key, "mode", "mode");
-        checkValue(hints, owner, *key, "minorScaleType", "minorScaleType");
+        checkMembers(hints, owner, *key, memberNames(*findMemberRow(MemberUnit::keyObject, "key")));
+        checkKey(hints, owner, *key, false);
     }
     if (type == "generate_progression") {
         if (auto const slots = request.find("slots"); slots != request.end() && slots->is_array()) {
-            MemberRow const& slotRow = *findMemberRow(MemberUnit::progressionSlot, type);
-            for (std::size_t i = 0; i < slots->size(); ++i) {
+            std::vector<std::string_view> const slotMembers =
+                memberNames(*findMemberRow(MemberUnit::progressionSlot, type));
+            for (std::size_t i = 0; i < slots->size() && hints.check(); ++i) {
                 std::string const owner = type + " slot " + std::to_string(i + 1);
-                checkMembers(hints, owner, (*slots)[i], slotRow.members);
+                checkMembers(hints, owner, (*slots)[i], slotMembers);
                 checkValue(hints, owner, (*slots)[i], "style", "style");
+                checkRomanChord(hints, owner, (*slots)[i], "chord");
             }
         }
     }
@@ -202,104 +319,163 @@ void coreRequestHints(Hints& hints, std::string const& type, json const& request
     }
 }
 
-void settingHints(Hints& hints, json const& request) {
-    checkMembers(hints, "set_user_setting", request, findMemberRow(MemberUnit::request, "set_user_setting")->members,
+void settingHints(HintList& hints, json const& request) {
+    checkMembers(hints, "set_user_setting", request, memberNames(*findMemberRow(MemberUnit::request, "set_user_setting")),
                  {"type", "request_id"});
     auto const key = request.find("key");
     if (key == request.end() || !key->is_string()) return;
     json const& contract = host::userSettingsContract();
-    std::string const name = *key;
-    if (!contract.contains(name)) {
-        std::vector<std::string> keys;
-        for (auto const& [known, entry] : contract.items()) keys.push_back(known);
-        hints.push_back(unknownName("set_user_setting", "setting", name, views(keys)));
+    std::string const& name = key->get_ref<std::string const&>();
+    auto const entry = contract.find(name);
+    if (entry == contract.end()) {
+        hints.add([&] {
+            std::vector<std::string_view> keys;
+            for (auto const& [known, ignored] : contract.items()) keys.push_back(known);
+            return unknownName("set_user_setting", "setting", name, keys);
+        });
         return;
     }
-    json const& entry = contract[name];
     auto const value = request.find("value");
-    if (entry.value("type", "") != "enum" || value == request.end() || !entry.contains("values")) return;
-    json const& values = entry["values"];
+    if (entry->value("type", "") != "enum" || value == request.end() || !entry->contains("values")) return;
+    json const& values = (*entry)["values"];
     if (std::find(values.begin(), values.end(), *value) != values.end()) return;
-    std::string valid;
-    for (json const& allowed : values) valid += (valid.empty() ? "" : ", ") + allowed.dump();
-    hints.push_back("set_user_setting " + quote(name) + ": " + value->dump() + " is none of " + valid);
+    hints.add([&] {
+        std::string valid;
+        for (json const& allowed : values) valid += (valid.empty() ? "" : ", ") + allowed.dump();
+        return "set_user_setting " + inQuotes(name) + ": " + shownValue(*value) + " is none of " + valid;
+    });
 }
 
-void commandHints(Hints& hints, json const& request) {
-    checkMembers(hints, "document_command", request, findMemberRow(MemberUnit::commandEnvelope, "document_command")->members);
+// The envelope: a change names the revision it starts from; a read or a settlement names none.
+void checkBaseRevision(HintList& hints, std::string const& owner, json const& request, MemberRow const& row) {
+    auto const base = request.find("baseRevision");
+    std::string const refused = "the command is refused with \"" + std::string(row.name) + " fields are invalid\"";
+    if (!row.changes) {
+        if (base == request.end()) return;
+        hints.add([&] { return owner + " takes no \"baseRevision\" (only a change of the document does); with it the command is refused"; });
+        return;
+    }
+    if (base == request.end()) {
+        hints.add([&] {
+            return owner + " has no \"baseRevision\": a change names the revision it starts from (the \"revision\" of the " +
+                   "last document_revision reply); without it " + refused;
+        });
+    } else if (!base->is_number_unsigned()) {
+        hints.add([&] {
+            return owner + " \"baseRevision\": " + shownValue(*base) + " is no whole number of 0 or more; " + refused;
+        });
+    }
+}
+
+void commandHints(HintList& hints, json const& request) {
+    checkMembers(hints, "document_command", request,
+                 memberNames(*findMemberRow(MemberUnit::commandEnvelope, "document_command")));
     auto const command = request.find("command");
-    if (command == request.end() || !command->is_object() || !command->contains("type") || !(*command)["type"].is_string()) return;
-    std::string const type = (*command)["type"];
+    if (command == request.end() || !command->is_object()) return;
+    auto const named = command->find("type");
+    if (named == command->end() || !named->is_string()) return;
+    std::string const& type = named->get_ref<std::string const&>();
     MemberRow const* row = findMemberRow(MemberUnit::command, type);
     if (row == nullptr) {
-        hints.push_back(unknownName("document_command", "command", type, rowNames(MemberUnit::command)));
+        hints.add([&] { return unknownName("document_command", "command", type, rowNames(MemberUnit::command)); });
         return;
     }
     std::string const owner = "document_command " + type;
-    checkMembers(hints, owner, *command, row->members, {"type"});
-    if (type == "set_parallel_mode") {
-        checkValue(hints, owner, *command, "mode", "mode");
-        checkValue(hints, owner, *command, "minorScaleType", "minorScaleType");
+    checkBaseRevision(hints, owner, request, *row);
+    checkMembers(hints, owner, *command, memberNames(*row), {"type"});
+    if (type == "set_parallel_mode") checkKey(hints, owner, *command, true);
+    if (auto const key = command->find("key"); key != command->end() && key->is_object()) {
+        checkKey(hints, owner + " key", *key, true);
     }
-    if (type == "set_rhythm" && command->contains("rhythm")) checkRhythm(hints, owner, (*command)["rhythm"]);
-    if (type == "restore_project_snapshot") {
-        json const& state = command->value("documentState", json());
-        if (state.is_object() && state.contains("rhythm")) checkRhythm(hints, owner, state["rhythm"]);
+    if (type == "set_rhythm") {
+        if (auto const rhythm = command->find("rhythm"); rhythm != command->end()) checkRhythm(hints, owner, *rhythm);
     }
     if (auto const voicing = command->find("voicing"); voicing != command->end()) {
-        checkValue(hints, owner + " voicing", *voicing, "defaultStyle", "style");
+        checkVoicing(hints, owner + " voicing", *voicing);
+    }
+    if (type == "restore_project_snapshot") {
+        auto const state = command->find("documentState");
+        if (state == command->end() || !state->is_object()) return;
+        if (auto const rhythm = state->find("rhythm"); rhythm != state->end()) checkRhythm(hints, owner, *rhythm);
+        if (auto const key = state->find("key"); key != state->end()) checkKey(hints, owner + " key", *key, true);
+        if (auto const voicing = state->find("voicing"); voicing != state->end()) {
+            checkVoicing(hints, owner + " voicing", *voicing);
+        }
     }
     if (type == "apply_slot_edits") {
         auto const edits = command->find("edits");
         if (edits == command->end() || !edits->is_array()) return;
-        for (json const& edit : *edits) {
-            if (!edit.is_object() || !edit.contains("type") || !edit["type"].is_string()) continue;
-            std::string const editType = edit["type"];
+        for (auto it = edits->begin(); it != edits->end() && hints.check(); ++it) {
+            json const& edit = *it;
+            if (!edit.is_object()) continue;
+            auto const editNamed = edit.find("type");
+            if (editNamed == edit.end() || !editNamed->is_string()) continue;
+            std::string const& editType = editNamed->get_ref<std::string const&>();
             MemberRow const* editRow = findMemberRow(MemberUnit::slotEdit, editType);
             if (editRow == nullptr) {
-                hints.push_back(unknownName("apply_slot_edits", "slot edit", editType, rowNames(MemberUnit::slotEdit)));
+                hints.add([&] { return unknownName("apply_slot_edits", "slot edit", editType, rowNames(MemberUnit::slotEdit)); });
                 continue;
             }
-            std::string const editOwner = "slot edit " + quote(editType);
-            checkMembers(hints, editOwner, edit, editRow->members, {"type"});
+            std::string const editOwner = "slot edit " + inQuotes(editType);
+            checkMembers(hints, editOwner, edit, memberNames(*editRow), {"type"});
             checkValue(hints, editOwner, edit, "voicingStyle", "style");
+            checkRomanChord(hints, editOwner, edit, "symbol");
         }
     }
 }
 
-void presetHints(Hints& hints, std::string const& type, json const& request) {
+void presetHints(HintList& hints, std::string const& type, json const& request) {
     MemberUnit const unit = type == "rhythm_preset_request" ? MemberUnit::presetAction : MemberUnit::gesturePresetAction;
     auto const action = request.find("action");
     if (action == request.end() || !action->is_string()) return;
-    MemberRow const* row = findMemberRow(unit, action->get<std::string>());
+    std::string const& name = action->get_ref<std::string const&>();
+    MemberRow const* row = findMemberRow(unit, name);
     if (row == nullptr) {
-        hints.push_back(unknownName(type, "action", action->get<std::string>(), rowNames(unit)));
+        hints.add([&] { return unknownName(type, "action", name, rowNames(unit)); });
         return;
     }
-    std::string const owner = type + " " + quote(row->name);
-    checkMembers(hints, owner, request, row->members);
+    std::string const owner = type + " " + inQuotes(row->name);
+    checkMembers(hints, owner, request, memberNames(*row));
     if (unit == MemberUnit::presetAction) checkRhythmEvents(hints, owner, request);
 }
 
-void renderHints(Hints& hints, json const& request) {
+void renderHints(HintList& hints, json const& request) {
     auto const operation = request.find("operation");
     if (operation == request.end() || !operation->is_string()) return;
-    MemberRow const* row = findMemberRow(MemberUnit::renderOperation, operation->get<std::string>());
+    std::string const& name = operation->get_ref<std::string const&>();
+    MemberRow const* row = findMemberRow(MemberUnit::renderOperation, name);
     if (row == nullptr) {
-        hints.push_back(unknownName("render_performance", "operation", operation->get<std::string>(),
-                                    rowNames(MemberUnit::renderOperation)));
+        hints.add([&] { return unknownName("render_performance", "operation", name, rowNames(MemberUnit::renderOperation)); });
         return;
     }
-    checkMembers(hints, "render_performance " + quote(row->name), request, row->members, {"type", "request_id"});
+    checkMembers(hints, "render_performance " + inQuotes(row->name), request, memberNames(*row), {"type", "request_id"});
+}
+
+std::map<std::string, std::vector<std::string>, std::less<>> buildClosedSets() {
+    std::map<std::string, std::vector<std::string>, std::less<>> sets;
+    sets["mode"] = {"major", "minor"};
+    sets["minorScaleType"] = {"natural", "melodic"};
+    sets["diatonicExtension"] = {"3", "7", "9"};
+    sets["genre"] = {genreNames().begin(), genreNames().end()};
+    for (StyleDefinition const& row : styleDefinitions()) sets["style"].emplace_back(row.id);
+    for (RhythmPattern const& pattern : rhythmPatterns()) sets["pattern"].push_back(pattern.id);
+    sets["pattern"].emplace_back("custom");
+    json const& enums = projectDocumentContract()["enums"];
+    sets["part"] = enums["rhythmPart"].get<std::vector<std::string>>();
+    sets["swingMode"] = enums["rhythmSwingMode"].get<std::vector<std::string>>();
+    sets["spellingPreference"] = host::userSettingsContract()["spellingPreference"]["values"].get<std::vector<std::string>>();
+    return sets;
 }
 
 }  // namespace
 
 std::string_view nearestName(std::string_view name, std::vector<std::string_view> const& known) {
+    if (name.size() > kMaxSuggestedNameBytes) return {};
     std::string const wanted = folded(name);
     std::string_view best;
     std::size_t bestDistance = 0;
     for (std::string_view const candidate : known) {
+        if (candidate.size() > kMaxSuggestedNameBytes) continue;
         std::size_t const distance = editDistance(wanted, folded(candidate));
         if (best.empty() || distance < bestDistance) {
             best = candidate;
@@ -310,35 +486,35 @@ std::string_view nearestName(std::string_view name, std::vector<std::string_view
     return bestDistance <= allowed ? best : std::string_view();
 }
 
-std::vector<std::string> closedSet(std::string_view member) {
-    if (member == "mode") return {"major", "minor"};
-    if (member == "minorScaleType") return {"natural", "melodic"};
-    if (member == "diatonicExtension") return {"3", "7", "9"};
-    if (member == "genre") return {genreNames().begin(), genreNames().end()};
-    if (member == "style") {
-        std::vector<std::string> styles;
-        for (auto style = static_cast<int>(VoicingStyle::Closed); style <= static_cast<int>(VoicingStyle::KennyBarron); ++style) {
-            styles.emplace_back(voicingStyleId(static_cast<VoicingStyle>(style)));
-        }
-        return styles;
+std::vector<std::string> const& closedSet(std::string_view member) {
+    static std::map<std::string, std::vector<std::string>, std::less<>> const sets = buildClosedSets();
+    static std::vector<std::string> const none;
+    auto const found = sets.find(member);
+    return found == sets.end() ? none : found->second;
+}
+
+bool looksRomanNumeral(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == 'b' || text[at] == '#')) ++at;
+    std::string numeral;
+    while (at < text.size() && std::string_view("IViv").find(text[at]) != std::string_view::npos) {
+        numeral += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++])));
     }
-    if (member == "pattern") {
-        std::vector<std::string> ids;
-        for (RhythmPattern const& pattern : rhythmPatterns()) ids.push_back(pattern.id);
-        ids.emplace_back("custom");
-        return ids;
-    }
-    if (member == "part") return projectDocumentContract()["enums"]["rhythmPart"].get<std::vector<std::string>>();
-    if (member == "spellingPreference") {
-        return host::userSettingsContract()["spellingPreference"]["values"].get<std::vector<std::string>>();
-    }
-    return {};
+    static constexpr std::array<std::string_view, 7> kNumerals{"I", "II", "III", "IV", "V", "VI", "VII"};
+    if (std::find(kNumerals.begin(), kNumerals.end(), numeral) == kNumerals.end()) return false;
+    // After the numeral a quality ("7", "maj7", "m7b5", "dim", "sus4", "add9"), not a word ("Ivory").
+    std::string_view const rest = text.substr(at);
+    if (rest.empty() || !std::islower(static_cast<unsigned char>(rest[0]))) return true;
+    static constexpr std::array<std::string_view, 5> kQualities{"m", "dim", "sus", "add", "o"};
+    return std::any_of(kQualities.begin(), kQualities.end(),
+                       [&](std::string_view quality) { return rest.substr(0, quality.size()) == quality; });
 }
 
 std::vector<std::string> requestHints(std::string const& type, json const& message) {
-    Hints hints;
-    if (!message.is_object()) return hints;
-    json const& request = message.contains("payload") && message["payload"].is_object() ? message["payload"] : message;
+    HintList hints;
+    if (!message.is_object()) return {};
+    auto const payload = message.find("payload");
+    json const& request = payload != message.end() && payload->is_object() ? *payload : message;
     if (type == "document_command") {
         commandHints(hints, request);
     } else if (type == "rhythm_preset_request" || type == "gesture_preset_request") {
@@ -350,42 +526,58 @@ std::vector<std::string> requestHints(std::string const& type, json const& messa
     } else if (MemberRow const* row = findMemberRow(MemberUnit::request, type)) {
         coreRequestHints(hints, type, request, *row);
     }
-    return hints;
+    return std::move(hints).take();
 }
 
-std::vector<std::string> scriptLineHints(std::string const& line) {
-    std::string type;
-    std::string text;
-    if (!line.empty() && line[0] == '{') {
+std::optional<ScriptLine> readScriptLine(std::string_view line) {
+    if (line.empty() || line.size() > kMaxHintedLineBytes) return std::nullopt;
+    ScriptLine out;
+    std::string_view text;
+    if (line[0] == '{') {
         text = line;
     } else {
         std::size_t const space = line.find_first_of(" \t");
-        if (space == std::string::npos) return {};
-        std::string const selector = line.substr(0, space);
-        std::size_t const start = line.find('{', space);
-        if (start == std::string::npos) return {};
+        std::string_view const selector = line.substr(0, space);
         if (selector == "fromJweb") {
+            if (space == std::string_view::npos) return std::nullopt;
             std::size_t const word = line.find_first_not_of(" \t", space);
-            type = line.substr(word, line.find_first_of(" \t", word) - word);
-        } else if (findRouteInfo(selector) != nullptr) {
-            type = selector;
+            if (word == std::string_view::npos) return std::nullopt;
+            std::size_t const end = line.find_first_of(" \t", word);
+            out.type = std::string(line.substr(word, end == std::string_view::npos ? std::string_view::npos : end - word));
+        } else if (findRouteInfo(std::string(selector)) != nullptr) {
+            out.type = std::string(selector);
         } else {
-            return {};
+            return std::nullopt;
         }
-        text = line.substr(start);
+        std::size_t const start = space == std::string_view::npos ? std::string_view::npos : line.find('{', space);
+        if (start != std::string_view::npos) text = line.substr(start);
     }
-    json const message = json::parse(text, nullptr, false);
-    if (!message.is_object()) return {};
-    if (type.empty()) {
-        auto const named = message.find("type");
-        if (named != message.end() && !named->is_string()) return {};
+    if (text.empty()) {
+        out.message = json(json::value_t::discarded);
+        return out;
+    }
+    ParsedRequestJson parsed = parseRequestJson(text);
+    out.message = parsed.failure ? json(json::value_t::discarded) : std::move(parsed.message);
+    if (out.type.empty() && out.message.is_object()) {
+        auto const named = out.message.find("type");
+        if (named != out.message.end() && !named->is_string()) return out;
         try {
-            type = inferRequestTypeFromContent(message);
+            out.type = inferRequestTypeFromContent(out.message);
         } catch (json::exception const&) {
-            return {};
+            out.type.clear();
         }
     }
-    return requestHints(type, message);
+    return out;
+}
+
+std::vector<std::string> lineHints(ScriptLine const& line) {
+    if (line.type.empty() || !line.message.is_object()) return {};
+    return requestHints(line.type, line.message);
+}
+
+std::vector<std::string> scriptLineHints(std::string_view line) {
+    std::optional<ScriptLine> const read = readScriptLine(line);
+    return read ? lineHints(*read) : std::vector<std::string>{};
 }
 
 }  // namespace tonquill::run

@@ -1,9 +1,12 @@
 // Hints for a script line: slips the engine accepts without a word (a member it does not read, a
-// value outside a closed set it reads as something else, a prevChords entry it drops) or reports
-// one command later (a rhythm pattern id it cannot resolve). The driver prints them on standard
-// error; replies are never changed.
+// value outside a closed set it reads as something else or stores without using, a prevChords
+// entry it drops), or answers with a bare failure (a member of another JSON type, a change without
+// its baseRevision, a Roman numeral as a chord), or reports one command later (a voicing style or
+// rhythm pattern id it cannot resolve). The driver prints them on standard error; replies are
+// never changed. A line is read under the engine's bounds (hint_text.hpp).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,21 +15,37 @@
 
 namespace tonquill::run {
 
-// The hints for one script line as the driver plays it (bare JSON, "SELECTOR {...}" or
-// "fromJweb TYPE {...}"); none for other lines.
-std::vector<std::string> scriptLineHints(std::string const& line);
+// A script line as the hints read it, parsed once.
+struct ScriptLine {
+    std::string type;        // the request type it names or its JSON infers; may be empty
+    nlohmann::json message;  // discarded when the JSON does not parse within the request bounds
+};
+
+// The line (bare JSON, "SELECTOR {...}" or "fromJweb TYPE {...}") as a request; none for another
+// line, and for one longer than kMaxHintedLineBytes (which is then not parsed).
+std::optional<ScriptLine> readScriptLine(std::string_view line);
+
+// The hints for a line read by readScriptLine: at most kMaxHintsPerLine, then "… and N more".
+std::vector<std::string> lineHints(ScriptLine const& line);
+
+// readScriptLine, then lineHints.
+std::vector<std::string> scriptLineHints(std::string_view line);
 
 // The hints for a request of `type` whose JSON is `message` (a wrapper is unwrapped).
 std::vector<std::string> requestHints(std::string const& type, nlohmann::json const& message);
 
-// The closest of `known` to `name` (case, "_" and "-" aside), or empty when none is close.
+// The closest of `known` to `name` (case, " ", "_" and "-" aside), or empty when none is close or
+// `name` is longer than kMaxSuggestedNameBytes.
 //
 //   nearestName("invertion", {"inversion", "octave"}) == "inversion"
 std::string_view nearestName(std::string_view name, std::vector<std::string_view> const& known);
 
 // The values a closed set reads, by the member that names it: "mode", "minorScaleType",
-// "style" (voicing styles, aliases aside), "genre", "pattern" (built-in ids and "custom"), "part",
-// "diatonicExtension", "spellingPreference". Empty for another name.
-std::vector<std::string> closedSet(std::string_view member);
+// "style" (voicing style ids, from the style table), "genre", "pattern" (built-in ids and
+// "custom"), "part", "diatonicExtension", "spellingPreference", "swingMode". Empty for another name.
+std::vector<std::string> const& closedSet(std::string_view member);
+
+// True for a text that reads as a Roman numeral ("V7", "bVII", "ii", "IVmaj7").
+bool looksRomanNumeral(std::string_view text);
 
 }  // namespace tonquill::run

@@ -9,10 +9,16 @@ namespace tonquill::run {
 namespace {
 
 using U = MemberUnit;
+constexpr JsonRead kText = JsonRead::text;
+constexpr JsonRead kNumber = JsonRead::number;
+constexpr JsonRead kBoolean = JsonRead::boolean;
+constexpr bool kChanges = true;  // a command that changes the document
 
 std::vector<MemberRow> buildTable() {
     return {
-        {U::request, "generate_voicing", {"chord", "style", "octave", "inversion", "drop_bass", "octave_shift", "semitone_transpose"}},
+        {U::request, "generate_voicing",
+         {{"chord", kText}, {"style", kText}, {"octave", kNumber}, {"inversion", kNumber}, {"drop_bass", kBoolean},
+          {"octave_shift", kNumber}, {"semitone_transpose", kNumber}}},
         {U::request, "generate_progression",
          {"slots", "key", "auto_voice_lead", "allow_bass_changes", "auto_mode", "semitone_transpose", "spellingPreference",
           "simplifyAccidentals", "source", "fingerprint"},
@@ -24,22 +30,24 @@ std::vector<MemberRow> buildTable() {
           "spellingPreference", "simplifyAccidentals"},
          {"debug_sequence_index", "debug_key_root"}},
         {U::keyObject, "key", {"root", "mode", "minorScaleType"}},
-        {U::request, "parse_chord", {"chord"}},
+        {U::request, "parse_chord", {{"chord", kText}}},
         {U::request, "get_suggestions",
          {"root", "mode", "minorScaleType", "key", "prevChords", "context", "currentChord", "nextChord", "position",
           "voicingStyle", "octave", "drop_bass", "semitone_transpose", "shuffleMode", "mergeVariants", "shuffleSeed",
           "spellingPreference", "simplifyAccidentals"}},
         {U::request, "get_diatonic_chords",
-         {"root", "mode", "minorScaleType", "diatonicExtension", "relativeToRoot", "relativeToMode", "voicingStyle",
-          "octave", "drop_bass", "semitone_transpose", "spellingPreference", "simplifyAccidentals"}},
+         {{"root", kText}, {"mode", kText}, {"minorScaleType", kText}, {"diatonicExtension", kNumber},
+          {"relativeToRoot", kText}, {"relativeToMode", kText}, {"voicingStyle", kText}, {"octave", kNumber},
+          {"drop_bass", kBoolean}, {"semitone_transpose", kNumber}, "spellingPreference", "simplifyAccidentals"}},
         {U::request, "get_voicing_styles", {}},
         {U::request, "get_relevant_voicings", {"chord", "intervals"}},
         {U::request, "get_range_presets", {}},
         {U::request, "get_rhythm_patterns", {}},
         {U::request, "get_supported_qualities", {}},
-        {U::request, "get_available_modifiers", {"chord", "selected", "voicingStyle"}},
+        {U::request, "get_available_modifiers", {{"chord", kText}, "selected", {"voicingStyle", kText}}},
         {U::request, "apply_modifiers",
-         {"chord", "modifiers", "bass", "style", "octave", "inversion", "drop_bass", "octave_shift", "semitone_transpose"}},
+         {{"chord", kText}, "modifiers", "bass", {"style", kText}, {"octave", kNumber}, {"inversion", kNumber},
+          {"drop_bass", kBoolean}, {"octave_shift", kNumber}, {"semitone_transpose", kNumber}}},
         {U::request, "get_version", {}},
         {U::request, "ready", {}},
         {U::request, "read_clipboard", {}},
@@ -51,18 +59,18 @@ std::vector<MemberRow> buildTable() {
         {U::command, "get_document_view", {}},
         {U::command, "get_document_revision", {"revision"}},
         {U::command, "restore_project_snapshot", {"documentState"}},
-        {U::command, "replace_progression_text", {"text", "resetAutoVoicing", "progressionLog", "key", "voicing", "gesture"}},
-        {U::command, "apply_slot_edits", {"edits", "key", "voicing", "gesture"}},
-        {U::command, "transpose_progression", {"semitones"}},
-        {U::command, "set_parallel_mode", {"mode", "minorScaleType"}},
-        {U::command, "apply_generated_progression", {"requestId", "items", "key"}},
-        {U::command, "set_key", {"key"}},
-        {U::command, "set_voicing_policy", {"voicing"}},
-        {U::command, "set_rhythm", {"rhythm"}},
-        {U::command, "set_gesture_defaults", {"gesture"}},
-        {U::command, "set_bass_split", {"bassSplit"}},
-        {U::command, "set_clip_sync", {"clipSync", "bassSplit"}},
-        {U::command, "update_progression_log", {"progressionLog"}},
+        {U::command, "replace_progression_text", {"text", "resetAutoVoicing", "progressionLog", "key", "voicing", "gesture"}, {}, kChanges},
+        {U::command, "apply_slot_edits", {"edits", "key", "voicing", "gesture"}, {}, kChanges},
+        {U::command, "transpose_progression", {"semitones"}, {}, kChanges},
+        {U::command, "set_parallel_mode", {"mode", "minorScaleType"}, {}, kChanges},
+        {U::command, "apply_generated_progression", {"requestId", "items", "key"}, {}, kChanges},
+        {U::command, "set_key", {"key"}, {}, kChanges},
+        {U::command, "set_voicing_policy", {"voicing"}, {}, kChanges},
+        {U::command, "set_rhythm", {"rhythm"}, {}, kChanges},
+        {U::command, "set_gesture_defaults", {"gesture"}, {}, kChanges},
+        {U::command, "set_bass_split", {"bassSplit"}, {}, kChanges},
+        {U::command, "set_clip_sync", {"clipSync", "bassSplit"}, {}, kChanges},
+        {U::command, "update_progression_log", {"progressionLog"}, {}, kChanges},
         {U::command, "commit_revision", {"revision", "originatingTransactionId"}},
         {U::command, "rollback_revision", {"revision", "originatingTransactionId"}},
 
@@ -100,6 +108,24 @@ std::vector<MemberRow> buildTable() {
 std::vector<MemberRow> const& memberTable() {
     static std::vector<MemberRow> const table = buildTable();
     return table;
+}
+
+std::string_view jsonReadName(JsonRead read) {
+    switch (read) {
+        case JsonRead::any: return "any value";
+        case JsonRead::text: return "a string";
+        case JsonRead::number: return "a number";
+        case JsonRead::boolean: return "true or false";
+        case JsonRead::object: return "an object";
+        case JsonRead::array: return "an array";
+    }
+    return "any value";
+}
+
+std::vector<std::string_view> memberNames(MemberRow const& row) {
+    std::vector<std::string_view> names;
+    for (Member const& member : row.members) names.push_back(member.name);
+    return names;
 }
 
 MemberRow const* findMemberRow(MemberUnit unit, std::string_view name) {

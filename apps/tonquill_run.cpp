@@ -48,11 +48,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "preset_library_hint.hpp"
 #include "request_hints.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
 #include "tonquill/generation/corpus/init.hpp"
@@ -346,49 +348,18 @@ void reportCorpusStatus(std::string const& folder) {
               << "); generation and suggestions answer corpus_unavailable\n";
 }
 
-// A preset library that is not JSON fails every request on it with the parser's text alone.
-std::optional<std::string> presetLibraryHint(std::string const& selectorOrType) {
-    tonquill::host::PresetLibraryDefinition const* definition = nullptr;
-    if (selectorOrType == "rhythm_preset_request") definition = &tonquill::host::rhythmPresetLibraryDefinition();
-    if (selectorOrType == "gesture_preset_request") definition = &tonquill::host::gesturePresetLibraryDefinition();
-    if (definition == nullptr) return std::nullopt;
-    std::string path;
-    try {
-        path = tonquill::host::presetLibraryPath(definition->fileName);
-    } catch (std::exception const&) {
-        return std::nullopt;  // no HOME: the request's own reply says so
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string const text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    try {
-        json const library = json::parse(text);
-        static_cast<void>(library);
-    } catch (json::parse_error const& error) {
-        return "the preset library " + path + " does not parse: " + error.what();
-    }
-    return std::nullopt;
-}
-
-// The request type a script line names, when it names one (named message or fromJweb).
-std::string lineRequestType(std::string const& line) {
-    std::istringstream words(line);
-    std::string selector;
-    words >> selector;
-    if (selector == "fromJweb") words >> selector;
-    if (line[0] == '{') {
-        json const message = json::parse(line, nullptr, false);
-        if (message.is_object() && message.contains("type") && message["type"].is_string()) return message["type"];
-        return "";
-    }
-    return selector;
-}
-
+// The line is parsed once for all its hints (none past the largest message the object takes).
 void printHints(std::string const& rawLine, std::size_t number) {
-    std::string const line = trim(rawLine);
-    if (line.empty() || line[0] == '#' || line[0] == '@') return;
-    std::vector<std::string> hints = tonquill::run::scriptLineHints(line);
-    if (std::optional<std::string> library = presetLibraryHint(lineRequestType(line))) hints.push_back(std::move(*library));
+    std::size_t const first = rawLine.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return;
+    // A view of the trimmed line, not a copy: the line may be of any length.
+    std::string_view const line =
+        std::string_view(rawLine).substr(first, rawLine.find_last_not_of(" \t\r\n") - first + 1);
+    if (line[0] == '#' || line[0] == '@') return;
+    std::optional<tonquill::run::ScriptLine> const read = tonquill::run::readScriptLine(line);
+    if (!read) return;
+    std::vector<std::string> hints = tonquill::run::lineHints(*read);
+    if (std::optional<std::string> library = tonquill::run::presetLibraryHint(read->type)) hints.push_back(std::move(*library));
     for (std::string const& hint : hints) std::cerr << "tonquill-run: line " << number << ": hint: " << hint << '\n';
 }
 

@@ -62,7 +62,7 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
          {R"("voicingStyle": "drop3" is none of "closed", "shell")", R"("diatonicExtension": 13 is none of "3", "7", "9" (read as 7))"}},
         {R"(get_suggestions {"root": "C", "mode": "major", "prevChords": ["C", "Amm7", "V7"], "currentChord": "H"})",
          {R"(get_suggestions prevChords entry 2 "Amm7" is no chord symbol; it is left out)",
-          R"(get_suggestions prevChords entry 3 "V7" is no chord symbol (Roman numerals are not read); it is left out)",
+          R"(get_suggestions prevChords entry 3 "V7" is no chord symbol (Roman numerals are output only: the replies give them, requests take chord symbols); it is left out)",
           R"(get_suggestions currentChord "H" is no chord symbol)"}},
         {R"(generate_local_progression {"genre": "Jazz", "length": 4, "key": {"root": "C", "mod": "major"}})",
          {R"(generate_local_progression "genre": "Jazz" is none of "Pop + EDM", "Rock")",
@@ -80,6 +80,34 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
          {R"(set_user_setting has no setting "themes"; did you mean "theme"?)"}},
         {R"(render_performance {"request_id": "r-1", "operation": "phrase", "documentRevision": 0, "bassDisposition": "none", "revision": 0})",
          {R"(render_performance "phrase" has no member "revision" (it reads: operation, documentRevision, bassDisposition, responseTarget))"}},
+        // A value the document stores but cannot use: the hint says what fails next.
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"v-1","baseRevision":0,"command":{"type":"set_voicing_policy","voicing":{"defaultStyle":"Kenny Barron","autoVoiceLeading":true,"allowBassChanges":false,"dropBass":false}}})",
+         {R"(line 2: hint: document_command set_voicing_policy voicing "defaultStyle": "Kenny Barron" is none of "closed", "shell", "anthem", "split", "guide-color", "kenny-barron"; did you mean "kenny-barron"? (it is stored, but the next text entry (replace_progression_text) fails with "auto_voice_lead could not parse one or more slots" and the typed chords are not applied))"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"r-1","baseRevision":0,"command":{"type":"set_rhythm","rhythm":{"pattern":"bosa","customPattern":null,"presetId":null,"shift":0,"retriggerOnBlock":false,"legato":false,"swing":{"mode":"swing4","amount":150}}}})",
+         {R"(rhythm pattern "bosa" is neither built in nor "custom"; did you mean "bossa"?; it is stored, but the document cannot be played with it: a change of a document with chords, this one or the next, fails with "Trigger rhythm preset could not be resolved")",
+          R"(rhythm swing "mode": "swing4" is none of "swing8", "swing16")",
+          R"(rhythm swing "amount": 150 is outside 0 to 100; it is stored and rendered as is: the off-beat plays at 0.75 of each swing unit)"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"k-1","baseRevision":0,"command":{"type":"set_key","key":{"root":"C","mode":"lydian","minorScaleType":"harmonic","transposeOffset":0,"autoKey":false}}})",
+         {R"(set_key key "mode": "lydian" is none of "major", "minor" (it is stored, but the document reads it as "major")",
+          R"(set_key key "minorScaleType": "harmonic" is none of "natural", "melodic" (it is stored, but the document reads it as "natural"))"}},
+        // Answered with a bare failure: the hint names the cause.
+        {R"(generate_voicing {"chord": "C", "style": "closed", "octave": "3", "drop_bass": 1})",
+         {R"(generate_voicing "octave": "3" is a string, but it is read as a number; the request fails with "Request handling failed")",
+          R"(generate_voicing "drop_bass": 1 is a number, but it is read as true or false)"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"k-2","command":{"type":"set_key","key":{"root":"D","mode":"major","minorScaleType":"natural","transposeOffset":0,"autoKey":false}}})",
+         {R"(document_command set_key has no "baseRevision": a change names the revision it starts from)"}},
+        {R"(document_command {"schemaVersion":1,"transactionId":"k-3","baseRevision":"0","command":{"type":"transpose_progression","semitones":2}})",
+         {R"(document_command transpose_progression "baseRevision": "0" is no whole number of 0 or more; the command is refused with "transpose_progression fields are invalid")"}},
+        {R"(document_command {"schemaVersion":1,"transactionId":"v-2","baseRevision":0,"command":{"type":"get_document_view"}})",
+         {R"(document_command get_document_view takes no "baseRevision")"}},
+        {R"(generate_voicing {"chord": "V7", "style": "closed"})",
+         {R"(generate_voicing "chord": "V7" is a Roman numeral; Roman numerals are output only)"}},
+        {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "ii7", "style": "closed"}, {"chord": "bVII", "style": "closed"}]})",
+         {R"(generate_progression slot 1 "chord": "ii7" is a Roman numeral)", R"(generate_progression slot 2 "chord": "bVII" is a Roman numeral)"}},
         // A member the request does not read is named once, whatever its value.
         {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
          {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
@@ -87,6 +115,8 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
         {R"({"type": "generate_voicing", "payload": {"chord": "C", "style": "pop", "octave": 3}, "request_id": "w-1"})", {}},
         {R"(fromJweb get_suggestions {"key": {"root": "A", "mode": "minor"}, "prevChords": [{"symbol": "Am"}, "Dm7"]})", {}},
         {R"(generate_local_progression {"genre": "jazz neo-soul", "length": 4, "key": {"root": "C", "mode": "major"}})", {}},
+        {R"(generate_voicing {"chord": "Bb7", "style": "kenny-barron", "octave": 3, "drop_bass": true})", {}},
+        {R"(document_command {"schemaVersion":1,"transactionId":"s-2","command":{"type":"get_document_view"}})", {}},
     };
     for (Case const& c : cases) {
         DriverRun const run = play(folder, "", c.script + "\n");

@@ -142,7 +142,7 @@ TEST(DriverMembersReference, EveryKnownMemberIsNamedInItsSection) {
         std::string const text = sectionOf(row);
         ASSERT_FALSE(text.empty()) << row.name;
         EXPECT_TRUE(holdsWord(text, std::string(row.name))) << row.name;
-        for (std::string_view const member : row.members) {
+        for (std::string_view const member : tonquill::run::memberNames(row)) {
             EXPECT_TRUE(holdsWord(text, std::string(member))) << row.name << " reads " << member << ", not in its section";
         }
     }
@@ -195,7 +195,7 @@ TEST(DriverMembersReference, ListsMatchTheReference) {
         }
         MemberRow const* known = findMemberRow(MemberUnit::slotEdit, row[0]);
         ASSERT_NE(known, nullptr) << row[0];
-        EXPECT_EQ(named, asSet(known->members)) << row[0];
+        EXPECT_EQ(named, asSet(tonquill::run::memberNames(*known))) << row[0];
     }
 
     // The genres: the reference's list, each one a name generation knows.

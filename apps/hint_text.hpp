@@ -1,0 +1,75 @@
+// The bounds that keep the hints of any line small, and how a hint quotes what the line holds:
+// names and values are cut as the engine cuts the input its error texts echo (256 bytes), a line
+// draws at most 20 hints, and a line the engine would not take as one message draws none.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tonquill/external/to_core_chunk.hpp"
+
+namespace tonquill::run {
+
+// A line longer than the largest message the object reassembles gets no hints (nor a parse).
+inline constexpr std::size_t kMaxHintedLineBytes = host::kMaxToCoreMessageBytes;
+
+inline constexpr std::size_t kMaxHintsPerLine = 20;
+
+// No name the engine reads comes near this length; a longer unknown name gets no "did you mean",
+// so the comparison's table stays small whatever the line.
+inline constexpr std::size_t kMaxSuggestedNameBytes = 64;
+
+// `text` in double quotes, cut as the engine's error texts cut it.
+//
+//   inQuotes("x") == "\"x\""
+std::string inQuotes(std::string_view text);
+
+// A JSON value as the hints show it: its JSON text up to 256 bytes, then "…"; only that much of
+// it is written, however large or deep the value.
+//
+//   shownValue(json{{"a", 1}}) == "{\"a\":1}"
+std::string shownValue(nlohmann::json const& value);
+
+// The members and entries of one line the hints look at, at most: enough for any line a person
+// writes, and it keeps the hints' own work on a line of millions of them to a few milliseconds.
+inline constexpr std::size_t kMaxCheckedItems = 100000;
+
+// The hints of one line: past kMaxHintsPerLine a hint is counted, its text not built.
+class HintList {
+public:
+    // Counts one member or entry looked at; false once kMaxCheckedItems were, and the rest of the
+    // line is then left unchecked.
+    bool check() {
+        if (m_checked == kMaxCheckedItems) {
+            m_unchecked = true;
+            return false;
+        }
+        ++m_checked;
+        return true;
+    }
+
+    template <typename Make>
+    void add(Make&& make) {
+        if (m_texts.size() < kMaxHintsPerLine) {
+            m_texts.push_back(make());
+        } else {
+            ++m_more;
+        }
+    }
+
+    // The hints, the last one "… and N more" when some were left out, and saying so when the line
+    // was not checked to its end.
+    std::vector<std::string> take() &&;
+
+private:
+    std::vector<std::string> m_texts;
+    std::size_t m_more = 0;
+    std::size_t m_checked = 0;
+    bool m_unchecked = false;
+};
+
+}  // namespace tonquill::run

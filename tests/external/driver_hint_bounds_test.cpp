@@ -1,0 +1,161 @@
+// The driver's hints stay small whatever the line: a value nested past the engine's bound, names
+// and values of megabytes, lines of thousands of slips and lines past the largest message draw
+// quoted texts of at most 256 bytes, at most 20 hints and a "did you mean" only for a name of
+// real length; the driver plays such a line without a crash.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver_run_support.hpp"
+
+#ifdef TONQUILL_RUN_HINTS
+#include "hint_text.hpp"
+#include "request_hints.hpp"
+#endif
+
+namespace {
+
+#ifdef TONQUILL_RUN_HINTS
+
+using tonquill::run::kMaxHintedLineBytes;
+using tonquill::run::kMaxHintsPerLine;
+using tonquill::run::kMaxSuggestedNameBytes;
+using tonquill::run::nearestName;
+using tonquill::run::readScriptLine;
+using tonquill::run::scriptLineHints;
+
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+std::string members(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += ",\"unknown" + std::to_string(i) + "\":1";
+    return out;
+}
+
+struct BoundCase {
+    char const* what;
+    std::string line;
+    std::size_t hints;            // how many hints
+    std::string lastHintHolds;    // a fragment of the last one
+    std::size_t longestHint;      // bytes no hint exceeds
+};
+
+TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
+    std::string const name(1 << 20, 'k');
+    BoundCase const cases[] = {
+        {"a value nested past the request bound draws nothing (the engine refuses the line)",
+         R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(66000) + "}", 0, "", 0},
+        {"a value nested within the bound is shown cut",
+         R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(500) + "}", 1,
+         "[\u2026]", 600},
+        {"an unknown setting of a megabyte is quoted cut, with no suggestion",
+         R"(set_user_setting {"transactionId": "s-1", "key": ")" + name + R"(", "value": 1})", 1, "\u2026(1048576 bytes)\"", 1200},
+        {"a value of a megabyte outside its set is quoted cut",
+         R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": ")" + name + R"("})", 1, "\u2026 is none of", 600},
+        {"a member of a megabyte's name", R"(generate_voicing {"chord": "C", ")" + name + R"(": 1})", 1,
+         "\u2026(1048576 bytes)\" (it reads:", 600},
+        {"thousands of unknown members: twenty hints, then the count of the rest",
+         R"(generate_voicing {"chord": "C")" + members(5000) + "}", kMaxHintsPerLine + 1, "\u2026 and 4980 more", 300},
+        {"more members than the hints look at: the rest of the line is left unchecked, and the last hint says so",
+         R"(generate_voicing {"chord": "C")" + members(tonquill::run::kMaxCheckedItems + 50) + "}", kMaxHintsPerLine + 1,
+         "\u2026 and 99979 more; the line was checked no further than its first 100000 members and entries", 300},
+        {"twenty-one slips: twenty hints and one more", R"(generate_voicing {"chord": "C")" + members(21) + "}",
+         kMaxHintsPerLine + 1, "\u2026 and 1 more", 300},
+        {"twenty slips: all of them", R"(generate_voicing {"chord": "C")" + members(20) + "}", kMaxHintsPerLine,
+         "\"unknown9\"", 300},  // members come in name order
+        {"a line past the largest message is not read",
+         R"(generate_voicing {"chord": "C", "invertion": 1, "pad": ")" + std::string(kMaxHintedLineBytes, 'x') + "\"}", 0, "", 0},
+    };
+    for (BoundCase const& c : cases) {
+        std::vector<std::string> const hints = scriptLineHints(c.line);
+        ASSERT_EQ(hints.size(), c.hints) << c.what;
+        if (hints.empty()) continue;
+        EXPECT_NE(hints.back().find(c.lastHintHolds), std::string::npos) << c.what << "\n" << hints.back().substr(0, 400);
+        for (std::string const& hint : hints) EXPECT_LE(hint.size(), c.longestHint) << c.what << "\n" << hint.substr(0, 400);
+    }
+    EXPECT_FALSE(readScriptLine("generate_voicing {\"pad\": \"" + std::string(kMaxHintedLineBytes, 'x') + "\"}"));
+}
+
+TEST(DriverHintBounds, OnlyANameOfRealLengthGetsASuggestion) {
+    std::string const longest(kMaxSuggestedNameBytes, 'a');
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> known;
+        std::string_view expected;
+    } const cases[] = {
+        {"invertion", {"inversion", "octave"}, "inversion"},
+        {"Drop-Bass", {"drop_bass", "octave"}, "drop_bass"},
+        {"styel", {"style", "chord"}, "style"},
+        {"tempo", {"style", "chord"}, ""},
+        {longest + "b", {longest}, ""},  // one edit, but longer than any name the engine reads
+        {longest.substr(1) + "b", {longest}, longest},
+        {std::string(1 << 22, 'x'), {"theme"}, ""},
+    };
+    for (Case const& c : cases) EXPECT_EQ(nearestName(c.name, c.known), c.expected) << c.name.substr(0, 80);
+}
+
+#endif
+
+#ifdef TONQUILL_RUNNER_PATH
+
+using tonquill::testing::fileLines;
+using tonquill::testing::quoted;
+using tonquill::testing::runLines;
+using tonquill::testing::runner;
+using tonquill::testing::ScratchFolder;
+
+// The line that killed the driver: hints on, it is refused by the engine as with --quiet.
+TEST(DriverHintBounds, ADeepValuePlaysWithoutACrash) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const deep = std::string(66000, '[') + std::string(66000, ']');
+    std::string const script =
+        folder.write("deep.txt", R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + deep + "}\n");
+    for (char const* options : {"", "--quiet"}) {
+        int status = -1;
+        std::string const errors = folder.path() + "/stderr.txt";
+        std::vector<std::string> const out =
+            runLines(runner() + " " + options + " " + quoted(script) + " 2>" + quoted(errors), status);
+        EXPECT_EQ(status, 0) << options;
+        ASSERT_EQ(out.size(), 1u) << options;
+        EXPECT_NE(out[0].find("\"ok\":false"), std::string::npos) << out[0].substr(0, 300);
+        EXPECT_TRUE(fileLines(errors).empty()) << options;
+    }
+}
+
+// The library is judged again when it changes: a broken file is named, the mended one no more, and
+// one past the engine's read limit is named by its size, without being read.
+TEST(DriverHintBounds, APresetLibraryIsJudgedAgainWhenItChanges) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const library = "Library/Application Support/Tonquill/rhythm_presets.json";
+    std::string const list = R"(rhythm_preset_request {"transactionId": "l-N", "action": "list"})";
+    auto const listing = [&](int n) { return std::string(list).replace(list.find('N'), 1, std::to_string(n)); };
+    std::string const script = folder.write(
+        "library.txt", "@home-file " + library + " {\"schemaVersion\": \n" + listing(1) + "\n" + listing(2) + "\n" +
+                           "@home-file " + library + " {\"schemaVersion\": 1, \"presets\": []}\n" + listing(3) + "\n" +
+                           "@home-file " + library + " {\"pad\": \"" + std::string(3u << 20, 'x') + "\"}\n" + listing(4) + "\n");
+    std::string const errors = folder.path() + "/stderr.txt";
+    int status = -1;
+    runLines(runner() + " " + quoted(script) + " 2>" + quoted(errors), status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> const lines = fileLines(errors);
+    struct Expected {
+        std::string line;
+        std::string holds;
+    } const expected[] = {
+        {"line 2: hint: ", "rhythm_presets.json does not parse: "},
+        {"line 3: hint: ", "rhythm_presets.json does not parse: "},
+        {"line 7: hint: ", "is 3145739 bytes, more than the 2097152 the engine reads"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << (lines.empty() ? "" : lines[0]);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(expected[i].line), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(expected[i].holds), std::string::npos) << lines[i];
+    }
+}
+
+#endif
+
+}  // namespace
