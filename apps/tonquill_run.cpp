@@ -33,6 +33,12 @@
 //
 // Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a
 // scratch folder removed at exit. --resources DIR takes the corpus files from DIR.
+//
+// The scratch folder (tonquill-run-XXXXXX in $TMPDIR, else /tmp) holds the scratch HOME and the
+// object's bundle with its copy of the corpus, with or without --home. A child process plays the
+// script while this one waits to remove the folder, so it goes however the run ends (an exit,
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE from a closed reader, a crash); the driver then ends as its
+// child did, by the same signal. Only SIGKILL of this process leaves the folder.
 #include <unistd.h>
 
 #include <chrono>
@@ -54,6 +60,7 @@
 #include <nlohmann/json.hpp>
 
 #include "request_hints.hpp"
+#include "scratch_folder.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
 #include "tonquill/generation/corpus/init.hpp"
 #include "tonquill/host/gesture_preset_library.hpp"
@@ -91,7 +98,7 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  --home DIR       use DIR as HOME: settings and presets are read from and kept there\n"
-    "                   (default: a scratch folder removed at exit)\n"
+    "                   (default: a scratch folder in $TMPDIR or /tmp, removed at exit)\n"
     "  --resources DIR  read the corpus files cc.bin, cc-minor.bin and pc.bin from DIR\n"
     "                   (default: the source tree's resources/; missing files are named)\n"
     "  --echo           print each played script line as \"> LINE\" before its replies\n"
@@ -458,12 +465,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "tonquill-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    std::string const scratch = tonquill::run::makeScratchFolder();
+    if (scratch.empty()) {
         std::cerr << "tonquill-run: cannot make a scratch folder: " << std::strerror(errno) << '\n';
         return 2;
     }
-    std::string const scratch = pattern;
     // Absolute, so that a relative --home names the same folder whatever the object opens.
     std::string const homeDir = options.home ? std::filesystem::absolute(*options.home).string() : scratch + "/home";
     std::error_code made;
@@ -475,6 +481,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     ::setenv("HOME", homeDir.c_str(), 1);
+    // From here on a child process plays the script; this one removes the folder when it ends.
+    tonquill::run::watchScratchFolder(scratch);
 
     int status = 2;
     try {
