@@ -23,7 +23,8 @@
 // has no message for (a misspelled "document_comand"), or a message the object drops without a
 // word when it comes without its JSON argument ("parse_chord" alone) is skipped with a warning on
 // standard error naming its line number, and makes the exit status 1. Replies, error replies
-// included, are the object's answers and never change the exit status.
+// included, are the object's answers and never change the exit status. A warning quotes at most
+// 256 bytes of a name or value (a selector, an option, a path), followed by its size.
 //
 // Hints: a request line with a slip the engine takes without a word (a member it does not read,
 // a value outside a closed set, a prevChords entry that is no chord, a rhythm pattern id it cannot
@@ -54,6 +55,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,6 +63,7 @@
 
 #include "request_hints.hpp"
 #include "scratch_folder.hpp"
+#include "tonquill/document/echoed_input.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
 #include "tonquill/generation/corpus/init.hpp"
 #include "tonquill/host/gesture_preset_library.hpp"
@@ -117,6 +120,10 @@ constexpr char kUsage[] =
     "the exit status.\n"
     "\n"
     "Every request, document command and reply: docs/requests.md.\n";
+
+// Names and values a warning quotes (a selector, a path, an option) are cut as the engine cuts
+// what its error texts quote, so a hostile line or argument is not written back whole.
+std::string cut(std::string_view text) { return tonquill::echoedInput(text); }
 
 std::string trim(std::string const& text) {
     auto const first = text.find_first_not_of(" \t\r\n");
@@ -193,7 +200,7 @@ public:
             std::string const selector = line.substr(0, space);
             // The catch-all message would drop it without a word; say so instead of sending it.
             if (m_messageNames.count(selector) == 0) {
-                problem = "the object has no message \"" + selector + "\"";
+                problem = "the object has no message \"" + cut(selector) + "\"";
                 flush();
                 return false;
             }
@@ -348,7 +355,7 @@ void reportCorpusStatus(std::string const& folder) {
             missing += std::string(missing.empty() ? "" : ", ") + name;
         }
     }
-    std::cerr << "tonquill-run: warning: " << status.message << " (looked in " << folder
+    std::cerr << "tonquill-run: warning: " << cut(status.message) << " (looked in " << cut(folder)
               << " for cc.bin, cc-minor.bin and pc.bin; " << (missing.empty() ? "none is missing" : "missing: " + missing)
               << "); generation and suggestions answer corpus_unavailable\n";
 }
@@ -445,11 +452,11 @@ int main(int argc, char** argv) {
             options.script = argument;
         } else {
             if (argument == "--home" || argument == "--resources") {
-                std::cerr << "tonquill-run: option " << argument << " needs a folder\n";
+                std::cerr << "tonquill-run: option " << cut(argument) << " needs a folder\n";
             } else if (argument.rfind("-", 0) == 0 && argument != "-") {
-                std::cerr << "tonquill-run: unknown option " << argument << '\n';
+                std::cerr << "tonquill-run: unknown option " << cut(argument) << '\n';
             } else {
-                std::cerr << "tonquill-run: only one script, got " << *options.script << " and " << argument << '\n';
+                std::cerr << "tonquill-run: only one script, got " << cut(*options.script) << " and " << cut(argument) << '\n';
             }
             std::cerr << "Try 'tonquill-run --help'.\n";
             return 2;
@@ -457,11 +464,11 @@ int main(int argc, char** argv) {
     }
     std::error_code probe;
     if (!std::filesystem::is_directory(options.resources, probe)) {
-        std::cerr << "tonquill-run: --resources " << options.resources << " is not a folder\n";
+        std::cerr << "tonquill-run: --resources " << cut(options.resources) << " is not a folder\n";
         return 2;
     }
     if (options.script && *options.script != "-" && std::filesystem::is_directory(*options.script, probe)) {
-        std::cerr << "tonquill-run: " << *options.script << " is a folder, not a script\n";
+        std::cerr << "tonquill-run: " << cut(*options.script) << " is a folder, not a script\n";
         return 2;
     }
 
@@ -475,7 +482,7 @@ int main(int argc, char** argv) {
     std::error_code made;
     std::filesystem::create_directories(homeDir, made);
     if (made || !std::filesystem::is_directory(homeDir)) {
-        std::cerr << "tonquill-run: cannot use " << homeDir << " as HOME\n";
+        std::cerr << "tonquill-run: cannot use " << cut(homeDir) << " as HOME\n";
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
         return 2;
@@ -493,11 +500,12 @@ int main(int argc, char** argv) {
             if (file) {
                 status = playAll(file, scratch, options);
             } else {
-                std::cerr << "tonquill-run: cannot open " << *options.script << ": " << std::strerror(errno) << '\n';
+                int const error = errno;
+                std::cerr << "tonquill-run: cannot open " << cut(*options.script) << ": " << std::strerror(error) << '\n';
             }
         }
     } catch (std::exception const& error) {
-        std::cerr << "tonquill-run: " << error.what() << '\n';
+        std::cerr << "tonquill-run: " << cut(error.what()) << '\n';
         status = 1;
     }
     std::error_code ignored;
