@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,12 +155,22 @@ private:
     int m_out = -1;
 };
 
-// The process playing the script: the driver's only child.
+// The process playing the script: the driver's only child (found by its parent id in /proc).
 pid_t playerOf(pid_t driver) {
-    std::ifstream children("/proc/" + std::to_string(driver) + "/task/" + std::to_string(driver) + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+        std::size_t const close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 1));
+        std::string state;
+        pid_t parent = -1;
+        if (fields >> state >> parent && parent == driver) return static_cast<pid_t>(std::stol(entry.path().filename()));
+    }
+    return -1;
 }
 
 // Each way a signal reaches a driver waiting for its next script line, with and without --home:
