@@ -23,7 +23,8 @@
 // has no message for (a misspelled "document_comand"), or a message the object drops without a
 // word when it comes without its JSON argument ("parse_chord" alone) is skipped with a warning on
 // standard error naming its line number, and makes the exit status 1. Replies, error replies
-// included, are the object's answers and never change the exit status.
+// included, are the object's answers and never change the exit status. A warning quotes at most
+// 256 bytes of a name or value (a selector, an option, a path), followed by its size.
 //
 // Hints: a request line with a slip the engine takes without a word (a member it does not read,
 // a value outside a closed set, a prevChords entry that is no chord, a rhythm pattern id it cannot
@@ -33,6 +34,12 @@
 //
 // Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a
 // scratch folder removed at exit. --resources DIR takes the corpus files from DIR.
+//
+// The scratch folder (tonquill-run-XXXXXX in $TMPDIR, else /tmp) holds the scratch HOME and the
+// object's bundle with its copy of the corpus, with or without --home. A child process plays the
+// script while this one waits to remove the folder, so it goes however the run ends (an exit,
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE from a closed reader, a crash); the driver then ends as its
+// child did, by the same signal. Only SIGKILL of this process leaves the folder.
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +63,8 @@
 
 #include "preset_library_hint.hpp"
 #include "request_hints.hpp"
+#include "scratch_folder.hpp"
+#include "tonquill/document/echoed_input.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
 #include "tonquill/generation/corpus/init.hpp"
 #include "tonquill/host/gesture_preset_library.hpp"
@@ -93,7 +102,7 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  --home DIR       use DIR as HOME: settings and presets are read from and kept there\n"
-    "                   (default: a scratch folder removed at exit)\n"
+    "                   (default: a scratch folder in $TMPDIR or /tmp, removed at exit)\n"
     "  --resources DIR  read the corpus files cc.bin, cc-minor.bin and pc.bin from DIR\n"
     "                   (default: the source tree's resources/; missing files are named)\n"
     "  --echo           print each played script line as \"> LINE\" before its replies\n"
@@ -112,6 +121,10 @@ constexpr char kUsage[] =
     "the exit status.\n"
     "\n"
     "Every request, document command and reply: docs/requests.md.\n";
+
+// Names and values a warning quotes (a selector, a path, an option) are cut as the engine cuts
+// what its error texts quote, so a hostile line or argument is not written back whole.
+std::string cut(std::string_view text) { return tonquill::echoedInput(text); }
 
 std::string trim(std::string const& text) {
     auto const first = text.find_first_not_of(" \t\r\n");
@@ -188,7 +201,7 @@ public:
             std::string const selector = line.substr(0, space);
             // The catch-all message would drop it without a word; say so instead of sending it.
             if (m_messageNames.count(selector) == 0) {
-                problem = "the object has no message \"" + selector + "\"";
+                problem = "the object has no message \"" + cut(selector) + "\"";
                 flush();
                 return false;
             }
@@ -343,7 +356,7 @@ void reportCorpusStatus(std::string const& folder) {
             missing += std::string(missing.empty() ? "" : ", ") + name;
         }
     }
-    std::cerr << "tonquill-run: warning: " << status.message << " (looked in " << folder
+    std::cerr << "tonquill-run: warning: " << cut(status.message) << " (looked in " << cut(folder)
               << " for cc.bin, cc-minor.bin and pc.bin; " << (missing.empty() ? "none is missing" : "missing: " + missing)
               << "); generation and suggestions answer corpus_unavailable\n";
 }
@@ -409,11 +422,11 @@ int main(int argc, char** argv) {
             options.script = argument;
         } else {
             if (argument == "--home" || argument == "--resources") {
-                std::cerr << "tonquill-run: option " << argument << " needs a folder\n";
+                std::cerr << "tonquill-run: option " << cut(argument) << " needs a folder\n";
             } else if (argument.rfind("-", 0) == 0 && argument != "-") {
-                std::cerr << "tonquill-run: unknown option " << argument << '\n';
+                std::cerr << "tonquill-run: unknown option " << cut(argument) << '\n';
             } else {
-                std::cerr << "tonquill-run: only one script, got " << *options.script << " and " << argument << '\n';
+                std::cerr << "tonquill-run: only one script, got " << cut(*options.script) << " and " << cut(argument) << '\n';
             }
             std::cerr << "Try 'tonquill-run --help'.\n";
             return 2;
@@ -421,31 +434,32 @@ int main(int argc, char** argv) {
     }
     std::error_code probe;
     if (!std::filesystem::is_directory(options.resources, probe)) {
-        std::cerr << "tonquill-run: --resources " << options.resources << " is not a folder\n";
+        std::cerr << "tonquill-run: --resources " << cut(options.resources) << " is not a folder\n";
         return 2;
     }
     if (options.script && *options.script != "-" && std::filesystem::is_directory(*options.script, probe)) {
-        std::cerr << "tonquill-run: " << *options.script << " is a folder, not a script\n";
+        std::cerr << "tonquill-run: " << cut(*options.script) << " is a folder, not a script\n";
         return 2;
     }
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "tonquill-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    std::string const scratch = tonquill::run::makeScratchFolder();
+    if (scratch.empty()) {
         std::cerr << "tonquill-run: cannot make a scratch folder: " << std::strerror(errno) << '\n';
         return 2;
     }
-    std::string const scratch = pattern;
     // Absolute, so that a relative --home names the same folder whatever the object opens.
     std::string const homeDir = options.home ? std::filesystem::absolute(*options.home).string() : scratch + "/home";
     std::error_code made;
     std::filesystem::create_directories(homeDir, made);
     if (made || !std::filesystem::is_directory(homeDir)) {
-        std::cerr << "tonquill-run: cannot use " << homeDir << " as HOME\n";
+        std::cerr << "tonquill-run: cannot use " << cut(homeDir) << " as HOME\n";
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
         return 2;
     }
     ::setenv("HOME", homeDir.c_str(), 1);
+    // From here on a child process plays the script; this one removes the folder when it ends.
+    tonquill::run::watchScratchFolder(scratch);
 
     int status = 2;
     try {
@@ -456,11 +470,12 @@ int main(int argc, char** argv) {
             if (file) {
                 status = playAll(file, scratch, options);
             } else {
-                std::cerr << "tonquill-run: cannot open " << *options.script << ": " << std::strerror(errno) << '\n';
+                int const error = errno;
+                std::cerr << "tonquill-run: cannot open " << cut(*options.script) << ": " << std::strerror(error) << '\n';
             }
         }
     } catch (std::exception const& error) {
-        std::cerr << "tonquill-run: " << error.what() << '\n';
+        std::cerr << "tonquill-run: " << cut(error.what()) << '\n';
         status = 1;
     }
     std::error_code ignored;

@@ -3,7 +3,9 @@
 // error and set the exit status, --help points at the request reference.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,53 @@ TEST(DriverFeedback, UsageErrorsNameTheirCause) {
         std::string first;
         std::getline(stream, first);
         EXPECT_EQ(first.rfind(c.message, 0), 0u) << first;
+    }
+}
+
+// A warning quotes at most 256 bytes of any name or value, as the engine's error texts do: a
+// hostile selector, option or path is named by its start and its size, never written back whole.
+TEST(DriverFeedback, WarningsQuoteAtMost256BytesOfANameOrValue) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const selector(16u << 20, 'x');
+    std::string const script = folder.write("selector.txt", selector + "\nget_version\n");
+    std::string const one = folder.write("one.txt", "get_version\n");
+    std::string const deep = [&] {
+        std::string path = folder.path();
+        while (path.size() <= 300) path += "/folder";
+        return path;
+    }();
+    std::filesystem::create_directories(deep);
+    std::string const notAFolder = folder.write("file", "");
+    std::string const errors = folder.path() + "/stderr.txt";
+    std::string const longName(100'000, 'y');
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string warning;  // the start of the first line on standard error
+        std::size_t quotedBytes;  // the size of the name or value it cuts
+    };
+    Case const cases[] = {
+        {"--quiet " + quoted(script), 1, "tonquill-run: line 1: the object has no message \"xxx", selector.size()},
+        {"--" + longName, 2, "tonquill-run: unknown option --yyy", longName.size() + 2},
+        {quoted(one) + " /" + longName.substr(50'000), 2, "tonquill-run: only one script, got", 50'001},
+        {"--resources /" + longName, 2, "tonquill-run: --resources /yyy", longName.size() + 1},
+        {quoted(deep), 2, "tonquill-run: " + deep.substr(0, 200), deep.size()},
+        {"/" + longName, 2, "tonquill-run: cannot open /yyy", longName.size() + 1},
+        {"--home " + quoted(notAFolder + "/" + longName) + " " + quoted(one), 2, "tonquill-run: cannot use " + notAFolder,
+         notAFolder.size() + 1 + longName.size()},
+        {"--resources " + quoted(deep) + " " + quoted(one), 0, "tonquill-run: warning: Required corpus", deep.size()},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.warning);
+        int status = -1;
+        runLines(runner() + " " + c.arguments + " 2>" + quoted(errors) + " >/dev/null", status);
+        EXPECT_EQ(status, c.status);
+        std::ifstream stream(errors, std::ios::binary);
+        std::string const text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(text.rfind(c.warning, 0), 0u) << text.substr(0, 400);
+        EXPECT_NE(text.find("\u2026(" + std::to_string(c.quotedBytes) + " bytes)"), std::string::npos) << text.substr(0, 400);
+        EXPECT_LT(text.size(), 1024u);
     }
 }
 
