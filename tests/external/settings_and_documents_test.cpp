@@ -127,7 +127,12 @@ TEST_F(SettingsAndDocuments, BridgeAddressedCommandsAreQueuedWithoutTheirTarget)
     sendText("document_command", envelope.dump());
     EXPECT_TRUE(sent().empty());
     host->runMainThread();
-    auto const messages = takeSent();
+    // The restored document also queues a trigger compile, whose "trigger_program" arrives on the
+    // same pass only when the worker happened to finish first: it is not what this test is about.
+    std::vector<Sent> messages;
+    for (auto& message : takeSent()) {
+        if (message.type != "trigger_program") messages.push_back(std::move(message));
+    }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].selector, "toBridge");
     EXPECT_EQ(messages[0].type, "document_revision");
