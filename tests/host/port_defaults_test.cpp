@@ -43,7 +43,7 @@ TEST(OriginalOperationsPort, TheDefaultsFailAHardLinkAndFlushNothing) {
 TEST(OriginalOperationsPort, APresetLibrarySavesAndLoadsBack) {
     auto const port = std::make_shared<OriginalOperationsPort>();
     PresetLibrary library(rhythmPresetLibraryDefinition(), "/home/u/rhythm_presets.json", port);
-    json const events{event(0, 4, "bass", 100)};
+    json const events = json::array({event(0, 4, "bass", 100)});
     auto const created = createRhythmPreset(library, "t1", "Four", 4, events.dump());
     ASSERT_TRUE(created.ok) << created.message;
     json const entry = json::parse(created.entryJson);
