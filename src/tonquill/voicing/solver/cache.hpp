@@ -97,7 +97,8 @@ public:
     }
 
     // Replaces and promotes an existing entry, or inserts at the front and evicts from the back.
-    void put(Key const& key, Value value) {
+    // The key is taken by value: a caller done with its key moves it in, saving a copy.
+    void put(Key key, Value value) {
         auto found = m_index.find(key);
         if (found != m_index.end()) {
             m_weight -= Weigh{}(found->second.first);
@@ -105,14 +106,16 @@ public:
             m_weight += Weigh{}(found->second.first);
             m_order.splice(m_order.begin(), m_order, found->second.second);
         } else {
-            m_order.push_front(key);
+            // The index's copy is made first, so the order list can take the key itself.
+            auto const inserted = m_index.emplace(key, std::make_pair(std::move(value), m_order.end()));
             try {
-                auto const inserted = m_index.emplace(key, std::make_pair(std::move(value), m_order.begin()));
-                m_weight += Weigh{}(inserted.first->second.first);
+                m_order.push_front(std::move(key));
             } catch (...) {
-                m_order.pop_front();
+                m_index.erase(inserted.first);
                 throw;
             }
+            inserted.first->second.second = m_order.begin();
+            m_weight += Weigh{}(inserted.first->second.first);
         }
         while ((m_index.size() > m_capacity || m_weight > m_weightCapacity) && !m_order.empty()) {
             auto const last = m_index.find(m_order.back());

@@ -88,7 +88,11 @@ ChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions co
     if (fixedVoicing) {
         return {std::make_shared<std::vector<CandidateVoicing> const>(1, *fixedVoicing), 1, false, false};
     }
-    ChordCandidateSetup const setup = voicerPortChordSetup(chord, options);
+    return generateChordCandidates(voicerPortChordSetup(chord, options), options, caches, sink);
+}
+
+ChordCandidates generateChordCandidates(ChordCandidateSetup const& setup, VoicerPortOptions const& options,
+                                        VoicerPortCacheState& caches, CandidateSink* sink) {
     if (setup.maxNotes < static_cast<std::int64_t>(setup.pitchClasses.size())) {
         throw std::runtime_error("cannot voice this chord with requested maxNotes without omitting pitch classes");
     }

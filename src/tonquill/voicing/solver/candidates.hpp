@@ -76,6 +76,9 @@ ChordCandidates generateChordCandidates(Chord const& chord, VoicerPortOptions co
                                                   VoicerPortCacheState& caches,
                                                   std::optional<std::vector<int>> const& fixedVoicing,
                                                   CandidateSink* sink = nullptr);
+// The same for a chord without a fixed voicing whose setup the caller has already made.
+ChordCandidates generateChordCandidates(ChordCandidateSetup const& setup, VoicerPortOptions const& options,
+                                        VoicerPortCacheState& caches, CandidateSink* sink = nullptr);
 
 // One enumeration for a floor and a ceiling; non-empty lists are cached, `cacheHit` is set on a hit.
 // Throws "empty pitch-class set not permitted", "cannot voice this pitch-class set with requested

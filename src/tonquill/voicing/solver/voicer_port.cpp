@@ -443,7 +443,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         }
         std::optional<std::vector<int>> const& fixedVoicing = fixed ? fixedChords[i] : kFree;
         KeptSelection selection(scorer, traits, caches, options, !debug);
-        auto const generated = generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
+        auto const generated = setup ? generateChordCandidates(*setup, options, caches, &selection)
+                                     : generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
         if (generated.count == 0) throw std::runtime_error("no legal revoicings found");
         if (debug) {
             appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,

@@ -543,7 +543,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     bool const pruned = run.pruned();
     auto list = run.takeList();
     if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
-        caches.candidates.put(key, list);
+        caches.candidates.put(std::move(key), list);
     }
     return {std::move(list), count, false, pruned};
 }
