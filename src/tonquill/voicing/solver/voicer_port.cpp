@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -90,6 +91,29 @@ bool holdsUnsettled(std::vector<std::int32_t> const& backPointers) {
     return std::find(backPointers.begin(), backPointers.end(), kUnsettled) != backPointers.end();
 }
 
+// Every index of `values` in the order bestIndexes gives (higher first, NaN last, ties by lower
+// index), sorted on integer keys: that order is total, so any sort gives it, and keys compare
+// far faster than the values they stand for.
+std::vector<std::int32_t> indexesBestFirst(std::vector<double> const& values) {
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keyed(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double const value = values[i] == 0.0 ? 0.0 : values[i];  // -0 ties with +0
+        std::uint64_t key = std::numeric_limits<std::uint64_t>::max();  // NaN: last
+        if (!std::isnan(value)) {
+            auto const bits = std::bit_cast<std::uint64_t>(value);
+            // Ascending in the value, then flipped: the highest value gets the lowest key.
+            std::uint64_t const ascending = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+            key = ~ascending;
+            if (key == std::numeric_limits<std::uint64_t>::max()) --key;  // below every NaN
+        }
+        keyed[i] = {key, static_cast<std::int32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::int32_t> order(values.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    return order;
+}
+
 // Unary scores of one chord's candidates into `unary`. Lists over 500 are cut to the best 500
 // (descending score, ties by list order) and the cut list is returned; otherwise null. Roughness is
 // the costly term and only ever lowers a score, so a candidate whose score without it cannot reach
@@ -119,7 +143,7 @@ SharedCandidateList scoreCandidates(VoiceLeadScorer const& scorer, Voicings cons
     std::vector<double> ceilings;
     ceilings.reserve(list.size());
     for (auto const& voicing : list) ceilings.push_back(scorer.unaryWithoutRoughness(voicing, traits));
-    auto const byCeiling = bestIndexes(ceilings, list.size());
+    auto const byCeiling = indexesBestFirst(ceilings);
 
     // Exact scores in ceiling order; `chosen` holds the best so far as a heap whose front is the
     // weakest member.
