@@ -1,5 +1,7 @@
 #include "tonquill/voicing/solver/lazy_search.hpp"
 
+#include "tonquill/voicing/solver/step_scan_detail.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>

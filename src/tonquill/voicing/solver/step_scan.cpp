@@ -1,4 +1,5 @@
 #include "tonquill/voicing/solver/step_scan.hpp"
+#include "tonquill/voicing/solver/step_scan_detail.hpp"
 
 #include <algorithm>
 
@@ -22,6 +23,62 @@ bool nearestFloorBelow(VoiceLeadScorer const& scorer, StepInput const& in, std::
 }
 
 }  // namespace
+
+NearestNoteTable::NearestNoteTable(Voicings const& list) {
+    if (list.empty()) return;
+    int lowest = std::numeric_limits<int>::max();
+    int highest = std::numeric_limits<int>::min();
+    for (auto const& voicing : list) {
+        if (voicing.empty()) return;
+        for (int note : voicing) {
+            if (note < -1000 || note > 1000) return;
+            lowest = std::min(lowest, note);
+            highest = std::max(highest, note);
+        }
+    }
+    m_low = lowest;
+    m_width = static_cast<std::size_t>(highest - lowest + 1);
+    m_rows.assign(list.size() * m_width, 0);
+    for (std::size_t v = 0; v < list.size(); ++v) {
+        auto const& voicing = list[v];
+        std::int32_t* row = m_rows.data() + v * m_width;
+        if (std::is_sorted(voicing.begin(), voicing.end())) {
+            std::size_t k = 0;
+            for (std::size_t x = 0; x < m_width; ++x) {
+                int const note = m_low + static_cast<int>(x);
+                while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
+                int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
+                if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
+                row[x] = nearest;
+            }
+        } else {
+            for (std::size_t x = 0; x < m_width; ++x) {
+                int const note = m_low + static_cast<int>(x);
+                int nearest = std::numeric_limits<int>::max();
+                for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
+                row[x] = nearest;
+            }
+        }
+    }
+    m_usable = true;
+}
+
+std::int64_t NearestNoteTable::nearestSum(std::vector<int> const& notes, std::size_t v) const {
+    std::int32_t const* row = m_rows.data() + v * m_width;
+    auto const last = static_cast<std::int64_t>(m_width) - 1;
+    std::int64_t sum = 0;
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        std::int64_t const x = std::int64_t{notes[i]} - m_low;
+        if (x < 0) {
+            sum += row[0] - x;
+        } else if (x > last) {
+            sum += row[last] + (x - last);
+        } else {
+            sum += row[x];
+        }
+    }
+    return sum;
+}
 
 ScanState& sharedScanState() {
     thread_local ScanState state;
@@ -140,6 +197,29 @@ std::optional<double> transitionThrough(VoiceLeadScorer& scorer, StepInput const
     }
     if (in.memo) in.memo->store(p, j, transition, true, in.memoOwner->bytes(), TransitionMemo::kByteBudget);
     return transition;
+}
+
+DistanceBlock const& StepScan::remadeBlock(std::size_t b, std::size_t needed) {
+    constexpr std::size_t kLanes = DistanceBlock::kLanes;
+    auto& blocks = m_state->blocks;
+    auto& lanesOf = m_state->blockLanes;
+    while (blocks.size() <= b) {
+        blocks.emplace_back();
+        lanesOf.push_back(0);
+    }
+    std::size_t const start = b * kLanes;
+    if (start + lanesOf[b] <= needed) {
+        // Places the order has read already cost nothing to take in now, and spare a later remake.
+        if (m_order) reach(std::min({start + kLanes, m_total, m_order->known()}));
+        std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
+        std::vector<int> const* lanes[kLanes];
+        for (std::size_t k = 0; k < count; ++k) {
+            lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
+        }
+        blocks[b].assign(std::span<std::vector<int> const* const>(lanes, count));
+        lanesOf[b] = count;
+    }
+    return blocks[b];
 }
 
 void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>& scores,
