@@ -52,12 +52,6 @@ void LazySearch::run() {
     }
 }
 
-bool LazySearch::popsAfter(Row::Entry const& a, Row::Entry const& b) {
-    if (a.value != b.value) return a.value < b.value;
-    if (a.tier != b.tier) return a.tier > b.tier;
-    return a.j > b.j;
-}
-
 void LazySearch::requireFinite(double value) {
     if (!std::isfinite(value)) throw LazySearchFallback{};
 }
@@ -137,7 +131,7 @@ LazySearch::Row& LazySearch::heaped(std::size_t t) {
             }
             row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
         }
-        std::make_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
         row.heaped = true;
     }
     return row;
@@ -153,7 +147,7 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     };
     while (row.order.size() <= k) {
         Row::Entry entry = row.heap.front();
-        std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        std::pop_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
         row.heap.pop_back();
         auto const j = static_cast<std::size_t>(entry.j);
         // An entry worked out further that would still come out on top is taken on at once, without a
@@ -169,7 +163,7 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
             continue;
         }
         row.heap.push_back(entry);
-        std::push_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        std::push_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
     }
     return row.order[k];
 }

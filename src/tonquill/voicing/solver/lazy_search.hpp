@@ -86,7 +86,15 @@ private:
 
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
-    static bool popsAfter(Row::Entry const& a, Row::Entry const& b);
+    static bool popsAfter(Row::Entry const& a, Row::Entry const& b) {
+        if (a.value != b.value) return a.value < b.value;
+        if (a.tier != b.tier) return a.tier > b.tier;
+        return a.j > b.j;
+    }
+    // popsAfter as the heap algorithms take it: a type of its own, so they compare inline.
+    struct PopsAfter {
+        bool operator()(Row::Entry const& a, Row::Entry const& b) const { return popsAfter(a, b); }
+    };
 
     static void requireFinite(double value);
 

@@ -262,6 +262,11 @@ private:
 
     bool keyedFor(std::size_t j, double u) const;
 
+    // DistanceBlock::fits of the outlined voicing: one to kMostNotes notes, each a MIDI note.
+    static bool fitsBlock(VoicingOutline const& outline) {
+        return outline.midiNotes && outline.count <= static_cast<std::int64_t>(DistanceBlock::kMostNotes);
+    }
+
     // Whether path + transition = total lies within rounding reach of the best: the reach is far
     // beyond the rounding of two additions of these magnitudes, far inside any bound's margin.
     static bool nearBest(double total, double best, double path, double transition) {

@@ -157,8 +157,8 @@ inline void StepScan::chooseKeyedScan() {
             if (!std::isfinite(m_in.previousScores[static_cast<std::size_t>(p)])) return;
         }
     }
-    for (auto const& voicing : m_in.previous) {
-        if (!DistanceBlock::fits(voicing)) return;
+    for (auto const& outline : m_in.previousOutlines) {
+        if (!fitsBlock(outline)) return;
     }
     m_state->scanRank.resize(m_in.previous.size());
     m_state->blocks.clear();
@@ -222,7 +222,7 @@ inline std::pair<double, std::int32_t> StepScan::relax(std::size_t j, double u, 
 }
 
 inline bool StepScan::keyedFor(std::size_t j, double u) const {
-    return m_keyed && std::isfinite(u) && DistanceBlock::fits(m_in.current[j]);
+    return m_keyed && std::isfinite(u) && fitsBlock(m_in.currentOutlines[j]);
 }
 
 inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
