@@ -105,8 +105,23 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
 
 StepScan& LazySearch::scan(std::size_t t) {
     Row& row = m_rows[t];
-    if (!row.scan) row.scan = std::make_unique<StepScan>(m_scorer, input(t), &m_rows[t - 1]);
+    if (!row.scan) {
+        StepInput const& in = input(t);
+        row.scan = std::make_unique<StepScan>(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
+    }
     return *row.scan;
+}
+
+OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
+    Voicings const* const previous = m_lists[t - 1].get();
+    Voicings const* const current = m_lists[t].get();
+    for (StepGroups const& groups : m_stepGroups) {
+        if (groups.previous == previous && groups.current == current && groups.bassRules == bassRules) {
+            return *groups.rows;
+        }
+    }
+    m_stepGroups.push_back({previous, current, bassRules, std::make_unique<OuterCeilingRows>()});
+    return *m_stepGroups.back().rows;
 }
 
 double LazySearch::restCeiling(std::size_t t) {

@@ -143,6 +143,16 @@ private:
     void unmarkBounded();
 
     std::vector<PricedPair> m_near;
+    // Outer-note rows of the steps, one per pair of lists and bass rules: a pair that recurs
+    // (Dm7 to G7 again) groups its outlines and works its ceilings out once.
+    struct StepGroups {
+        Voicings const* previous;
+        Voicings const* current;
+        bool bassRules;
+        std::unique_ptr<OuterCeilingRows> rows;
+    };
+    std::vector<StepGroups> m_stepGroups;
+    OuterCeilingRows& stepGroups(std::size_t t, bool bassRules);
 
     VoiceLeadScorer& m_scorer;
     std::vector<Chord> const& m_chords;

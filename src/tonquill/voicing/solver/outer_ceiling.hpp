@@ -87,6 +87,11 @@ struct OuterCeilingRows {
     std::vector<TransitionCeiling> base;
     std::vector<std::uint32_t> baseColumn;
     static constexpr std::uint32_t kNoColumn = static_cast<std::uint32_t>(-1);
+    // Rows that steps between the same two lists share (a lazy search): not grouped yet, grouped
+    // with the whole table (every later step takes them over), or grouped a column at a time (a
+    // column held belongs to one step, so later steps group their own).
+    enum class Sharing : std::uint8_t { Fresh, Whole, OwnEach };
+    Sharing sharing = Sharing::Fresh;
 };
 
 // The outer-note ceilings of one step's pairs. Without groups every pair works its ceiling out; with
@@ -127,7 +132,17 @@ public:
         m_grouped = true;
     }
 
+    // Takes over rows that group() filled for the same two lists and rules, with the whole table:
+    // the groups, ceilings and bases are the same values, and every column once filled stays.
+    void adopt() {
+        m_groups = m_rows->member.size();
+        m_oneColumn = false;
+        m_heldColumn = static_cast<std::uint32_t>(-1);
+        m_grouped = true;
+    }
+
     bool grouped() const { return m_grouped; }
+    bool keepsColumns() const { return m_grouped && !m_oneColumn; }
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.

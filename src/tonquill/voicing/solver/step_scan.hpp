@@ -182,7 +182,10 @@ class StepScan {
 public:
     // With `order` the predecessors come from it as far as the scan reads them, and the scan keeps
     // state of its own (several scans are alive at once); otherwise they are ranked at once.
-    StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr);
+    // `groups`, when given, are outer-note rows kept for every step between the same two lists
+    // under the same bass rules: the first such step groups them, later ones take them over.
+    StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr,
+             OuterCeilingRows* groups = nullptr);
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).

@@ -6,10 +6,12 @@
 
 namespace tonquill::detail {
 
-inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order)
+inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order,
+                          OuterCeilingRows* groups)
     : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
       m_state(order ? m_ownState.get() : &sharedScanState()),
-      m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules, m_state->groups),
+      m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules,
+              groups && groups->sharing != OuterCeilingRows::Sharing::OwnEach ? *groups : m_state->groups),
       m_scorer(scorer),
       m_in(in),
       m_order(order) {
@@ -38,7 +40,17 @@ inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, Predeces
     // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
     if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
     // Small steps gain nothing from it.
-    if (scorer.hasCeiling() && n >= kGroupedPredecessors) m_outer.group();
+    if (scorer.hasCeiling() && n >= kGroupedPredecessors) {
+        if (groups && groups->sharing == OuterCeilingRows::Sharing::Whole) {
+            m_outer.adopt();
+        } else {
+            m_outer.group();
+            if (groups && groups->sharing == OuterCeilingRows::Sharing::Fresh) {
+                groups->sharing = m_outer.keepsColumns() ? OuterCeilingRows::Sharing::Whole
+                                                         : OuterCeilingRows::Sharing::OwnEach;
+            }
+        }
+    }
     if (order && m_mode == Mode::BestFirst) {
         order->allowBounds();
         m_bounds = true;
