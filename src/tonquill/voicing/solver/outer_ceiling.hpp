@@ -143,6 +143,9 @@ public:
 
     bool grouped() const { return m_grouped; }
     bool keepsColumns() const { return m_grouped && !m_oneColumn; }
+    // Each candidate's group (grouped only) and the number of candidate groups.
+    std::uint32_t const* candidateGroupOf() const { return m_rows->candidateGroupOf.data(); }
+    std::size_t candidateGroups() const { return m_rows->candidateMember.size(); }
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.

@@ -227,7 +227,9 @@ void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>
     StepScan scan(scorer, in);
     scores.resize(in.current.size());
     backPointers.resize(in.current.size());
-    for (std::size_t j = 0; j < in.current.size(); ++j) {
+    auto& order = searchScratch().settleOrder;
+    scan.settleOrder(order);
+    for (std::uint32_t const j : order) {
         std::tie(scores[j], backPointers[j]) = scan.settle(j, in.currentUnary[j]);
     }
 }

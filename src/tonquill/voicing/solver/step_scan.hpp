@@ -40,6 +40,7 @@ struct SearchScratch {
     std::vector<VoicingOutline> currentOutlines;
     std::vector<double> ceilings;
     std::vector<std::pair<double, std::size_t>> queue;
+    std::vector<std::uint32_t> settleOrder;  // a full step's candidates in the order it settles them
 };
 
 // What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
@@ -208,6 +209,12 @@ public:
     // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
     // alone, or with `everyNote` from all of them (tighter, and dearer).
     double ceiling(std::size_t j, double uCeiling, bool everyNote);
+
+    // The candidates in the order a full step settles them: those alike in outline (sharing every
+    // outer-note ceiling, and the ceiling bases a group keeps) one after another, in index order
+    // among themselves; all in index order without groups. Each candidate's result is its own, so
+    // the order changes none.
+    void settleOrder(std::vector<std::uint32_t>& order) const;
 
     // A first, cheap ceiling: the best predecessor's path with the largest transition any pair
     // can have.

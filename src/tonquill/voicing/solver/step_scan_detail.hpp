@@ -160,6 +160,22 @@ inline double StepScan::roughCeiling(double uCeiling) {
     return (uCeiling + m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])]) + m_transitionCap;
 }
 
+inline void StepScan::settleOrder(std::vector<std::uint32_t>& order) const {
+    std::size_t const m = m_in.current.size();
+    order.resize(m);
+    if (!m_outer.grouped()) {
+        std::iota(order.begin(), order.end(), 0u);
+        return;
+    }
+    // A counting sort by candidate group: stable, so index order within a group.
+    std::uint32_t const* const groupOf = m_outer.candidateGroupOf();
+    thread_local std::vector<std::uint32_t> start;
+    start.assign(m_outer.candidateGroups() + 1, 0);
+    for (std::size_t j = 0; j < m; ++j) ++start[groupOf[j] + 1];
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    for (std::size_t j = 0; j < m; ++j) order[start[groupOf[j]]++] = static_cast<std::uint32_t>(j);
+}
+
 inline void StepScan::chooseKeyedScan() {
     if (!m_outer.grouped() || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
     // A pruned scan stops on its own bound; it must never stop short of the proven one.
