@@ -106,7 +106,25 @@ std::vector<std::int32_t> bestIndexes(std::vector<double> const& values, std::si
         return ranksBefore(values[static_cast<std::size_t>(a)], static_cast<std::size_t>(a),
                            values[static_cast<std::size_t>(b)], static_cast<std::size_t>(b));
     };
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+    // The order is total (ties go by index), so sorting all gives the partial sort's first `keep`;
+    // when most are kept that is the cheaper way. Without NaN a plain comparison decides.
+    auto const kept = order.begin() + static_cast<std::ptrdiff_t>(keep);
+    if (std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
+        double const* const value = values.data();
+        auto const plain = [value](std::int32_t a, std::int32_t b) {
+            double const x = value[a];
+            double const y = value[b];
+            return x > y || (x == y && a < b);
+        };
+        if (2 * keep >= order.size()) {
+            std::sort(order.begin(), order.end(), plain);
+        } else {
+            std::nth_element(order.begin(), kept, order.end(), plain);
+            std::sort(order.begin(), kept, plain);
+        }
+    } else {
+        std::partial_sort(order.begin(), kept, order.end(), before);
+    }
     order.resize(keep);
     return order;
 }
