@@ -45,7 +45,7 @@ void LazySearch::run() {
     for (std::size_t j = 0; j < ceilings.size(); ++j) ceilings[j] = unaryCeiling(last, j);
     StepInput const& in = input(last, &ceilings);
     settleLastStep(m_scorer, in, LastChordScoring{m_traits[last], m_caches}, m_scores[last], m_backs[last],
-                   &m_rows[last - 1]);
+                   &m_rows[last - 1], &stepGroups(last, in.bassRules));
     unmarkBounded();
     for (std::size_t j = 0; j < ceilings.size(); ++j) {
         if (m_backs[last][j] != kUnsettled) requireFinite(m_scores[last][j]);

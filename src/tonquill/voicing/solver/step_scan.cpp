@@ -254,9 +254,9 @@ void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>
 
 void settleLastStep(VoiceLeadScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
-                    PredecessorOrder* order) {
+                    PredecessorOrder* order, OuterCeilingRows* groups) {
     std::size_t const m = in.current.size();
-    StepScan scan(scorer, in, order);
+    StepScan scan(scorer, in, order, groups);
     auto& scratch = searchScratch();
     std::vector<double>& ceilings = scratch.ceilings;
     ceilings.resize(m);

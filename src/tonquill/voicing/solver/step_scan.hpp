@@ -319,8 +319,9 @@ struct LastChordScoring {
 // ceiling first, exactly (roughness and path), until no ceiling left reaches the best exact score.
 // The chosen candidate, its score and its path are those of a full step; every other candidate
 // keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
+// `groups` as StepScan takes them.
 void settleLastStep(VoiceLeadScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
-                    PredecessorOrder* order = nullptr);
+                    PredecessorOrder* order = nullptr, OuterCeilingRows* groups = nullptr);
 
 }  // namespace tonquill::detail
