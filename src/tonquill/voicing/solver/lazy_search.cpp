@@ -120,7 +120,24 @@ OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
             return *groups.rows;
         }
     }
-    m_stepGroups.push_back({previous, current, bassRules, std::make_unique<OuterCeilingRows>()});
+    // A list grouped already in the same place of another pair gives its groups: grouping reads
+    // one list alone.
+    auto rows = std::make_unique<OuterCeilingRows>();
+    for (StepGroups const& groups : m_stepGroups) {
+        OuterCeilingRows const& other = *groups.rows;
+        if (other.sharing == OuterCeilingRows::Sharing::Fresh) continue;
+        if (!rows->previousGrouped && groups.previous == previous) {
+            rows->groupOf = other.groupOf;
+            rows->member = other.member;
+            rows->previousGrouped = true;
+        }
+        if (!rows->currentGrouped && groups.current == current) {
+            rows->candidateGroupOf = other.candidateGroupOf;
+            rows->candidateMember = other.candidateMember;
+            rows->currentGrouped = true;
+        }
+    }
+    m_stepGroups.push_back({previous, current, bassRules, std::move(rows)});
     return *m_stepGroups.back().rows;
 }
 

@@ -92,6 +92,11 @@ struct OuterCeilingRows {
     // column held belongs to one step, so later steps group their own).
     enum class Sharing : std::uint8_t { Fresh, Whole, OwnEach };
     Sharing sharing = Sharing::Fresh;
+    // Set when the groups of the earlier list (groupOf, member) or of the later one
+    // (candidateGroupOf, candidateMember) were taken from other rows over the same list: group()
+    // keeps them. Groups are numbered in order of first appearance, so they are what it would give.
+    bool previousGrouped = false;
+    bool currentGrouped = false;
 };
 
 // The outer-note ceilings of one step's pairs. Without groups every pair works its ceiling out; with
@@ -112,12 +117,16 @@ public:
         // Only the grouping itself reads its table: one per thread serves every step.
         thread_local OutlineGrouping grouping;
         // The earlier voicing's ceiling reads its outer notes and count only.
-        grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
-                         r.groupOf, r.member);
-        grouping.group(m_current, [](VoicingOutline const& o) {
-            return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
-                              static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
-        }, r.candidateGroupOf, r.candidateMember);
+        if (!r.previousGrouped) {
+            grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
+                           r.groupOf, r.member);
+        }
+        if (!r.currentGrouped) {
+            grouping.group(m_current, [](VoicingOutline const& o) {
+                return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
+                                  static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
+            }, r.candidateGroupOf, r.candidateMember);
+        }
         std::size_t const groups = r.member.size();
         // Lists with outlines all unlike keep one column at a time instead of a table.
         std::size_t const columns = groups * r.candidateMember.size() > kTableCells ? 1 : r.candidateMember.size();
