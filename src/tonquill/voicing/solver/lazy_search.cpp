@@ -56,27 +56,25 @@ void LazySearch::requireFinite(double value) {
     if (!std::isfinite(value)) throw LazySearchFallback{};
 }
 
-LazySearch::Row& LazySearch::prepared(std::size_t t) {
+LazySearch::Row& LazySearch::prepareRow(std::size_t t) {
     Row& row = m_rows[t];
-    if (!row.prepared) {
-        row.prepared = true;
-        if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
-        for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
-            if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
-        }
-        if (!row.outlines) {
-            auto outlines = std::make_shared<std::vector<VoicingOutline>>();
-            outlines->reserve(m_lists[t]->size());
-            for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
-            row.outlines = std::move(outlines);
-        }
-        row.counts = noteCountRange(*m_lists[t]);
-        std::size_t const m = m_lists[t]->size();
-        row.tier.assign(m, kNothing);
-        // Rows taken over hold exact scores or ceilings already.
-        if (t < m_reused) {
-            for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? kRough : kSettled;
-        }
+    row.prepared = true;
+    if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
+    for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
+        if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
+    }
+    if (!row.outlines) {
+        auto outlines = std::make_shared<std::vector<VoicingOutline>>();
+        outlines->reserve(m_lists[t]->size());
+        for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
+        row.outlines = std::move(outlines);
+    }
+    row.counts = noteCountRange(*m_lists[t]);
+    std::size_t const m = m_lists[t]->size();
+    row.tier.assign(m, kNothing);
+    // Rows taken over hold exact scores or ceilings already.
+    if (t < m_reused) {
+        for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? kRough : kSettled;
     }
     return row;
 }
@@ -146,26 +144,24 @@ double LazySearch::restCeiling(std::size_t t) {
     return row.heap.empty() ? kNegativeInfinity : row.heap.front().value;
 }
 
-LazySearch::Row& LazySearch::heaped(std::size_t t) {
+LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
-    if (!row.heaped) {
-        std::size_t const m = m_lists[t]->size();
-        row.heap.reserve(m);
-        std::vector<double> const& unary = unaryRow(t).values;
-        StepScan* const step = t == 0 ? nullptr : &scan(t);
-        for (std::size_t j = 0; j < m; ++j) {
-            if (row.tier[j] == kNothing) {
-                requireFinite(unary[j]);
-                double const ceiling = step ? step->roughCeiling(unary[j]) : unary[j];
-                requireFinite(ceiling);
-                m_scores[t][j] = ceiling;
-                row.tier[j] = kRough;
-            }
-            row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
+    std::size_t const m = m_lists[t]->size();
+    row.heap.reserve(m);
+    std::vector<double> const& unary = unaryRow(t).values;
+    StepScan* const step = t == 0 ? nullptr : &scan(t);
+    for (std::size_t j = 0; j < m; ++j) {
+        if (row.tier[j] == kNothing) {
+            requireFinite(unary[j]);
+            double const ceiling = step ? step->roughCeiling(unary[j]) : unary[j];
+            requireFinite(ceiling);
+            m_scores[t][j] = ceiling;
+            row.tier[j] = kRough;
         }
-        std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
-        row.heaped = true;
+        row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
     }
+    std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
+    row.heaped = true;
     return row;
 }
 

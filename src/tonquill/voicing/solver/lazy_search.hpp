@@ -98,7 +98,12 @@ private:
 
     static void requireFinite(double value);
 
-    Row& prepared(std::size_t t);
+    // Called on every read of a row: the check inline, the work out of line.
+    Row& prepared(std::size_t t) {
+        Row& row = m_rows[t];
+        return row.prepared ? row : prepareRow(t);
+    }
+    Row& prepareRow(std::size_t t);
 
     // Row t's unary scores; a row taken over from a session starts with none known.
     UnaryScoreRow& unaryRow(std::size_t t) {
@@ -118,7 +123,11 @@ private:
     double restCeiling(std::size_t t);
 
     // Row t with every entry not yet in its order on its heap, under a ceiling at least.
-    Row& heaped(std::size_t t);
+    Row& heaped(std::size_t t) {
+        Row& row = m_rows[t];
+        return row.heaped ? row : heapRow(t);
+    }
+    Row& heapRow(std::size_t t);
 
     // Entry k of row t's best-first order.
     std::int32_t entryAt(std::size_t t, std::size_t k);
