@@ -101,13 +101,16 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
     return *row.input;
 }
 
-StepScan& LazySearch::scan(std::size_t t) {
+StepScan& LazySearch::makeScan(std::size_t t) {
     Row& row = m_rows[t];
-    if (!row.scan) {
-        StepInput const& in = input(t);
-        row.scan = std::make_unique<StepScan>(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
-    }
+    StepInput const& in = input(t);
+    row.scan = std::make_unique<StepScan>(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
     return *row.scan;
+}
+
+UnaryScoreRow& LazySearch::unknownUnaryRow(std::size_t t) {
+    m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
+    return *m_unary[t];
 }
 
 OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {

@@ -107,9 +107,10 @@ private:
 
     // Row t's unary scores; a row taken over from a session starts with none known.
     UnaryScoreRow& unaryRow(std::size_t t) {
-        if (!m_unary[t]) m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
-        return *m_unary[t];
+        UnaryScoreRow* const row = m_unary[t].get();
+        return row ? *row : unknownUnaryRow(t);
     }
+    UnaryScoreRow& unknownUnaryRow(std::size_t t);
 
     double unaryCeiling(std::size_t t, std::size_t j);
 
@@ -117,7 +118,11 @@ private:
     // unary ceilings to settleLastStep.
     StepInput const& input(std::size_t t, std::vector<double> const* lastUnary = nullptr);
 
-    StepScan& scan(std::size_t t);
+    StepScan& scan(std::size_t t) {
+        StepScan* const made = m_rows[t].scan.get();
+        return made ? *made : makeScan(t);
+    }
+    StepScan& makeScan(std::size_t t);
 
     // The heap's top: no entry of row t past its order so far scores more.
     double restCeiling(std::size_t t);
