@@ -119,6 +119,9 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     double highest = kNegativeInfinity;
     auto const take = [&](std::size_t p) {
         double total = 0.0;
+        // The every-note ceiling is never above the outer-note one (its floor is at least the
+        // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
+        if (everyNote && (uCeiling + m_in.previousScores[p]) + m_outer.of(p, j) <= highest) return true;
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
