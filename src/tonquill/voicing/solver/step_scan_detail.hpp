@@ -117,11 +117,15 @@ inline std::pair<double, std::int32_t> StepScan::settleFromNear(double u, std::s
 inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) {
     if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
     double highest = kNegativeInfinity;
+    // of(p, j) read from j's column directly when grouped: the same values.
+    double const* const into = m_outer.grouped() ? m_outer.into(j) : nullptr;
+    std::uint32_t const* const groupOf = into ? m_outer.groupOf() : nullptr;
+    auto const outerOf = [&](std::size_t p) { return into ? into[groupOf[p]] : m_outer.of(p, j); };
     auto const take = [&](std::size_t p) {
         double total = 0.0;
         // The every-note ceiling is never above the outer-note one (its floor is at least the
         // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
-        if (everyNote && (uCeiling + m_in.previousScores[p]) + m_outer.of(p, j) <= highest) return true;
+        if (everyNote && (uCeiling + m_in.previousScores[p]) + outerOf(p) <= highest) return true;
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
@@ -130,7 +134,7 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
             total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
                                           uCeiling + m_in.previousScores[p]);
         } else {
-            total = (uCeiling + m_in.previousScores[p]) + m_outer.of(p, j);
+            total = (uCeiling + m_in.previousScores[p]) + outerOf(p);
         }
         if (std::isnan(total) || total > highest) highest = total;
         return !std::isnan(highest);
