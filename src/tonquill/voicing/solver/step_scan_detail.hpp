@@ -118,23 +118,23 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
     double highest = kNegativeInfinity;
     // of(p, j) read from j's column directly when grouped: the same values.
-    double const* const into = m_outer.grouped() ? m_outer.into(j) : nullptr;
+    double const* const into = !everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
     std::uint32_t const* const groupOf = into ? m_outer.groupOf() : nullptr;
-    auto const outerOf = [&](std::size_t p) { return into ? into[groupOf[p]] : m_outer.of(p, j); };
     auto const take = [&](std::size_t p) {
         double total = 0.0;
-        // The every-note ceiling is never above the outer-note one (its floor is at least the
-        // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
-        if (everyNote && (uCeiling + m_in.previousScores[p]) + outerOf(p) <= highest) return true;
+        double const path = uCeiling + m_in.previousScores[p];
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
-            std::int64_t const floor = VoiceLeadScorer::fullAlignmentFloor(
-                m_in.previous[p], m_in.current[j], VoiceLeadScorer::quickAlignmentFloor(from, to));
-            total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
-                                          uCeiling + m_in.previousScores[p]);
+            TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_in.bassRules);
+            std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
+            // The every-note ceiling is never above the outer-note one (its floor is at least the
+            // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
+            if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
+            std::int64_t const floor = VoiceLeadScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], quick);
+            total = m_scorer.ceilingTotal(base, floor, path);
         } else {
-            total = (uCeiling + m_in.previousScores[p]) + outerOf(p);
+            total = path + (into ? into[groupOf[p]] : m_outer.of(p, j));
         }
         if (std::isnan(total) || total > highest) highest = total;
         return !std::isnan(highest);
