@@ -1,5 +1,7 @@
 #include "tonquill/voicing/solver/lazy_search.hpp"
 
+#include "tonquill/voicing/solver/step_scan_detail.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -43,44 +45,36 @@ void LazySearch::run() {
     for (std::size_t j = 0; j < ceilings.size(); ++j) ceilings[j] = unaryCeiling(last, j);
     StepInput const& in = input(last, &ceilings);
     settleLastStep(m_scorer, in, LastChordScoring{m_traits[last], m_caches}, m_scores[last], m_backs[last],
-                   &m_rows[last - 1]);
+                   &m_rows[last - 1], &stepGroups(last, in.bassRules));
     unmarkBounded();
     for (std::size_t j = 0; j < ceilings.size(); ++j) {
         if (m_backs[last][j] != kUnsettled) requireFinite(m_scores[last][j]);
     }
 }
 
-bool LazySearch::popsAfter(Row::Entry const& a, Row::Entry const& b) {
-    if (a.value != b.value) return a.value < b.value;
-    if (a.tier != b.tier) return a.tier > b.tier;
-    return a.j > b.j;
-}
-
 void LazySearch::requireFinite(double value) {
     if (!std::isfinite(value)) throw LazySearchFallback{};
 }
 
-LazySearch::Row& LazySearch::prepared(std::size_t t) {
+LazySearch::Row& LazySearch::prepareRow(std::size_t t) {
     Row& row = m_rows[t];
-    if (!row.prepared) {
-        row.prepared = true;
-        if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
-        for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
-            if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
-        }
-        if (!row.outlines) {
-            auto outlines = std::make_shared<std::vector<VoicingOutline>>();
-            outlines->reserve(m_lists[t]->size());
-            for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
-            row.outlines = std::move(outlines);
-        }
-        row.counts = noteCountRange(*m_lists[t]);
-        std::size_t const m = m_lists[t]->size();
-        row.tier.assign(m, kNothing);
-        // Rows taken over hold exact scores or ceilings already.
-        if (t < m_reused) {
-            for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? kRough : kSettled;
-        }
+    row.prepared = true;
+    if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
+    for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
+        if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
+    }
+    if (!row.outlines) {
+        auto outlines = std::make_shared<std::vector<VoicingOutline>>();
+        outlines->reserve(m_lists[t]->size());
+        for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
+        row.outlines = std::move(outlines);
+    }
+    row.counts = noteCountRange(*m_lists[t]);
+    std::size_t const m = m_lists[t]->size();
+    row.tier.assign(m, kNothing);
+    // Rows taken over hold exact scores or ceilings already.
+    if (t < m_reused) {
+        for (std::size_t j = 0; j < m; ++j) row.tier[j] = m_backs[t][j] == kUnsettled ? kRough : kSettled;
     }
     return row;
 }
@@ -107,10 +101,45 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
     return *row.input;
 }
 
-StepScan& LazySearch::scan(std::size_t t) {
+StepScan& LazySearch::makeScan(std::size_t t) {
     Row& row = m_rows[t];
-    if (!row.scan) row.scan = std::make_unique<StepScan>(m_scorer, input(t), &m_rows[t - 1]);
+    StepInput const& in = input(t);
+    row.scan = std::make_unique<StepScan>(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
     return *row.scan;
+}
+
+UnaryScoreRow& LazySearch::unknownUnaryRow(std::size_t t) {
+    m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
+    return *m_unary[t];
+}
+
+OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
+    Voicings const* const previous = m_lists[t - 1].get();
+    Voicings const* const current = m_lists[t].get();
+    for (StepGroups const& groups : m_stepGroups) {
+        if (groups.previous == previous && groups.current == current && groups.bassRules == bassRules) {
+            return *groups.rows;
+        }
+    }
+    // A list grouped already in the same place of another pair gives its groups: grouping reads
+    // one list alone.
+    auto rows = std::make_unique<OuterCeilingRows>();
+    for (StepGroups const& groups : m_stepGroups) {
+        OuterCeilingRows const& other = *groups.rows;
+        if (other.sharing == OuterCeilingRows::Sharing::Fresh) continue;
+        if (!rows->previousGrouped && groups.previous == previous) {
+            rows->groupOf = other.groupOf;
+            rows->member = other.member;
+            rows->previousGrouped = true;
+        }
+        if (!rows->currentGrouped && groups.current == current) {
+            rows->candidateGroupOf = other.candidateGroupOf;
+            rows->candidateMember = other.candidateMember;
+            rows->currentGrouped = true;
+        }
+    }
+    m_stepGroups.push_back({previous, current, bassRules, std::move(rows)});
+    return *m_stepGroups.back().rows;
 }
 
 double LazySearch::restCeiling(std::size_t t) {
@@ -118,26 +147,24 @@ double LazySearch::restCeiling(std::size_t t) {
     return row.heap.empty() ? kNegativeInfinity : row.heap.front().value;
 }
 
-LazySearch::Row& LazySearch::heaped(std::size_t t) {
+LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
-    if (!row.heaped) {
-        std::size_t const m = m_lists[t]->size();
-        row.heap.reserve(m);
-        std::vector<double> const& unary = unaryRow(t).values;
-        StepScan* const step = t == 0 ? nullptr : &scan(t);
-        for (std::size_t j = 0; j < m; ++j) {
-            if (row.tier[j] == kNothing) {
-                requireFinite(unary[j]);
-                double const ceiling = step ? step->roughCeiling(unary[j]) : unary[j];
-                requireFinite(ceiling);
-                m_scores[t][j] = ceiling;
-                row.tier[j] = kRough;
-            }
-            row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
+    std::size_t const m = m_lists[t]->size();
+    row.heap.reserve(m);
+    std::vector<double> const& unary = unaryRow(t).values;
+    StepScan* const step = t == 0 ? nullptr : &scan(t);
+    for (std::size_t j = 0; j < m; ++j) {
+        if (row.tier[j] == kNothing) {
+            requireFinite(unary[j]);
+            double const ceiling = step ? step->roughCeiling(unary[j]) : unary[j];
+            requireFinite(ceiling);
+            m_scores[t][j] = ceiling;
+            row.tier[j] = kRough;
         }
-        std::make_heap(row.heap.begin(), row.heap.end(), popsAfter);
-        row.heaped = true;
+        row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
     }
+    std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
+    row.heaped = true;
     return row;
 }
 
@@ -151,7 +178,7 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     };
     while (row.order.size() <= k) {
         Row::Entry entry = row.heap.front();
-        std::pop_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        std::pop_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
         row.heap.pop_back();
         auto const j = static_cast<std::size_t>(entry.j);
         // An entry worked out further that would still come out on top is taken on at once, without a
@@ -167,7 +194,7 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
             continue;
         }
         row.heap.push_back(entry);
-        std::push_heap(row.heap.begin(), row.heap.end(), popsAfter);
+        std::push_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
     }
     return row.order[k];
 }

@@ -86,17 +86,31 @@ private:
 
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
-    static bool popsAfter(Row::Entry const& a, Row::Entry const& b);
+    static bool popsAfter(Row::Entry const& a, Row::Entry const& b) {
+        if (a.value != b.value) return a.value < b.value;
+        if (a.tier != b.tier) return a.tier > b.tier;
+        return a.j > b.j;
+    }
+    // popsAfter as the heap algorithms take it: a type of its own, so they compare inline.
+    struct PopsAfter {
+        bool operator()(Row::Entry const& a, Row::Entry const& b) const { return popsAfter(a, b); }
+    };
 
     static void requireFinite(double value);
 
-    Row& prepared(std::size_t t);
+    // Called on every read of a row: the check inline, the work out of line.
+    Row& prepared(std::size_t t) {
+        Row& row = m_rows[t];
+        return row.prepared ? row : prepareRow(t);
+    }
+    Row& prepareRow(std::size_t t);
 
     // Row t's unary scores; a row taken over from a session starts with none known.
     UnaryScoreRow& unaryRow(std::size_t t) {
-        if (!m_unary[t]) m_unary[t] = UnaryScoreRow::unknown(m_lists[t]->size());
-        return *m_unary[t];
+        UnaryScoreRow* const row = m_unary[t].get();
+        return row ? *row : unknownUnaryRow(t);
     }
+    UnaryScoreRow& unknownUnaryRow(std::size_t t);
 
     double unaryCeiling(std::size_t t, std::size_t j);
 
@@ -104,13 +118,21 @@ private:
     // unary ceilings to settleLastStep.
     StepInput const& input(std::size_t t, std::vector<double> const* lastUnary = nullptr);
 
-    StepScan& scan(std::size_t t);
+    StepScan& scan(std::size_t t) {
+        StepScan* const made = m_rows[t].scan.get();
+        return made ? *made : makeScan(t);
+    }
+    StepScan& makeScan(std::size_t t);
 
     // The heap's top: no entry of row t past its order so far scores more.
     double restCeiling(std::size_t t);
 
     // Row t with every entry not yet in its order on its heap, under a ceiling at least.
-    Row& heaped(std::size_t t);
+    Row& heaped(std::size_t t) {
+        Row& row = m_rows[t];
+        return row.heaped ? row : heapRow(t);
+    }
+    Row& heapRow(std::size_t t);
 
     // Entry k of row t's best-first order.
     std::int32_t entryAt(std::size_t t, std::size_t k);
@@ -135,6 +157,16 @@ private:
     void unmarkBounded();
 
     std::vector<PricedPair> m_near;
+    // Outer-note rows of the steps, one per pair of lists and bass rules: a pair that recurs
+    // (Dm7 to G7 again) groups its outlines and works its ceilings out once.
+    struct StepGroups {
+        Voicings const* previous;
+        Voicings const* current;
+        bool bassRules;
+        std::unique_ptr<OuterCeilingRows> rows;
+    };
+    std::vector<StepGroups> m_stepGroups;
+    OuterCeilingRows& stepGroups(std::size_t t, bool bassRules);
 
     VoiceLeadScorer& m_scorer;
     std::vector<Chord> const& m_chords;

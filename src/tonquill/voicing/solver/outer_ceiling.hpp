@@ -87,6 +87,16 @@ struct OuterCeilingRows {
     std::vector<TransitionCeiling> base;
     std::vector<std::uint32_t> baseColumn;
     static constexpr std::uint32_t kNoColumn = static_cast<std::uint32_t>(-1);
+    // Rows that steps between the same two lists share (a lazy search): not grouped yet, grouped
+    // with the whole table (every later step takes them over), or grouped a column at a time (a
+    // column held belongs to one step, so later steps group their own).
+    enum class Sharing : std::uint8_t { Fresh, Whole, OwnEach };
+    Sharing sharing = Sharing::Fresh;
+    // Set when the groups of the earlier list (groupOf, member) or of the later one
+    // (candidateGroupOf, candidateMember) were taken from other rows over the same list: group()
+    // keeps them. Groups are numbered in order of first appearance, so they are what it would give.
+    bool previousGrouped = false;
+    bool currentGrouped = false;
 };
 
 // The outer-note ceilings of one step's pairs. Without groups every pair works its ceiling out; with
@@ -107,12 +117,16 @@ public:
         // Only the grouping itself reads its table: one per thread serves every step.
         thread_local OutlineGrouping grouping;
         // The earlier voicing's ceiling reads its outer notes and count only.
-        grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
-                         r.groupOf, r.member);
-        grouping.group(m_current, [](VoicingOutline const& o) {
-            return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
-                              static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
-        }, r.candidateGroupOf, r.candidateMember);
+        if (!r.previousGrouped) {
+            grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
+                           r.groupOf, r.member);
+        }
+        if (!r.currentGrouped) {
+            grouping.group(m_current, [](VoicingOutline const& o) {
+                return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
+                                  static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
+            }, r.candidateGroupOf, r.candidateMember);
+        }
         std::size_t const groups = r.member.size();
         // Lists with outlines all unlike keep one column at a time instead of a table.
         std::size_t const columns = groups * r.candidateMember.size() > kTableCells ? 1 : r.candidateMember.size();
@@ -127,7 +141,20 @@ public:
         m_grouped = true;
     }
 
+    // Takes over rows that group() filled for the same two lists and rules, with the whole table:
+    // the groups, ceilings and bases are the same values, and every column once filled stays.
+    void adopt() {
+        m_groups = m_rows->member.size();
+        m_oneColumn = false;
+        m_heldColumn = static_cast<std::uint32_t>(-1);
+        m_grouped = true;
+    }
+
     bool grouped() const { return m_grouped; }
+    bool keepsColumns() const { return m_grouped && !m_oneColumn; }
+    // Each candidate's group (grouped only) and the number of candidate groups.
+    std::uint32_t const* candidateGroupOf() const { return m_rows->candidateGroupOf.data(); }
+    std::size_t candidateGroups() const { return m_rows->candidateMember.size(); }
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.

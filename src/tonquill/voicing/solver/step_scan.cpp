@@ -1,4 +1,5 @@
 #include "tonquill/voicing/solver/step_scan.hpp"
+#include "tonquill/voicing/solver/step_scan_detail.hpp"
 
 #include <algorithm>
 
@@ -22,6 +23,62 @@ bool nearestFloorBelow(VoiceLeadScorer const& scorer, StepInput const& in, std::
 }
 
 }  // namespace
+
+NearestNoteTable::NearestNoteTable(Voicings const& list) {
+    if (list.empty()) return;
+    int lowest = std::numeric_limits<int>::max();
+    int highest = std::numeric_limits<int>::min();
+    for (auto const& voicing : list) {
+        if (voicing.empty()) return;
+        for (int note : voicing) {
+            if (note < -1000 || note > 1000) return;
+            lowest = std::min(lowest, note);
+            highest = std::max(highest, note);
+        }
+    }
+    m_low = lowest;
+    m_width = static_cast<std::size_t>(highest - lowest + 1);
+    m_rows.assign(list.size() * m_width, 0);
+    for (std::size_t v = 0; v < list.size(); ++v) {
+        auto const& voicing = list[v];
+        std::int32_t* row = m_rows.data() + v * m_width;
+        if (std::is_sorted(voicing.begin(), voicing.end())) {
+            std::size_t k = 0;
+            for (std::size_t x = 0; x < m_width; ++x) {
+                int const note = m_low + static_cast<int>(x);
+                while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
+                int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
+                if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
+                row[x] = nearest;
+            }
+        } else {
+            for (std::size_t x = 0; x < m_width; ++x) {
+                int const note = m_low + static_cast<int>(x);
+                int nearest = std::numeric_limits<int>::max();
+                for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
+                row[x] = nearest;
+            }
+        }
+    }
+    m_usable = true;
+}
+
+std::int64_t NearestNoteTable::nearestSum(std::vector<int> const& notes, std::size_t v) const {
+    std::int32_t const* row = m_rows.data() + v * m_width;
+    auto const last = static_cast<std::int64_t>(m_width) - 1;
+    std::int64_t sum = 0;
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        std::int64_t const x = std::int64_t{notes[i]} - m_low;
+        if (x < 0) {
+            sum += row[0] - x;
+        } else if (x > last) {
+            sum += row[last] + (x - last);
+        } else {
+            sum += row[x];
+        }
+    }
+    return sum;
+}
 
 ScanState& sharedScanState() {
     thread_local ScanState state;
@@ -49,7 +106,25 @@ std::vector<std::int32_t> bestIndexes(std::vector<double> const& values, std::si
         return ranksBefore(values[static_cast<std::size_t>(a)], static_cast<std::size_t>(a),
                            values[static_cast<std::size_t>(b)], static_cast<std::size_t>(b));
     };
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+    // The order is total (ties go by index), so sorting all gives the partial sort's first `keep`;
+    // when most are kept that is the cheaper way. Without NaN a plain comparison decides.
+    auto const kept = order.begin() + static_cast<std::ptrdiff_t>(keep);
+    if (std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); })) {
+        double const* const value = values.data();
+        auto const plain = [value](std::int32_t a, std::int32_t b) {
+            double const x = value[a];
+            double const y = value[b];
+            return x > y || (x == y && a < b);
+        };
+        if (2 * keep >= order.size()) {
+            std::sort(order.begin(), order.end(), plain);
+        } else {
+            std::nth_element(order.begin(), kept, order.end(), plain);
+            std::sort(order.begin(), kept, plain);
+        }
+    } else {
+        std::partial_sort(order.begin(), kept, order.end(), before);
+    }
     order.resize(keep);
     return order;
 }
@@ -142,21 +217,46 @@ std::optional<double> transitionThrough(VoiceLeadScorer& scorer, StepInput const
     return transition;
 }
 
+DistanceBlock const& StepScan::remadeBlock(std::size_t b, std::size_t needed) {
+    constexpr std::size_t kLanes = DistanceBlock::kLanes;
+    auto& blocks = m_state->blocks;
+    auto& lanesOf = m_state->blockLanes;
+    while (blocks.size() <= b) {
+        blocks.emplace_back();
+        lanesOf.push_back(0);
+    }
+    std::size_t const start = b * kLanes;
+    if (start + lanesOf[b] <= needed) {
+        // Places the order has read already cost nothing to take in now, and spare a later remake.
+        if (m_order) reach(std::min({start + kLanes, m_total, m_order->known()}));
+        std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
+        std::vector<int> const* lanes[kLanes];
+        for (std::size_t k = 0; k < count; ++k) {
+            lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
+        }
+        blocks[b].assign(std::span<std::vector<int> const* const>(lanes, count));
+        lanesOf[b] = count;
+    }
+    return blocks[b];
+}
+
 void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>& scores,
                std::vector<std::int32_t>& backPointers) {
     StepScan scan(scorer, in);
     scores.resize(in.current.size());
     backPointers.resize(in.current.size());
-    for (std::size_t j = 0; j < in.current.size(); ++j) {
+    auto& order = searchScratch().settleOrder;
+    scan.settleOrder(order);
+    for (std::uint32_t const j : order) {
         std::tie(scores[j], backPointers[j]) = scan.settle(j, in.currentUnary[j]);
     }
 }
 
 void settleLastStep(VoiceLeadScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
-                    PredecessorOrder* order) {
+                    PredecessorOrder* order, OuterCeilingRows* groups) {
     std::size_t const m = in.current.size();
-    StepScan scan(scorer, in, order);
+    StepScan scan(scorer, in, order, groups);
     auto& scratch = searchScratch();
     std::vector<double>& ceilings = scratch.ceilings;
     ceilings.resize(m);

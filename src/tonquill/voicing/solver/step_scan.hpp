@@ -40,6 +40,7 @@ struct SearchScratch {
     std::vector<VoicingOutline> currentOutlines;
     std::vector<double> ceilings;
     std::vector<std::pair<double, std::size_t>> queue;
+    std::vector<std::uint32_t> settleOrder;  // a full step's candidates in the order it settles them
 };
 
 // What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
@@ -116,64 +117,12 @@ bool listPairRecurs(TransitionMemo const& memo, std::vector<SharedCandidateList>
 class NearestNoteTable {
 public:
     NearestNoteTable() = default;
-    explicit NearestNoteTable(Voicings const& list) {
-        if (list.empty()) return;
-        int lowest = std::numeric_limits<int>::max();
-        int highest = std::numeric_limits<int>::min();
-        for (auto const& voicing : list) {
-            if (voicing.empty()) return;
-            for (int note : voicing) {
-                if (note < -1000 || note > 1000) return;
-                lowest = std::min(lowest, note);
-                highest = std::max(highest, note);
-            }
-        }
-        m_low = lowest;
-        m_width = static_cast<std::size_t>(highest - lowest + 1);
-        m_rows.assign(list.size() * m_width, 0);
-        for (std::size_t v = 0; v < list.size(); ++v) {
-            auto const& voicing = list[v];
-            std::int32_t* row = m_rows.data() + v * m_width;
-            if (std::is_sorted(voicing.begin(), voicing.end())) {
-                std::size_t k = 0;
-                for (std::size_t x = 0; x < m_width; ++x) {
-                    int const note = m_low + static_cast<int>(x);
-                    while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
-                    int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
-                    if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
-                    row[x] = nearest;
-                }
-            } else {
-                for (std::size_t x = 0; x < m_width; ++x) {
-                    int const note = m_low + static_cast<int>(x);
-                    int nearest = std::numeric_limits<int>::max();
-                    for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
-                    row[x] = nearest;
-                }
-            }
-        }
-        m_usable = true;
-    }
+    explicit NearestNoteTable(Voicings const& list);
 
     bool usable() const { return m_usable; }
 
     // For each note of `notes` after the first, the distance to the nearest note of voicing v, summed.
-    std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const {
-        std::int32_t const* row = m_rows.data() + v * m_width;
-        auto const last = static_cast<std::int64_t>(m_width) - 1;
-        std::int64_t sum = 0;
-        for (std::size_t i = 1; i < notes.size(); ++i) {
-            std::int64_t const x = std::int64_t{notes[i]} - m_low;
-            if (x < 0) {
-                sum += row[0] - x;
-            } else if (x > last) {
-                sum += row[last] + (x - last);
-            } else {
-                sum += row[x];
-            }
-        }
-        return sum;
-    }
+    std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const;
 
 private:
     std::vector<std::int32_t> m_rows;
@@ -228,68 +177,20 @@ struct PricedPair {
 
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order
 // is settled once per step, so any candidate's best path comes out the same whether the whole row
-// is worked out or only some of its candidates are.
+// is worked out or only some of its candidates are. Its body is in step_scan_detail.hpp, included
+// by the files that run scans.
 class StepScan {
 public:
     // With `order` the predecessors come from it as far as the scan reads them, and the scan keeps
     // state of its own (several scans are alive at once); otherwise they are ranked at once.
-    StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr)
-        : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
-          m_state(order ? m_ownState.get() : &sharedScanState()),
-          m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules, m_state->groups),
-          m_scorer(scorer),
-          m_in(in),
-          m_order(order) {
-        std::size_t const n = in.previous.size();
-        if (n > kVoicerPortMaxPredecessors) {
-            // The best 160 predecessors, best first; the scan stops once even the most favourable
-            // transition could not beat the score already found.
-            m_mode = Mode::Pruned;
-            m_total = kVoicerPortMaxPredecessors;
-            if (!order) m_predecessors = bestIndexes(in.previousScores, kVoicerPortMaxPredecessors);
-        } else if (!std::isfinite(in.exactBound)) {
-            // Reads every predecessor by index: only a fully worked-out row can be read so.
-            if (order) throw LazySearchFallback{};
-            m_mode = Mode::Every;
-            m_total = n;
-        } else {
-            // Every predecessor counts and ties go to the lowest index. Scanning best first with a
-            // proven bound gives exactly that answer while skipping predecessors that cannot reach
-            // it. The margin covers rounding in the transition sum.
-            m_mode = Mode::BestFirst;
-            m_bound = in.exactBound * (1.0 + 1e-9);
-            m_total = n;
-            if (!order) m_predecessors = bestIndexes(in.previousScores, n);
-        }
-        // Above every ceiling's transition part: that part is at most the proven transition bound
-        // (the positive terms) plus a margin of 1e-9 relative, far inside this room.
-        if (std::isfinite(in.exactBound)) m_transitionCap = in.exactBound * (1.0 + 1e-6) + 1e-6;
-        // Small steps gain nothing from it.
-        if (scorer.hasCeiling() && n >= kGroupedPredecessors) m_outer.group();
-        if (order && m_mode == Mode::BestFirst) {
-            order->allowBounds();
-            m_bounds = true;
-        }
-        chooseKeyedScan();
-        // Only the keyed scan reads its predecessors a block at a time.
-        if (order && !m_keyed && m_mode != Mode::Every) reach(m_total);
-    }
+    // `groups`, when given, are outer-note rows kept for every step between the same two lists
+    // under the same bass rules: the first such step groups them, later ones take them over.
+    StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr,
+             OuterCeilingRows* groups = nullptr);
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
-    std::pair<double, std::int32_t> settle(std::size_t j, double u) {
-        if (keyedFor(j, u)) return settleKeyed(j, u);
-        reach(m_total);  // the scans below read every predecessor they may take
-        switch (m_mode) {
-            case Mode::Pruned:
-                return relax<Mode::Pruned>(j, u);
-            case Mode::Every:
-                return relax<Mode::Every>(j, u);
-            case Mode::BestFirst:
-                return m_bounds ? relax<Mode::BestFirst, false, true>(j, u) : relax<Mode::BestFirst>(j, u);
-        }
-        return {kNegativeInfinity, -1};
-    }
+    std::pair<double, std::int32_t> settle(std::size_t j, double u);
 
     // settle(j, u) from a scan under a unary ceiling uCeiling >= u: `near` gets every priced pair
     // whose total lies within rounding reach of the best. Every pair the scan skipped or did not
@@ -298,97 +199,26 @@ public:
     // every skip rests on a proven bound can (the keyed scan, or the best-first one; not a pruning
     // bound): nullopt, with nothing done, for the others.
     std::optional<std::pair<double, std::int32_t>> settleNear(std::size_t j, double uCeiling,
-                                                              std::vector<PricedPair>& near) {
-        if (!std::isfinite(uCeiling)) return std::nullopt;
-        near.clear();
-        std::pair<double, std::int32_t> result;
-        if (keyedFor(j, uCeiling)) {
-            result = settleKeyed<true>(j, uCeiling, &near);
-        } else if (m_mode == Mode::BestFirst) {
-            reach(m_total);
-            result = m_bounds ? relax<Mode::BestFirst, true, true>(j, uCeiling, &near)
-                              : relax<Mode::BestFirst, true>(j, uCeiling, &near);
-        } else {
-            return std::nullopt;
-        }
-        // Only the pairs within reach of the best, in the order they were priced.
-        double const best = result.first;
-        std::erase_if(near, [&](PricedPair const& pair) {
-            double const path = uCeiling + m_in.previousScores[static_cast<std::size_t>(pair.predecessor)];
-            return !nearBest(path + pair.transition, best, path, pair.transition);
-        });
-        return result;
-    }
+                                                              std::vector<PricedPair>& near);
 
     // The best of the pairs settleNear reported, under the unary score u, with the scan's tie rule:
     // settle(j, u).
-    std::pair<double, std::int32_t> settleFromNear(double u, std::span<PricedPair const> near) const {
-        double best = kNegativeInfinity;
-        std::int32_t back = -1;
-        auto const& rank = m_state->scanRank;
-        for (PricedPair const& pair : near) {
-            auto const p = static_cast<std::size_t>(pair.predecessor);
-            double const total = (u + m_in.previousScores[p]) + pair.transition;
-            // Ties: the first in scan order (the keyed scan's rank), or the lowest index best first.
-            bool const first = back >= 0 && (m_keyed ? rank[p] < rank[static_cast<std::size_t>(back)] : pair.predecessor < back);
-            if (total > best || (total == best && first)) {
-                best = total;
-                back = pair.predecessor;
-            }
-        }
-        return {best, back};
-    }
+    std::pair<double, std::int32_t> settleFromNear(double u, std::span<PricedPair const> near) const;
 
     // A value never below settle(j, u).first for any u <= uCeiling: +infinity when the options give
     // no transition ceiling, NaN when a score is NaN. The alignment floor comes from the outer notes
     // alone, or with `everyNote` from all of them (tighter, and dearer).
-    double ceiling(std::size_t j, double uCeiling, bool everyNote) {
-        if (!m_scorer.hasCeiling()) return std::numeric_limits<double>::infinity();
-        double highest = kNegativeInfinity;
-        auto const take = [&](std::size_t p) {
-            double total = 0.0;
-            if (everyNote) {
-                auto const& from = m_in.previousOutlines[p];
-                auto const& to = m_in.currentOutlines[j];
-                std::int64_t const floor = VoiceLeadScorer::fullAlignmentFloor(
-                    m_in.previous[p], m_in.current[j], VoiceLeadScorer::quickAlignmentFloor(from, to));
-                total = m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_in.bassRules), floor,
-                                              uCeiling + m_in.previousScores[p]);
-            } else {
-                total = (uCeiling + m_in.previousScores[p]) + m_outer.of(p, j);
-            }
-            if (std::isnan(total) || total > highest) highest = total;
-            return !std::isnan(highest);
-        };
-        if (m_mode == Mode::Every) {
-            for (std::size_t p = 0; p < m_in.previous.size(); ++p) {
-                if (!take(p)) break;
-            }
-        } else {
-            // A pruned scan looks at some of these predecessors only, which can lower its result.
-            // They come best first, so once even the largest transition ceiling cannot lift a path
-            // above the highest total, no later one can; nor once the largest outer-note ceiling
-            // into j cannot, which bounds every total taken here.
-            double const cap =
-                m_order && m_outer.grouped() ? std::min(m_transitionCap, m_outer.largestInto(j)) : m_transitionCap;
-            for (std::size_t k = 0; k < m_total; ++k) {
-                // An entry not read yet stops the loop by the ceiling of the rest, settling nothing.
-                if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
-                reach(k + 1);
-                std::int32_t const p = m_predecessors[k];
-                if ((uCeiling + placeValue(k)) + cap <= highest) break;
-                if (!take(static_cast<std::size_t>(p))) break;
-            }
-        }
-        return highest;
-    }
+    double ceiling(std::size_t j, double uCeiling, bool everyNote);
+
+    // The candidates in the order a full step settles them: those alike in outline (sharing every
+    // outer-note ceiling, and the ceiling bases a group keeps) one after another, in index order
+    // among themselves; all in index order without groups. Each candidate's result is its own, so
+    // the order changes none.
+    void settleOrder(std::vector<std::uint32_t>& order) const;
 
     // A first, cheap ceiling: the best predecessor's path with the largest transition any pair
     // can have.
-    double roughCeiling(double uCeiling) {
-        reach(1);
-        return (uCeiling + m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])]) + m_transitionCap;
-    }
+    double roughCeiling(double uCeiling);
 
 private:
     enum class Mode { Pruned, Every, BestFirst };
@@ -400,46 +230,14 @@ private:
     // first, by their exact-distance ceilings, and skip those whose ceiling cannot reach the best.
     // Needs finite scores (NaN and infinities order differently), the outer-note groups and
     // predecessors that fit a distance block.
-    void chooseKeyedScan() {
-        if (!m_outer.grouped() || !std::isfinite(m_in.exactBound) || m_mode == Mode::Every) return;
-        // A pruned scan stops on its own bound; it must never stop short of the proven one.
-        if (m_mode == Mode::Pruned && !(m_in.pruningBound >= m_transitionCap)) return;
-        if (!m_order) {
-            for (std::int32_t p : m_predecessors) {
-                if (!std::isfinite(m_in.previousScores[static_cast<std::size_t>(p)])) return;
-            }
-        }
-        for (auto const& voicing : m_in.previous) {
-            if (!DistanceBlock::fits(voicing)) return;
-        }
-        m_state->scanRank.resize(m_in.previous.size());
-        m_state->blocks.clear();
-        m_state->blockLanes.clear();
-        m_keyed = true;
-        m_ranked = 0;
-        rankUpTo(m_predecessors.size());
-    }
+    void chooseKeyedScan();
 
     // Tie ranks of the predecessors read so far: the first in scan order for a pruned scan, the
     // lowest index otherwise.
-    void rankUpTo(std::size_t count) {
-        auto& rank = m_state->scanRank;
-        for (; m_ranked < count; ++m_ranked) {
-            auto const p = static_cast<std::size_t>(m_predecessors[m_ranked]);
-            rank[p] = m_mode == Mode::Pruned ? static_cast<std::uint32_t>(m_ranked) : static_cast<std::uint32_t>(p);
-        }
-    }
+    void rankUpTo(std::size_t count);
 
     // Reads the predecessors up to place `count` (at most the scan's number of them).
-    void reach(std::size_t count) {
-        if (!m_order || m_predecessors.size() >= count) return;
-        while (m_predecessors.size() < count) {
-            std::size_t const k = m_predecessors.size();
-            m_predecessors.push_back(m_order->at(k));
-            m_placeValues.push_back(m_order->valueAt(k));
-        }
-        if (m_keyed) rankUpTo(m_predecessors.size());
-    }
+    void reach(std::size_t count);
 
     // The score place k (read already) was read at: the one the order's stops go by. A later exact
     // score can only be lower.
@@ -459,37 +257,10 @@ private:
     // The distance block of the predecessors at places [b * lanes, (b + 1) * lanes), holding at
     // least the place `needed` (already reached) and every other place read so far: a block is made
     // again with more lanes when a scan reads further into it than when it was made.
-    DistanceBlock const& block(std::size_t b, std::size_t needed) {
-        constexpr std::size_t kLanes = DistanceBlock::kLanes;
-        auto& blocks = m_state->blocks;
-        auto& lanesOf = m_state->blockLanes;
-        if (b < blocks.size() && b * kLanes + lanesOf[b] > needed) return blocks[b];
-        return remadeBlock(b, needed);
-    }
+    DistanceBlock const& block(std::size_t b, std::size_t needed);
 
     // block() when the block is not made yet or lacks the place needed: rare, so kept out of line.
-    [[gnu::noinline]] DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed) {
-        constexpr std::size_t kLanes = DistanceBlock::kLanes;
-        auto& blocks = m_state->blocks;
-        auto& lanesOf = m_state->blockLanes;
-        while (blocks.size() <= b) {
-            blocks.emplace_back();
-            lanesOf.push_back(0);
-        }
-        std::size_t const start = b * kLanes;
-        if (start + lanesOf[b] <= needed) {
-            // Places the order has read already cost nothing to take in now, and spare a later remake.
-            if (m_order) reach(std::min({start + kLanes, m_total, m_order->known()}));
-            std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
-            std::vector<int> const* lanes[kLanes];
-            for (std::size_t k = 0; k < count; ++k) {
-                lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
-            }
-            blocks[b].assign(std::span<std::vector<int> const* const>(lanes, count));
-            lanesOf[b] = count;
-        }
-        return blocks[b];
-    }
+    [[gnu::noinline]] DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed);
 
     // The scan of every predecessor in scan order, pair by pair. The modes differ in their stop
     // (none for every predecessor by index; the pruning bound; the proven bound) and their tie
@@ -497,42 +268,13 @@ private:
     // kBounded: the order may give ceilings (only a best-first scan reading a lazy row); the stops go
     // by the values the places were read at, and a pair is priced on its exact path.
     template <Mode kMode, bool kReportNear = false, bool kBounded = false>
-    std::pair<double, std::int32_t> relax(std::size_t j, double u, std::vector<PricedPair>* near = nullptr) {
-        static_assert(!kBounded || kMode == Mode::BestFirst);
-        double best = kNegativeInfinity;
-        std::int32_t back = -1;
-        for (std::size_t k = 0; k < m_total; ++k) {
-            std::size_t const p = kMode == Mode::Every ? k : static_cast<std::size_t>(m_predecessors[k]);
-            double const s = kBounded ? m_placeValues[k] : m_in.previousScores[p];
-            if constexpr (kMode == Mode::Pruned) {
-                if (m_in.pruningBound + u + s <= best) break;
-            } else if constexpr (kMode == Mode::BestFirst) {
-                if ((u + s) + m_bound < best) break;
-            }
-            double path = u + s;
-            if constexpr (kBounded) {
-                // A ceiling of the path rules a pair out as well as the path does.
-                if (m_outer.below(p, j, u + m_in.previousScores[p], best)) continue;
-                path = u + exactScore(static_cast<std::int32_t>(p));
-            }
-            if (m_outer.below(p, j, path, best)) continue;
-            auto const transition = transitionThrough(m_scorer, m_in, p, j, path, best, m_outer.shared(p, j));
-            if (!transition) continue;
-            double const total = path + *transition;
-            auto const index = static_cast<std::int32_t>(p);
-            if constexpr (kReportNear) {
-                if (nearBest(total, best, path, *transition)) near->push_back({index, *transition});
-            }
-            if (total > best || (kMode == Mode::BestFirst && total == best && back >= 0 && index < back)) {
-                best = total;
-                back = index;
-            }
-        }
-        return {best, back};
-    }
+    std::pair<double, std::int32_t> relax(std::size_t j, double u, std::vector<PricedPair>* near = nullptr);
 
-    bool keyedFor(std::size_t j, double u) const {
-        return m_keyed && std::isfinite(u) && DistanceBlock::fits(m_in.current[j]);
+    bool keyedFor(std::size_t j, double u) const;
+
+    // DistanceBlock::fits of the outlined voicing: one to kMostNotes notes, each a MIDI note.
+    static bool fitsBlock(VoicingOutline const& outline) {
+        return outline.midiNotes && outline.count <= static_cast<std::int64_t>(DistanceBlock::kMostNotes);
     }
 
     // Whether path + transition = total lies within rounding reach of the best: the reach is far
@@ -543,193 +285,7 @@ private:
 
     // With kReportNear the priced pairs near the best go to `near` (see settleNear).
     template <bool kReportNear = false>
-    std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr) {
-        auto const& scores = m_in.previousScores;
-        auto const& rank = m_state->scanRank;
-        auto const& to = m_in.current[j];
-        double best = kNegativeInfinity;
-        std::int32_t back = -1;
-        if (!m_state->cells) m_state->cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
-        std::int16_t* const cells = m_state->cells.get();
-        // `lane` is the pair's lane in the block whose matrices `cells` holds.
-        auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
-            auto const from = static_cast<std::size_t>(p);
-            // A pair opened on a ceiling of its path is priced on the exact one (worked out before the
-            // scorer takes the pair's alignment: working it out may price other pairs).
-            if (m_bounds) path = u + exactScore(p);
-            double transition = 0.0;
-            std::optional<TransitionTable::Known> known;
-            if (m_in.memo) known = m_in.memo->find(from, j);
-            if (known && known->exact) {
-                transition = known->value;
-            } else {
-                // The pair's own path, from its matrix in the block: it gives the features the
-                // distance leaves open.
-                m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
-                                        DistanceBlock::kCellColumns * DistanceBlock::kLanes,
-                                        DistanceBlock::kLanes, distance);
-                transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
-                                                           m_in.currentOutlines[j], m_in.bassRules);
-                if (m_in.memo) {
-                    m_in.memo->store(from, j, transition, true, m_in.memoOwner->bytes(),
-                                     TransitionMemo::kByteBudget);
-                }
-            }
-            double const total = path + transition;
-            // Below the best by more than rounding, the pair cannot win under another unary score.
-            if constexpr (kReportNear) {
-                if (nearBest(total, best, path, transition)) near->push_back({p, transition});
-            }
-            if (total > best || (total == best && back >= 0 &&
-                                 rank[from] < rank[static_cast<std::size_t>(back)])) {
-                best = total;
-                back = p;
-            }
-        };
-        // Besides the scan's own stop, a proven one: no transition into j beats the largest outer-note
-        // ceiling of any predecessor, so once path + it is below the best no later pair changes it.
-        // Worked out only once the scan reaches places not yet read, where it can spare a settle.
-        double largest = std::numeric_limits<double>::infinity();
-        bool largestKnown = false;
-        auto const stops = [&](double s) {
-            if ((u + s) + largest < best) return true;
-            return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
-        };
-        // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
-        // every score not read: when that stops it, its own score would too, and nothing is settled.
-        auto const stopsAt = [&](std::size_t k) __attribute__((always_inline)) {
-            // Read already (always, in a full search): its score decides.
-            if (k < m_predecessors.size()) return stops(placeValue(k));
-            if (unread(k)) {
-                if (!largestKnown) {
-                    largest = m_outer.largestInto(j);
-                    largestKnown = true;
-                }
-                if (stops(m_order->ceilingOfRest())) return true;
-            }
-            reach(k + 1);
-            return stops(placeValue(k));
-        };
-        constexpr std::size_t kLanes = DistanceBlock::kLanes;
-        double const* const scoreOf = scores.data();
-        auto const bases = m_outer.basesInto(j);
-        double const* const outerInto = m_outer.into(j);
-        std::uint32_t const* const groupOf = m_outer.groupOf();
-        for (std::size_t next = 0; next < m_total;) {
-            if (stopsAt(next)) break;
-            // The block holding place `next`; a block is taken in more than one go only when the
-            // scan waits for its first priced pair (below).
-            std::size_t const start = next - next % kLanes;
-            std::size_t const end = std::min(start + kLanes, m_total);
-            // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
-            // pricing below, so the lanes are read first and the block is swept once for all of them.
-            std::uint8_t openLane[kLanes];
-            double openPath[kLanes];
-            // The open pairs' ceiling parts, for their exact-distance ceilings once the block is swept.
-            double baseValue[kLanes];
-            double baseMagnitude[kLanes];
-            std::size_t opened = 0;
-            auto const open = [&](std::size_t k) __attribute__((always_inline)) {
-                auto const p = static_cast<std::size_t>(m_predecessors[k]);
-                double const path = u + scoreOf[p];
-                std::uint32_t const group = groupOf[p];
-                if (path + outerInto[group] < best) return;
-                TransitionCeiling const& base = bases(group);
-                openLane[opened] = static_cast<std::uint8_t>(k - start);
-                openPath[opened] = path;
-                baseValue[opened] = base.value;
-                baseMagnitude[opened] = base.magnitude;
-                ++opened;
-            };
-            // Places read already come best first, and `best` holds still here, so the stop holds from
-            // some place on: when the last read place of the block does not stop the scan, none before
-            // it does, and only then are the places tested one by one.
-            std::size_t read = std::min(end, m_predecessors.size());
-            bool stopped = false;
-            if (read > next + 1 && stops(placeValue(read - 1))) {
-                std::size_t k = next + 1;
-                while (!stops(placeValue(k))) ++k;
-                read = k;
-                stopped = true;
-            }
-            for (std::size_t k = next; k < read; ++k) open(k);
-            // A place not read yet may settle an entry of the previous row: one at a time. Until a
-            // pair is priced nothing can stop the scan, so a first block read whole would settle up
-            // to 16 predecessors: while the best is still unset, a place not read yet waits until
-            // the open pairs are priced, and the best they leave may stop the scan before it.
-            for (next = read; next < end && !stopped; ++next) {
-                if (opened > 0 && best == kNegativeInfinity && unread(next)) break;
-                if (stopsAt(next)) {
-                    stopped = true;
-                } else {
-                    open(next);
-                }
-            }
-            if (opened == 0) {
-                if (stopped) break;
-                continue;
-            }
-            alignas(32) std::int16_t distance[kLanes];
-            block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells);
-            std::int32_t openDistance[kLanes];
-            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
-            double key[kLanes];
-            m_scorer.ceilingTotals(opened, baseValue, baseMagnitude, openDistance, openPath, key);
-            // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
-            // Mostly one pair is priced and the rest fall below it, which the largest ceiling of the
-            // others (`second`) shows at once; otherwise each is picked from the rest. (A NaN ceiling
-            // comes only with a NaN transition, which never changes the best: it is left out.)
-            auto const predecessor = [&](std::size_t o) {
-                return static_cast<std::size_t>(m_predecessors[start + openLane[o]]);
-            };
-            auto const ahead = [&](std::size_t x, std::size_t y) {
-                return key[x] > key[y] || (key[x] == key[y] && rank[predecessor(x)] < rank[predecessor(y)]);
-            };
-            auto const priceOpen = [&](std::size_t o) {
-                price(m_predecessors[start + openLane[o]], openPath[o], openLane[o], distance[openLane[o]]);
-            };
-            std::size_t top = opened;
-            double most = kNegativeInfinity;
-            double second = kNegativeInfinity;
-            for (std::size_t o = 0; o < opened; ++o) {
-                if (key[o] > most) {
-                    second = most;
-                    most = key[o];
-                    top = o;
-                } else if (key[o] > second) {
-                    second = key[o];
-                }
-            }
-            if (top < opened && !(most < best)) {
-                // Equal ceilings go by the tie order.
-                if (second == most) {
-                    for (std::size_t o = top + 1; o < opened; ++o) {
-                        if (ahead(o, top)) top = o;
-                    }
-                }
-                priceOpen(top);
-                if (!(second < best)) {
-                    std::uint8_t left[kLanes];
-                    std::size_t count = 0;
-                    for (std::size_t o = 0; o < opened; ++o) {
-                        if (o != top && !(key[o] < best)) left[count++] = static_cast<std::uint8_t>(o);
-                    }
-                    while (count > 0) {
-                        std::size_t pick = 0;
-                        for (std::size_t k = 1; k < count; ++k) {
-                            if (ahead(left[k], left[pick])) pick = k;
-                        }
-                        std::size_t const o = left[pick];
-                        if (key[o] < best) break;
-                        priceOpen(o);
-                        left[pick] = left[--count];
-                    }
-                }
-            }
-            if (stopped) break;
-        }
-        return {best, back};
-    }
+    std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr);
 
     std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
     ScanState* m_state;
@@ -763,8 +319,9 @@ struct LastChordScoring {
 // ceiling first, exactly (roughness and path), until no ceiling left reaches the best exact score.
 // The chosen candidate, its score and its path are those of a full step; every other candidate
 // keeps a ceiling below the chosen score as score and kUnsettled as back pointer.
+// `groups` as StepScan takes them.
 void settleLastStep(VoiceLeadScorer& scorer, StepInput const& in, LastChordScoring const& exact,
                     std::vector<double>& scores, std::vector<std::int32_t>& backPointers,
-                    PredecessorOrder* order = nullptr);
+                    PredecessorOrder* order = nullptr, OuterCeilingRows* groups = nullptr);
 
 }  // namespace tonquill::detail
