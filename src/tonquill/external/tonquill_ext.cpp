@@ -25,12 +25,12 @@ struct BridgeMessage {
     RouteKind after;
 };
 
-constexpr std::array<BridgeMessage, 4> kBridgeMessages{{
+constexpr auto kBridgeMessages = std::to_array<BridgeMessage>({
     {"midi_input_config_request", route_kind::kGetUserSettings},
     {"trigger_start", route_kind::kDocumentCommand},
     {"trigger_horizon", route_kind::kDocumentCommand},
     {"trigger_stop", route_kind::kDocumentCommand},
-}};
+});
 
 constexpr bool bridgeMessagesFollowNamedRoutes() {
     for (BridgeMessage const& own : kBridgeMessages) {
