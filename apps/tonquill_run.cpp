@@ -26,11 +26,13 @@
 // included, are the object's answers and never change the exit status. A warning quotes at most
 // 256 bytes of a name or value (a selector, an option, a path), followed by its size.
 //
-// Hints: a request line with a slip the engine takes without a word (a member it does not read,
-// a value outside a closed set, a prevChords entry that is no chord, a rhythm pattern id it cannot
-// resolve) or a preset library that does not parse is named on standard error with its line
-// number ("hint:"); the line is still played and the exit status does not change. --quiet turns
-// the hints off.
+// Hints: a request line with a slip the engine takes without a word or answers with a bare
+// failure (a member it does not read or reads as another JSON type, a value outside a closed set,
+// a stored value the document cannot use, a change without baseRevision, a Roman numeral or a
+// prevChords entry that is no chord) or a preset library the engine cannot read is named on
+// standard error with its line number ("hint:"), under the engine's own bounds (no hints for a line
+// over 4 MiB, quotes cut to 256 bytes, at most 20 hints a line); the line is still played and the
+// exit status does not change. --quiet turns the hints off.
 //
 // Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a
 // scratch folder removed at exit. --resources DIR takes the corpus files from DIR.
@@ -106,11 +108,12 @@ constexpr char kUsage[] =
     "  --resources DIR  read the corpus files cc.bin, cc-minor.bin and pc.bin from DIR\n"
     "                   (default: the source tree's resources/; missing files are named)\n"
     "  --echo           print each played script line as \"> LINE\" before its replies\n"
-    "  --quiet          no hints: a request member the engine does not read, a value\n"
-    "                   outside the set it reads, a prevChords entry that is no chord, a\n"
-    "                   rhythm pattern id that is neither built in nor \"custom\", a preset\n"
-    "                   library that does not parse (each on standard error as\n"
-    "                   \"line N: hint: ...\"; the line is played either way)\n"
+    "  --quiet          no hints: a request member the engine does not read or reads as\n"
+    "                   another JSON type, a value outside the set it reads, a stored value\n"
+    "                   the document cannot use (a style, a rhythm pattern), a change\n"
+    "                   without baseRevision, a Roman numeral or a prevChords entry that is\n"
+    "                   no chord, a preset library the engine cannot read (each on standard\n"
+    "                   error as \"line N: hint: ...\"; the line is played either way)\n"
     "  -h, --help       show this help\n"
     "\n"
     "Exit status: 0 when every line was played; 1 when a line was skipped (an unknown or\n"
