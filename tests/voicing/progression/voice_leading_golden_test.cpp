@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,14 +27,8 @@
 #include "tonquill/voicing/solver/options.hpp"
 #include "tonquill/voicing/solver/test_hooks_detail.hpp"
 #include "tonquill/voicing/solver/voicer_port.hpp"
+#include "random_request_support.hpp"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TONQUILL_GOLDEN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define TONQUILL_GOLDEN_SANITIZED 1
-#endif
-#endif
 
 namespace tonquill {
 namespace {
@@ -48,60 +41,44 @@ constexpr int kBlock = 16;  // requests between two clears of the thread's cache
 constexpr int kSessions = 96;
 constexpr int kSampleEvery = 97;  // one reply in this many is kept as full text
 
+using tonquill::testing::Dice;
+using tonquill::testing::environmentSetting;
+using tonquill::testing::fnv;
+using tonquill::testing::kRandomKeyRoots;
+using tonquill::testing::kRandomRoots;
+using tonquill::testing::kRandomStyles;
+using tonquill::testing::randomManualMidi;
+
 // A larger set with another seed can be recorded elsewhere and checked the same way, to compare two
 // builds: TONQUILL_VOICE_LEADING_GOLDEN_FILE, _SEED and _REQUESTS.
-int setting(char const* name, int fallback) {
-    char const* value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
-
 std::string goldenPath() {
     if (char const* path = std::getenv("TONQUILL_VOICE_LEADING_GOLDEN_FILE")) return path;
     return std::string(TONQUILL_SOURCE_DIR) + "/tests/voicing/progression/data/voice_leading_golden.txt";
 }
 
-std::uint32_t seed() { return static_cast<std::uint32_t>(setting("TONQUILL_VOICE_LEADING_GOLDEN_SEED", static_cast<int>(kSeed))); }
-int requestCount() { return setting("TONQUILL_VOICE_LEADING_GOLDEN_REQUESTS", kRequests); }
+std::uint32_t seed() { return static_cast<std::uint32_t>(environmentSetting("TONQUILL_VOICE_LEADING_GOLDEN_SEED", static_cast<int>(kSeed))); }
+int requestCount() { return environmentSetting("TONQUILL_VOICE_LEADING_GOLDEN_REQUESTS", kRequests); }
 
 bool recording() { return std::getenv("TONQUILL_RECORD_VOICE_LEADING_GOLDEN") != nullptr; }
 
 // Blocks run: every one, or under the sanitizers one in eight; `spread` runs one in that many of those.
 bool runsBlock(int block, int spread = 1) {
-#ifdef TONQUILL_GOLDEN_SANITIZED
+#ifdef TONQUILL_VOICE_LEADING_SANITIZED
     if (std::getenv("TONQUILL_VOICE_LEADING_GOLDEN_FULL") == nullptr) spread *= 8;
 #endif
     return block % spread == 0;
 }
 
-// std::mt19937's output is fixed by the standard; the distributions are not, so they are ours.
-class Dice {
-public:
-    explicit Dice(std::uint32_t seed) : m_engine(seed) {}
-    int below(int n) { return static_cast<int>(m_engine() % static_cast<std::uint32_t>(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T>
-    T const& pick(std::vector<T> const& values) {
-        return values[static_cast<std::size_t>(below(static_cast<int>(values.size())))];
-    }
-
-private:
-    std::mt19937 m_engine;
-};
-
-std::vector<std::string> const kRoots = {"C", "C#", "Db", "D", "Eb", "D#", "E", "F", "F#", "Gb", "G", "Ab", "G#", "A", "Bb", "A#", "B", "Cb"};
-std::vector<std::string> const kKeyRoots = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B", "F#", "C#"};
 std::vector<std::string> const kQualities = {"", "m", "7", "maj7", "m7", "m7b5", "dim7", "6", "m6", "9", "maj9", "m9",
                                              "13", "7b9", "7#11", "sus4", "7sus4", "add9", "aug", "11", "m11", "7#9",
                                              "dim", "mMaj7", "7b13", "69", "7alt", "maj7#11", "m7b9"};
-std::vector<std::string> const kStyles = {"closed", "shell", "anthem", "split", "guide-color", "kenny-barron"};
 
 std::string randomChord(Dice& dice) {
     // The quality is drawn before the root, in two statements: the operands of + have no fixed
     // order, and compilers differ in the one they take.
     std::string const& quality = dice.pick(kQualities);
-    std::string chord = dice.pick(kRoots) + quality;
-    if (dice.chance(12)) chord += "/" + dice.pick(kRoots);
+    std::string chord = dice.pick(kRandomRoots) + quality;
+    if (dice.chance(12)) chord += "/" + dice.pick(kRandomRoots);
     return chord;
 }
 
@@ -112,12 +89,7 @@ json randomSlot(Dice& dice, std::string const& style, bool first) {
     if (dice.chance(6)) slot["octave_shift"] = dice.between(-1, 1);
     if (dice.chance(5)) slot["drop_bass"] = true;
     if (dice.chance(first ? 12 : 5)) {
-        json midi = json::array();
-        int note = dice.between(40, 60);
-        for (int k = dice.between(2, 5); k > 0; --k) {
-            midi.push_back(note);
-            note += dice.between(2, 9);
-        }
+        json const midi = randomManualMidi(dice);
         slot["manual_midi"] = midi;
         slot["auto_voiced"] = false;
     }
@@ -127,12 +99,12 @@ json randomSlot(Dice& dice, std::string const& style, bool first) {
 json randomRequest(Dice& dice, int index) {
     int const count = dice.between(2, 24);
     bool const mixed = dice.chance(25);
-    std::string const style = dice.pick(kStyles);
+    std::string const style = dice.pick(kRandomStyles);
     json slots = json::array();
-    for (int k = 0; k < count; ++k) slots.push_back(randomSlot(dice, mixed ? dice.pick(kStyles) : style, k == 0));
+    for (int k = 0; k < count; ++k) slots.push_back(randomSlot(dice, mixed ? dice.pick(kRandomStyles) : style, k == 0));
     // A manual anchor spanning the keyboard leaves the next chord no legal voicing.
     if (index % 97 == 13) slots[0] = {{"chord", "C"}, {"style", style}, {"manual_midi", {0, 30, 60, 90, 127}}, {"auto_voiced", false}};
-    json key = {{"root", dice.pick(kKeyRoots)}, {"mode", dice.chance(50) ? "major" : "minor"}};
+    json key = {{"root", dice.pick(kRandomKeyRoots)}, {"mode", dice.chance(50) ? "major" : "minor"}};
     if (dice.chance(20)) key["minorScaleType"] = "melodic";
     json request = {{"slots", std::move(slots)}, {"key", std::move(key)}, {"auto_voice_lead", true},
                     {"allow_bass_changes", dice.chance(50)}};
@@ -158,7 +130,7 @@ void retype(Dice& dice, json& request) {
     case 3:
         if (size > 2) slots.erase(at(size));
         break;
-    case 4: slots[at(size)]["style"] = dice.pick(kStyles); break;
+    case 4: slots[at(size)]["style"] = dice.pick(kRandomStyles); break;
     case 5: request["allow_bass_changes"] = !request["allow_bass_changes"].get<bool>(); break;
     case 6: request["semitone_transpose"] = dice.between(-5, 5); break;
     default: break;  // typed back as it was
@@ -167,11 +139,11 @@ void retype(Dice& dice, json& request) {
 
 json randomSessionRequest(Dice& dice) {
     int const count = dice.between(3, 16);
-    std::string const style = dice.pick(kStyles);
+    std::string const style = dice.pick(kRandomStyles);
     json slots = json::array();
     for (int k = 0; k < count; ++k) slots.push_back({{"chord", randomChord(dice)}, {"style", style}});
     return {{"slots", std::move(slots)},
-            {"key", {{"root", dice.pick(kKeyRoots)}, {"mode", dice.chance(50) ? "major" : "minor"}, {"minorScaleType", "natural"}}},
+            {"key", {{"root", dice.pick(kRandomKeyRoots)}, {"mode", dice.chance(50) ? "major" : "minor"}, {"minorScaleType", "natural"}}},
             {"spellingPreference", "fifths"},
             {"simplifyAccidentals", true},
             {"semitone_transpose", 0},
@@ -192,15 +164,6 @@ std::string masked(std::string line) {
         }
     }
     return line;
-}
-
-std::uint64_t fnv(std::string const& text) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 std::string hex(std::uint64_t value) {

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,14 +28,8 @@
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/options.hpp"
 #include "tonquill/voicing/solver/voicer_port.hpp"
+#include "random_request_support.hpp"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TONQUILL_RANDOM_DIGEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define TONQUILL_RANDOM_DIGEST_SANITIZED 1
-#endif
-#endif
 
 namespace tonquill {
 namespace {
@@ -49,22 +42,25 @@ constexpr int kBlock = 16;           // requests between two clears of the threa
 constexpr int kSanitizedSpread = 64;  // under the sanitizers, one block in this many runs (160 requests)
 constexpr int kSessionEvery = 8;      // one request in this many runs in a fresh solver session
 
-int setting(char const* name, int fallback) {
-    char const* value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
+using tonquill::testing::Dice;
+using tonquill::testing::environmentSetting;
+using tonquill::testing::fnv;
+using tonquill::testing::kRandomKeyRoots;
+using tonquill::testing::kRandomRoots;
+using tonquill::testing::kRandomStyles;
+using tonquill::testing::randomManualMidi;
 
 std::string digestPath() {
     if (char const* path = std::getenv("TONQUILL_VOICE_LEADING_RANDOM_FILE")) return path;
     return std::string(TONQUILL_SOURCE_DIR) + "/tests/voicing/progression/data/voice_leading_random_digests.txt";
 }
 
-std::uint32_t seed() { return static_cast<std::uint32_t>(setting("TONQUILL_VOICE_LEADING_RANDOM_SEED", static_cast<int>(kSeed))); }
-int requestCount() { return setting("TONQUILL_VOICE_LEADING_RANDOM_REQUESTS", kRequests); }
+std::uint32_t seed() { return static_cast<std::uint32_t>(environmentSetting("TONQUILL_VOICE_LEADING_RANDOM_SEED", static_cast<int>(kSeed))); }
+int requestCount() { return environmentSetting("TONQUILL_VOICE_LEADING_RANDOM_REQUESTS", kRequests); }
 bool recording() { return std::getenv("TONQUILL_RECORD_VOICE_LEADING_RANDOM") != nullptr; }
 
 bool sampled() {
-#ifdef TONQUILL_RANDOM_DIGEST_SANITIZED
+#ifdef TONQUILL_VOICE_LEADING_SANITIZED
     return !recording() && std::getenv("TONQUILL_VOICE_LEADING_RANDOM_FULL") == nullptr;
 #else
     return false;
@@ -73,30 +69,11 @@ bool sampled() {
 
 bool runsBlock(int block) { return !sampled() || block % kSanitizedSpread == 0; }
 
-// std::mt19937's output is fixed by the standard; the distributions are not, so they are ours.
-class Dice {
-public:
-    explicit Dice(std::uint32_t seed) : m_engine(seed) {}
-    int below(int n) { return static_cast<int>(m_engine() % static_cast<std::uint32_t>(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T>
-    T const& pick(std::vector<T> const& values) {
-        return values[static_cast<std::size_t>(below(static_cast<int>(values.size())))];
-    }
-
-private:
-    std::mt19937 m_engine;
-};
-
-std::vector<std::string> const kRoots = {"C", "C#", "Db", "D", "Eb", "D#", "E", "F", "F#", "Gb", "G", "Ab", "G#", "A", "Bb", "A#", "B", "Cb"};
-std::vector<std::string> const kKeyRoots = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B", "F#", "C#"};
 std::vector<std::string> const kFlatMinorKeys = {"Gb", "Eb", "Bb", "Ab", "Db", "F", "C", "G", "D"};
 // Chords whose voicings often tie: sixths, 6/9s, sus and added-note chords.
 std::vector<std::string> const kTieProne = {"6",  "m6",    "69",    "m69",   "6/9",    "sus2",  "sus4", "7sus4", "7sus2",
                                             "9sus4", "13sus4", "add9", "madd9", "7b9sus4", "6#11", "69#11", "m6b9"};
 std::vector<std::string> const kCommon = {"", "m", "7", "maj7", "m7", "m7b5", "dim7", "9", "maj9", "m9", "13", "7b9", "7alt", "m11", "aug", "mMaj7"};
-std::vector<std::string> const kStyles = {"closed", "shell", "anthem", "split", "guide-color", "kenny-barron"};
 std::vector<std::string> const kTieStyles = {"shell", "kenny-barron", "split"};
 
 // How a request picks its slots' styles.
@@ -105,10 +82,10 @@ enum class StyleMix { TieStyles, Every, One };
 std::string randomChord(Dice& dice, bool& tieProne, bool& slash) {
     tieProne = dice.chance(65);
     std::string const quality = tieProne ? dice.pick(kTieProne) : dice.pick(kCommon);
-    std::string chord = dice.pick(kRoots) + quality;
+    std::string chord = dice.pick(kRandomRoots) + quality;
     // "6/9" takes no slash bass: "C6/9/E" does not parse.
     slash = dice.chance(10) && quality.find('/') == std::string::npos;
-    if (slash) chord += "/" + dice.pick(kRoots);
+    if (slash) chord += "/" + dice.pick(kRandomRoots);
     return chord;
 }
 
@@ -139,7 +116,7 @@ json randomRequest(Dice& dice, int index, Tally& tally) {
     int const count = dice.between(2, 24);
     int const mixRoll = dice.below(100);
     StyleMix const mix = mixRoll < 45 ? StyleMix::TieStyles : mixRoll < 70 ? StyleMix::Every : StyleMix::One;
-    std::string const style = dice.pick(kStyles);
+    std::string const style = dice.pick(kRandomStyles);
     json slots = json::array();
     for (int k = 0; k < count; ++k) {
         bool tieProne = false;
@@ -147,7 +124,7 @@ json randomRequest(Dice& dice, int index, Tally& tally) {
         std::string const chord = randomChord(dice, tieProne, slash);
         std::string slotStyle = style;
         if (mix == StyleMix::TieStyles) slotStyle = dice.pick(kTieStyles);
-        if (mix == StyleMix::Every) slotStyle = dice.pick(kStyles);
+        if (mix == StyleMix::Every) slotStyle = dice.pick(kRandomStyles);
         json slot = {{"chord", chord}, {"style", slotStyle}};
         if (dice.chance(4)) slot["inversion"] = dice.between(-1, 3);
         if (dice.chance(4)) slot["octave"] = dice.between(3, 5);
@@ -158,12 +135,7 @@ json randomRequest(Dice& dice, int index, Tally& tally) {
         tally.slash += slash ? 1 : 0;
     }
     if (dice.chance(5)) {
-        json midi = json::array();
-        int note = dice.between(40, 60);
-        for (int k = dice.between(2, 5); k > 0; --k) {
-            midi.push_back(note);
-            note += dice.between(2, 9);
-        }
+        json const midi = randomManualMidi(dice);
         slots[0]["manual_midi"] = midi;
         slots[0]["auto_voiced"] = false;
     }
@@ -176,7 +148,7 @@ json randomRequest(Dice& dice, int index, Tally& tally) {
     if (flatMinor) {
         key = {{"root", dice.pick(kFlatMinorKeys)}, {"mode", "minor"}};
     } else {
-        std::string const root = dice.pick(kKeyRoots);
+        std::string const root = dice.pick(kRandomKeyRoots);
         key = {{"root", root}, {"mode", dice.chance(50) ? "major" : "minor"}};
     }
     if (dice.chance(15)) key["minorScaleType"] = "melodic";
@@ -189,15 +161,6 @@ json randomRequest(Dice& dice, int index, Tally& tally) {
     tally.inSession += index % kSessionEvery == 3 ? 1 : 0;
     tally.mix[static_cast<int>(mix)] += 1;
     return request;
-}
-
-std::uint64_t fnv(std::string const& text) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 std::string hex(std::uint64_t value) {
