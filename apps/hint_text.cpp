@@ -11,8 +11,6 @@ using nlohmann::json;
 // Deeper parts of a value are shown as "…": the first 256 bytes never need more.
 constexpr int kMaxShownNesting = 16;
 
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
-
 // The JSON text of a string, as much of it as can show before `out` passes `limit` bytes.
 void appendString(std::string& out, std::string_view text, std::size_t limit) {
     std::size_t const room = out.size() < limit ? limit - out.size() : 0;
@@ -64,10 +62,7 @@ std::string shownValue(json const& value) {
     std::string out;
     appendBounded(out, value, kMaxEchoedInputBytes, 0);
     if (out.size() <= kMaxEchoedInputBytes) return out;
-    std::size_t cut = kMaxEchoedInputBytes;
-    while (cut > 0 && continuationByte(out[cut])) --cut;
-    out.resize(cut);
-    return out + "\u2026";
+    return std::string(characterPrefix(out, kMaxEchoedInputBytes)) + "\u2026";
 }
 
 std::vector<std::string> HintList::take() && {

@@ -10,12 +10,17 @@ bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) =
 
 }  // namespace
 
-std::string echoedInput(std::string_view text) {
-    if (text.size() <= kMaxEchoedInputBytes) return std::string(text);
-    std::size_t cut = kMaxEchoedInputBytes;
+std::string_view characterPrefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t cut = maxBytes;
     // Back to the first byte of the character the bound falls in (at most three steps in UTF-8).
     for (int step = 0; step < 3 && cut > 0 && continuationByte(text[cut]); ++step) --cut;
-    return std::string(text.substr(0, cut)) + "\u2026(" + std::to_string(text.size()) + " bytes)";
+    return text.substr(0, cut);
+}
+
+std::string echoedInput(std::string_view text) {
+    if (text.size() <= kMaxEchoedInputBytes) return std::string(text);
+    return std::string(characterPrefix(text, kMaxEchoedInputBytes)) + "\u2026(" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string echoedParserMessage(std::string_view message) {

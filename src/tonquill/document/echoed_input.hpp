@@ -11,6 +11,10 @@ namespace tonquill {
 // The most bytes of one piece of request input a reply quotes.
 inline constexpr std::size_t kMaxEchoedInputBytes = 256;
 
+// The longest prefix of `text` of at most `maxBytes` bytes that does not end inside a UTF-8
+// character.
+std::string_view characterPrefix(std::string_view text, std::size_t maxBytes);
+
 // `text` unchanged when it has at most kMaxEchoedInputBytes bytes; else its longest prefix of at
 // most that many bytes that ends on a UTF-8 character boundary, followed by "…(N bytes)" with N
 // the size of the whole text.
