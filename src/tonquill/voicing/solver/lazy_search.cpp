@@ -150,18 +150,33 @@ double LazySearch::restCeiling(std::size_t t) {
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
-    row.heap.reserve(m);
-    std::vector<double> const& unary = unaryRow(t).values;
-    StepScan* const step = t == 0 ? nullptr : &scan(t);
-    for (std::size_t j = 0; j < m; ++j) {
-        if (row.tier[j] == kNothing) {
-            requireFinite(unary[j]);
-            double const ceiling = step ? step->roughCeiling(unary[j]) : unary[j];
-            requireFinite(ceiling);
-            m_scores[t][j] = ceiling;
-            row.tier[j] = kRough;
+    row.heap.resize(m);
+    double const* const unary = unaryRow(t).values.data();
+    double* const scores = m_scores[t].data();
+    std::uint8_t* const tier = row.tier.data();
+    Row::Entry* const heap = row.heap.data();
+    if (t == 0) {
+        for (std::size_t j = 0; j < m; ++j) {
+            if (tier[j] == kNothing) {
+                requireFinite(unary[j]);
+                scores[j] = unary[j];
+                tier[j] = kRough;
+            }
+            heap[j] = {scores[j], tier[j], static_cast<std::int32_t>(j)};
         }
-        row.heap.push_back({m_scores[t][j], row.tier[j], static_cast<std::int32_t>(j)});
+    } else {
+        // The rough ceiling of every entry: (u + the best path before) + the largest transition.
+        auto const [best, cap] = scan(t).roughCeilingParts();
+        for (std::size_t j = 0; j < m; ++j) {
+            if (tier[j] == kNothing) {
+                requireFinite(unary[j]);
+                double const ceiling = (unary[j] + best) + cap;
+                requireFinite(ceiling);
+                scores[j] = ceiling;
+                tier[j] = kRough;
+            }
+            heap[j] = {scores[j], tier[j], static_cast<std::int32_t>(j)};
+        }
     }
     std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
     row.heaped = true;

@@ -219,6 +219,9 @@ public:
     // A first, cheap ceiling: the best predecessor's path with the largest transition any pair
     // can have.
     double roughCeiling(double uCeiling);
+    // The two parts of roughCeiling (the best predecessor's path, the largest transition), for a row
+    // of them: roughCeiling(u) is (u + first) + second.
+    std::pair<double, double> roughCeilingParts();
 
 private:
     enum class Mode { Pruned, Every, BestFirst };

@@ -167,6 +167,11 @@ inline double StepScan::roughCeiling(double uCeiling) {
     return (uCeiling + m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])]) + m_transitionCap;
 }
 
+inline std::pair<double, double> StepScan::roughCeilingParts() {
+    reach(1);
+    return {m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])], m_transitionCap};
+}
+
 inline void StepScan::settleOrder(std::vector<std::uint32_t>& order) const {
     std::size_t const m = m_in.current.size();
     order.resize(m);
