@@ -25,7 +25,7 @@ namespace tonquill {
 class KeptCandidateLists {
 public:
     struct Entry {
-        VoicerPortOptions const* options = nullptr;  // the list's one copy of equal options
+        std::size_t options = 0;  // index of the entry's options among the distinct ones kept
         ChordCandidateSetup setup;
         ScoringChordTraits traits;
         std::size_t rawCount = 0;
@@ -42,7 +42,7 @@ public:
 private:
     // The options are large and a caller's segments mostly share them: one copy each, so that
     // entries stay small and cheap to move.
-    std::vector<std::unique_ptr<VoicerPortOptions const>> m_options;
+    std::vector<VoicerPortOptions> m_options;
     std::vector<Entry> m_entries;
     TransitionMemo m_transitions;
 };
