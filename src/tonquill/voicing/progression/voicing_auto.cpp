@@ -148,6 +148,8 @@ public:
         for (Entry const& entry : m_entries) {
             if (entry.style == style && *entry.intervals == intervals) return entry.shape;
         }
+        // Room for the usual handful of qualities at once, instead of growing through 1, 2, 4, 8.
+        if (m_entries.empty()) m_entries.reserve(8);
         return m_entries.emplace_back(Entry{style, &intervals, deriveVoicingShape(style, intervals)}).shape;
     }
 
@@ -206,13 +208,16 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
 
     arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
-    ShapeMemo shapes;
-    for (std::size_t k = 0; k < count; ++k) {
-        Chord const& chord = collected.parsedChord(k);
-        VoicingStyle const style = collected.solverSlots[k].style;
-        arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
-            chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
-            shapes.of(style, chord.quality.intervals)));
+    {
+        // Gone before the solve, which holds the request's most memory.
+        ShapeMemo shapes;
+        for (std::size_t k = 0; k < count; ++k) {
+            Chord const& chord = collected.parsedChord(k);
+            VoicingStyle const style = collected.solverSlots[k].style;
+            arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
+                chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
+                shapes.of(style, chord.quality.intervals)));
+        }
     }
 
     clearVoicerPortDebugLog();

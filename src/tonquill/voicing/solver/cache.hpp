@@ -83,6 +83,11 @@ public:
         : m_capacity(capacity), m_weightCapacity(weightCapacity) {
         m_index.max_load_factor(1.0f);
     }
+    // The order list points into the index's nodes: a copy would point into the original.
+    LruCache(LruCache const&) = delete;
+    LruCache& operator=(LruCache const&) = delete;
+    LruCache(LruCache&&) noexcept = default;
+    LruCache& operator=(LruCache&&) noexcept = default;
 
     std::size_t capacity() const { return m_capacity; }
     std::size_t size() const { return m_index.size(); }
@@ -106,10 +111,10 @@ public:
             m_weight += Weigh{}(found->second.first);
             m_order.splice(m_order.begin(), m_order, found->second.second);
         } else {
-            // The index's copy is made first, so the order list can take the key itself.
-            auto const inserted = m_index.emplace(key, std::make_pair(std::move(value), m_order.end()));
+            // The index owns the key; the order list points at it, as a node's key never moves.
+            auto const inserted = m_index.emplace(std::move(key), std::make_pair(std::move(value), m_order.end()));
             try {
-                m_order.push_front(std::move(key));
+                m_order.push_front(&inserted.first->first);
             } catch (...) {
                 m_index.erase(inserted.first);
                 throw;
@@ -118,17 +123,22 @@ public:
             m_weight += Weigh{}(inserted.first->second.first);
         }
         while ((m_index.size() > m_capacity || m_weight > m_weightCapacity) && !m_order.empty()) {
-            auto const last = m_index.find(m_order.back());
+            auto const last = m_index.find(*m_order.back());
             m_weight -= Weigh{}(last->second.first);
-            m_index.erase(last);
             m_order.pop_back();
+            m_index.erase(last);
         }
     }
 
     bool contains(Key const& key) const { return m_index.find(key) != m_index.end(); }
 
     // Keys from most to least recently used.
-    std::list<Key> const& order() const { return m_order; }
+    std::vector<Key> order() const {
+        std::vector<Key> keys;
+        keys.reserve(m_order.size());
+        for (Key const* key : m_order) keys.push_back(*key);
+        return keys;
+    }
 
     void clear() {
         m_index.clear();
@@ -140,8 +150,8 @@ private:
     std::size_t m_capacity;
     std::size_t m_weightCapacity;
     std::size_t m_weight = 0;
-    std::list<Key> m_order;
-    std::unordered_map<Key, std::pair<Value, typename std::list<Key>::iterator>, Hash> m_index;
+    std::list<Key const*> m_order;  // into m_index's nodes
+    std::unordered_map<Key, std::pair<Value, typename std::list<Key const*>::iterator>, Hash> m_index;
 };
 
 // The two caches of one owner: one per thread, and one per voicer-port session state.

@@ -490,7 +490,7 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
             lists[i] = selection.finish(scored);
             unary[i] = UnaryScoreRow::ofExact(std::move(scored));
         }
-        if (setup) memo.add({options, std::move(*setup), traits, generated.count, lists[i], unary[i]});
+        if (setup) memo.add(options, {0, std::move(*setup), traits, generated.count, lists[i], unary[i]});
     }
     for (auto const& list : lists) longest = std::max(longest, list->size());
     bool const lazy = lazyFor(longest);
@@ -602,13 +602,20 @@ KeptCandidateLists::Entry const* KeptCandidateLists::find(VoicerPortOptions cons
         if (entry.traits == traits && entry.setup.pitchClasses == setup.pitchClasses &&
             entry.setup.bassFixed == setup.bassFixed && entry.setup.requiredBassMask == setup.requiredBassMask &&
             entry.setup.minNotes == setup.minNotes && entry.setup.maxNotes == setup.maxNotes &&
-            entry.options == options) {
+            m_options[entry.options] == options) {
             return &entry;
         }
     }
     return nullptr;
 }
 
-void KeptCandidateLists::add(Entry entry) { m_entries.push_back(std::move(entry)); }
+void KeptCandidateLists::add(VoicerPortOptions const& options, Entry entry) {
+    auto const same = std::find(m_options.begin(), m_options.end(), options);
+    entry.options = static_cast<std::size_t>(same - m_options.begin());
+    if (same == m_options.end()) m_options.push_back(options);
+    // A progression's distinct chords mostly fit the first block, which stays below a kilobyte.
+    if (m_entries.empty()) m_entries.reserve(8);
+    m_entries.push_back(std::move(entry));
+}
 
 }  // namespace tonquill

@@ -25,7 +25,7 @@ namespace tonquill {
 class KeptCandidateLists {
 public:
     struct Entry {
-        VoicerPortOptions options;
+        std::size_t options = 0;  // index of the entry's options among the distinct ones kept
         ChordCandidateSetup setup;
         ScoringChordTraits traits;
         std::size_t rawCount = 0;
@@ -34,11 +34,15 @@ public:
     };
     Entry const* find(VoicerPortOptions const& options, ChordCandidateSetup const& setup,
                       ScoringChordTraits const& traits) const;
-    void add(Entry entry);
+    // Keeps `entry` under `options`, which are copied only when no entry holds equal ones yet.
+    void add(VoicerPortOptions const& options, Entry entry);
     // Transition scores between kept lists that follow each other more than once.
     TransitionMemo& transitions() { return m_transitions; }
 
 private:
+    // The options are large and a caller's segments mostly share them: one copy each, so that
+    // entries stay small and cheap to move.
+    std::vector<VoicerPortOptions> m_options;
     std::vector<Entry> m_entries;
     TransitionMemo m_transitions;
 };
