@@ -74,13 +74,10 @@ template <std::size_t M>
     keep(0);
     for (std::size_t i = 1; i <= mostNotes; ++i) {
         x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows + i * kStride));
-        __m128i diagonal = row[0];
+        // As in the sixteen-lane sweep: above and up-left first, in place from the right.
+        for (std::size_t k = M; k >= 1; --k) row[k] = _mm_min_epi16(row[k], row[k - 1]);
         row[0] = _mm_add_epi16(distance(x, column[0]), row[0]);
-        for (std::size_t k = 1; k <= M; ++k) {
-            __m128i const above = row[k];
-            row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(_mm_min_epi16(above, diagonal), row[k - 1]));
-            diagonal = above;
-        }
+        for (std::size_t k = 1; k <= M; ++k) row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(row[k], row[k - 1]));
         if (i + 1 >= fewestNotes) take(i);
         keep(i);
     }
@@ -129,13 +126,13 @@ template <std::size_t M>
         }
         if (i == mostNotes) break;
         x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows + (i + 1) * kStride));
-        __m256i diagonal = row[0];
+        // The lesser of above and up-left first, in place from the right (no copies of the old
+        // row), then the running pass that brings in the left neighbour.
+        for (std::size_t k = M; k >= 1; --k) row[k] = _mm256_min_epi16(row[k], row[k - 1]);
         row[0] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[0])), row[0]);
         for (std::size_t k = 1; k <= M; ++k) {
-            __m256i const above = row[k];
             row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])),
-                                      _mm256_min_epi16(_mm256_min_epi16(above, diagonal), row[k - 1]));
-            diagonal = above;
+                                      _mm256_min_epi16(row[k], row[k - 1]));
         }
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), best);
