@@ -237,8 +237,8 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
         bits.assign(table.presenceWords, 0);
     }
     // Distinct indexes never repeat, so there are never more present partials than table entries;
-    // one slot more for the end mark of the pair walk.
-    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 1;
+    // two slots more for the end marks of the pair walk.
+    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 2;
     if (present.size() < most) {
         present.resize(most);
         presentAmplitude.resize(most);
@@ -275,8 +275,9 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     }
     if (count < 2) return -1.0;
 
-    // Past the last partial, an index above every reach ends each walk.
+    // Past the last partial, indexes above every reach end each walk.
     at[count] = std::numeric_limits<std::uint32_t>::max();
+    at[count + 1] = std::numeric_limits<std::uint32_t>::max();
     double const* const weights = table.pairWeights.data();
     HarmonicPartialTables::PairRow const* const rows = table.pairRows.data();
     // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
@@ -285,10 +286,18 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     double roughness = 0.0;
     for (std::size_t a = 0; a < count; ++a) {
         HarmonicPartialTables::PairRow const row = rows[at[a]];
-        std::ptrdiff_t const rowBase = row.rowBase;
+        double const* const weightOf = weights + row.rowBase;
+        std::uint32_t const farthest = row.farthest;
         double const ai = amp[a];
         energy += ai * ai;
-        for (std::size_t b = a + 1; at[b] <= row.farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
+        // Two terms a round while the second is in reach (the indexes ascend, so the first is
+        // too), then the one that may be left; each added in turn as before.
+        std::size_t b = a + 1;
+        for (; at[b + 1] <= farthest; b += 2) {
+            roughness += weightOf[at[b]] * ai * amp[b];
+            roughness += weightOf[at[b + 1]] * ai * amp[b + 1];
+        }
+        if (at[b] <= farthest) roughness += weightOf[at[b]] * ai * amp[b];
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;
