@@ -72,13 +72,6 @@ void buildTables() {
         }
     }
     t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));
-    // Unused weights in front, as many as make every row base (below) an index into the weights.
-    std::size_t lead = 0;
-    for (std::size_t i = 0; i < t.distinct.size(); ++i) {
-        if (i + 1 > t.pairStart[i]) lead = std::max(lead, i + 1 - t.pairStart[i]);
-    }
-    t.pairWeights.insert(t.pairWeights.begin(), lead, 0.0);
-    for (auto& start : t.pairStart) start += static_cast<std::uint32_t>(lead);
     t.pairRows.reserve(t.distinct.size());
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {
         auto const index = static_cast<std::uint32_t>(i);

@@ -36,14 +36,12 @@ struct HarmonicPartialTables {
     std::vector<double> distinct;
     // Pair weights g^2 between distinct frequency i and i + offset, offsets 1 .. reach(i), stored at
     // pairWeights[pairStart[i] + offset - 1]: exactly the pairs within 1.2 critical bandwidths,
-    // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry; the
-    // first row starts after a few unused weights (see rowBase).
+    // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry.
     std::vector<std::uint32_t> pairStart;
     std::vector<double> pairWeights;
     // Per distinct frequency i, what a walk over its pairs needs in one read: the highest index it
     // pairs with (i + reach(i)) and where its weights start less i + 1, so that index k's weight is
-    // pairWeights[rowBase + k]; never negative (the unused weights in front see to it), so a
-    // pointer to pairWeights[rowBase] stays inside the weights.
+    // pairWeights[rowBase + k] (rowBase may be negative, the sum never is).
     struct PairRow {
         std::uint32_t farthest = 0;
         std::int32_t rowBase = 0;

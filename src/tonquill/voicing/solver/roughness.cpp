@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -237,8 +238,8 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
         bits.assign(table.presenceWords, 0);
     }
     // Distinct indexes never repeat, so there are never more present partials than table entries;
-    // two slots more for the end marks of the pair walk.
-    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 2;
+    // one slot more for the end mark of the pair walk.
+    std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 1;
     if (present.size() < most) {
         present.resize(most);
         presentAmplitude.resize(most);
@@ -275,29 +276,42 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     }
     if (count < 2) return -1.0;
 
-    // Past the last partial, indexes above every reach end each walk.
+    // Past the last partial, an index above every reach ends each walk.
     at[count] = std::numeric_limits<std::uint32_t>::max();
-    at[count + 1] = std::numeric_limits<std::uint32_t>::max();
     double const* const weights = table.pairWeights.data();
     HarmonicPartialTables::PairRow const* const rows = table.pairRows.data();
     // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
     // additions, so interleaved they overlap instead of running one after the other.
     double energy = 0.0;
     double roughness = 0.0;
-    for (std::size_t a = 0; a < count; ++a) {
-        HarmonicPartialTables::PairRow const row = rows[at[a]];
-        double const* const weightOf = weights + row.rowBase;
-        std::uint32_t const farthest = row.farthest;
-        double const ai = amp[a];
-        energy += ai * ai;
-        // Two terms a round while the second is in reach (the indexes ascend, so the first is
-        // too), then the one that may be left; each added in turn as before.
-        std::size_t b = a + 1;
-        for (; at[b + 1] <= farthest; b += 2) {
-            roughness += weightOf[at[b]] * ai * amp[b];
-            roughness += weightOf[at[b + 1]] * ai * amp[b + 1];
+    auto const walk = [&](auto twoEndMarks) {
+        for (std::size_t a = 0; a < count; ++a) {
+            HarmonicPartialTables::PairRow const row = rows[at[a]];
+            std::ptrdiff_t const rowBase = row.rowBase;
+            std::uint32_t const farthest = row.farthest;
+            double const ai = amp[a];
+            energy += ai * ai;
+            std::size_t b = a + 1;
+            if constexpr (decltype(twoEndMarks)::value) {
+                // Two terms a round while the second is in reach (the indexes ascend, so the
+                // first is too); each is still added in turn.
+                for (; at[b + 1] <= farthest; b += 2) {
+                    roughness += weights[rowBase + at[b]] * ai * amp[b];
+                    roughness += weights[rowBase + at[b + 1]] * ai * amp[b + 1];
+                }
+                if (at[b] <= farthest) roughness += weights[rowBase + at[b]] * ai * amp[b];
+            } else {
+                for (; at[b] <= farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
+            }
         }
-        if (at[b] <= farthest) roughness += weightOf[at[b]] * ai * amp[b];
+    };
+    // A second end mark fits unless every partial of the voicing is its own (the rows are sized
+    // as ever, so that the heap sees the same requests).
+    if (count + 1 < present.size()) {
+        at[count + 1] = std::numeric_limits<std::uint32_t>::max();
+        walk(std::true_type{});
+    } else {
+        walk(std::false_type{});
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;
