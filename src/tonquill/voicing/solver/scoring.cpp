@@ -355,13 +355,13 @@ VoicingOutline VoiceLeadScorer::outline(std::vector<int> const& v) const {
     if (v.empty()) return o;
     o.first = v.front();
     o.last = v.back();
-    o.firstPitchClass = pitchClassOfSemitones(o.first);
+    o.firstPitchClass = detail::pitchClassOfNote(o.first);
     o.midiNotes = noteBits(v) <= 127u;
     if (v.size() >= 2) {
         std::int64_t const outer = o.last - o.first;
-        std::int64_t const outerClass = pitchClassOfSemitones(outer);
+        std::int64_t const outerClass = detail::pitchClassOfNote(outer);
         o.outerPerfect = outerClass == 0 || outerClass == 7;
-        o.outerOctaves = outer > 0 && outer % 12 == 0;
+        o.outerOctaves = outer > 0 && outerClass == 0;  // a positive multiple of 12
     }
     if (m_closedTopGap.active && v.size() == 3) {
         std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
