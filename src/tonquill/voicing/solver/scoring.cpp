@@ -394,7 +394,8 @@ double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::
     return score(from, to, fromOutline, toOutline, bassRules, true);
 }
 
-double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
+// Inlined into its two callers: the solver's exact transitions take it for every pair they price.
+[[gnu::always_inline]] inline double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
                                VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                bool bassRules, bool measured) {
     auto const f = features(from, to, fromOutline, toOutline, measured);
