@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
 #include "tonquill/voicing/solver/unary_rules_detail.hpp"
@@ -86,6 +89,19 @@ TEST(VoicerPortUnaryRules, ShapesBoundTheTermsOfEveryCompletion) {
         }
     }
     EXPECT_GT(exactShapes, 100);
+}
+
+// The tabled pitch class agrees with the plain one inside the table, across both of its edges and
+// far outside it (where it falls back to the plain one).
+TEST(VoicerPortUnaryRules, TabledPitchClassIsThePlainOne) {
+    auto const reach = static_cast<std::int64_t>(detail::kPitchClassTableReach);
+    for (std::int64_t semitones = -reach - 30; semitones <= reach + 30; ++semitones) {
+        ASSERT_EQ(detail::pitchClassOfNote(semitones), pitchClassOfSemitones(semitones)) << semitones;
+    }
+    for (std::int64_t semitones : {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1000000007},
+                                   std::int64_t{1000000007}, std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_EQ(detail::pitchClassOfNote(semitones), pitchClassOfSemitones(semitones)) << semitones;
+    }
 }
 
 }  // namespace

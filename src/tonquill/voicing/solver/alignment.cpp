@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "tonquill/voicing/solver/batch_distance.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,6 +12,18 @@
 namespace tonquill {
 
 namespace {
+
+// A 16-bit matrix's strides, fixed at compile time or given.
+template <std::ptrdiff_t kRow, std::ptrdiff_t kColumn>
+struct FixedStrides {
+    static constexpr std::ptrdiff_t row = kRow;
+    static constexpr std::ptrdiff_t column = kColumn;
+};
+
+struct GivenStrides {
+    std::ptrdiff_t row = 0;
+    std::ptrdiff_t column = 0;
+};
 
 std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
@@ -306,14 +320,19 @@ void VoiceAlignment::walkBack() {
     m_pairStart = 0;
     if (m_rows == 0) return;
     if (m_usesPacked) {
-        std::int16_t const* const base = m_adopted ? m_adopted : m_packedCost.data();
-        std::ptrdiff_t const rowStride = m_adopted ? m_adoptedRowStride : static_cast<std::ptrdiff_t>(kPackedColumns);
-        std::ptrdiff_t const columnStride = m_adopted ? m_adoptedColumnStride : 1;
-        std::int16_t const* const corner = base + static_cast<std::ptrdiff_t>(m_rows) * rowStride +
-                                           static_cast<std::ptrdiff_t>(m_columns) * columnStride;
-        m_pairStart = m_swapped ? walkPacked<true>(corner, rowStride, columnStride)
-                                : walkPacked<false>(corner, rowStride, columnStride);
-        m_pairCount = m_rows + m_columns - m_pairStart;
+        // The strides of the matrices the solver's distance blocks keep, and of this one's own,
+        // are built in: the walk then reads a cell's neighbours at fixed offsets.
+        constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(DistanceBlock::kCellColumns * DistanceBlock::kLanes);
+        constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(DistanceBlock::kLanes);
+        if (!m_adopted) {
+            walkPackedWith(m_packedCost.data(), FixedStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>{});
+        } else if (m_adoptedRowStride == kBlockRow && m_adoptedColumnStride == kBlockColumn) {
+            walkPackedWith(m_adopted, FixedStrides<kBlockRow, kBlockColumn>{});
+        } else if (m_adoptedRowStride == kBlockColumn && m_adoptedColumnStride == kBlockRow) {
+            walkPackedWith(m_adopted, FixedStrides<kBlockColumn, kBlockRow>{});
+        } else {
+            walkPackedWith(m_adopted, GivenStrides{m_adoptedRowStride, m_adoptedColumnStride});
+        }
         return;
     }
     std::size_t const nl = m_rows;
@@ -330,12 +349,20 @@ void VoiceAlignment::walkBack() {
 // cycles' repeated first notes are only reached in the last row or column, and once the path
 // leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
 // walkBack(), which the solver calls for every pair it scores exactly.
-template <bool kSwapped>
-[[gnu::always_inline]] inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* corner,
-                                                                         std::ptrdiff_t rowStride,
-                                                                         std::ptrdiff_t columnStride) {
+template <typename Strides>
+[[gnu::always_inline]] inline void VoiceAlignment::walkPackedWith(std::int16_t const* base, Strides strides) {
+    m_pairStart = m_swapped ? walkPacked<true>(base, strides) : walkPacked<false>(base, strides);
+    m_pairCount = m_rows + m_columns - m_pairStart;
+}
+
+template <bool kSwapped, typename Strides>
+[[gnu::always_inline]] inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* base, Strides strides) {
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
+    std::ptrdiff_t const rowStride = strides.row;
+    std::ptrdiff_t const columnStride = strides.column;
+    std::int16_t const* const corner =
+        base + static_cast<std::ptrdiff_t>(nl) * rowStride + static_cast<std::ptrdiff_t>(ns) * columnStride;
     int const* const longer = m_longer.data();
     int const* const shorter = m_shorter.data();
     AlignedNotePair* const pairs = m_fixedPairs.data();

@@ -63,8 +63,10 @@ private:
     void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, AlignedNotePair* pairs);
     // The walk over a 16-bit matrix in the longer voicing's rows, from its far corner `corner`
     // with rows and columns the given strides apart; returns the first pair's slot in m_fixedPairs.
-    template <bool kSwapped>
-    std::size_t walkPacked(std::int16_t const* corner, std::ptrdiff_t rowStride, std::ptrdiff_t columnStride);
+    template <bool kSwapped, typename Strides>
+    std::size_t walkPacked(std::int16_t const* base, Strides strides);
+    template <typename Strides>
+    void walkPackedWith(std::int16_t const* base, Strides strides);
 
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
     alignas(16) std::array<std::int16_t, kFixedSide * kPackedColumns> m_packedCost{};

@@ -74,13 +74,10 @@ template <std::size_t M>
     keep(0);
     for (std::size_t i = 1; i <= mostNotes; ++i) {
         x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows + i * kStride));
-        __m128i diagonal = row[0];
+        // As in the sixteen-lane sweep: above and up-left first, in place from the right.
+        for (std::size_t k = M; k >= 1; --k) row[k] = _mm_min_epi16(row[k], row[k - 1]);
         row[0] = _mm_add_epi16(distance(x, column[0]), row[0]);
-        for (std::size_t k = 1; k <= M; ++k) {
-            __m128i const above = row[k];
-            row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(_mm_min_epi16(above, diagonal), row[k - 1]));
-            diagonal = above;
-        }
+        for (std::size_t k = 1; k <= M; ++k) row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(row[k], row[k - 1]));
         if (i + 1 >= fewestNotes) take(i);
         keep(i);
     }
@@ -96,6 +93,40 @@ void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TONQUILL_WIDE_SWEEP 1
+// A finished row of the sixteen-lane sweep: its part of each lane's distance, and the row kept.
+template <std::size_t M>
+[[gnu::target("avx2"), gnu::always_inline]] inline void finishSixteen(__m256i const* row, std::size_t i,
+                                                                    std::size_t fewestNotes, __m256i lengths,
+                                                                    __m256i& best, std::int16_t* cells) {
+    constexpr std::size_t kStride = DistanceBlock::kLanes;
+    if (i + 1 >= fewestNotes) {
+        __m256i const none = _mm256_set1_epi16(0x7fff);
+        __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
+        __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
+        __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
+        best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
+        best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
+    }
+    if (cells) {
+        for (std::size_t k = 0; k <= M; ++k) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
+        }
+    }
+}
+
+// The next row of the sixteen-lane sweep from the one above it, the lanes' notes at `notes`.
+template <std::size_t M>
+[[gnu::target("avx2"), gnu::always_inline]] inline void advanceSixteen(__m256i const* above, __m256i* row,
+                                                                     std::int16_t const* notes,
+                                                                     __m256i const* column) {
+    __m256i const x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(notes));
+    row[0] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[0])), above[0]);
+    for (std::size_t k = 1; k <= M; ++k) {
+        row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])),
+                                  _mm256_min_epi16(_mm256_min_epi16(above[k], above[k - 1]), row[k - 1]));
+    }
+}
+
 // The same sweep over all sixteen lanes in one register.
 template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
@@ -106,37 +137,23 @@ template <std::size_t M>
     for (std::size_t k = 0; k < M; ++k) column[k] = _mm256_set1_epi16(static_cast<std::int16_t>(to[k]));
     column[M] = _mm256_set1_epi16(static_cast<std::int16_t>(to[0]));
     __m256i const lengths = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(counts));
-    __m256i const none = _mm256_set1_epi16(0x7fff);
-    __m256i best = none;
-    __m256i row[M + 1];
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows));
-    row[0] = _mm256_abs_epi16(_mm256_sub_epi16(x, column[0]));
+    __m256i best = _mm256_set1_epi16(0x7fff);
+    // Rows alternate between two sets of registers, so a new row is built beside the old one
+    // instead of over it (no copies to keep the old values while they are still read).
+    __m256i even[M + 1];
+    __m256i odd[M + 1];
+    __m256i const x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows));
+    even[0] = _mm256_abs_epi16(_mm256_sub_epi16(x, column[0]));
     for (std::size_t k = 1; k <= M; ++k) {
-        row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), row[k - 1]);
+        even[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), even[k - 1]);
     }
-    for (std::size_t i = 0;; ++i) {
-        if (i + 1 >= fewestNotes) {
-            __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
-            __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
-            __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
-            best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
-            best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
-        }
-        if (cells) {
-            for (std::size_t k = 0; k <= M; ++k) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
-            }
-        }
+    for (std::size_t i = 0;;) {
+        finishSixteen<M>(even, i, fewestNotes, lengths, best, cells);
         if (i == mostNotes) break;
-        x = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(rows + (i + 1) * kStride));
-        __m256i diagonal = row[0];
-        row[0] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[0])), row[0]);
-        for (std::size_t k = 1; k <= M; ++k) {
-            __m256i const above = row[k];
-            row[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])),
-                                      _mm256_min_epi16(_mm256_min_epi16(above, diagonal), row[k - 1]));
-            diagonal = above;
-        }
+        advanceSixteen<M>(even, odd, rows + ++i * kStride, column);
+        finishSixteen<M>(odd, i, fewestNotes, lengths, best, cells);
+        if (i == mostNotes) break;
+        advanceSixteen<M>(odd, even, rows + ++i * kStride, column);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), best);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -111,54 +112,62 @@ NoteRoughnessTables const& noteTables() {
     return gNoteTables;
 }
 
+// The note tables again, laid out for the floor: each entry's numerator and energy side by side
+// (the pair energy already doubled, an exact scaling), so one read and one add take both.
+using Share = double __attribute__((vector_size(16)));
+
+struct FloorShares {
+    Share self[kHarmonicTableNotes];
+    Share pair[kHarmonicTableNotes][kHarmonicTableNotes];
+};
+
+constinit FloorShares gFloorShares = {};
+
+FloorShares const* floorShares() {
+    NoteRoughnessTables const* const t = detail::noteRoughnessTables();
+    if (!t) return nullptr;
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        gFloorShares.self[m] = Share{t->selfNumerator[m], t->selfEnergy[m]};
+        for (int n = 0; n < kHarmonicTableNotes; ++n) {
+            gFloorShares.pair[m][n] = Share{t->crossNumerator[m][n], 2.0 * t->crossEnergy[m][n]};
+        }
+    }
+    return &gFloorShares;
+}
+
 }  // namespace
 
 double voicingRoughnessFloor(std::vector<int> const& voicing) {
     std::size_t const size = voicing.size();
     if (size < 2) return 0.0;
     // Looked up once: the solver asks for a floor per candidate.
-    static NoteRoughnessTables const* const tables = detail::noteRoughnessTables();
-    if (!tables) return 0.0;
+    static FloorShares const* const shares = floorShares();
+    if (!shares) return 0.0;
     int const* const notes = voicing.data();
+    FloorShares const& t = *shares;
+    // (numerator, energy) pairs summed side by side, in two chains joined at the end; the order is
+    // free within the margin below. Own shares first, checking each note before it is read.
+    Share sum = {0.0, 0.0};
+    Share sumTwo = {0.0, 0.0};
     for (std::size_t a = 0; a < size; ++a) {
-        if (static_cast<unsigned>(notes[a]) >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
+        auto const note = static_cast<unsigned>(notes[a]);  // negative ones too
+        if (note >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
+        sumTwo += t.self[note];
     }
-    NoteRoughnessTables const& t = *tables;
-    // Own shares and pair shares in separate sums, the pair energy doubled once at the end: exact
-    // scaling, and the order is free within the margin below. Two notes' rows are read in one pass
-    // over the notes above them (one index read serves four sums).
-    double numerator = 0.0;
-    double numeratorTwo = 0.0;
-    double selfEnergy = 0.0;
-    double pairEnergy = 0.0;
-    double pairEnergyTwo = 0.0;
-    std::size_t a = 0;
-    for (; a + 1 < size; a += 2) {
-        auto const m = static_cast<std::size_t>(notes[a]);
-        auto const k = static_cast<std::size_t>(notes[a + 1]);
-        numerator += t.selfNumerator[m] + t.selfNumerator[k] + t.crossNumerator[m][k];
-        selfEnergy += t.selfEnergy[m] + t.selfEnergy[k];
-        pairEnergy += t.crossEnergy[m][k];
-        double const* const numeratorOfM = t.crossNumerator[m];
-        double const* const energyOfM = t.crossEnergy[m];
-        double const* const numeratorOfK = t.crossNumerator[k];
-        double const* const energyOfK = t.crossEnergy[k];
+    // Two notes' rows read in one pass over the notes above them (one index read serves both).
+    for (std::size_t a = 0; a + 1 < size; a += 2) {
+        Share const* const rowOfM = t.pair[notes[a]];
+        Share const* const rowOfK = t.pair[notes[a + 1]];
+        sum += rowOfM[notes[a + 1]];
         for (std::size_t b = a + 2; b < size; ++b) {
             auto const n = static_cast<std::size_t>(notes[b]);
-            numerator += numeratorOfM[n];
-            numeratorTwo += numeratorOfK[n];
-            pairEnergy += energyOfM[n];
-            pairEnergyTwo += energyOfK[n];
+            sum += rowOfM[n];
+            sumTwo += rowOfK[n];
         }
     }
-    if (a < size) {
-        auto const m = static_cast<std::size_t>(notes[a]);
-        numerator += t.selfNumerator[m];
-        selfEnergy += t.selfEnergy[m];
-    }
-    numerator += numeratorTwo;
-    pairEnergy += pairEnergyTwo;
-    double const energy = selfEnergy + 2.0 * pairEnergy;
+    sum += sumTwo;
+    double const numerator = sum[0];
+    double const energy = sum[1];
     if (!(energy > 0.0)) return 0.0;
     // Sums of a few hundred non-negative terms agree to about 1e-13 relative in any order.
     double const floor = numerator / energy * (1.0 - 1e-9);
@@ -275,12 +284,34 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     // additions, so interleaved they overlap instead of running one after the other.
     double energy = 0.0;
     double roughness = 0.0;
-    for (std::size_t a = 0; a < count; ++a) {
-        HarmonicPartialTables::PairRow const row = rows[at[a]];
-        std::ptrdiff_t const rowBase = row.rowBase;
-        double const ai = amp[a];
-        energy += ai * ai;
-        for (std::size_t b = a + 1; at[b] <= row.farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
+    auto const walk = [&](auto twoEndMarks) {
+        for (std::size_t a = 0; a < count; ++a) {
+            HarmonicPartialTables::PairRow const row = rows[at[a]];
+            std::ptrdiff_t const rowBase = row.rowBase;
+            std::uint32_t const farthest = row.farthest;
+            double const ai = amp[a];
+            energy += ai * ai;
+            std::size_t b = a + 1;
+            if constexpr (decltype(twoEndMarks)::value) {
+                // Two terms a round while the second is in reach (the indexes ascend, so the
+                // first is too); each is still added in turn.
+                for (; at[b + 1] <= farthest; b += 2) {
+                    roughness += weights[rowBase + at[b]] * ai * amp[b];
+                    roughness += weights[rowBase + at[b + 1]] * ai * amp[b + 1];
+                }
+                if (at[b] <= farthest) roughness += weights[rowBase + at[b]] * ai * amp[b];
+            } else {
+                for (; at[b] <= farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
+            }
+        }
+    };
+    // A second end mark fits unless every partial of the voicing is its own (the rows are sized
+    // as ever, so that the heap sees the same requests).
+    if (count + 1 < present.size()) {
+        at[count + 1] = std::numeric_limits<std::uint32_t>::max();
+        walk(std::true_type{});
+    } else {
+        walk(std::false_type{});
     }
     if (energy == 0.0) return -1.0;
     return roughness / energy;

@@ -70,6 +70,47 @@ std::int64_t nearestDistanceSum(std::vector<int> const& notes, std::vector<int> 
     return sum;
 }
 
+// A voicing's notes summed, and or-ed together (above 127 when some note leaves 0 .. 127, negative
+// ones too). Up to eight notes straight through from a jump on the count: the vectorised loops the
+// compiler makes otherwise cost more to set up than a few notes take.
+std::int64_t noteSum(std::vector<int> const& v) {
+    int const* const p = v.data();
+    std::int64_t sum = 0;
+    switch (v.size()) {
+        case 8: sum += p[7]; [[fallthrough]];
+        case 7: sum += p[6]; [[fallthrough]];
+        case 6: sum += p[5]; [[fallthrough]];
+        case 5: sum += p[4]; [[fallthrough]];
+        case 4: sum += p[3]; [[fallthrough]];
+        case 3: sum += p[2]; [[fallthrough]];
+        case 2: sum += p[1]; [[fallthrough]];
+        case 1: sum += p[0]; [[fallthrough]];
+        case 0: return sum;
+        default: break;
+    }
+    for (int note : v) sum += note;
+    return sum;
+}
+
+unsigned noteBits(std::vector<int> const& v) {
+    int const* const p = v.data();
+    unsigned bits = 0;
+    switch (v.size()) {
+        case 8: bits |= static_cast<unsigned>(p[7]); [[fallthrough]];
+        case 7: bits |= static_cast<unsigned>(p[6]); [[fallthrough]];
+        case 6: bits |= static_cast<unsigned>(p[5]); [[fallthrough]];
+        case 5: bits |= static_cast<unsigned>(p[4]); [[fallthrough]];
+        case 4: bits |= static_cast<unsigned>(p[3]); [[fallthrough]];
+        case 3: bits |= static_cast<unsigned>(p[2]); [[fallthrough]];
+        case 2: bits |= static_cast<unsigned>(p[1]); [[fallthrough]];
+        case 1: bits |= static_cast<unsigned>(p[0]); [[fallthrough]];
+        case 0: return bits;
+        default: break;
+    }
+    for (int note : v) bits |= static_cast<unsigned>(note);
+    return bits;
+}
+
 // NaN stays NaN, so a bound built from it is rejected as unbounded.
 double positivePart(double value) { return value <= 0.0 ? 0.0 : value; }
 
@@ -174,8 +215,7 @@ VoiceLeadScorer::UnaryParts VoiceLeadScorer::unaryParts(std::vector<int> const& 
         a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (coefficient(c, AboveTop) * o.topScale);
         a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) *
              (coefficient(c, BelowBottom) * o.bottomScale);
-        std::int64_t sum = 0;
-        for (int note : v) sum += note;
+        std::int64_t const sum = noteSum(v);
         m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
     }
     double const q = detail::unaryRuleTerms(detail::WholeVoicingNotes{v}, m_unaryRules, o, chord);
@@ -315,15 +355,13 @@ VoicingOutline VoiceLeadScorer::outline(std::vector<int> const& v) const {
     if (v.empty()) return o;
     o.first = v.front();
     o.last = v.back();
-    o.firstPitchClass = pitchClassOfSemitones(o.first);
-    unsigned bits = 0;
-    for (int note : v) bits |= static_cast<unsigned>(note);
-    o.midiNotes = bits <= 127u;
+    o.firstPitchClass = detail::pitchClassOfNote(o.first);
+    o.midiNotes = noteBits(v) <= 127u;
     if (v.size() >= 2) {
         std::int64_t const outer = o.last - o.first;
-        std::int64_t const outerClass = pitchClassOfSemitones(outer);
+        std::int64_t const outerClass = detail::pitchClassOfNote(outer);
         o.outerPerfect = outerClass == 0 || outerClass == 7;
-        o.outerOctaves = outer > 0 && outer % 12 == 0;
+        o.outerOctaves = outer > 0 && outerClass == 0;  // a positive multiple of 12
     }
     if (m_closedTopGap.active && v.size() == 3) {
         std::int64_t const gap = static_cast<std::int64_t>(v[2]) - v[1];
@@ -356,7 +394,8 @@ double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::
     return score(from, to, fromOutline, toOutline, bassRules, true);
 }
 
-double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
+// Inlined into its two callers: the solver's exact transitions take it for every pair they price.
+[[gnu::always_inline]] inline double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
                                VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                bool bassRules, bool measured) {
     auto const f = features(from, to, fromOutline, toOutline, measured);

@@ -16,6 +16,29 @@ namespace tonquill::detail {
 
 constexpr bool isFifthClass(std::int64_t pc) { return pc == 6 || pc == 7 || pc == 8; }
 
+// The pitch class of a note or of an interval between notes, read from a table for values within
+// +-1024 (one read instead of a division per rule, and scores take several per candidate); any
+// other value the plain way. The same class either way.
+inline constexpr std::uint64_t kPitchClassTableReach = 1024;
+
+struct PitchClassTable {
+    std::uint8_t of[2 * kPitchClassTableReach] = {};
+};
+
+inline constexpr PitchClassTable kPitchClassTable = [] {
+    PitchClassTable t;
+    for (std::uint64_t at = 0; at < 2 * kPitchClassTableReach; ++at) {
+        auto const semitones = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(kPitchClassTableReach);
+        t.of[at] = static_cast<std::uint8_t>(pitchClassOfSemitones(semitones));
+    }
+    return t;
+}();
+
+inline int pitchClassOfNote(std::int64_t semitones) {
+    std::uint64_t const at = static_cast<std::uint64_t>(semitones) + kPitchClassTableReach;  // wraps, never overflows
+    return at < 2 * kPitchClassTableReach ? kPitchClassTable.of[at] : pitchClassOfSemitones(semitones);
+}
+
 // A whole voicing: every note known. Its first note is taken as its lowest, its last as its highest.
 struct WholeVoicingNotes {
     std::vector<int> const& v;
@@ -59,7 +82,7 @@ template <typename Notes>
     std::int64_t const n = v.count();
     double q = 0.0;
     bool const bassSettled = n >= 1 && v.lowestSettled();
-    bool const bassIsRoot = bassSettled && pitchClassOfSemitones(v.lowest() - chord.root) == 0;
+    bool const bassIsRoot = bassSettled && pitchClassOfNote(v.lowest() - chord.root) == 0;
     bool const secondBounded = bassSettled && n >= 2 && v.hasSecond();
     std::int64_t const lowGap = secondBounded ? v.second() - v.lowest() : 0;
     if (rules.lowInterval.active && secondBounded && lowGap < o.lowIntervalMin) {
@@ -67,7 +90,7 @@ template <typename Notes>
     }
     if (rules.splitFifth.active && secondBounded && v.secondSettled() && !chord.hasSlashBass &&
         v.second() <= o.splitFifthCeiling && bassIsRoot && chord.hasFifth) {
-        if (!isFifthClass(pitchClassOfSemitones(v.second() - chord.root))) q += rules.splitFifth.weight;
+        if (!isFifthClass(pitchClassOfNote(v.second() - chord.root))) q += rules.splitFifth.weight;
     }
     if (rules.lowCluster.active && secondBounded && v.second() <= o.lowClusterCeiling && lowGap < o.lowClusterMinGap) {
         q += static_cast<double>(o.lowClusterMinGap - lowGap) * rules.lowCluster.weight;
@@ -76,7 +99,7 @@ template <typename Notes>
         std::int64_t const voices = std::min<std::int64_t>(std::max<std::int64_t>(o.lowTensionVoices, 0), n);
         for (std::int64_t i = 0; i < voices; ++i) {
             if (!v.settled(i)) break;
-            int const pc = pitchClassOfSemitones(v.note(i));
+            int const pc = pitchClassOfNote(v.note(i));
             if ((chord.lowTensionMask & (1u << pc)) == 0) continue;
             if (i == 0 && chord.hasSlashBass && chord.slashBassPitchClass == pc) continue;
             q += rules.lowTension.weight;
@@ -86,7 +109,7 @@ template <typename Notes>
         std::int64_t const bass = v.lowest();
         if (rules.nonRootBass.active && !bassIsRoot) q += rules.nonRootBass.weight;
         if (rules.bassInterval.active) {
-            switch (pitchClassOfSemitones(bass - chord.root)) {
+            switch (pitchClassOfNote(bass - chord.root)) {
                 case 6: case 7: case 8: q += o.bassFifthFactor * rules.bassInterval.weight; break;
                 case 10: case 11: q += o.bassSeventhFactor * rules.bassInterval.weight; break;
                 case 1: case 2: case 5: case 9: q += o.bassOtherFactor * rules.bassInterval.weight; break;
