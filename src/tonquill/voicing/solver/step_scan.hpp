@@ -211,7 +211,7 @@ public:
     double ceiling(std::size_t j, double uCeiling, bool everyNote);
 
     // The candidates in the order a full step settles them: those alike in outline (sharing every
-    // outer-note ceiling, and the ceiling bases a group keeps) one after another, in index order
+    // outer-note ceiling, and the column of ceilings a step holds) one after another, in index order
     // among themselves; all in index order without groups. Each candidate's result is its own, so
     // the order changes none.
     void settleOrder(std::vector<std::uint32_t>& order) const;
