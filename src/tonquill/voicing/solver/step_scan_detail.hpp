@@ -150,6 +150,27 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
         // into j cannot, which bounds every total taken here.
         double const cap =
             m_order && m_outer.grouped() ? std::min(m_transitionCap, m_outer.largestInto(j)) : m_transitionCap;
+        if (into) {
+            // take() over the places read so far in one tight loop; a place not read yet one at a time.
+            double const* const scores = m_in.previousScores.data();
+            for (std::size_t k = 0; k < m_total;) {
+                if (k >= m_predecessors.size()) {
+                    if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
+                    reach(k + 1);
+                }
+                std::size_t const read = std::min(m_predecessors.size(), m_total);
+                std::int32_t const* const predecessors = m_predecessors.data();
+                double const* const values = m_order ? m_placeValues.data() : nullptr;
+                for (; k < read; ++k) {
+                    auto const p = static_cast<std::size_t>(predecessors[k]);
+                    if ((uCeiling + (values ? values[k] : scores[p])) + cap <= highest) return highest;
+                    double const total = (uCeiling + scores[p]) + into[groupOf[p]];
+                    if (std::isnan(total) || total > highest) highest = total;
+                    if (std::isnan(highest)) return highest;
+                }
+            }
+            return highest;
+        }
         for (std::size_t k = 0; k < m_total; ++k) {
             // An entry not read yet stops the loop by the ceiling of the rest, settling nothing.
             if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
