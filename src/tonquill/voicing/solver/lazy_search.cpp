@@ -144,7 +144,7 @@ OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
 
 double LazySearch::restCeiling(std::size_t t) {
     Row& row = heaped(t);
-    return row.heap.empty() ? kNegativeInfinity : row.heap.front().value;
+    return row.heap.empty() ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.heap.front().j())];
 }
 
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
@@ -162,7 +162,7 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
                 scores[j] = unary[j];
                 tier[j] = kRough;
             }
-            heap[j] = {scores[j], tier[j], static_cast<std::int32_t>(j)};
+            heap[j] = makeEntry(scores[j], tier[j], j);
         }
     } else {
         // The rough ceiling of every entry: (u + the best path before) + the largest transition.
@@ -174,8 +174,10 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
                 requireFinite(ceiling);
                 scores[j] = ceiling;
                 tier[j] = kRough;
+            } else if (std::isnan(scores[j])) {
+                throw LazySearchFallback{};  // a row taken over holds a score that cannot be ordered
             }
-            heap[j] = {scores[j], tier[j], static_cast<std::int32_t>(j)};
+            heap[j] = makeEntry(scores[j], tier[j], j);
         }
     }
     std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
@@ -188,24 +190,26 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     // An entry takes its place once exact, or at its path bound when the row's reader allows bounds;
     // the first place is always exact, so the row's best value is an exact score (a later solve
     // that takes the row over as its last reads its choice from the values).
-    auto const placed = [&](Row::Entry const& entry) {
-        return entry.tier == kSettled || (entry.tier == kPath && row.boundsAllowed && !row.order.empty());
+    auto const placed = [&](std::uint8_t tier) {
+        return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
     };
     while (row.order.size() <= k) {
         Row::Entry entry = row.heap.front();
         std::pop_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
         row.heap.pop_back();
-        auto const j = static_cast<std::size_t>(entry.j);
+        std::int32_t const index = entry.j();
+        auto const j = static_cast<std::size_t>(index);
+        std::uint8_t tier = entry.tier();
         // An entry worked out further that would still come out on top is taken on at once, without a
         // round through the heap.
-        while (!placed(entry)) {
-            entry = {0.0, settleOrBound(t, j) ? kPath : kSettled, entry.j};
-            entry.value = m_scores[t][j];
+        while (!placed(tier)) {
+            tier = settleOrBound(t, j) ? kPath : kSettled;
+            entry = makeEntry(m_scores[t][j], tier, j);
             if (!row.heap.empty() && popsAfter(entry, row.heap.front())) break;
         }
-        if (placed(entry) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
-            row.order.push_back(entry.j);
-            row.orderValue.push_back(entry.value);
+        if (placed(tier) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
+            row.order.push_back(index);
+            row.orderValue.push_back(m_scores[t][j]);
             continue;
         }
         row.heap.push_back(entry);
