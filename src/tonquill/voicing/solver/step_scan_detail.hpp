@@ -10,6 +10,7 @@ inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, Predeces
                           OuterCeilingRows* groups)
     : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
       m_state(order ? m_ownState.get() : &sharedScanState()),
+      m_swept(&sweptCells()),
       m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules,
               groups && groups->sharing != OuterCeilingRows::Sharing::OwnEach ? *groups : m_state->groups),
       m_scorer(scorer),
@@ -301,8 +302,12 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     auto const& to = m_in.current[j];
     double best = kNegativeInfinity;
     std::int32_t back = -1;
-    if (!m_state->cells) m_state->cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
-    std::int16_t* const cells = m_state->cells.get();
+    SweptCells& swept = *m_swept;
+    if (!swept.cells) swept.cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
+    std::int16_t* const cells = swept.cells.get();
+    // The block whose matrices `cells` holds, and the sweep that wrote them.
+    DistanceBlock const* sweptBlock = nullptr;
+    std::uint64_t sweep = 0;
     // `lane` is the pair's lane in the block whose matrices `cells` holds.
     auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
         auto const from = static_cast<std::size_t>(p);
@@ -317,6 +322,11 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         } else {
             // The pair's own path, from its matrix in the block: it gives the features the
             // distance leaves open.
+            if (swept.sweeps != sweep) {
+                alignas(32) std::int16_t again[DistanceBlock::kLanes];
+                sweptBlock->distancesTo(to, again, cells);
+                sweep = ++swept.sweeps;
+            }
             m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
                                     DistanceBlock::kCellColumns * DistanceBlock::kLanes,
                                     DistanceBlock::kLanes, distance);
@@ -422,7 +432,9 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
             continue;
         }
         alignas(32) std::int16_t distance[kLanes];
-        block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells);
+        sweptBlock = &block(start / kLanes, start + openLane[opened - 1]);
+        sweptBlock->distancesTo(to, distance, cells);
+        sweep = ++swept.sweeps;
         std::int32_t openDistance[kLanes];
         for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
         double key[kLanes];
