@@ -151,6 +151,9 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
     row.heap.resize(m);
+    // Grown a step at a time these would allocate several times per row; few rows read further.
+    row.order.reserve(std::min<std::size_t>(m, kOrderReserve));
+    row.orderValue.reserve(std::min<std::size_t>(m, kOrderReserve));
     double const* const unary = unaryRow(t).values.data();
     double* const scores = m_scores[t].data();
     std::uint8_t* const tier = row.tier.data();

@@ -87,6 +87,9 @@ private:
     static constexpr std::uint8_t kPath = 2;
     static constexpr std::uint8_t kSettled = 3;
 
+    // Places of a row's order (and of a scan reading it) room is made for at once.
+    static constexpr std::size_t kOrderReserve = 32;
+
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
     // The key orders so: the value's bits made to order as the values do (-0 taken as +0, so equal

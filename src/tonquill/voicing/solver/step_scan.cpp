@@ -85,11 +85,6 @@ ScanState& sharedScanState() {
     return state;
 }
 
-SweptCells& sweptCells() {
-    thread_local SweptCells cells;
-    return cells;
-}
-
 SearchScratch& searchScratch() {
     thread_local SearchScratch scratch;
     return scratch;

@@ -51,20 +51,16 @@ struct ScanState {
     std::vector<std::uint32_t> scanRank;
     std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
     std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
-};
-
-ScanState& sharedScanState();
-
-// The cost matrices of the block a keyed scan is pricing, one buffer per thread for every scan: a
-// pair reads only cells its block's sweep wrote, so the buffer is not cleared. `sweeps` counts the
-// sweeps into it, so a scan whose block another scan swept over meanwhile (one working out an
-// earlier row's entry) sweeps it again, to the same values.
-struct SweptCells {
+    // The cost matrices of the block a keyed scan is pricing: every scan on the thread writes those
+    // of the thread's state (sharedScanState), so a lazy search keeps one buffer, not one per row. A
+    // pair reads only cells its block's sweep wrote, so the buffer is not cleared. `sweeps` counts
+    // the sweeps into it, so a scan whose block another scan swept over meanwhile (one working out
+    // an earlier row's entry) sweeps it again, to the same values.
     std::unique_ptr<std::int16_t[]> cells;
     std::uint64_t sweeps = 0;
 };
 
-SweptCells& sweptCells();
+ScanState& sharedScanState();
 
 // The predecessors of a step best first (descending score, ties by index), worked out only as far
 // as a scan reads them: a lazy search settles a row's entries when a later step first needs them.
@@ -300,7 +296,7 @@ private:
 
     std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
     ScanState* m_state;
-    SweptCells* m_swept;
+    ScanState* m_swept;  // the thread's, whose cells every keyed scan sweeps into
     OuterCeilings m_outer;
     bool m_keyed = false;
 

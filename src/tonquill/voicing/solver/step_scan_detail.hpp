@@ -10,7 +10,7 @@ inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, Predeces
                           OuterCeilingRows* groups)
     : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
       m_state(order ? m_ownState.get() : &sharedScanState()),
-      m_swept(&sweptCells()),
+      m_swept(&sharedScanState()),
       m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules,
               groups && groups->sharing != OuterCeilingRows::Sharing::OwnEach ? *groups : m_state->groups),
       m_scorer(scorer),
@@ -51,6 +51,12 @@ inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, Predeces
                                                          : OuterCeilingRows::Sharing::OwnEach;
             }
         }
+    }
+    if (order) {
+        // Grown a place at a time these would allocate several times per step; few scans read far.
+        constexpr std::size_t kReadReserve = 32;
+        m_predecessors.reserve(std::min(m_total, kReadReserve));
+        m_placeValues.reserve(std::min(m_total, kReadReserve));
     }
     if (order && m_mode == Mode::BestFirst) {
         order->allowBounds();
@@ -302,7 +308,7 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     auto const& to = m_in.current[j];
     double best = kNegativeInfinity;
     std::int32_t back = -1;
-    SweptCells& swept = *m_swept;
+    ScanState& swept = *m_swept;
     if (!swept.cells) swept.cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
     std::int16_t* const cells = swept.cells.get();
     // The block whose matrices `cells` holds, and the sweep that wrote them.
