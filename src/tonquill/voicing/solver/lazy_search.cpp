@@ -172,7 +172,7 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
         auto const [best, cap] = scan(t).roughCeilingParts();
         for (std::size_t j = 0; j < m; ++j) {
             if (tier[j] == kNothing) {
-                requireFinite(unary[j]);
+                // Not finite when the unary ceiling is not (best and cap are finite or the ceiling is not).
                 double const ceiling = (unary[j] + best) + cap;
                 requireFinite(ceiling);
                 scores[j] = ceiling;

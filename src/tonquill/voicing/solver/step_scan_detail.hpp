@@ -442,7 +442,12 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         sweptBlock->distancesTo(to, distance, cells);
         sweep = ++swept.sweeps;
         std::int32_t openDistance[kLanes];
-        for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
+        // Mostly every lane of the block is open: lane o is then open pair o.
+        if (openLane[opened - 1] + 1u == opened) {
+            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[o];
+        } else {
+            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
+        }
         double key[kLanes];
         m_scorer.ceilingTotals(opened, baseValue, baseMagnitude, openDistance, openPath, key);
         // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
