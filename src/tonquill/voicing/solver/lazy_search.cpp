@@ -61,15 +61,18 @@ LazySearch::Row& LazySearch::prepareRow(std::size_t t) {
     row.prepared = true;
     if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
     for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
-        if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
+        if (m_rows[other].outlines && m_lists[other] == m_lists[t]) {
+            row.outlines = m_rows[other].outlines;
+            row.counts = m_rows[other].counts;
+        }
     }
     if (!row.outlines) {
         auto outlines = std::make_shared<std::vector<VoicingOutline>>();
         outlines->reserve(m_lists[t]->size());
         for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
         row.outlines = std::move(outlines);
+        row.counts = noteCountRange(*m_lists[t]);
     }
-    row.counts = noteCountRange(*m_lists[t]);
     std::size_t const m = m_lists[t]->size();
     row.tier.assign(m, kNothing);
     // Rows taken over hold exact scores or ceilings already.
