@@ -126,18 +126,26 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     double highest = kNegativeInfinity;
     // of(p, j) read from j's column directly when grouped: the same values.
     double const* const into = !everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
-    std::uint32_t const* const groupOf = into ? m_outer.groupOf() : nullptr;
+    // With every note, the groups' outer-note ceilings and bases when grouped: a pair's own values.
+    double const* const outer = everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
+    std::uint32_t const* const groupOf = into || outer ? m_outer.groupOf() : nullptr;
     auto const take = [&](std::size_t p) {
         double total = 0.0;
         double const path = uCeiling + m_in.previousScores[p];
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
-            TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_in.bassRules);
             std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
             // The every-note ceiling is never above the outer-note one (its floor is at least the
             // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
-            if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
+            TransitionCeiling base;
+            if (outer) {
+                if (path + outer[groupOf[p]] <= highest) return true;
+                base = m_outer.basesInto(j)(groupOf[p]);
+            } else {
+                base = m_scorer.ceilingBase(from, to, m_in.bassRules);
+                if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
+            }
             std::int64_t const floor = VoiceLeadScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], quick);
             total = m_scorer.ceilingTotal(base, floor, path);
         } else {
