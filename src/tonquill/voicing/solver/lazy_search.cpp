@@ -61,15 +61,18 @@ LazySearch::Row& LazySearch::prepareRow(std::size_t t) {
     row.prepared = true;
     if (t < m_reused) m_traits[t] = voicerPortChordTraits(m_chords[t]);
     for (std::size_t other = 0; other < m_rows.size() && !row.outlines; ++other) {
-        if (m_rows[other].outlines && m_lists[other] == m_lists[t]) row.outlines = m_rows[other].outlines;
+        if (m_rows[other].outlines && m_lists[other] == m_lists[t]) {
+            row.outlines = m_rows[other].outlines;
+            row.counts = m_rows[other].counts;
+        }
     }
     if (!row.outlines) {
         auto outlines = std::make_shared<std::vector<VoicingOutline>>();
         outlines->reserve(m_lists[t]->size());
         for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
         row.outlines = std::move(outlines);
+        row.counts = noteCountRange(*m_lists[t]);
     }
-    row.counts = noteCountRange(*m_lists[t]);
     std::size_t const m = m_lists[t]->size();
     row.tier.assign(m, kNothing);
     // Rows taken over hold exact scores or ceilings already.
@@ -144,13 +147,16 @@ OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
 
 double LazySearch::restCeiling(std::size_t t) {
     Row& row = heaped(t);
-    return row.heap.empty() ? kNegativeInfinity : row.heap.front().value;
+    return row.heap.empty() ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.heap.front().j())];
 }
 
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
     row.heap.resize(m);
+    // Grown a step at a time these would allocate several times per row; few rows read further.
+    row.order.reserve(std::min<std::size_t>(m, kOrderReserve));
+    row.orderValue.reserve(std::min<std::size_t>(m, kOrderReserve));
     double const* const unary = unaryRow(t).values.data();
     double* const scores = m_scores[t].data();
     std::uint8_t* const tier = row.tier.data();
@@ -162,20 +168,22 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
                 scores[j] = unary[j];
                 tier[j] = kRough;
             }
-            heap[j] = {scores[j], tier[j], static_cast<std::int32_t>(j)};
+            heap[j] = makeEntry(scores[j], tier[j], j);
         }
     } else {
         // The rough ceiling of every entry: (u + the best path before) + the largest transition.
         auto const [best, cap] = scan(t).roughCeilingParts();
         for (std::size_t j = 0; j < m; ++j) {
             if (tier[j] == kNothing) {
-                requireFinite(unary[j]);
+                // Not finite when the unary ceiling is not (best and cap are finite or the ceiling is not).
                 double const ceiling = (unary[j] + best) + cap;
                 requireFinite(ceiling);
                 scores[j] = ceiling;
                 tier[j] = kRough;
+            } else if (std::isnan(scores[j])) {
+                throw LazySearchFallback{};  // a row taken over holds a score that cannot be ordered
             }
-            heap[j] = {scores[j], tier[j], static_cast<std::int32_t>(j)};
+            heap[j] = makeEntry(scores[j], tier[j], j);
         }
     }
     std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
@@ -188,24 +196,26 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     // An entry takes its place once exact, or at its path bound when the row's reader allows bounds;
     // the first place is always exact, so the row's best value is an exact score (a later solve
     // that takes the row over as its last reads its choice from the values).
-    auto const placed = [&](Row::Entry const& entry) {
-        return entry.tier == kSettled || (entry.tier == kPath && row.boundsAllowed && !row.order.empty());
+    auto const placed = [&](std::uint8_t tier) {
+        return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
     };
     while (row.order.size() <= k) {
         Row::Entry entry = row.heap.front();
         std::pop_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
         row.heap.pop_back();
-        auto const j = static_cast<std::size_t>(entry.j);
+        std::int32_t const index = entry.j();
+        auto const j = static_cast<std::size_t>(index);
+        std::uint8_t tier = entry.tier();
         // An entry worked out further that would still come out on top is taken on at once, without a
         // round through the heap.
-        while (!placed(entry)) {
-            entry = {0.0, settleOrBound(t, j) ? kPath : kSettled, entry.j};
-            entry.value = m_scores[t][j];
+        while (!placed(tier)) {
+            tier = settleOrBound(t, j) ? kPath : kSettled;
+            entry = makeEntry(m_scores[t][j], tier, j);
             if (!row.heap.empty() && popsAfter(entry, row.heap.front())) break;
         }
-        if (placed(entry) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
-            row.order.push_back(entry.j);
-            row.orderValue.push_back(entry.value);
+        if (placed(tier) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
+            row.order.push_back(index);
+            row.orderValue.push_back(m_scores[t][j]);
             continue;
         }
         row.heap.push_back(entry);

@@ -2,6 +2,7 @@
 // later step reads them. Used by the solver.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,10 +52,12 @@ private:
         std::vector<std::uint8_t> tier;  // kNothing, kRough, kPath or kSettled
         bool bounded = false;  // some entry went to kPath
         std::vector<PricedPair> scanned;  // what the scan of one entry reports (a scan reads earlier rows only)
+        // An entry on the heap, its place in the pop order packed in one number (see makeEntry); its
+        // value is the row's score entry, which does not change while it is on the heap.
         struct Entry {
-            double value;
-            std::uint8_t tier;
-            std::int32_t j;
+            unsigned __int128 key;
+            std::uint8_t tier() const { return static_cast<std::uint8_t>(3 - static_cast<std::uint8_t>(key >> 32)); }
+            std::int32_t j() const { return static_cast<std::int32_t>(~static_cast<std::uint32_t>(key)); }
         };
         std::vector<Entry> heap;
         bool heaped = false;
@@ -84,13 +87,20 @@ private:
     static constexpr std::uint8_t kPath = 2;
     static constexpr std::uint8_t kSettled = 3;
 
+    // Places of a row's order (and of a scan reading it) room is made for at once.
+    static constexpr std::size_t kOrderReserve = 32;
+
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
-    static bool popsAfter(Row::Entry const& a, Row::Entry const& b) {
-        if (a.value != b.value) return a.value < b.value;
-        if (a.tier != b.tier) return a.tier > b.tier;
-        return a.j > b.j;
+    // The key orders so: the value's bits made to order as the values do (-0 taken as +0, so equal
+    // values have equal bits; never NaN), then the tier reversed, then the index reversed.
+    static Row::Entry makeEntry(double value, std::uint8_t tier, std::size_t j) {
+        auto const bits = std::bit_cast<std::uint64_t>(value + 0.0);
+        std::uint64_t const order = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+        std::uint64_t const rest = (std::uint64_t{3u - tier} << 32) | ~static_cast<std::uint32_t>(j);
+        return {(static_cast<unsigned __int128>(order) << 64) | rest};
     }
+    static bool popsAfter(Row::Entry const& a, Row::Entry const& b) { return a.key < b.key; }
     // popsAfter as the heap algorithms take it: a type of its own, so they compare inline.
     struct PopsAfter {
         bool operator()(Row::Entry const& a, Row::Entry const& b) const { return popsAfter(a, b); }

@@ -82,11 +82,9 @@ struct OuterCeilingRows {
     std::vector<double> ceiling;
     std::vector<double> largest;
     std::vector<std::uint8_t> columnKnown;
-    // The ceiling parts of each predecessor group into the candidate group in `baseColumn` (none
-    // yet when that is kNoColumn): a group keeps the last it worked out.
+    // The ceiling parts of each predecessor group into each column, laid out as `ceiling`: worked out
+    // with the column's ceilings, so a scan reading them never works one out again.
     std::vector<TransitionCeiling> base;
-    std::vector<std::uint32_t> baseColumn;
-    static constexpr std::uint32_t kNoColumn = static_cast<std::uint32_t>(-1);
     // Rows that steps between the same two lists share (a lazy search): not grouped yet, grouped
     // with the whole table (every later step takes them over), or grouped a column at a time (a
     // column held belongs to one step, so later steps group their own).
@@ -135,8 +133,7 @@ public:
         r.ceiling.resize(groups * columns);
         r.largest.resize(columns);
         r.columnKnown.assign(columns, 0);
-        r.base.resize(groups);
-        r.baseColumn.assign(groups, OuterCeilingRows::kNoColumn);
+        r.base.resize(groups * columns);
         m_groups = groups;
         m_grouped = true;
     }
@@ -181,40 +178,29 @@ public:
     bool below(std::size_t p, std::size_t j, double path, double best) { return m_grouped && path + of(p, j) < best; }
 
     // The ceiling base of p -> j (grouped only), shared by p's group.
-    TransitionCeiling const& base(std::size_t p, std::size_t j) { return m_rows->base[baseOf(p, j)]; }
-    // The same for the predecessors of group `group` (groupOf()[p]).
+    TransitionCeiling const& base(std::size_t p, std::size_t j) { return basesOf(j)[m_rows->groupOf[p]]; }
 
-    // The ceiling bases of the predecessor groups into candidate j, each worked out when first read:
-    // for a scan reading many predecessors into one candidate. Valid until another candidate's are read.
+    // The ceiling bases of the predecessor groups into candidate j, by group (groupOf()[p]): for a
+    // scan reading many predecessors into one candidate. Valid until another candidate's are read.
     class BasesInto {
     public:
-        [[gnu::always_inline]] TransitionCeiling const& operator()(std::uint32_t group) const {
-            if (m_columns[group] != m_column) m_outer->workBase(group, m_column);
-            return m_bases[group];
-        }
+        [[gnu::always_inline]] TransitionCeiling const& operator()(std::uint32_t group) const { return m_bases[group]; }
 
     private:
         friend class OuterCeilings;
-        BasesInto(OuterCeilings* outer, std::size_t j)
-            : m_outer(outer),
-              m_columns(outer->m_rows->baseColumn.data()),
-              m_bases(outer->m_rows->base.data()),
-              m_column(outer->m_rows->candidateGroupOf[j]) {}
-        OuterCeilings* m_outer;
-        std::uint32_t const* m_columns;
+        explicit BasesInto(TransitionCeiling const* bases) : m_bases(bases) {}
         TransitionCeiling const* m_bases;
-        std::uint32_t m_column;
     };
-    BasesInto basesInto(std::size_t j) { return BasesInto(this, j); }
+    BasesInto basesInto(std::size_t j) { return BasesInto(basesOf(j)); }
 
     // The ceiling parts of p -> j (the same for every member of p's group and of j's: they read the
     // outlines only), or null without groups.
     SharedOuterCeiling const* shared(std::size_t p, std::size_t j) {
         if (!m_grouped) return nullptr;
         auto const& r = *m_rows;
-        std::uint32_t const group = baseOf(p, j);
-        m_shared = {r.base[group], VoiceLeadScorer::quickAlignmentFloor(m_previous[r.member[group]],
-                                                                        m_current[r.candidateMember[r.candidateGroupOf[j]]])};
+        std::uint32_t const group = r.groupOf[p];
+        m_shared = {basesOf(j)[group], VoiceLeadScorer::quickAlignmentFloor(m_previous[r.member[group]],
+                                                                            m_current[r.candidateMember[r.candidateGroupOf[j]]])};
         return &m_shared;
     }
 
@@ -224,49 +210,38 @@ private:
                                      VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
     }
 
-    // The ceilings of every predecessor group into j's candidate group.
-    [[gnu::always_inline]] double const* column(std::size_t j) {
+    // The slot of j's candidate group in the rows, its column worked out.
+    [[gnu::always_inline]] std::size_t slotOf(std::size_t j) {
         auto& r = *m_rows;
         std::uint32_t const c = r.candidateGroupOf[j];
         std::size_t const slot = m_oneColumn ? 0 : c;
-        double* const values = r.ceiling.data() + slot * m_groups;
-        if (m_oneColumn ? m_heldColumn != c : !r.columnKnown[c]) fill(c, slot, values);
-        return values;
+        if (m_oneColumn ? m_heldColumn != c : !r.columnKnown[c]) fill(c, slot);
+        return slot * m_groups;
     }
 
-    void fill(std::uint32_t c, std::size_t slot, double* values) {
+    // The ceilings of every predecessor group into j's candidate group.
+    [[gnu::always_inline]] double const* column(std::size_t j) { return m_rows->ceiling.data() + slotOf(j); }
+    // Their ceiling bases.
+    [[gnu::always_inline]] TransitionCeiling const* basesOf(std::size_t j) { return m_rows->base.data() + slotOf(j); }
+
+    void fill(std::uint32_t c, std::size_t slot) {
         auto& r = *m_rows;
         r.columnKnown[slot] = 1;
         m_heldColumn = c;
+        double* const values = r.ceiling.data() + slot * m_groups;
+        TransitionCeiling* const bases = r.base.data() + slot * m_groups;
         auto const& to = m_current[r.candidateMember[c]];
-        // The column's ceiling bases are worked out here anyway: kept for the scans into it.
         double largest = -std::numeric_limits<double>::infinity();
         for (std::size_t g = 0; g < m_groups; ++g) {
             auto const& from = m_previous[r.member[g]];
             TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_bassRules);
             double const value = m_scorer.ceilingTotal(base, VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
-            r.base[g] = base;
-            r.baseColumn[g] = c;
+            bases[g] = base;
             values[g] = value;
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
         }
         r.largest[slot] = std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
-    }
-
-    // p's group, its ceiling parts into j's candidate group worked out.
-    std::uint32_t baseOf(std::size_t p, std::size_t j) {
-        auto const& r = *m_rows;
-        std::uint32_t const group = r.groupOf[p];
-        std::uint32_t const c = r.candidateGroupOf[j];
-        if (r.baseColumn[group] != c) workBase(group, c);
-        return group;
-    }
-
-    [[gnu::noinline]] void workBase(std::uint32_t group, std::uint32_t c) {
-        auto& r = *m_rows;
-        r.baseColumn[group] = c;
-        r.base[group] = m_scorer.ceilingBase(m_previous[r.member[group]], m_current[r.candidateMember[c]], m_bassRules);
     }
 
     VoiceLeadScorer const& m_scorer;

@@ -51,9 +51,13 @@ struct ScanState {
     std::vector<std::uint32_t> scanRank;
     std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
     std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
-    // The cost matrices of the block being priced: a pair reads only cells its block's sweep wrote,
-    // so the buffer is not cleared (a lazy search makes one per step).
+    // The cost matrices of the block a keyed scan is pricing: every scan on the thread writes those
+    // of the thread's state (sharedScanState), so a lazy search keeps one buffer, not one per row. A
+    // pair reads only cells its block's sweep wrote, so the buffer is not cleared. `sweeps` counts
+    // the sweeps into it, so a scan whose block another scan swept over meanwhile (one working out
+    // an earlier row's entry) sweeps it again, to the same values.
     std::unique_ptr<std::int16_t[]> cells;
+    std::uint64_t sweeps = 0;
 };
 
 ScanState& sharedScanState();
@@ -211,7 +215,7 @@ public:
     double ceiling(std::size_t j, double uCeiling, bool everyNote);
 
     // The candidates in the order a full step settles them: those alike in outline (sharing every
-    // outer-note ceiling, and the ceiling bases a group keeps) one after another, in index order
+    // outer-note ceiling, and the column of ceilings a step holds) one after another, in index order
     // among themselves; all in index order without groups. Each candidate's result is its own, so
     // the order changes none.
     void settleOrder(std::vector<std::uint32_t>& order) const;
@@ -292,6 +296,7 @@ private:
 
     std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
     ScanState* m_state;
+    ScanState* m_swept;  // the thread's, whose cells every keyed scan sweeps into
     OuterCeilings m_outer;
     bool m_keyed = false;
 

@@ -10,6 +10,7 @@ inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, Predeces
                           OuterCeilingRows* groups)
     : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
       m_state(order ? m_ownState.get() : &sharedScanState()),
+      m_swept(&sharedScanState()),
       m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules,
               groups && groups->sharing != OuterCeilingRows::Sharing::OwnEach ? *groups : m_state->groups),
       m_scorer(scorer),
@@ -50,6 +51,12 @@ inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, Predeces
                                                          : OuterCeilingRows::Sharing::OwnEach;
             }
         }
+    }
+    if (order) {
+        // Grown a place at a time these would allocate several times per step; few scans read far.
+        constexpr std::size_t kReadReserve = 32;
+        m_predecessors.reserve(std::min(m_total, kReadReserve));
+        m_placeValues.reserve(std::min(m_total, kReadReserve));
     }
     if (order && m_mode == Mode::BestFirst) {
         order->allowBounds();
@@ -119,18 +126,26 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     double highest = kNegativeInfinity;
     // of(p, j) read from j's column directly when grouped: the same values.
     double const* const into = !everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
-    std::uint32_t const* const groupOf = into ? m_outer.groupOf() : nullptr;
+    // With every note, the groups' outer-note ceilings and bases when grouped: a pair's own values.
+    double const* const outer = everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
+    std::uint32_t const* const groupOf = into || outer ? m_outer.groupOf() : nullptr;
     auto const take = [&](std::size_t p) {
         double total = 0.0;
         double const path = uCeiling + m_in.previousScores[p];
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
-            TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_in.bassRules);
             std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
             // The every-note ceiling is never above the outer-note one (its floor is at least the
             // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
-            if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
+            TransitionCeiling base;
+            if (outer) {
+                if (path + outer[groupOf[p]] <= highest) return true;
+                base = m_outer.basesInto(j)(groupOf[p]);
+            } else {
+                base = m_scorer.ceilingBase(from, to, m_in.bassRules);
+                if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
+            }
             std::int64_t const floor = VoiceLeadScorer::fullAlignmentFloor(m_in.previous[p], m_in.current[j], quick);
             total = m_scorer.ceilingTotal(base, floor, path);
         } else {
@@ -150,6 +165,27 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
         // into j cannot, which bounds every total taken here.
         double const cap =
             m_order && m_outer.grouped() ? std::min(m_transitionCap, m_outer.largestInto(j)) : m_transitionCap;
+        if (into) {
+            // take() over the places read so far in one tight loop; a place not read yet one at a time.
+            double const* const scores = m_in.previousScores.data();
+            for (std::size_t k = 0; k < m_total;) {
+                if (k >= m_predecessors.size()) {
+                    if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
+                    reach(k + 1);
+                }
+                std::size_t const read = std::min(m_predecessors.size(), m_total);
+                std::int32_t const* const predecessors = m_predecessors.data();
+                double const* const values = m_order ? m_placeValues.data() : nullptr;
+                for (; k < read; ++k) {
+                    auto const p = static_cast<std::size_t>(predecessors[k]);
+                    if ((uCeiling + (values ? values[k] : scores[p])) + cap <= highest) return highest;
+                    double const total = (uCeiling + scores[p]) + into[groupOf[p]];
+                    if (std::isnan(total) || total > highest) highest = total;
+                    if (std::isnan(highest)) return highest;
+                }
+            }
+            return highest;
+        }
         for (std::size_t k = 0; k < m_total; ++k) {
             // An entry not read yet stops the loop by the ceiling of the rest, settling nothing.
             if (unread(k) && (uCeiling + m_order->ceilingOfRest()) + cap <= highest) break;
@@ -280,8 +316,12 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     auto const& to = m_in.current[j];
     double best = kNegativeInfinity;
     std::int32_t back = -1;
-    if (!m_state->cells) m_state->cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
-    std::int16_t* const cells = m_state->cells.get();
+    ScanState& swept = *m_swept;
+    if (!swept.cells) swept.cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
+    std::int16_t* const cells = swept.cells.get();
+    // The block whose matrices `cells` holds, and the sweep that wrote them.
+    DistanceBlock const* sweptBlock = nullptr;
+    std::uint64_t sweep = 0;
     // `lane` is the pair's lane in the block whose matrices `cells` holds.
     auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
         auto const from = static_cast<std::size_t>(p);
@@ -296,6 +336,11 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         } else {
             // The pair's own path, from its matrix in the block: it gives the features the
             // distance leaves open.
+            if (swept.sweeps != sweep) {
+                alignas(32) std::int16_t again[DistanceBlock::kLanes];
+                sweptBlock->distancesTo(to, again, cells);
+                sweep = ++swept.sweeps;
+            }
             m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
                                     DistanceBlock::kCellColumns * DistanceBlock::kLanes,
                                     DistanceBlock::kLanes, distance);
@@ -401,9 +446,16 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
             continue;
         }
         alignas(32) std::int16_t distance[kLanes];
-        block(start / kLanes, start + openLane[opened - 1]).distancesTo(to, distance, cells);
+        sweptBlock = &block(start / kLanes, start + openLane[opened - 1]);
+        sweptBlock->distancesTo(to, distance, cells);
+        sweep = ++swept.sweeps;
         std::int32_t openDistance[kLanes];
-        for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
+        // Mostly every lane of the block is open: lane o is then open pair o.
+        if (openLane[opened - 1] + 1u == opened) {
+            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[o];
+        } else {
+            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
+        }
         double key[kLanes];
         m_scorer.ceilingTotals(opened, baseValue, baseMagnitude, openDistance, openPath, key);
         // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
