@@ -26,10 +26,9 @@ void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& base
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
 // enumerating allocates little more than the voicings it keeps.
 struct EnumerationBuffers {
-    // Voicings kept so far, end to end (`keptEnds`: where each ends), so that a run abandoned past
-    // its store limit has allocated nothing per voicing; capacity is kept between calls.
-    std::vector<int> kept;
-    std::vector<std::size_t> keptEnds;
+    // Voicings kept so far, end to end, so that a run abandoned past its store limit has allocated
+    // nothing per voicing; capacity is kept between calls.
+    detail::FlatVoicings kept;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
     std::vector<std::int64_t> room;
@@ -149,8 +148,7 @@ EnumerationScratch& threadScratch() {
         for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
-        made.buffers.keptEnds.reserve(kRetainedResultCapacity);
-        made.buffers.kept.reserve(kRetainedNoteCapacity);
+        made.buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
         return made;
     }();
     return scratch;
@@ -167,12 +165,11 @@ public:
                 EnumerationBuffers& buffers, bool handOver = false)
         : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
           m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
-          m_kept(buffers.kept), m_keptEnds(buffers.keptEnds), m_scratch(buffers.voicing),
+          m_kept(buffers.kept), m_scratch(buffers.voicing),
           m_placer(threadScratch().placer) {
         gridBases(options, m_bases);
         m_room.clear();
-        m_kept.clear();
-        m_keptEnds.clear();
+        m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
         m_placer.resetPruned();
         m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
@@ -213,21 +210,26 @@ public:
         detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
                                              bass, 0x0FFF, bound()};
         // The placer measures spans from the bass (the note below) and keeps only those within the
-        // options' limits.
-        m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
-            if (!m_streaming && m_count < m_storeLimit) {
-                // Kept in the list: written there directly, as keep() would.
-                ++m_count;
-                m_kept.push_back(static_cast<int>(bass));
-                m_kept.insert(m_kept.end(), upper.begin(), upper.end());
-                m_keptEnds.push_back(m_kept.size());
-                return !(m_probe && m_count > 0);
-            }
-            m_scratch.clear();
-            m_scratch.push_back(static_cast<int>(bass));
-            m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
-            return keep(m_scratch);
-        });
+        // options' limits. Those kept in the list it writes there directly, as keep() would (a probe
+        // stops at the first, so it takes them one by one).
+        detail::PlacementCollector const collect{&m_kept, &m_count, m_streaming || m_probe ? 0 : m_storeLimit};
+        m_placer.place(
+            list, m_bases, window, m_budget,
+            [&](std::vector<int> const& upper) {
+                if (!m_streaming && m_count < m_storeLimit) {
+                    ++m_count;
+                    int* const out = m_kept.room(upper.size() + 1);
+                    out[0] = static_cast<int>(bass);
+                    std::copy(upper.begin(), upper.end(), out + 1);
+                    m_kept.close(upper.size() + 1);
+                    return !(m_probe && m_count > 0);
+                }
+                m_scratch.clear();
+                m_scratch.push_back(static_cast<int>(bass));
+                m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
+                return keep(m_scratch);
+            },
+            &collect);
     }
 
     // The pitch classes (bit per class 0-11) with a note in the window placeAboveBass uses.
@@ -270,8 +272,8 @@ public:
     SharedCandidateList takeList() {
         std::vector<CandidateVoicing> list;
         if (stored()) {
-            list.reserve(m_keptEnds.size());
-            forEachKept([&](auto first, auto last) { list.emplace_back(first, last); });
+            list.reserve(m_kept.count());
+            m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
         }
         forgetKept();
         return std::make_shared<std::vector<CandidateVoicing> const>(std::move(list));
@@ -282,22 +284,8 @@ public:
     bool pruned() const { return m_placer.pruned(); }
 
 private:
-    // Calls `visit` with the note range of each kept voicing, in the order kept.
-    template <typename Visit>
-    void forEachKept(Visit&& visit) const {
-        std::size_t begin = 0;
-        for (std::size_t end : m_keptEnds) {
-            visit(m_kept.begin() + static_cast<std::ptrdiff_t>(begin), m_kept.begin() + static_cast<std::ptrdiff_t>(end));
-            begin = end;
-        }
-    }
     // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
-    void forgetKept() {
-        m_kept.clear();
-        m_keptEnds.clear();
-        if (m_kept.capacity() > kRetainedNoteCapacity) std::vector<int>().swap(m_kept);
-        if (m_keptEnds.capacity() > kRetainedResultCapacity) std::vector<std::size_t>().swap(m_keptEnds);
-    }
+    void forgetKept() { m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity); }
 
     detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
 
@@ -307,8 +295,7 @@ private:
         ++m_count;
         if (!m_streaming) {
             if (m_count <= m_storeLimit) {
-                m_kept.insert(m_kept.end(), voicing.begin(), voicing.end());
-                m_keptEnds.push_back(m_kept.size());
+                m_kept.append(voicing);
                 return !(m_probe && m_count > 0);
             }
             if (m_handOver) {
@@ -319,7 +306,7 @@ private:
             m_streaming = true;
             if (m_sink) {
                 std::vector<int> earlier;
-                forEachKept([&](auto first, auto last) {
+                m_kept.forEach([&](int const* first, int const* last) {
                     earlier.assign(first, last);
                     m_sink->accept(earlier);
                 });
@@ -345,8 +332,7 @@ private:
     std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
     detail::PlacementBudget m_budget;
-    std::vector<int>& m_kept;
-    std::vector<std::size_t>& m_keptEnds;
+    detail::FlatVoicings& m_kept;
     std::vector<int>& m_scratch;
     detail::PitchClassPlacer& m_placer;
 };
