@@ -127,6 +127,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_optionCount.resize(size);
         m_previousSame.resize(size);
         m_laterSame.resize(size);
+        m_freeEnd.resize(size);
         m_suffixLow.resize(size);
         m_suffixHigh.resize(size);
         m_chosen.resize(size);
@@ -223,7 +224,10 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         std::int64_t reachHigh = -kNone;
         suffixLow[count] = reachLow;
         suffixHigh[count] = reachHigh;
+        std::size_t* const freeEnd = m_freeEnd.data();
         for (std::size_t i = count; i-- > 0;) {
+            // Later positions are done: this one's repeats are counted.
+            freeEnd[i] = optionCount[i] > laterSame[i] ? optionCount[i] - laterSame[i] : 0;
             if (previousSame[i] >= 0) laterSame[static_cast<std::size_t>(previousSame[i])] = laterSame[i] + 1;
             reachLow = std::min(reachLow, rowOf[i][0].note);
             reachHigh = std::max(reachHigh, rowOf[i][optionCount[i] - 1].note);
@@ -597,8 +601,7 @@ void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
 void PitchClassPlacer::walkAbove() {
     Level* const levels = m_levels.data();
     Option const* const* const rows = m_rows.data();
-    std::size_t const* const optionCount = m_optionCount.data();
-    std::size_t const* const laterSame = m_laterSame.data();
+    std::size_t const* const freeEnd = m_freeEnd.data();
     int const* const previousSame = m_previousSame.data();
     std::int64_t const* const suffixHigh = m_suffixHigh.data();
     std::size_t const lastPosition = m_count - 1;
@@ -610,9 +613,7 @@ void PitchClassPlacer::walkAbove() {
     // (the same row, so past its index), short of the notes its later repeats need, and from the
     // reach up when nothing else can reach it.
     auto const span = [&](std::size_t position, std::int64_t high, std::size_t& first, std::size_t& end) {
-        std::size_t const count = optionCount[position];
-        std::size_t const later = laterSame[position];
-        end = count > later ? count - later : 0;
+        end = freeEnd[position];
         first = 0;
         if (int const previous = previousSame[position]; previous >= 0) {
             first = std::min(levels[previous].k + 1, end);
@@ -646,8 +647,25 @@ void PitchClassPlacer::walkAbove() {
             }
         }
     };
+    // The position before the last: each of its options completed by the last (its index stays in
+    // its level, where a repeat of its class looks).
+    auto const completeTwo = [&](std::uint64_t mask, std::int64_t high) {
+        std::size_t const position = lastPosition - 1;
+        Level& level = levels[position];
+        span(position, high, level.k, level.end);
+        Option const* const options = rows[position];
+        for (; level.k < level.end; ++level.k) {
+            std::int64_t const note = options[level.k].note;
+            complete(mask | (std::uint64_t{1} << (note - maskLow)), std::max(high, note));
+            if (m_stopped) return;
+        }
+    };
     if (lastPosition == 0) {
         complete(0, below);
+        return;
+    }
+    if (lastPosition == 1) {
+        completeTwo(0, below);
         return;
     }
     std::size_t position = 0;
@@ -665,8 +683,8 @@ void PitchClassPlacer::walkAbove() {
         std::int64_t const note = rows[position][level.k].note;
         std::uint64_t const mask = level.mask | (std::uint64_t{1} << (note - maskLow));
         std::int64_t const high = std::max(level.high, note);
-        if (position + 1 == lastPosition) {
-            complete(mask, high);
+        if (position + 2 == lastPosition) {
+            completeTwo(mask, high);
             if (m_stopped) return;
             ++level.k;
             continue;

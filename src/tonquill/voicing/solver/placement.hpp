@@ -243,6 +243,7 @@ private:
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
     std::vector<std::size_t> m_laterSame;  // per position: later positions with the same pitch class
+    std::vector<std::size_t> m_freeEnd;    // per position: past the options that leave its repeats room (when the reach matters)
     bool m_cutOffs = false;  // see allowCutOffs
     std::vector<char> m_used;
     bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear
