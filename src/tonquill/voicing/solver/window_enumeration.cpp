@@ -1,6 +1,8 @@
 #include "tonquill/voicing/solver/window_enumeration_detail.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -23,6 +25,12 @@ void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& base
     }
 }
 
+// What the window above one fixed bass holds for the set's pitch classes 0-11.
+struct RoomAbove {
+    std::uint8_t notes[12] = {};    // per class of the set: its notes there
+    std::int64_t highest[12] = {};  // ... and the highest of them
+};
+
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
 // enumerating allocates little more than the voicings it keeps.
 struct EnumerationBuffers {
@@ -34,6 +42,7 @@ struct EnumerationBuffers {
     std::vector<std::int64_t> room;
     std::vector<std::int64_t> basses;
     std::vector<std::uint16_t> reachable;  // per bass: the classes with a note above it
+    std::vector<RoomAbove> rooms;          // per bass: what the window above it holds (when counted)
     std::vector<int> upper;
     std::vector<std::int64_t> spare;
     std::vector<std::int64_t> spareFrom;
@@ -144,6 +153,7 @@ EnumerationScratch& threadScratch() {
             entries->reserve(kGridEntries);
         }
         made.buffers.reachable.reserve(kGridEntries);
+        made.buffers.rooms.reserve(kGridEntries);
         constexpr std::size_t kNotes = 256;
         for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
@@ -246,6 +256,41 @@ public:
         }
         return static_cast<std::uint16_t>(classes);
     }
+
+    // What the window placeAboveBass uses holds for the classes of the set.
+    RoomAbove roomAbove(std::int64_t bass) const {
+        RoomAbove room;
+        std::int64_t const low = std::max(bass + 1, m_floor);
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        for (int pc : m_set) {
+            if (pc < 0 || pc >= 12) continue;
+            for (std::int64_t base : m_bases) {
+                std::int64_t const note = base + pc;
+                if (note < low || note > high) continue;
+                ++room.notes[pc];
+                room.highest[pc] = note;  // bases ascend
+            }
+        }
+        return room;
+    }
+
+    // Whether a placement of `list` over `bass` surely finds nothing: a class repeated more often
+    // than the window has notes of it (repeats take distinct notes), or no note high enough for
+    // the least span above the bass. `repeats` counts the list's classes 0-11 (`needed`); with
+    // `offClasses` it holds others, which are never ruled out.
+    bool holdsNothing(RoomAbove const& room, std::uint16_t needed, std::uint8_t const* repeats, bool offClasses,
+                      std::int64_t bass) const {
+        std::int64_t top = std::numeric_limits<std::int64_t>::min();
+        for (unsigned bits = needed; bits != 0; bits &= bits - 1) {
+            int const pc = std::countr_zero(bits);
+            if (repeats[pc] > room.notes[pc]) return true;
+            top = std::max(top, room.highest[pc]);
+        }
+        return !offClasses && top - bass < m_options.minSpan;
+    }
+
+    // Whether placements are cut off by the sink's bound (which may mark the answer pruned).
+    bool bounded() const { return bound() != nullptr; }
 
     // A placement with a pitch class that has no note in its window finds nothing: it only costs
     // the placer's setup.
@@ -471,11 +516,28 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             std::vector<std::uint16_t>& reachable = buffers.reachable;
             reachable.clear();
             for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
-            auto placeOverEveryBass = [&](std::vector<int> const& list) {
+            // Many lists (doublings) repay counting each bass's room once: placements sure to find
+            // nothing are then skipped. An uncounted walk without a bound spends nothing past the
+            // setup on a placement that finds nothing, so skipping one changes nothing else.
+            bool const skipHopeless = cutOffs && options.allowDoubling && largest > setSize;
+            std::vector<RoomAbove>& rooms = buffers.rooms;
+            rooms.clear();
+            if (skipHopeless) {
+                for (std::int64_t bass : basses) rooms.push_back(run.roomAbove(bass));
+            }
+            // kHopeless: placements sure to find nothing are skipped (see skipHopeless).
+            auto placeOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
                 // Classes outside 0-11 are never ruled out here.
                 std::uint16_t needed = 0;
+                std::uint8_t repeats[12] = {};
+                bool offClasses = false;
                 for (int pc : list) {
-                    if (pc >= 0 && pc < 12) needed |= static_cast<std::uint16_t>(1u << pc);
+                    if (pc >= 0 && pc < 12) {
+                        needed |= static_cast<std::uint16_t>(1u << pc);
+                        if constexpr (kHopeless) ++repeats[pc];
+                    } else {
+                        offClasses = true;
+                    }
                 }
                 for (std::size_t b = 0; b < basses.size(); ++b) {
                     if (run.stopped()) return false;
@@ -483,21 +545,33 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                         run.skipPlacement(list);
                         continue;
                     }
+                    if constexpr (kHopeless) {
+                        if (!list.empty() && !run.bounded() &&
+                            run.holdsNothing(rooms[b], needed, repeats, offClasses, basses[b])) {
+                            run.skipPlacement(list);
+                            continue;
+                        }
+                    }
                     run.placeAboveBass(list, basses[b]);
                 }
                 return !run.stopped();
             };
-            if (!options.allowDoubling) {
-                placeOverEveryBass(upper);
-            } else {
+            auto placeDoubled = [&]<bool kHopeless>() {
                 for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
                     walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
                         std::vector<int>& list = threadScratch().list;
                         list.assign(upper.begin(), upper.end());
                         list.insert(list.end(), extra.begin(), extra.end());
-                        return placeOverEveryBass(list);
+                        return placeOverEveryBass.template operator()<kHopeless>(list);
                     });
                 }
+            };
+            if (!options.allowDoubling) {
+                placeOverEveryBass.template operator()<false>(upper);
+            } else if (skipHopeless) {
+                placeDoubled.template operator()<true>();
+            } else {
+                placeDoubled.template operator()<false>();
             }
         }
     };
