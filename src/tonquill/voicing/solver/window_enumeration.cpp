@@ -93,11 +93,12 @@ public:
         for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
     }
 
+    // Visits `prefix` followed by each multiset of `size` classes (one list, built in place).
     template <typename Visit>
-    void walk(std::size_t size, Visit&& visit) {
-        m_current.clear();
+    void walk(std::vector<int> const& prefix, std::size_t size, Visit&& visit) {
+        m_current.assign(prefix.begin(), prefix.end());
         m_taken.assign(m_set.size(), 0);
-        step(0, size, visit);
+        step(0, prefix.size() + size, visit);
     }
 
 private:
@@ -135,7 +136,6 @@ private:
 // than the voicings it keeps. One enumeration runs at a time on a thread (the sink never enumerates).
 struct EnumerationScratch {
     detail::PitchClassPlacer placer;
-    std::vector<int> list;
     std::vector<int> set;
     EnumerationBuffers buffers;
 };
@@ -155,7 +155,7 @@ EnumerationScratch& threadScratch() {
         made.buffers.reachable.reserve(kGridEntries);
         made.buffers.rooms.reserve(kGridEntries);
         constexpr std::size_t kNotes = 256;
-        for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
+        for (auto* notes : {&made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
         made.buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
@@ -498,10 +498,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                 run.placeFree(set, requiredBassMask);
             } else {
                 for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                        std::vector<int>& list = threadScratch().list;
-                        list.assign(set.begin(), set.end());
-                        list.insert(list.end(), extra.begin(), extra.end());
+                    walker.walk(set, static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& list) {
                         run.placeFree(list, requiredBassMask);
                         return !run.stopped();
                     });
@@ -558,10 +555,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             };
             auto placeDoubled = [&]<bool kHopeless>() {
                 for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                        std::vector<int>& list = threadScratch().list;
-                        list.assign(upper.begin(), upper.end());
-                        list.insert(list.end(), extra.begin(), extra.end());
+                    walker.walk(upper, static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& list) {
                         return placeOverEveryBass.template operator()<kHopeless>(list);
                     });
                 }
