@@ -223,7 +223,7 @@ private:
     // lowest-note rules still need checking.
     template <bool kCheck>
     void finishMask(std::uint64_t mask);
-    // Passes on m_voicing, or writes `count` sorted notes straight to the collector.
+    // Passes the sorted m_voicing on, or writes it (after the note below) straight to the collector.
     void deliver();
 
     PlacementWindow m_window;
