@@ -87,10 +87,7 @@ std::size_t PitchClassPlacer::fillRow(Option* row, int pc, std::vector<std::int6
 }
 
 PitchClassPlacer::WindowRows& PitchClassPlacer::windowRows(std::vector<std::int64_t> const& bases) {
-    // A handful of bases: compared in place rather than through a library call.
-    bool sameBases = m_rowBases.size() == bases.size();
-    for (std::size_t i = 0; sameBases && i < bases.size(); ++i) sameBases = m_rowBases[i] == bases[i];
-    if (!sameBases) {
+    if (m_rowBases.size() != bases.size() || !std::equal(bases.begin(), bases.end(), m_rowBases.begin())) {
         m_rowBases.assign(bases.begin(), bases.end());
         for (WindowRows& rows : m_windowRows) {
             rows.built = 0;

@@ -93,6 +93,19 @@ public:
         for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
     }
 
+    // Takes no more than `most[i]` extra copies of the class at index `i` (where fewer than the
+    // grid allows).
+    void limit(std::int64_t const* most) {
+        bool changed = false;
+        for (std::size_t i = 0; i < m_spare.size(); ++i) {
+            if (most[i] >= m_spare[i]) continue;
+            m_spare[i] = std::max<std::int64_t>(most[i], 0);
+            changed = true;
+        }
+        if (!changed) return;
+        for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
+    }
+
     // Visits `prefix` followed by each multiset of `size` classes (one list, built in place).
     template <typename Visit>
     void walk(std::vector<int> const& prefix, std::size_t size, Visit&& visit) {
@@ -257,12 +270,13 @@ public:
         return static_cast<std::uint16_t>(classes);
     }
 
-    // What the window placeAboveBass uses holds for the classes of the set.
-    RoomAbove roomAbove(std::int64_t bass) const {
-        RoomAbove room;
+    // What the window placeAboveBass uses holds for the classes of the set (`room` starts empty);
+    // `most` (per index of the set) keeps the most notes any window so far holds of each.
+    void roomAbove(std::int64_t bass, RoomAbove& room, std::uint8_t* most) const {
         std::int64_t const low = std::max(bass + 1, m_floor);
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
-        for (int pc : m_set) {
+        for (std::size_t i = 0; i < m_set.size(); ++i) {
+            int const pc = m_set[i];
             if (pc < 0 || pc >= 12) continue;
             for (std::int64_t base : m_bases) {
                 std::int64_t const note = base + pc;
@@ -270,8 +284,8 @@ public:
                 ++room.notes[pc];
                 room.highest[pc] = note;  // bases ascend
             }
+            most[i] = std::max(most[i], room.notes[pc]);
         }
-        return room;
     }
 
     // Whether a placement of `list` over `bass` surely finds nothing: a class repeated more often
@@ -291,6 +305,8 @@ public:
 
     // Whether placements are cut off by the sink's bound (which may mark the answer pruned).
     bool bounded() const { return bound() != nullptr; }
+    // Whether the run may stream to its sink, and so come under the sink's bound.
+    bool mayStream() const { return m_sink != nullptr && !m_handOver; }
 
     // A placement with a pitch class that has no note in its window finds nothing: it only costs
     // the placer's setup.
@@ -515,12 +531,29 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
             // Many lists (doublings) repay counting each bass's room once: placements sure to find
             // nothing are then skipped. An uncounted walk without a bound spends nothing past the
-            // setup on a placement that finds nothing, so skipping one changes nothing else.
-            bool const skipHopeless = cutOffs && options.allowDoubling && largest > setSize;
+            // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
+            // of more than 12 classes, only possible off 0-11, are left as they are.)
+            bool const skipHopeless = cutOffs && options.allowDoubling && largest > setSize && set.size() <= 12;
             std::vector<RoomAbove>& rooms = buffers.rooms;
             rooms.clear();
             if (skipHopeless) {
-                for (std::int64_t bass : basses) rooms.push_back(run.roomAbove(bass));
+                std::uint8_t notes[12] = {};  // per index of the set: the most any window above a bass holds
+                rooms.resize(basses.size());
+                for (std::size_t b = 0; b < basses.size(); ++b) run.roomAbove(basses[b], rooms[b], notes);
+                // A class doubled past what the window above every bass holds (the upper classes
+                // already take one note) leaves every placement of the list sure to find nothing:
+                // the walk need not make those lists, unless a bound may come to cut placements.
+                // Only lists with two doublings or more are many enough to repay the limit.
+                if (!run.mayStream() && largest - setSize >= 2) {
+                    std::int64_t most[12];
+                    for (std::size_t i = 0; i < set.size(); ++i) {
+                        int const pc = set[i];
+                        most[i] = pc < 0 || pc >= 12 ? std::numeric_limits<std::int64_t>::max()
+                                  : pc == firstPitchClass ? notes[i]
+                                                          : notes[i] - 1;
+                    }
+                    walker.limit(most);
+                }
             }
             // kHopeless: placements sure to find nothing are skipped (see skipHopeless).
             auto placeOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
