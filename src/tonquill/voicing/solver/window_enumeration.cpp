@@ -25,10 +25,11 @@ void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& base
     }
 }
 
-// What the window above one fixed bass holds for the set's pitch classes 0-11.
+// What the window above one fixed bass holds for the set's pitch classes 0-11 (entries of other
+// classes are left unset).
 struct RoomAbove {
-    std::uint8_t notes[12] = {};    // per class of the set: its notes there
-    std::int64_t highest[12] = {};  // ... and the highest of them
+    std::uint8_t notes[12];    // per class of the set: its notes there
+    std::int64_t highest[12];  // ... and the highest of them (when it has any)
 };
 
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
@@ -270,21 +271,23 @@ public:
         return static_cast<std::uint16_t>(classes);
     }
 
-    // What the window placeAboveBass uses holds for the classes of the set (`room` starts empty);
-    // `most` (per index of the set) keeps the most notes any window so far holds of each.
+    // What the window placeAboveBass uses holds for the classes of the set; `most` (per index of
+    // the set) keeps the most notes any window so far holds of each.
     void roomAbove(std::int64_t bass, RoomAbove& room, std::uint8_t* most) const {
         std::int64_t const low = std::max(bass + 1, m_floor);
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
         for (std::size_t i = 0; i < m_set.size(); ++i) {
             int const pc = m_set[i];
             if (pc < 0 || pc >= 12) continue;
+            std::uint8_t notes = 0;
             for (std::int64_t base : m_bases) {
                 std::int64_t const note = base + pc;
                 if (note < low || note > high) continue;
-                ++room.notes[pc];
+                ++notes;
                 room.highest[pc] = note;  // bases ascend
             }
-            most[i] = std::max(most[i], room.notes[pc]);
+            room.notes[pc] = notes;
+            most[i] = std::max(most[i], notes);
         }
     }
 
@@ -534,11 +537,11 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
             // of more than 12 classes, only possible off 0-11, are left as they are.)
             bool const skipHopeless = cutOffs && options.allowDoubling && largest > setSize && set.size() <= 12;
+            // Every entry read is written first: the rooms only grow, unset.
             std::vector<RoomAbove>& rooms = buffers.rooms;
-            rooms.clear();
             if (skipHopeless) {
                 std::uint8_t notes[12] = {};  // per index of the set: the most any window above a bass holds
-                rooms.resize(basses.size());
+                if (rooms.size() < basses.size()) rooms.resize(basses.size());
                 for (std::size_t b = 0; b < basses.size(); ++b) run.roomAbove(basses[b], rooms[b], notes);
                 // A class doubled past what the window above every bass holds (the upper classes
                 // already take one note) leaves every placement of the list sure to find nothing:
