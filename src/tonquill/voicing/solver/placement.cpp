@@ -124,6 +124,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         m_optionCount.resize(size);
         m_previousSame.resize(size);
         m_laterSame.resize(size);
+        m_freeEnd.resize(size);
         m_suffixLow.resize(size);
         m_suffixHigh.resize(size);
         m_chosen.resize(size);
@@ -140,12 +141,11 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
     int const* const pcs = pitchClasses.data();
     bool ownDirect = true;
     bool classesInRange = true;
-    std::uint16_t classes = 0;
+    std::uint16_t classes = 0;  // bit per class 0-11 met so far
     std::int64_t const low = m_window.low;
     std::int64_t const high = m_window.high;
-    // Latest position of each pitch class 0-11 so far (others are looked up backwards).
+    // Latest position of each pitch class 0-11 met so far (others are looked up backwards).
     int latest[12];
-    std::fill(std::begin(latest), std::end(latest), -1);
     for (std::size_t i = 0; i < count; ++i) {
         int const pc = pcs[i];
         laterSame[i] = 0;
@@ -158,11 +158,11 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
                 rows.built |= bit;
                 if (!rowDirect) rows.offTable |= bit;
             }
-            classes |= bit;
             rowOf[i] = row;
             optionCount[i] = rows.count[pc];
-            previousSame[i] = latest[pc];
+            previousSame[i] = (classes & bit) != 0 ? latest[pc] : -1;
             latest[pc] = static_cast<int>(i);
+            classes |= bit;
         } else {
             classesInRange = false;
             Option* const row = &m_options[i * m_stride];
@@ -177,9 +177,6 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
             }
         }
         if (optionCount[i] == 0) return false;
-    }
-    for (std::size_t i = count; i-- > 0;) {
-        if (previousSame[i] >= 0) laterSame[static_cast<std::size_t>(previousSame[i])] = laterSame[i] + 1;
     }
     bool const direct = ownDirect && (rows.offTable & classes) == 0;
     // Classes 0-11 on bases of one class never meet on a note, and equal classes take rising notes.
@@ -215,6 +212,7 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
 
     // How far the positions from i on could still reach, for cutting off hopeless placements early.
     // The reach only matters for a least span, a lowest-note rule or a bound.
+    // The same backward pass counts each position's later repeats.
     m_reachMatters = m_window.minSpan > 0 || !m_anyLowest || m_window.bound;
     if (m_reachMatters) {
         std::int64_t* const suffixLow = m_suffixLow.data();
@@ -223,11 +221,19 @@ bool PitchClassPlacer::prepare(std::vector<int> const& pitchClasses, std::vector
         std::int64_t reachHigh = -kNone;
         suffixLow[count] = reachLow;
         suffixHigh[count] = reachHigh;
+        std::size_t* const freeEnd = m_freeEnd.data();
         for (std::size_t i = count; i-- > 0;) {
+            // Later positions are done: this one's repeats are counted.
+            freeEnd[i] = optionCount[i] > laterSame[i] ? optionCount[i] - laterSame[i] : 0;
+            if (previousSame[i] >= 0) laterSame[static_cast<std::size_t>(previousSame[i])] = laterSame[i] + 1;
             reachLow = std::min(reachLow, rowOf[i][0].note);
             reachHigh = std::max(reachHigh, rowOf[i][optionCount[i] - 1].note);
             suffixLow[i] = reachLow;
             suffixHigh[i] = reachHigh;
+        }
+    } else {
+        for (std::size_t i = count; i-- > 0;) {
+            if (previousSame[i] >= 0) laterSame[static_cast<std::size_t>(previousSame[i])] = laterSame[i] + 1;
         }
     }
     if (m_window.bound) {
@@ -307,11 +313,13 @@ bool PitchClassPlacer::chargeSetup(std::size_t pitchClasses, std::size_t bases, 
 }
 
 void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
-                             PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit) {
+                             PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit,
+                             PlacementCollector const* collect) {
     if (!chargeSetup(pitchClasses.size(), bases.size(), budget)) return;
     m_window = window;
     m_budget = &budget;
     m_emit = &emit;
+    m_collect = window.below ? collect : nullptr;
     m_stopped = false;
     m_anyLowest = (window.lowestMask & 0x0FFF) == 0x0FFF;
     if (!prepare(pitchClasses, bases)) return;
@@ -427,7 +435,7 @@ void PitchClassPlacer::descend(std::size_t position, std::int64_t low, std::int6
 // window within maxSpan of that note): no option breaks the span limit, and the least-span
 // cut-off rejects just the options below one note at each position, which are passed over on
 // entering it instead of tested one by one.
-template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
+template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry, bool kMask>
 void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     PlacementBudget& budget = *m_budget;
     Level* const levels = m_levels.data();
@@ -440,6 +448,7 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     std::size_t const lastPosition = m_count - 1;
     std::int64_t const minSpan = m_window.minSpan;
     std::int64_t const maxSpan = m_window.maxSpan;
+    std::int64_t const maskLow = m_window.low;
     auto const choose = [&](Option const& option, bool take) {
         if constexpr (kCheckUsed) used[option.used] = take ? 1 : 0;
     };
@@ -450,10 +459,12 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     };
     // Enters a position: an equal pitch class earlier in the list holds its note meanwhile, and the
     // options at or below it are passed over at one step each, as the loop would pass them.
-    auto const enter = [&](std::size_t position, std::int64_t enteredLow, std::int64_t enteredHigh) {
+    auto const enter = [&](std::size_t position, std::int64_t enteredLow, std::int64_t enteredHigh,
+                           std::uint64_t enteredMask) {
         Level& level = levels[position];
         level.low = enteredLow;
         level.high = enteredHigh;
+        if constexpr (kMask) level.mask = enteredMask;
         int const previous = m_previousSame[position];
         Option const* const options = rows[position];
         std::size_t const count = m_optionCount[position];
@@ -483,7 +494,7 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         level.k = first;
         return true;
     };
-    if (!enter(0, low, high)) {
+    if (!enter(0, low, high, 0)) {
         stop(0);
         return;
     }
@@ -532,8 +543,14 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
         }
         chosen[position] = note;
         choose(option, true);
+        std::uint64_t const mask = kMask ? level.mask | (std::uint64_t{1} << (note - maskLow)) : 0;
         if (position == lastPosition) {
-            finish();
+            if constexpr (kMask) {
+                // Over the note below, the entry skips leave only placements the rules keep.
+                finishMask<!kReachAtEntry>(mask);
+            } else {
+                finish();
+            }
             choose(option, false);
             if (m_stopped) {
                 stop(position);
@@ -542,7 +559,7 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
             ++level.k;
             continue;
         }
-        if (!enter(position + 1, newLow, newHigh)) {
+        if (!enter(position + 1, newLow, newHigh, mask)) {
             stop(position + 1);
             return;
         }
@@ -550,17 +567,130 @@ void PitchClassPlacer::walkPlain(std::int64_t low, std::int64_t high) {
     }
 }
 
+template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
+void PitchClassPlacer::walkPlainMasked(std::int64_t low, std::int64_t high) {
+    // Every option lies in the window, so its notes fit the bits when it is narrow enough.
+    if (m_window.high - m_window.low < 64) {
+        walkPlain<kCounted, kCheckUsed, kReach, kReachAtEntry, true>(low, high);
+    } else {
+        walkPlain<kCounted, kCheckUsed, kReach, kReachAtEntry, false>(low, high);
+    }
+}
+
 template <bool kCounted>
 void PitchClassPlacer::walkPlainFrom(std::int64_t low, std::int64_t high) {
     if (m_checkUsed) {
-        walkPlain<kCounted, true, true, false>(low, high);
+        walkPlainMasked<kCounted, true, true, false>(low, high);
     } else if (!m_reachMatters) {
-        walkPlain<kCounted, false, false, false>(low, high);
+        walkPlainMasked<kCounted, false, false, false>(low, high);
     } else if (!kCounted && m_window.below && *m_window.below < m_window.low && m_anyLowest &&
                m_window.high - *m_window.below <= m_window.maxSpan) {
-        walkPlain<kCounted, false, false, true>(low, high);
+        if (m_window.high - m_window.low < 64) {
+            walkAbove();
+        } else {
+            walkPlain<kCounted, false, false, true, false>(low, high);
+        }
     } else {
-        walkPlain<kCounted, false, true, false>(low, high);
+        walkPlainMasked<kCounted, false, true, false>(low, high);
+    }
+}
+
+void PitchClassPlacer::walkAbove() {
+    Level* const levels = m_levels.data();
+    Option const* const* const rows = m_rows.data();
+    std::size_t const* const freeEnd = m_freeEnd.data();
+    int const* const previousSame = m_previousSame.data();
+    std::int64_t const* const suffixHigh = m_suffixHigh.data();
+    std::size_t const lastPosition = m_count - 1;
+    std::int64_t const below = *m_window.below;
+    // Every placement must reach this note: the least span above the note below.
+    std::int64_t const reach = below + m_window.minSpan;
+    std::int64_t const maskLow = m_window.low;
+    // The options a position may take: past the note an equal pitch class earlier in the list holds
+    // (the same row, so past its index), short of the notes its later repeats need, and from the
+    // reach up when nothing else can reach it.
+    auto const span = [&](std::size_t position, std::int64_t high, std::size_t& first, std::size_t& end) {
+        end = freeEnd[position];
+        first = 0;
+        if (int const previous = previousSame[position]; previous >= 0) {
+            first = std::min(levels[previous].k + 1, end);
+        }
+        if (std::max(high, suffixHigh[position + 1]) < reach) {
+            Option const* const options = rows[position];
+            while (first < end && options[first].note < reach) ++first;
+        }
+    };
+    // The last position's options each complete a placement: its notes come out of the bits sorted.
+    auto const complete = [&](std::uint64_t mask, std::int64_t high) {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        span(lastPosition, high, first, end);
+        Option const* const options = rows[lastPosition];
+        for (std::size_t k = first; k < end; ++k) {
+            std::uint64_t bits = mask | (std::uint64_t{1} << (options[k].note - maskLow));
+            if (m_collect && *m_collect->kept < m_collect->limit) {
+                int* out = m_collect->voicings->room(m_count + 1);
+                *out++ = static_cast<int>(below);
+                for (; bits != 0; bits &= bits - 1) *out++ = static_cast<int>(maskLow + std::countr_zero(bits));
+                m_collect->voicings->close(m_count + 1);
+                ++*m_collect->kept;
+                continue;
+            }
+            int* out = m_voicing.data();
+            for (; bits != 0; bits &= bits - 1) *out++ = static_cast<int>(maskLow + std::countr_zero(bits));
+            if (!(*m_emit)(m_voicing)) {
+                m_stopped = true;
+                return;
+            }
+        }
+    };
+    // The position before the last: each of its options completed by the last (its index stays in
+    // its level, where a repeat of its class looks).
+    auto const completeTwo = [&](std::uint64_t mask, std::int64_t high) {
+        std::size_t const position = lastPosition - 1;
+        Level& level = levels[position];
+        span(position, high, level.k, level.end);
+        Option const* const options = rows[position];
+        for (; level.k < level.end; ++level.k) {
+            std::int64_t const note = options[level.k].note;
+            complete(mask | (std::uint64_t{1} << (note - maskLow)), std::max(high, note));
+            if (m_stopped) return;
+        }
+    };
+    if (lastPosition == 0) {
+        complete(0, below);
+        return;
+    }
+    if (lastPosition == 1) {
+        completeTwo(0, below);
+        return;
+    }
+    std::size_t position = 0;
+    levels[0].high = below;
+    levels[0].mask = 0;
+    span(0, below, levels[0].k, levels[0].end);
+    while (true) {
+        Level& level = levels[position];
+        if (level.k == level.end) {
+            if (position == 0) return;
+            --position;
+            ++levels[position].k;
+            continue;
+        }
+        std::int64_t const note = rows[position][level.k].note;
+        std::uint64_t const mask = level.mask | (std::uint64_t{1} << (note - maskLow));
+        std::int64_t const high = std::max(level.high, note);
+        if (position + 2 == lastPosition) {
+            completeTwo(mask, high);
+            if (m_stopped) return;
+            ++level.k;
+            continue;
+        }
+        ++position;
+        Level& next = levels[position];
+        next.high = high;
+        next.mask = mask;
+        span(position, high, next.k, next.end);
     }
 }
 
@@ -584,7 +714,7 @@ void PitchClassPlacer::finish() {
         std::int64_t const lowest = m_window.below ? std::min<std::int64_t>(*m_window.below, out[0]) : out[0];
         std::int64_t const span = out[m_count - 1] - lowest;
         if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
-        if (!(*m_emit)(m_voicing)) m_stopped = true;
+        deliver();
         return;
     }
     std::int64_t* const sorted = m_sorted.data();
@@ -599,6 +729,43 @@ void PitchClassPlacer::finish() {
     if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
     int* const out = m_voicing.data();
     for (std::size_t i = 0; i < m_count; ++i) out[i] = static_cast<int>(sorted[i]);
+    deliver();
+}
+
+void PitchClassPlacer::deliver() {
+    if (m_collect && *m_collect->kept < m_collect->limit) {
+        int* const out = m_collect->voicings->room(m_count + 1);
+        out[0] = static_cast<int>(*m_window.below);
+        std::copy_n(m_voicing.data(), m_count, out + 1);
+        m_collect->voicings->close(m_count + 1);
+        ++*m_collect->kept;
+        return;
+    }
+    if (!(*m_emit)(m_voicing)) m_stopped = true;
+}
+
+template <bool kCheck>
+void PitchClassPlacer::finishMask(std::uint64_t mask) {
+    std::int64_t const base = m_window.low;
+    if constexpr (kCheck) {
+        std::int64_t const first = base + std::countr_zero(mask);
+        std::int64_t const last = base + 63 - std::countl_zero(mask);
+        std::int64_t const lowest = m_window.below ? std::min(*m_window.below, first) : first;
+        std::int64_t const span = last - lowest;
+        if (span < m_window.minSpan || span > m_window.maxSpan || !lowestAllowed(lowest)) return;
+    }
+    int* out = m_voicing.data();
+    bool const collecting = m_collect && *m_collect->kept < m_collect->limit;
+    if (collecting) {
+        out = m_collect->voicings->room(m_count + 1);
+        *out++ = static_cast<int>(*m_window.below);
+    }
+    for (; mask != 0; mask &= mask - 1) *out++ = static_cast<int>(base + std::countr_zero(mask));
+    if (collecting) {
+        m_collect->voicings->close(m_count + 1);
+        ++*m_collect->kept;
+        return;
+    }
     if (!(*m_emit)(m_voicing)) m_stopped = true;
 }
 

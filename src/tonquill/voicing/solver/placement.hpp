@@ -2,6 +2,7 @@
 // Internal to candidate enumeration; the tests compare it against a literal search.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,60 @@ private:
     bool (*m_call)(void*, std::vector<int> const&);
 };
 
+// Voicings back to back in one buffer, so that keeping one allocates nothing (once the buffer is
+// grown). The storage is written through a pointer: only its first `m_size` notes count.
+class FlatVoicings {
+public:
+    // Room for `notes` more notes at the end: write them there, then close() the voicing.
+    int* room(std::size_t notes) {
+        if (m_storage.size() - m_size < notes) m_storage.resize(std::max(2 * m_storage.size(), m_size + notes));
+        return m_storage.data() + m_size;
+    }
+    void close(std::size_t notes) {
+        m_size += notes;
+        m_ends.push_back(m_size);
+    }
+    void append(std::vector<int> const& voicing) {
+        std::copy(voicing.begin(), voicing.end(), room(voicing.size()));
+        close(voicing.size());
+    }
+    std::size_t count() const { return m_ends.size(); }
+    // Calls `visit` with the note range of each voicing, in the order kept.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        std::size_t begin = 0;
+        for (std::size_t end : m_ends) {
+            visit(m_storage.data() + begin, m_storage.data() + end);
+            begin = end;
+        }
+    }
+    // Empties it, giving back the storage when it grew past `notes` notes or `voicings` voicings.
+    void clear(std::size_t notes, std::size_t voicings) {
+        m_size = 0;
+        m_ends.clear();
+        if (m_storage.size() > notes) std::vector<int>().swap(m_storage);
+        if (m_ends.capacity() > voicings) std::vector<std::size_t>().swap(m_ends);
+    }
+    void reserve(std::size_t notes, std::size_t voicings) {
+        m_storage.resize(notes);
+        m_ends.reserve(voicings);
+    }
+
+private:
+    std::vector<int> m_storage;
+    std::size_t m_size = 0;
+    std::vector<std::size_t> m_ends;  // where each voicing ends
+};
+
+// Where complete placements over a note below go straight into a caller's flat buffer (the note
+// below, then the placement's notes) while `*kept` is below `limit`, each one counted there; the
+// ones past it go to the sink. Saves a call and a copy per placement.
+struct PlacementCollector {
+    FlatVoicings* voicings = nullptr;
+    std::size_t* kept = nullptr;
+    std::size_t limit = 0;
+};
+
 // Tries, for each entry of the pitch-class list in turn, every base (ascending); a note is taken when
 // it lies in the window, is not used yet and keeps the span so far within maxSpan. Complete
 // placements are sorted and passed to the sink in the order found, each note set once; the sink
@@ -95,8 +150,10 @@ private:
 // candidate note, every note tried one more. Keeps its work buffers between calls.
 class PitchClassPlacer {
 public:
+    // With `collect` (only for a window with a note below) placements go there first.
     void place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
-               PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit);
+               PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit,
+               PlacementCollector const* collect = nullptr);
     // What place() costs the budget before it looks at the window (false: nothing to walk, or the
     // budget ran out): a caller that knows a placement finds nothing skips it at this cost.
     static bool chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget);
@@ -137,15 +194,23 @@ private:
                  double energy);
     // The same walk for a window without a bound (no roughness, no sums), as a loop: the levels are
     // shallow and narrow, so a call per node would cost more than the node.
-    template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
+    // kMask: the window is narrower than 64 notes, so the notes chosen are kept as bits above its
+    // low end, which come out sorted.
+    template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry, bool kMask>
     void walkPlain(std::int64_t low, std::int64_t high);
+    template <bool kCounted, bool kCheckUsed, bool kReach, bool kReachAtEntry>
+    void walkPlainMasked(std::int64_t low, std::int64_t high);
     template <bool kCounted>
     void walkPlainFrom(std::int64_t low, std::int64_t high);
+    // The uncounted walk over a note below that settles the lowest note, in a window within maxSpan
+    // of it and narrower than 64 notes: only the least span can cut a branch.
+    void walkAbove();
     struct Level {
         std::size_t k = 0;    // the option tried
         std::size_t end = 0;  // past the last option tried
         std::int64_t low = 0;  // lowest and highest note on entering
         std::int64_t high = 0;
+        std::uint64_t mask = 0;  // the notes chosen before this position (kMask)
     };
     std::vector<Level> m_levels;  // per position
     bool lowestAllowed(std::int64_t note) const;
@@ -154,10 +219,17 @@ private:
     void prepareRoughness();
     double m_countTerm = 0.0;  // the bound's count term, fixed for one placement
     void finish();
+    // A complete placement given as bits above the window's low end; kCheck: the span and
+    // lowest-note rules still need checking.
+    template <bool kCheck>
+    void finishMask(std::uint64_t mask);
+    // Passes the sorted m_voicing on, or writes it (after the note below) straight to the collector.
+    void deliver();
 
     PlacementWindow m_window;
     PlacementBudget* m_budget = nullptr;
     PlacementSink const* m_emit = nullptr;
+    PlacementCollector const* m_collect = nullptr;
     std::size_t m_count = 0;
     std::vector<Option> m_options;           // rows of positions not served by the window rows
     std::vector<Option const*> m_rows;       // per position: its candidate notes, ascending
@@ -171,6 +243,7 @@ private:
     std::size_t m_stride = 0;
     std::vector<int> m_previousSame;
     std::vector<std::size_t> m_laterSame;  // per position: later positions with the same pitch class
+    std::vector<std::size_t> m_freeEnd;    // per position: past the options that leave its repeats room (when the reach matters)
     bool m_cutOffs = false;  // see allowCutOffs
     std::vector<char> m_used;
     bool m_usedDirectClean = false;  // m_used is the direct table with every flag clear

@@ -1,6 +1,8 @@
 #include "tonquill/voicing/solver/window_enumeration_detail.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -23,18 +25,25 @@ void gridBases(VoicerPortOptions const& options, std::vector<std::int64_t>& base
     }
 }
 
+// What the window above one fixed bass holds for the set's pitch classes 0-11 (entries of other
+// classes are left unset).
+struct RoomAbove {
+    std::uint8_t notes[12];    // per class of the set: its notes there
+    std::int64_t highest[12];  // ... and the highest of them (when it has any)
+};
+
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
 // enumerating allocates little more than the voicings it keeps.
 struct EnumerationBuffers {
-    // Voicings kept so far, end to end (`keptEnds`: where each ends), so that a run abandoned past
-    // its store limit has allocated nothing per voicing; capacity is kept between calls.
-    std::vector<int> kept;
-    std::vector<std::size_t> keptEnds;
+    // Voicings kept so far, end to end, so that a run abandoned past its store limit has allocated
+    // nothing per voicing; capacity is kept between calls.
+    detail::FlatVoicings kept;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
     std::vector<std::int64_t> room;
     std::vector<std::int64_t> basses;
     std::vector<std::uint16_t> reachable;  // per bass: the classes with a note above it
+    std::vector<RoomAbove> rooms;          // per bass: what the window above it holds (when counted)
     std::vector<int> upper;
     std::vector<std::int64_t> spare;
     std::vector<std::int64_t> spareFrom;
@@ -85,11 +94,25 @@ public:
         for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
     }
 
+    // Takes no more than `most[i]` extra copies of the class at index `i` (where fewer than the
+    // grid allows).
+    void limit(std::int64_t const* most) {
+        bool changed = false;
+        for (std::size_t i = 0; i < m_spare.size(); ++i) {
+            if (most[i] >= m_spare[i]) continue;
+            m_spare[i] = std::max<std::int64_t>(most[i], 0);
+            changed = true;
+        }
+        if (!changed) return;
+        for (std::size_t i = m_spare.size(); i-- > 0;) m_spareFrom[i] = m_spareFrom[i + 1] + m_spare[i];
+    }
+
+    // Visits `prefix` followed by each multiset of `size` classes (one list, built in place).
     template <typename Visit>
-    void walk(std::size_t size, Visit&& visit) {
-        m_current.clear();
+    void walk(std::vector<int> const& prefix, std::size_t size, Visit&& visit) {
+        m_current.assign(prefix.begin(), prefix.end());
         m_taken.assign(m_set.size(), 0);
-        step(0, size, visit);
+        step(0, prefix.size() + size, visit);
     }
 
 private:
@@ -127,7 +150,6 @@ private:
 // than the voicings it keeps. One enumeration runs at a time on a thread (the sink never enumerates).
 struct EnumerationScratch {
     detail::PitchClassPlacer placer;
-    std::vector<int> list;
     std::vector<int> set;
     EnumerationBuffers buffers;
 };
@@ -145,12 +167,12 @@ EnumerationScratch& threadScratch() {
             entries->reserve(kGridEntries);
         }
         made.buffers.reachable.reserve(kGridEntries);
+        made.buffers.rooms.reserve(kGridEntries);
         constexpr std::size_t kNotes = 256;
-        for (auto* notes : {&made.list, &made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
+        for (auto* notes : {&made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
-        made.buffers.keptEnds.reserve(kRetainedResultCapacity);
-        made.buffers.kept.reserve(kRetainedNoteCapacity);
+        made.buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
         return made;
     }();
     return scratch;
@@ -167,12 +189,11 @@ public:
                 EnumerationBuffers& buffers, bool handOver = false)
         : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
           m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
-          m_kept(buffers.kept), m_keptEnds(buffers.keptEnds), m_scratch(buffers.voicing),
+          m_kept(buffers.kept), m_scratch(buffers.voicing),
           m_placer(threadScratch().placer) {
         gridBases(options, m_bases);
         m_room.clear();
-        m_kept.clear();
-        m_keptEnds.clear();
+        m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
         m_placer.resetPruned();
         m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
@@ -213,21 +234,26 @@ public:
         detail::PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
                                              bass, 0x0FFF, bound()};
         // The placer measures spans from the bass (the note below) and keeps only those within the
-        // options' limits.
-        m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& upper) {
-            if (!m_streaming && m_count < m_storeLimit) {
-                // Kept in the list: written there directly, as keep() would.
-                ++m_count;
-                m_kept.push_back(static_cast<int>(bass));
-                m_kept.insert(m_kept.end(), upper.begin(), upper.end());
-                m_keptEnds.push_back(m_kept.size());
-                return !(m_probe && m_count > 0);
-            }
-            m_scratch.clear();
-            m_scratch.push_back(static_cast<int>(bass));
-            m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
-            return keep(m_scratch);
-        });
+        // options' limits. Those kept in the list it writes there directly, as keep() would (a probe
+        // stops at the first, so it takes them one by one).
+        detail::PlacementCollector const collect{&m_kept, &m_count, m_streaming || m_probe ? 0 : m_storeLimit};
+        m_placer.place(
+            list, m_bases, window, m_budget,
+            [&](std::vector<int> const& upper) {
+                if (!m_streaming && m_count < m_storeLimit) {
+                    ++m_count;
+                    int* const out = m_kept.room(upper.size() + 1);
+                    out[0] = static_cast<int>(bass);
+                    std::copy(upper.begin(), upper.end(), out + 1);
+                    m_kept.close(upper.size() + 1);
+                    return !(m_probe && m_count > 0);
+                }
+                m_scratch.clear();
+                m_scratch.push_back(static_cast<int>(bass));
+                m_scratch.insert(m_scratch.end(), upper.begin(), upper.end());
+                return keep(m_scratch);
+            },
+            &collect);
     }
 
     // The pitch classes (bit per class 0-11) with a note in the window placeAboveBass uses.
@@ -244,6 +270,46 @@ public:
         }
         return static_cast<std::uint16_t>(classes);
     }
+
+    // What the window placeAboveBass uses holds for the classes of the set; `most` (per index of
+    // the set) keeps the most notes any window so far holds of each.
+    void roomAbove(std::int64_t bass, RoomAbove& room, std::uint8_t* most) const {
+        std::int64_t const low = std::max(bass + 1, m_floor);
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        for (std::size_t i = 0; i < m_set.size(); ++i) {
+            int const pc = m_set[i];
+            if (pc < 0 || pc >= 12) continue;
+            std::uint8_t notes = 0;
+            for (std::int64_t base : m_bases) {
+                std::int64_t const note = base + pc;
+                if (note < low || note > high) continue;
+                ++notes;
+                room.highest[pc] = note;  // bases ascend
+            }
+            room.notes[pc] = notes;
+            most[i] = std::max(most[i], notes);
+        }
+    }
+
+    // Whether a placement of `list` over `bass` surely finds nothing: a class repeated more often
+    // than the window has notes of it (repeats take distinct notes), or no note high enough for
+    // the least span above the bass. `repeats` counts the list's classes 0-11 (`needed`); with
+    // `offClasses` it holds others, which are never ruled out.
+    bool holdsNothing(RoomAbove const& room, std::uint16_t needed, std::uint8_t const* repeats, bool offClasses,
+                      std::int64_t bass) const {
+        std::int64_t top = std::numeric_limits<std::int64_t>::min();
+        for (unsigned bits = needed; bits != 0; bits &= bits - 1) {
+            int const pc = std::countr_zero(bits);
+            if (repeats[pc] > room.notes[pc]) return true;
+            top = std::max(top, room.highest[pc]);
+        }
+        return !offClasses && top - bass < m_options.minSpan;
+    }
+
+    // Whether placements are cut off by the sink's bound (which may mark the answer pruned).
+    bool bounded() const { return bound() != nullptr; }
+    // Whether the run may stream to its sink, and so come under the sink's bound.
+    bool mayStream() const { return m_sink != nullptr && !m_handOver; }
 
     // A placement with a pitch class that has no note in its window finds nothing: it only costs
     // the placer's setup.
@@ -270,8 +336,8 @@ public:
     SharedCandidateList takeList() {
         std::vector<CandidateVoicing> list;
         if (stored()) {
-            list.reserve(m_keptEnds.size());
-            forEachKept([&](auto first, auto last) { list.emplace_back(first, last); });
+            list.reserve(m_kept.count());
+            m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
         }
         forgetKept();
         return std::make_shared<std::vector<CandidateVoicing> const>(std::move(list));
@@ -282,22 +348,8 @@ public:
     bool pruned() const { return m_placer.pruned(); }
 
 private:
-    // Calls `visit` with the note range of each kept voicing, in the order kept.
-    template <typename Visit>
-    void forEachKept(Visit&& visit) const {
-        std::size_t begin = 0;
-        for (std::size_t end : m_keptEnds) {
-            visit(m_kept.begin() + static_cast<std::ptrdiff_t>(begin), m_kept.begin() + static_cast<std::ptrdiff_t>(end));
-            begin = end;
-        }
-    }
     // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
-    void forgetKept() {
-        m_kept.clear();
-        m_keptEnds.clear();
-        if (m_kept.capacity() > kRetainedNoteCapacity) std::vector<int>().swap(m_kept);
-        if (m_keptEnds.capacity() > kRetainedResultCapacity) std::vector<std::size_t>().swap(m_keptEnds);
-    }
+    void forgetKept() { m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity); }
 
     detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
 
@@ -307,8 +359,7 @@ private:
         ++m_count;
         if (!m_streaming) {
             if (m_count <= m_storeLimit) {
-                m_kept.insert(m_kept.end(), voicing.begin(), voicing.end());
-                m_keptEnds.push_back(m_kept.size());
+                m_kept.append(voicing);
                 return !(m_probe && m_count > 0);
             }
             if (m_handOver) {
@@ -319,7 +370,7 @@ private:
             m_streaming = true;
             if (m_sink) {
                 std::vector<int> earlier;
-                forEachKept([&](auto first, auto last) {
+                m_kept.forEach([&](int const* first, int const* last) {
                     earlier.assign(first, last);
                     m_sink->accept(earlier);
                 });
@@ -345,8 +396,7 @@ private:
     std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
     detail::PlacementBudget m_budget;
-    std::vector<int>& m_kept;
-    std::vector<std::size_t>& m_keptEnds;
+    detail::FlatVoicings& m_kept;
     std::vector<int>& m_scratch;
     detail::PitchClassPlacer& m_placer;
 };
@@ -467,10 +517,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                 run.placeFree(set, requiredBassMask);
             } else {
                 for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                        std::vector<int>& list = threadScratch().list;
-                        list.assign(set.begin(), set.end());
-                        list.insert(list.end(), extra.begin(), extra.end());
+                    walker.walk(set, static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& list) {
                         run.placeFree(list, requiredBassMask);
                         return !run.stopped();
                     });
@@ -485,11 +532,45 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             std::vector<std::uint16_t>& reachable = buffers.reachable;
             reachable.clear();
             for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
-            auto placeOverEveryBass = [&](std::vector<int> const& list) {
+            // Many lists (doublings) repay counting each bass's room once: placements sure to find
+            // nothing are then skipped. An uncounted walk without a bound spends nothing past the
+            // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
+            // of more than 12 classes, only possible off 0-11, are left as they are.)
+            bool const skipHopeless = cutOffs && options.allowDoubling && largest > setSize && set.size() <= 12;
+            // Every entry read is written first: the rooms only grow, unset.
+            std::vector<RoomAbove>& rooms = buffers.rooms;
+            if (skipHopeless) {
+                std::uint8_t notes[12] = {};  // per index of the set: the most any window above a bass holds
+                if (rooms.size() < basses.size()) rooms.resize(basses.size());
+                for (std::size_t b = 0; b < basses.size(); ++b) run.roomAbove(basses[b], rooms[b], notes);
+                // A class doubled past what the window above every bass holds (the upper classes
+                // already take one note) leaves every placement of the list sure to find nothing:
+                // the walk need not make those lists, unless a bound may come to cut placements.
+                // Only lists with two doublings or more are many enough to repay the limit.
+                if (!run.mayStream() && largest - setSize >= 2) {
+                    std::int64_t most[12];
+                    for (std::size_t i = 0; i < set.size(); ++i) {
+                        int const pc = set[i];
+                        most[i] = pc < 0 || pc >= 12 ? std::numeric_limits<std::int64_t>::max()
+                                  : pc == firstPitchClass ? notes[i]
+                                                          : notes[i] - 1;
+                    }
+                    walker.limit(most);
+                }
+            }
+            // kHopeless: placements sure to find nothing are skipped (see skipHopeless).
+            auto placeOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
                 // Classes outside 0-11 are never ruled out here.
                 std::uint16_t needed = 0;
+                std::uint8_t repeats[12] = {};
+                bool offClasses = false;
                 for (int pc : list) {
-                    if (pc >= 0 && pc < 12) needed |= static_cast<std::uint16_t>(1u << pc);
+                    if (pc >= 0 && pc < 12) {
+                        needed |= static_cast<std::uint16_t>(1u << pc);
+                        if constexpr (kHopeless) ++repeats[pc];
+                    } else {
+                        offClasses = true;
+                    }
                 }
                 for (std::size_t b = 0; b < basses.size(); ++b) {
                     if (run.stopped()) return false;
@@ -497,21 +578,30 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                         run.skipPlacement(list);
                         continue;
                     }
+                    if constexpr (kHopeless) {
+                        if (!list.empty() && !run.bounded() &&
+                            run.holdsNothing(rooms[b], needed, repeats, offClasses, basses[b])) {
+                            run.skipPlacement(list);
+                            continue;
+                        }
+                    }
                     run.placeAboveBass(list, basses[b]);
                 }
                 return !run.stopped();
             };
-            if (!options.allowDoubling) {
-                placeOverEveryBass(upper);
-            } else {
+            auto placeDoubled = [&]<bool kHopeless>() {
                 for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                    walker.walk(static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& extra) {
-                        std::vector<int>& list = threadScratch().list;
-                        list.assign(upper.begin(), upper.end());
-                        list.insert(list.end(), extra.begin(), extra.end());
-                        return placeOverEveryBass(list);
+                    walker.walk(upper, static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& list) {
+                        return placeOverEveryBass.template operator()<kHopeless>(list);
                     });
                 }
+            };
+            if (!options.allowDoubling) {
+                placeOverEveryBass.template operator()<false>(upper);
+            } else if (skipHopeless) {
+                placeDoubled.template operator()<true>();
+            } else {
+                placeDoubled.template operator()<false>();
             }
         }
     };
