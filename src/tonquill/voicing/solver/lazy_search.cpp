@@ -161,30 +161,20 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     double* const scores = m_scores[t].data();
     std::uint8_t* const tier = row.tier.data();
     Row::Entry* const heap = row.heap.data();
-    if (t == 0) {
-        for (std::size_t j = 0; j < m; ++j) {
-            if (tier[j] == kNothing) {
-                requireFinite(unary[j]);
-                scores[j] = unary[j];
-                tier[j] = kRough;
-            }
-            heap[j] = makeEntry(scores[j], tier[j], j);
+    // A first row's entries wait under their unary score, a later row's under a rough ceiling:
+    // (u + the best path before) + the largest transition. Neither is finite when u is not.
+    bool const first = t == 0;
+    auto const [best, cap] = first ? std::pair<double, double>{} : scan(t).roughCeilingParts();
+    for (std::size_t j = 0; j < m; ++j) {
+        if (tier[j] == kNothing) {
+            double const ceiling = first ? unary[j] : (unary[j] + best) + cap;
+            requireFinite(ceiling);
+            scores[j] = ceiling;
+            tier[j] = kRough;
+        } else if (std::isnan(scores[j])) {
+            throw LazySearchFallback{};  // a row taken over holds a score that cannot be ordered
         }
-    } else {
-        // The rough ceiling of every entry: (u + the best path before) + the largest transition.
-        auto const [best, cap] = scan(t).roughCeilingParts();
-        for (std::size_t j = 0; j < m; ++j) {
-            if (tier[j] == kNothing) {
-                // Not finite when the unary ceiling is not (best and cap are finite or the ceiling is not).
-                double const ceiling = (unary[j] + best) + cap;
-                requireFinite(ceiling);
-                scores[j] = ceiling;
-                tier[j] = kRough;
-            } else if (std::isnan(scores[j])) {
-                throw LazySearchFallback{};  // a row taken over holds a score that cannot be ordered
-            }
-            heap[j] = makeEntry(scores[j], tier[j], j);
-        }
+        heap[j] = makeEntry(scores[j], tier[j], j);
     }
     std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
     row.heaped = true;

@@ -70,45 +70,34 @@ std::int64_t nearestDistanceSum(std::vector<int> const& notes, std::vector<int> 
     return sum;
 }
 
-// A voicing's notes summed, and or-ed together (above 127 when some note leaves 0 .. 127, negative
-// ones too). Up to eight notes straight through from a jump on the count: the vectorised loops the
-// compiler makes otherwise cost more to set up than a few notes take.
-std::int64_t noteSum(std::vector<int> const& v) {
+// A voicing's notes folded by `add`: up to eight straight through from a jump on the count, since
+// the vectorised loops the compiler makes otherwise cost more to set up than a few notes take.
+template <typename T, typename Add>
+[[gnu::always_inline]] inline T foldNotes(std::vector<int> const& v, T value, Add add) {
     int const* const p = v.data();
-    std::int64_t sum = 0;
     switch (v.size()) {
-        case 8: sum += p[7]; [[fallthrough]];
-        case 7: sum += p[6]; [[fallthrough]];
-        case 6: sum += p[5]; [[fallthrough]];
-        case 5: sum += p[4]; [[fallthrough]];
-        case 4: sum += p[3]; [[fallthrough]];
-        case 3: sum += p[2]; [[fallthrough]];
-        case 2: sum += p[1]; [[fallthrough]];
-        case 1: sum += p[0]; [[fallthrough]];
-        case 0: return sum;
+        case 8: value = add(value, p[7]); [[fallthrough]];
+        case 7: value = add(value, p[6]); [[fallthrough]];
+        case 6: value = add(value, p[5]); [[fallthrough]];
+        case 5: value = add(value, p[4]); [[fallthrough]];
+        case 4: value = add(value, p[3]); [[fallthrough]];
+        case 3: value = add(value, p[2]); [[fallthrough]];
+        case 2: value = add(value, p[1]); [[fallthrough]];
+        case 1: value = add(value, p[0]); [[fallthrough]];
+        case 0: return value;
         default: break;
     }
-    for (int note : v) sum += note;
-    return sum;
+    for (int note : v) value = add(value, note);
+    return value;
 }
 
+std::int64_t noteSum(std::vector<int> const& v) {
+    return foldNotes(v, std::int64_t{0}, [](std::int64_t sum, int note) { return sum + note; });
+}
+
+// The notes or-ed together: above 127 when some note leaves 0 .. 127, negative ones too.
 unsigned noteBits(std::vector<int> const& v) {
-    int const* const p = v.data();
-    unsigned bits = 0;
-    switch (v.size()) {
-        case 8: bits |= static_cast<unsigned>(p[7]); [[fallthrough]];
-        case 7: bits |= static_cast<unsigned>(p[6]); [[fallthrough]];
-        case 6: bits |= static_cast<unsigned>(p[5]); [[fallthrough]];
-        case 5: bits |= static_cast<unsigned>(p[4]); [[fallthrough]];
-        case 4: bits |= static_cast<unsigned>(p[3]); [[fallthrough]];
-        case 3: bits |= static_cast<unsigned>(p[2]); [[fallthrough]];
-        case 2: bits |= static_cast<unsigned>(p[1]); [[fallthrough]];
-        case 1: bits |= static_cast<unsigned>(p[0]); [[fallthrough]];
-        case 0: return bits;
-        default: break;
-    }
-    for (int note : v) bits |= static_cast<unsigned>(note);
-    return bits;
+    return foldNotes(v, 0u, [](unsigned bits, int note) { return bits | static_cast<unsigned>(note); });
 }
 
 // NaN stays NaN, so a bound built from it is rejected as unbounded.

@@ -220,11 +220,8 @@ public:
     // the order changes none.
     void settleOrder(std::vector<std::uint32_t>& order) const;
 
-    // A first, cheap ceiling: the best predecessor's path with the largest transition any pair
-    // can have.
-    double roughCeiling(double uCeiling);
-    // The two parts of roughCeiling (the best predecessor's path, the largest transition), for a row
-    // of them: roughCeiling(u) is (u + first) + second.
+    // The parts of a first, cheap ceiling of every candidate: the best predecessor's path and the
+    // largest transition any pair can have; (uCeiling + first) + second bounds settle(j, u).
     std::pair<double, double> roughCeilingParts();
 
 private:

@@ -198,11 +198,6 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     return highest;
 }
 
-inline double StepScan::roughCeiling(double uCeiling) {
-    reach(1);
-    return (uCeiling + m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])]) + m_transitionCap;
-}
-
 inline std::pair<double, double> StepScan::roughCeilingParts() {
     reach(1);
     return {m_in.previousScores[static_cast<std::size_t>(m_predecessors[0])], m_transitionCap};
