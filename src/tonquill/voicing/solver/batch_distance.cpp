@@ -74,7 +74,7 @@ template <std::size_t M>
     keep(0);
     for (std::size_t i = 1; i <= mostNotes; ++i) {
         x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(rows + i * kStride));
-        // As in the sixteen-lane sweep: above and up-left first, in place from the right.
+        // The lesser of above and up-left first, in place from the right: the old row is never copied.
         for (std::size_t k = M; k >= 1; --k) row[k] = _mm_min_epi16(row[k], row[k - 1]);
         row[0] = _mm_add_epi16(distance(x, column[0]), row[0]);
         for (std::size_t k = 1; k <= M; ++k) row[k] = _mm_add_epi16(distance(x, column[k]), _mm_min_epi16(row[k], row[k - 1]));
