@@ -320,9 +320,6 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     // `lane` is the pair's lane in the block whose matrices `cells` holds.
     auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
         auto const from = static_cast<std::size_t>(p);
-        // A pair opened on a ceiling of its path is priced on the exact one (worked out before the
-        // scorer takes the pair's alignment: working it out may price other pairs).
-        if (m_bounds) path = u + exactScore(p);
         double transition = 0.0;
         std::optional<TransitionTable::Known> known;
         if (m_in.memo) known = m_in.memo->find(from, j);
@@ -345,6 +342,15 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
                 m_in.memo->store(from, j, transition, true, m_in.memoOwner->bytes(),
                                  TransitionMemo::kByteBudget);
             }
+        }
+        if (m_bounds) {
+            // Opened on a ceiling of its path: a pair that ceiling keeps below the best by far more
+            // than rounding is out whatever its exact path, which is then not worked out. Otherwise
+            // the pair is priced on the exact path, worked out only now: working it out may price
+            // other pairs, so it waits until this pair's alignment has been read.
+            double const margin = 1e-9 * (1.0 + std::fabs(best) + std::fabs(path) + std::fabs(transition));
+            if (path + transition < best - margin) return;
+            path = u + exactScore(p);
         }
         double const total = path + transition;
         // Below the best by more than rounding, the pair cannot win under another unary score.
