@@ -364,10 +364,10 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         }
     };
     // Besides the scan's own stop, a proven one: no transition into j beats the largest outer-note
-    // ceiling of any predecessor, so once path + it is below the best no later pair changes it.
-    // Worked out only once the scan reaches places not yet read, where it can spare a settle.
-    double largest = std::numeric_limits<double>::infinity();
-    bool largestKnown = false;
+    // ceiling of any predecessor, so once path + it is below the best no later pair changes it. It
+    // reads j's column of ceilings, which the scan reads anyway, and is mostly far below the scan's
+    // own bound (a pruned scan's allows every transition up to 14).
+    double const largest = m_outer.largestInto(j);
     auto const stops = [&](double s) {
         if ((u + s) + largest < best) return true;
         return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
@@ -377,13 +377,7 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     auto const stopsAt = [&](std::size_t k) __attribute__((always_inline)) {
         // Read already (always, in a full search): its score decides.
         if (k < m_predecessors.size()) return stops(placeValue(k));
-        if (unread(k)) {
-            if (!largestKnown) {
-                largest = m_outer.largestInto(j);
-                largestKnown = true;
-            }
-            if (stops(m_order->ceilingOfRest())) return true;
-        }
+        if (unread(k) && stops(m_order->ceilingOfRest())) return true;
         reach(k + 1);
         return stops(placeValue(k));
     };
