@@ -328,11 +328,7 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         } else {
             // The pair's own path, from its matrix in the block: it gives the features the
             // distance leaves open.
-            if (swept.sweeps != sweep) {
-                alignas(32) std::int16_t again[DistanceBlock::kLanes];
-                sweptBlock->distancesTo(to, again, cells);
-                sweep = ++swept.sweeps;
-            }
+            if (swept.sweeps != sweep) sweep = sweepAgain(*sweptBlock, to, swept);
             m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
                                     DistanceBlock::kCellColumns * DistanceBlock::kLanes,
                                     DistanceBlock::kLanes, distance);
