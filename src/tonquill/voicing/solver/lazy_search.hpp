@@ -67,9 +67,10 @@ private:
         std::unique_ptr<StepInput> input;
         std::unique_ptr<StepScan> scan;
 
-        std::int32_t at(std::size_t k) override { return owner->entryAt(index, k); }
+        // Places read already are taken straight from the order.
+        std::int32_t at(std::size_t k) override { return k < order.size() ? order[k] : owner->entryAt(index, k); }
         double valueAt(std::size_t k) override {
-            owner->entryAt(index, k);
+            if (k >= order.size()) owner->entryAt(index, k);
             return orderValue[k];
         }
         void allowBounds() override { boundsAllowed = true; }

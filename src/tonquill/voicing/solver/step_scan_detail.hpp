@@ -304,6 +304,12 @@ inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
     return remadeBlock(b, needed);
 }
 
+// GCC 12 warns on the tail of the vectorized first-block copy below, which is never reached: a block
+// opens at most kLanes pairs.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 template <bool kReportNear>
 inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near) {
     auto const& scores = m_in.previousScores;
@@ -364,9 +370,13 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     // Worked out only once the scan reaches places not yet read, where it can spare a settle.
     double largest = std::numeric_limits<double>::infinity();
     bool largestKnown = false;
+    // The scan's own stop, its parts read once (the calls between the tests may not change them).
+    bool const pruned = m_mode == Mode::Pruned;
+    double const prunedBase = m_in.pruningBound + u;
+    double const bound = m_bound;
     auto const stops = [&](double s) {
         if ((u + s) + largest < best) return true;
-        return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
+        return pruned ? prunedBase + s <= best : (u + s) + bound < best;
     };
     // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
     // every score not read: when that stops it, its own score would too, and nothing is settled.
@@ -402,17 +412,21 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         double baseValue[kLanes];
         double baseMagnitude[kLanes];
         std::size_t opened = 0;
+        // Place k as open pair o.
+        auto const keep = [&](std::size_t o, std::size_t k, double path, std::uint32_t group)
+                              __attribute__((always_inline)) {
+            TransitionCeiling const& base = bases(group);
+            openLane[o] = static_cast<std::uint8_t>(k - start);
+            openPath[o] = path;
+            baseValue[o] = base.value;
+            baseMagnitude[o] = base.magnitude;
+        };
         auto const open = [&](std::size_t k) __attribute__((always_inline)) {
             auto const p = static_cast<std::size_t>(m_predecessors[k]);
             double const path = u + scoreOf[p];
             std::uint32_t const group = groupOf[p];
             if (path + outerInto[group] < best) return;
-            TransitionCeiling const& base = bases(group);
-            openLane[opened] = static_cast<std::uint8_t>(k - start);
-            openPath[opened] = path;
-            baseValue[opened] = base.value;
-            baseMagnitude[opened] = base.magnitude;
-            ++opened;
+            keep(opened++, k, path, group);
         };
         // Places read already come best first, and `best` holds still here, so the stop holds from
         // some place on: when the last read place of the block does not stop the scan, none before
@@ -425,7 +439,16 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
             read = k;
             stopped = true;
         }
-        for (std::size_t k = next; k < read; ++k) open(k);
+        if (best == kNegativeInfinity) {
+            // No best yet (the first block): every lane is open, nothing being below -infinity.
+            opened = std::min(read - next, kLanes);  // (read - next is at most kLanes)
+            for (std::size_t o = 0; o < opened; ++o) {
+                auto const p = static_cast<std::size_t>(m_predecessors[next + o]);
+                keep(o, next + o, u + scoreOf[p], groupOf[p]);
+            }
+        } else {
+            for (std::size_t k = next; k < read; ++k) open(k);
+        }
         // A place not read yet may settle an entry of the previous row: one at a time. Until a
         // pair is priced nothing can stop the scan, so a first block read whole would settle up
         // to 16 predecessors: while the best is still unset, a place not read yet waits until
@@ -510,5 +533,8 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     }
     return {best, back};
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace tonquill::detail
