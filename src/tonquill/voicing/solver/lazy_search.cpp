@@ -176,9 +176,36 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
         }
         heap[j] = makeEntry(scores[j], tier[j], j);
     }
-    std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
+    for (std::size_t k = m / 2; k-- > 0;) sink(heap, m, k, heap[k]);
     row.heaped = true;
     return row;
+}
+
+void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
+    // Walked in byte offsets: the children of the place at offset x lie at 2x + 1 and 2x + 2
+    // places, which spares scaling an index at every step.
+    constexpr std::size_t kEntry = sizeof(Row::Entry);
+    char* const base = reinterpret_cast<char*>(heap);
+    auto const at = [base](std::size_t offset) -> Row::Entry& { return *reinterpret_cast<Row::Entry*>(base + offset); };
+    std::size_t const end = size * kEntry;
+    std::size_t const top = hole * kEntry;
+    std::size_t place = top;
+    for (std::size_t child = 2 * place + 2 * kEntry; child < end; child = 2 * place + 2 * kEntry) {
+        if (popsAfter(at(child), at(child - kEntry))) child -= kEntry;
+        at(place) = at(child);
+        place = child;
+    }
+    if (2 * place + 2 * kEntry == end) {
+        at(place) = at(end - kEntry);
+        place = end - kEntry;
+    }
+    while (place > top) {
+        std::size_t const parent = (place - kEntry) / 2 & ~(kEntry - 1);
+        if (!popsAfter(at(parent), entry)) break;
+        at(place) = at(parent);
+        place = parent;
+    }
+    at(place) = entry;
 }
 
 std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
@@ -190,26 +217,36 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
         return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
     };
     while (row.order.size() <= k) {
-        Row::Entry entry = row.heap.front();
-        std::pop_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
-        row.heap.pop_back();
+        // The top is worked out where it sits: working it out reads earlier rows only, never this
+        // row's heap. An entry worked out further that would still come out on top is taken on at
+        // once; one that falls behind the next sinks to its place.
+        Row::Entry* const heap = row.heap.data();
+        std::size_t const size = row.heap.size();
+        Row::Entry entry = heap[0];
         std::int32_t const index = entry.j();
         auto const j = static_cast<std::size_t>(index);
         std::uint8_t tier = entry.tier();
-        // An entry worked out further that would still come out on top is taken on at once, without a
-        // round through the heap.
+        // The entry popping next after the top.
+        Row::Entry const* const next =
+            size > 2 ? (popsAfter(heap[1], heap[2]) ? &heap[2] : &heap[1]) : size == 2 ? &heap[1] : nullptr;
+        bool behind = false;
         while (!placed(tier)) {
             tier = settleOrBound(t, j) ? kPath : kSettled;
             entry = makeEntry(m_scores[t][j], tier, j);
-            if (!row.heap.empty() && popsAfter(entry, row.heap.front())) break;
+            if (next && popsAfter(entry, *next)) {
+                behind = true;
+                break;
+            }
         }
-        if (placed(tier) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
-            row.order.push_back(index);
-            row.orderValue.push_back(m_scores[t][j]);
+        if (behind) {
+            sink(heap, size, 0, entry);
             continue;
         }
-        row.heap.push_back(entry);
-        std::push_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
+        row.order.push_back(index);
+        row.orderValue.push_back(m_scores[t][j]);
+        Row::Entry const last = heap[size - 1];
+        row.heap.pop_back();
+        if (size > 1) sink(heap, size - 1, 0, last);
     }
     return row.order[k];
 }

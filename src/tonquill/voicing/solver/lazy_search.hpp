@@ -102,10 +102,11 @@ private:
         return {(static_cast<unsigned __int128>(order) << 64) | rest};
     }
     static bool popsAfter(Row::Entry const& a, Row::Entry const& b) { return a.key < b.key; }
-    // popsAfter as the heap algorithms take it: a type of its own, so they compare inline.
-    struct PopsAfter {
-        bool operator()(Row::Entry const& a, Row::Entry const& b) const { return popsAfter(a, b); }
-    };
+    // A heap of `size` entries, the first to pop on top, whose place `hole` (with every place under it
+    // in heap order) takes `entry`: the hole walks down along the entry popping first to a leaf, and
+    // the entry back up to its place. Entries are settled mostly to fall far below the top, so the
+    // walk back up is short. Keys are unique, so every heap gives the one pop order.
+    static void sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry);
 
     static void requireFinite(double value);
 
