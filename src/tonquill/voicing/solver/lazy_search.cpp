@@ -150,6 +150,33 @@ double LazySearch::restCeiling(std::size_t t) {
     return row.heap.empty() ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.heap.front().j())];
 }
 
+[[gnu::always_inline]] inline void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
+    // Walked in byte offsets: the children of the place at offset x lie at 2x + 1 and 2x + 2
+    // places, which spares scaling an index at every step.
+    constexpr std::size_t kEntry = sizeof(Row::Entry);
+    char* const base = reinterpret_cast<char*>(heap);
+    auto const at = [base](std::size_t offset) -> Row::Entry& { return *reinterpret_cast<Row::Entry*>(base + offset); };
+    std::size_t const end = size * kEntry;
+    std::size_t const top = hole * kEntry;
+    std::size_t place = top;
+    for (std::size_t child = 2 * place + 2 * kEntry; child < end; child = 2 * place + 2 * kEntry) {
+        if (popsAfter(at(child), at(child - kEntry))) child -= kEntry;
+        at(place) = at(child);
+        place = child;
+    }
+    if (2 * place + 2 * kEntry == end) {
+        at(place) = at(end - kEntry);
+        place = end - kEntry;
+    }
+    while (place > top) {
+        std::size_t const parent = (place - kEntry) / 2 & ~(kEntry - 1);
+        if (!popsAfter(at(parent), entry)) break;
+        at(place) = at(parent);
+        place = parent;
+    }
+    at(place) = entry;
+}
+
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
@@ -179,33 +206,6 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     for (std::size_t k = m / 2; k-- > 0;) sink(heap, m, k, heap[k]);
     row.heaped = true;
     return row;
-}
-
-void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
-    // Walked in byte offsets: the children of the place at offset x lie at 2x + 1 and 2x + 2
-    // places, which spares scaling an index at every step.
-    constexpr std::size_t kEntry = sizeof(Row::Entry);
-    char* const base = reinterpret_cast<char*>(heap);
-    auto const at = [base](std::size_t offset) -> Row::Entry& { return *reinterpret_cast<Row::Entry*>(base + offset); };
-    std::size_t const end = size * kEntry;
-    std::size_t const top = hole * kEntry;
-    std::size_t place = top;
-    for (std::size_t child = 2 * place + 2 * kEntry; child < end; child = 2 * place + 2 * kEntry) {
-        if (popsAfter(at(child), at(child - kEntry))) child -= kEntry;
-        at(place) = at(child);
-        place = child;
-    }
-    if (2 * place + 2 * kEntry == end) {
-        at(place) = at(end - kEntry);
-        place = end - kEntry;
-    }
-    while (place > top) {
-        std::size_t const parent = (place - kEntry) / 2 & ~(kEntry - 1);
-        if (!popsAfter(at(parent), entry)) break;
-        at(place) = at(parent);
-        place = parent;
-    }
-    at(place) = entry;
 }
 
 std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
