@@ -208,6 +208,48 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     return row;
 }
 
+void LazySearch::settle(std::size_t t, std::size_t j) {
+    double const u = unaryRow(t).exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
+    requireFinite(u);
+    Row& row = m_rows[t];
+    if (t == 0) {
+        m_scores[0][j] = u;
+        m_backs[0][j] = -1;
+    } else if (row.tier[j] == kPath) {
+        std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settleFromNear(u, nearPairs(m_backs[t][j]));
+    } else {
+        std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
+    }
+    requireFinite(m_scores[t][j]);
+    row.tier[j] = kSettled;
+}
+
+// Many entries are settled only to show that they fall below the places a later step reads: their
+// best path under the unary ceiling (within 5e-8 of the unary score) shows it as well, without the
+// roughness sum. Entries that come up again are settled from the pairs that scan kept.
+[[gnu::always_inline]] inline bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
+    Row& row = m_rows[t];
+    if (t == 0 || row.tier[j] == kPath || unaryRow(t).exact[j]) {
+        settle(t, j);
+        return false;
+    }
+    auto const near = scan(t).settleNear(j, unaryRow(t).values[j], row.scanned);
+    // A scan that cannot, no predecessor accepted (whatever the unary score), or an unusual crowd of
+    // near ties: settled at once.
+    if (!near || near->second < 0 || row.scanned.size() > kMostNearPairs) {
+        settle(t, j);
+        return false;
+    }
+    double const bound = near->first;
+    requireFinite(bound);
+    m_backs[t][j] = nearBack(m_near.size(), row.scanned.size());
+    m_near.insert(m_near.end(), row.scanned.begin(), row.scanned.end());
+    m_scores[t][j] = bound;
+    row.tier[j] = kPath;
+    row.bounded = true;
+    return true;
+}
+
 std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     Row& row = heaped(t);
     // An entry takes its place once exact, or at its path bound when the row's reader allows bounds;
@@ -249,48 +291,6 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
         if (size > 1) sink(heap, size - 1, 0, last);
     }
     return row.order[k];
-}
-
-void LazySearch::settle(std::size_t t, std::size_t j) {
-    double const u = unaryRow(t).exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
-    requireFinite(u);
-    Row& row = m_rows[t];
-    if (t == 0) {
-        m_scores[0][j] = u;
-        m_backs[0][j] = -1;
-    } else if (row.tier[j] == kPath) {
-        std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settleFromNear(u, nearPairs(m_backs[t][j]));
-    } else {
-        std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
-    }
-    requireFinite(m_scores[t][j]);
-    row.tier[j] = kSettled;
-}
-
-// Many entries are settled only to show that they fall below the places a later step reads: their
-// best path under the unary ceiling (within 5e-8 of the unary score) shows it as well, without the
-// roughness sum. Entries that come up again are settled from the pairs that scan kept.
-bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
-    Row& row = m_rows[t];
-    if (t == 0 || row.tier[j] == kPath || unaryRow(t).exact[j]) {
-        settle(t, j);
-        return false;
-    }
-    auto const near = scan(t).settleNear(j, unaryRow(t).values[j], row.scanned);
-    // A scan that cannot, no predecessor accepted (whatever the unary score), or an unusual crowd of
-    // near ties: settled at once.
-    if (!near || near->second < 0 || row.scanned.size() > kMostNearPairs) {
-        settle(t, j);
-        return false;
-    }
-    double const bound = near->first;
-    requireFinite(bound);
-    m_backs[t][j] = nearBack(m_near.size(), row.scanned.size());
-    m_near.insert(m_near.end(), row.scanned.begin(), row.scanned.end());
-    m_scores[t][j] = bound;
-    row.tier[j] = kPath;
-    row.bounded = true;
-    return true;
 }
 
 void LazySearch::unmarkBounded() {
