@@ -53,8 +53,11 @@ private:
         bool bounded = false;  // some entry went to kPath
         std::vector<PricedPair> scanned;  // what the scan of one entry reports (a scan reads earlier rows only)
         // An entry on the heap, its place in the pop order packed in one number (see makeEntry); its
-        // value is the row's score entry, which does not change while it is on the heap.
+        // value is the row's score entry, which does not change while it is on the heap. Made
+        // without a key: a row's heap is sized, then filled.
         struct Entry {
+            Entry() {}  // NOLINT(modernize-use-equals-default): leaves the key unset on purpose
+            Entry(unsigned __int128 k) : key(k) {}  // NOLINT(google-explicit-constructor)
             unsigned __int128 key;
             std::uint8_t tier() const { return static_cast<std::uint8_t>(3 - static_cast<std::uint8_t>(key >> 32)); }
             std::int32_t j() const { return static_cast<std::int32_t>(~static_cast<std::uint32_t>(key)); }

@@ -129,20 +129,23 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     // With every note, the groups' outer-note ceilings and bases when grouped: a pair's own values.
     double const* const outer = everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
     std::uint32_t const* const groupOf = into || outer ? m_outer.groupOf() : nullptr;
+    TransitionCeiling const* const bases = outer ? &m_outer.basesInto(j)(0) : nullptr;
     auto const take = [&](std::size_t p) {
         double total = 0.0;
         double const path = uCeiling + m_in.previousScores[p];
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
-            std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
             // The every-note ceiling is never above the outer-note one (its floor is at least the
-            // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
+            // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed
+            // before anything else is worked out.
             TransitionCeiling base;
             if (outer) {
                 if (path + outer[groupOf[p]] <= highest) return true;
-                base = m_outer.basesInto(j)(groupOf[p]);
-            } else {
+                base = bases[groupOf[p]];
+            }
+            std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
+            if (!outer) {
                 base = m_scorer.ceilingBase(from, to, m_in.bassRules);
                 if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
             }
