@@ -23,7 +23,8 @@ namespace tonquill::detail {
 // reads them in best-first order: an entry is settled (exact unary score and best path) only when
 // it comes up in that order, so entries below every scan's stop are never scored. A row's order is
 // drawn from a heap of values (ceilings, then exact scores); an entry on top with a ceiling is
-// settled and put back, so the entries come out exactly as ranking the full row would give them.
+// settled where it sits and sinks to its new place, so the entries come out exactly as ranking the
+// full row would give them.
 // Settling an entry reads the previous row the same way; rows taken over from a session hold exact
 // scores or ceilings already and are read the same way too. The ceiling is the cheapest there is
 // (the entry's unary ceiling on the best previous path with the largest transition): tighter ones
