@@ -22,14 +22,7 @@ struct SharedOuterCeiling {
     std::int64_t quick = 0;
 };
 
-// What a ceiling reads of an outline: voicings alike in it share every outer-note ceiling. Of an
-// earlier voicing it reads the outer notes and count only (OuterKey), of a later one more.
-struct OuterKey {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    std::int64_t count = 0;
-    friend bool operator==(OuterKey const&, OuterKey const&) = default;
-};
+// What a ceiling reads of an outline: voicings alike in it share every outer-note ceiling.
 struct OutlineKey {
     std::int64_t first = 0;
     std::int64_t last = 0;
@@ -40,25 +33,11 @@ struct OutlineKey {
     friend bool operator==(OutlineKey const&, OutlineKey const&) = default;
 };
 
-inline std::uint64_t outlineHash(OuterKey const& key) {
-    std::uint64_t hash = static_cast<std::uint64_t>(key.first) * 0x9E3779B97F4A7C15ull;
-    hash ^= static_cast<std::uint64_t>(key.last) * 0xC2B2AE3D27D4EB4Full + static_cast<std::uint64_t>(key.count);
-    return hash ^ (hash >> 29);
-}
-inline std::uint64_t outlineHash(OutlineKey const& key) {
-    std::uint64_t hash = static_cast<std::uint64_t>(key.first) * 0x9E3779B97F4A7C15ull;
-    hash ^= static_cast<std::uint64_t>(key.last) * 0xC2B2AE3D27D4EB4Full + static_cast<std::uint64_t>(key.count);
-    hash ^= key.closedTopGapBits * 0x165667B19E3779F9ull;
-    return hash ^ (hash >> 29);
-}
-
 // Groups `outlines` by equal keys: `groupOf` each outline's group, `member` one outline of
 // each group (the first). A small open-addressed table finds a key's group: lists have few distinct
-// outlines (a fixed bass, a few tops and counts). The hash places keys only: groups are numbered by
-// first appearance whatever it is.
-template <typename Key>
+// outlines (a fixed bass, a few tops and counts).
 struct OutlineGrouping {
-    std::vector<Key> keys;
+    std::vector<OutlineKey> keys;
     std::vector<std::uint32_t> slots;  // group + 1, 0 when free
 
     template <typename KeyOf>
@@ -74,8 +53,12 @@ struct OutlineGrouping {
         member.reserve(std::min<std::size_t>(n, 16));
         groupOf.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
-            Key const key = keyOf(outlines[k]);
-            std::size_t slot = static_cast<std::size_t>(outlineHash(key)) & (size - 1);
+            OutlineKey const key = keyOf(outlines[k]);
+            std::uint64_t hash = static_cast<std::uint64_t>(key.first) * 0x9E3779B97F4A7C15ull;
+            hash ^= static_cast<std::uint64_t>(key.last) * 0xC2B2AE3D27D4EB4Full + static_cast<std::uint64_t>(key.count);
+            hash ^= key.closedTopGapBits * 0x165667B19E3779F9ull;
+            hash ^= hash >> 29;
+            std::size_t slot = static_cast<std::size_t>(hash) & (size - 1);
             while (slots[slot] != 0 && !(keys[slots[slot] - 1] == key)) slot = (slot + 1) & (size - 1);
             if (slots[slot] == 0) {
                 keys.push_back(key);
@@ -129,12 +112,12 @@ public:
     // Groups the predecessors and the candidates by outline; the ceilings are shared from then on.
     void group() {
         auto& r = *m_rows;
-        // Only the grouping itself reads its tables: one per thread serves every step.
-        thread_local OutlineGrouping<OuterKey> outerGrouping;
-        thread_local OutlineGrouping<OutlineKey> grouping;
+        // Only the grouping itself reads its table: one per thread serves every step.
+        thread_local OutlineGrouping grouping;
+        // The earlier voicing's ceiling reads its outer notes and count only.
         if (!r.previousGrouped) {
-            outerGrouping.group(m_previous, [](VoicingOutline const& o) { return OuterKey{o.first, o.last, o.count}; },
-                                r.groupOf, r.member);
+            grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
+                           r.groupOf, r.member);
         }
         if (!r.currentGrouped) {
             grouping.group(m_current, [](VoicingOutline const& o) {
