@@ -150,6 +150,33 @@ double LazySearch::restCeiling(std::size_t t) {
     return row.heap.empty() ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.heap.front().j())];
 }
 
+[[gnu::always_inline]] inline void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
+    // Walked in byte offsets: the children of the place at offset x lie at 2x + 1 and 2x + 2
+    // places, which spares scaling an index at every step.
+    constexpr std::size_t kEntry = sizeof(Row::Entry);
+    char* const base = reinterpret_cast<char*>(heap);
+    auto const at = [base](std::size_t offset) -> Row::Entry& { return *reinterpret_cast<Row::Entry*>(base + offset); };
+    std::size_t const end = size * kEntry;
+    std::size_t const top = hole * kEntry;
+    std::size_t place = top;
+    for (std::size_t child = 2 * place + 2 * kEntry; child < end; child = 2 * place + 2 * kEntry) {
+        if (popsAfter(at(child), at(child - kEntry))) child -= kEntry;
+        at(place) = at(child);
+        place = child;
+    }
+    if (2 * place + 2 * kEntry == end) {
+        at(place) = at(end - kEntry);
+        place = end - kEntry;
+    }
+    while (place > top) {
+        std::size_t const parent = (place - kEntry) / 2 & ~(kEntry - 1);
+        if (!popsAfter(at(parent), entry)) break;
+        at(place) = at(parent);
+        place = parent;
+    }
+    at(place) = entry;
+}
+
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
@@ -176,42 +203,9 @@ LazySearch::Row& LazySearch::heapRow(std::size_t t) {
         }
         heap[j] = makeEntry(scores[j], tier[j], j);
     }
-    std::make_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
+    for (std::size_t k = m / 2; k-- > 0;) sink(heap, m, k, heap[k]);
     row.heaped = true;
     return row;
-}
-
-std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
-    Row& row = heaped(t);
-    // An entry takes its place once exact, or at its path bound when the row's reader allows bounds;
-    // the first place is always exact, so the row's best value is an exact score (a later solve
-    // that takes the row over as its last reads its choice from the values).
-    auto const placed = [&](std::uint8_t tier) {
-        return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
-    };
-    while (row.order.size() <= k) {
-        Row::Entry entry = row.heap.front();
-        std::pop_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
-        row.heap.pop_back();
-        std::int32_t const index = entry.j();
-        auto const j = static_cast<std::size_t>(index);
-        std::uint8_t tier = entry.tier();
-        // An entry worked out further that would still come out on top is taken on at once, without a
-        // round through the heap.
-        while (!placed(tier)) {
-            tier = settleOrBound(t, j) ? kPath : kSettled;
-            entry = makeEntry(m_scores[t][j], tier, j);
-            if (!row.heap.empty() && popsAfter(entry, row.heap.front())) break;
-        }
-        if (placed(tier) && (row.heap.empty() || !popsAfter(entry, row.heap.front()))) {
-            row.order.push_back(index);
-            row.orderValue.push_back(m_scores[t][j]);
-            continue;
-        }
-        row.heap.push_back(entry);
-        std::push_heap(row.heap.begin(), row.heap.end(), PopsAfter{});
-    }
-    return row.order[k];
 }
 
 void LazySearch::settle(std::size_t t, std::size_t j) {
@@ -233,7 +227,7 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
 // Many entries are settled only to show that they fall below the places a later step reads: their
 // best path under the unary ceiling (within 5e-8 of the unary score) shows it as well, without the
 // roughness sum. Entries that come up again are settled from the pairs that scan kept.
-bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
+[[gnu::always_inline]] inline bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
     Row& row = m_rows[t];
     if (t == 0 || row.tier[j] == kPath || unaryRow(t).exact[j]) {
         settle(t, j);
@@ -254,6 +248,49 @@ bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
     row.tier[j] = kPath;
     row.bounded = true;
     return true;
+}
+
+std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
+    Row& row = heaped(t);
+    // An entry takes its place once exact, or at its path bound when the row's reader allows bounds;
+    // the first place is always exact, so the row's best value is an exact score (a later solve
+    // that takes the row over as its last reads its choice from the values).
+    auto const placed = [&](std::uint8_t tier) {
+        return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
+    };
+    while (row.order.size() <= k) {
+        // The top is worked out where it sits: working it out reads earlier rows only, never this
+        // row's heap. An entry worked out further that would still come out on top is taken on at
+        // once; one that falls behind the next sinks to its place.
+        Row::Entry* const heap = row.heap.data();
+        std::size_t const size = row.heap.size();
+        Row::Entry entry = heap[0];
+        std::int32_t const index = entry.j();
+        auto const j = static_cast<std::size_t>(index);
+        std::uint8_t tier = entry.tier();
+        // The entry popping next after the top.
+        Row::Entry const* const next =
+            size > 2 ? (popsAfter(heap[1], heap[2]) ? &heap[2] : &heap[1]) : size == 2 ? &heap[1] : nullptr;
+        bool behind = false;
+        while (!placed(tier)) {
+            tier = settleOrBound(t, j) ? kPath : kSettled;
+            entry = makeEntry(m_scores[t][j], tier, j);
+            if (next && popsAfter(entry, *next)) {
+                behind = true;
+                break;
+            }
+        }
+        if (behind) {
+            sink(heap, size, 0, entry);
+            continue;
+        }
+        row.order.push_back(index);
+        row.orderValue.push_back(m_scores[t][j]);
+        Row::Entry const last = heap[size - 1];
+        row.heap.pop_back();
+        if (size > 1) sink(heap, size - 1, 0, last);
+    }
+    return row.order[k];
 }
 
 void LazySearch::unmarkBounded() {

@@ -23,7 +23,8 @@ namespace tonquill::detail {
 // reads them in best-first order: an entry is settled (exact unary score and best path) only when
 // it comes up in that order, so entries below every scan's stop are never scored. A row's order is
 // drawn from a heap of values (ceilings, then exact scores); an entry on top with a ceiling is
-// settled and put back, so the entries come out exactly as ranking the full row would give them.
+// settled where it sits and sinks to its new place, so the entries come out exactly as ranking the
+// full row would give them.
 // Settling an entry reads the previous row the same way; rows taken over from a session hold exact
 // scores or ceilings already and are read the same way too. The ceiling is the cheapest there is
 // (the entry's unary ceiling on the best previous path with the largest transition): tighter ones
@@ -53,8 +54,11 @@ private:
         bool bounded = false;  // some entry went to kPath
         std::vector<PricedPair> scanned;  // what the scan of one entry reports (a scan reads earlier rows only)
         // An entry on the heap, its place in the pop order packed in one number (see makeEntry); its
-        // value is the row's score entry, which does not change while it is on the heap.
+        // value is the row's score entry, which does not change while it is on the heap. Made
+        // without a key: a row's heap is sized, then filled.
         struct Entry {
+            Entry() {}  // NOLINT(modernize-use-equals-default): leaves the key unset on purpose
+            Entry(unsigned __int128 k) : key(k) {}  // NOLINT(google-explicit-constructor)
             unsigned __int128 key;
             std::uint8_t tier() const { return static_cast<std::uint8_t>(3 - static_cast<std::uint8_t>(key >> 32)); }
             std::int32_t j() const { return static_cast<std::int32_t>(~static_cast<std::uint32_t>(key)); }
@@ -67,9 +71,10 @@ private:
         std::unique_ptr<StepInput> input;
         std::unique_ptr<StepScan> scan;
 
-        std::int32_t at(std::size_t k) override { return owner->entryAt(index, k); }
+        // Places read already are taken straight from the order.
+        std::int32_t at(std::size_t k) override { return k < order.size() ? order[k] : owner->entryAt(index, k); }
         double valueAt(std::size_t k) override {
-            owner->entryAt(index, k);
+            if (k >= order.size()) owner->entryAt(index, k);
             return orderValue[k];
         }
         void allowBounds() override { boundsAllowed = true; }
@@ -101,10 +106,11 @@ private:
         return {(static_cast<unsigned __int128>(order) << 64) | rest};
     }
     static bool popsAfter(Row::Entry const& a, Row::Entry const& b) { return a.key < b.key; }
-    // popsAfter as the heap algorithms take it: a type of its own, so they compare inline.
-    struct PopsAfter {
-        bool operator()(Row::Entry const& a, Row::Entry const& b) const { return popsAfter(a, b); }
-    };
+    // A heap of `size` entries, the first to pop on top, whose place `hole` (with every place under it
+    // in heap order) takes `entry`: the hole walks down along the entry popping first to a leaf, and
+    // the entry back up to its place. Entries are settled mostly to fall far below the top, so the
+    // walk back up is short. Keys are unique, so every heap gives the one pop order.
+    static void sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry);
 
     static void requireFinite(double value);
 

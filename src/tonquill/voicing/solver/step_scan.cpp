@@ -217,6 +217,12 @@ std::optional<double> transitionThrough(VoiceLeadScorer& scorer, StepInput const
     return transition;
 }
 
+std::uint64_t StepScan::sweepAgain(DistanceBlock const& block, std::vector<int> const& to, ScanState& swept) {
+    alignas(32) std::int16_t again[DistanceBlock::kLanes];
+    block.distancesTo(to, again, swept.cells.get());
+    return ++swept.sweeps;
+}
+
 DistanceBlock const& StepScan::remadeBlock(std::size_t b, std::size_t needed) {
     constexpr std::size_t kLanes = DistanceBlock::kLanes;
     auto& blocks = m_state->blocks;

@@ -266,6 +266,12 @@ private:
     // block() when the block is not made yet or lacks the place needed: rare, so kept out of line.
     [[gnu::noinline]] DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed);
 
+    // Sweeps `block` into the thread's cells again (another scan swept over them meanwhile); the
+    // sweep's number. Rare, and its buffer would make every pricing realign its frame: out of line
+    // (step_scan.cpp).
+    static std::uint64_t sweepAgain(DistanceBlock const& block, std::vector<int> const& to,
+                                                      ScanState& swept);
+
     // The scan of every predecessor in scan order, pair by pair. The modes differ in their stop
     // (none for every predecessor by index; the pruning bound; the proven bound) and their tie
     // rule (the first in scan order; the lowest index, best first).

@@ -129,20 +129,23 @@ inline double StepScan::ceiling(std::size_t j, double uCeiling, bool everyNote) 
     // With every note, the groups' outer-note ceilings and bases when grouped: a pair's own values.
     double const* const outer = everyNote && m_outer.grouped() ? m_outer.into(j) : nullptr;
     std::uint32_t const* const groupOf = into || outer ? m_outer.groupOf() : nullptr;
+    TransitionCeiling const* const bases = outer ? &m_outer.basesInto(j)(0) : nullptr;
     auto const take = [&](std::size_t p) {
         double total = 0.0;
         double const path = uCeiling + m_in.previousScores[p];
         if (everyNote) {
             auto const& from = m_in.previousOutlines[p];
             auto const& to = m_in.currentOutlines[j];
-            std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
             // The every-note ceiling is never above the outer-note one (its floor is at least the
-            // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed.
+            // outer notes' floor): a pair whose outer-note ceiling cannot raise the highest is passed
+            // before anything else is worked out.
             TransitionCeiling base;
             if (outer) {
                 if (path + outer[groupOf[p]] <= highest) return true;
-                base = m_outer.basesInto(j)(groupOf[p]);
-            } else {
+                base = bases[groupOf[p]];
+            }
+            std::int64_t const quick = VoiceLeadScorer::quickAlignmentFloor(from, to);
+            if (!outer) {
                 base = m_scorer.ceilingBase(from, to, m_in.bassRules);
                 if (m_scorer.ceilingTotal(base, quick, path) <= highest) return true;
             }
@@ -304,6 +307,12 @@ inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
     return remadeBlock(b, needed);
 }
 
+// GCC 12 warns on the tail of the vectorized first-block copy below, which is never reached: a block
+// opens at most kLanes pairs.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 template <bool kReportNear>
 inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near) {
     auto const& scores = m_in.previousScores;
@@ -328,11 +337,7 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         } else {
             // The pair's own path, from its matrix in the block: it gives the features the
             // distance leaves open.
-            if (swept.sweeps != sweep) {
-                alignas(32) std::int16_t again[DistanceBlock::kLanes];
-                sweptBlock->distancesTo(to, again, cells);
-                sweep = ++swept.sweeps;
-            }
+            if (swept.sweeps != sweep) sweep = sweepAgain(*sweptBlock, to, swept);
             m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
                                     DistanceBlock::kCellColumns * DistanceBlock::kLanes,
                                     DistanceBlock::kLanes, distance);
@@ -368,9 +373,13 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     // reads j's column of ceilings, which the scan reads anyway, and is mostly far below the scan's
     // own bound (a pruned scan's allows every transition up to 14).
     double const largest = m_outer.largestInto(j);
+    // The scan's own stop, its parts read once (the calls between the tests may not change them).
+    bool const pruned = m_mode == Mode::Pruned;
+    double const prunedBase = m_in.pruningBound + u;
+    double const bound = m_bound;
     auto const stops = [&](double s) {
         if ((u + s) + largest < best) return true;
-        return m_mode == Mode::Pruned ? m_in.pruningBound + u + s <= best : (u + s) + m_bound < best;
+        return pruned ? prunedBase + s <= best : (u + s) + bound < best;
     };
     // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
     // every score not read: when that stops it, its own score would too, and nothing is settled.
@@ -400,17 +409,21 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         double baseValue[kLanes];
         double baseMagnitude[kLanes];
         std::size_t opened = 0;
+        // Place k as open pair o.
+        auto const keep = [&](std::size_t o, std::size_t k, double path, std::uint32_t group)
+                              __attribute__((always_inline)) {
+            TransitionCeiling const& base = bases(group);
+            openLane[o] = static_cast<std::uint8_t>(k - start);
+            openPath[o] = path;
+            baseValue[o] = base.value;
+            baseMagnitude[o] = base.magnitude;
+        };
         auto const open = [&](std::size_t k) __attribute__((always_inline)) {
             auto const p = static_cast<std::size_t>(m_predecessors[k]);
             double const path = u + scoreOf[p];
             std::uint32_t const group = groupOf[p];
             if (path + outerInto[group] < best) return;
-            TransitionCeiling const& base = bases(group);
-            openLane[opened] = static_cast<std::uint8_t>(k - start);
-            openPath[opened] = path;
-            baseValue[opened] = base.value;
-            baseMagnitude[opened] = base.magnitude;
-            ++opened;
+            keep(opened++, k, path, group);
         };
         // Places read already come best first, and `best` holds still here, so the stop holds from
         // some place on: when the last read place of the block does not stop the scan, none before
@@ -423,7 +436,16 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
             read = k;
             stopped = true;
         }
-        for (std::size_t k = next; k < read; ++k) open(k);
+        if (best == kNegativeInfinity) {
+            // No best yet (the first block): every lane is open, nothing being below -infinity.
+            opened = std::min(read - next, kLanes);  // (read - next is at most kLanes)
+            for (std::size_t o = 0; o < opened; ++o) {
+                auto const p = static_cast<std::size_t>(m_predecessors[next + o]);
+                keep(o, next + o, u + scoreOf[p], groupOf[p]);
+            }
+        } else {
+            for (std::size_t k = next; k < read; ++k) open(k);
+        }
         // A place not read yet may settle an entry of the previous row: one at a time. Until a
         // pair is priced nothing can stop the scan, so a first block read whole would settle up
         // to 16 predecessors: while the best is still unset, a place not read yet waits until
@@ -508,5 +530,8 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     }
     return {best, back};
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace tonquill::detail
