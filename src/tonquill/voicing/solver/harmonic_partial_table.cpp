@@ -62,6 +62,22 @@ void buildTables() {
         }
     }
 
+    // Which pitch class first reached each index; a second class there, or a note reaching an
+    // index twice, leaves every note one share bit.
+    // (On the stack: a heap block here would move every later one.)
+    std::array<int, kHarmonicTableNotes * kHarmonicPartialCount> classAt;
+    classAt.fill(-1);
+    bool classesApart = true;
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        for (int k = 0; k < kHarmonicPartialCount; ++k) {
+            int& c = classAt[t.distinctIndex[m][k]];
+            if (c != -1 && c != m % 12) classesApart = false;
+            c = m % 12;
+            if (k > 0 && t.distinctIndex[m][k] <= t.distinctIndex[m][k - 1]) classesApart = false;
+        }
+    }
+    for (int m = 0; m < kHarmonicTableNotes; ++m) t.noteMasks[m].shareBit = classesApart ? 1u << (m % 12) : 1u;
+
     t.pairStart.reserve(t.distinct.size() + 1);
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {
         t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));

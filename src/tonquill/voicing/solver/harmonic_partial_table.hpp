@@ -50,10 +50,14 @@ struct HarmonicPartialTables {
     // Each note's partials as presence bits over the distinct indexes (bit i % 64 of word i / 64),
     // for the words firstWord .. firstWord + kNoteMaskWords - 1: a note's 11 partials span at most
     // five words. presenceWords is the size of a presence set that holds any note's window.
+    // shareBit: notes whose bits differ never share a partial's index, and no note repeats one, so
+    // a note whose bit no earlier note of a voicing had is the first to reach each of its indexes
+    // (the pitch class, as octaves alone line harmonics up; one bit for all if the table says otherwise).
     static constexpr std::size_t kNoteMaskWords = 6;
     struct NoteMask {
         std::uint64_t words[kNoteMaskWords] = {};
         std::uint32_t firstWord = 0;
+        std::uint32_t shareBit = 1;
     };
     NoteMask noteMasks[kHarmonicTableNotes] = {};
     std::size_t presenceWords = 0;

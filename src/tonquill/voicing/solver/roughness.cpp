@@ -25,10 +25,9 @@ struct Partial {
 struct RoughnessScratch {
     std::vector<Partial> partials;
     std::vector<Partial> merged;
-    std::vector<double> amplitudeByIndex;  // per distinct table frequency, 0 when absent
-    std::vector<std::uint64_t> presentBits;  // the same, one bit per index, for an ordered walk
+    std::vector<double> amplitudeByIndex;  // per distinct table frequency; read only where present
+    std::vector<std::uint64_t> presentBits;  // one bit per index, for an ordered walk; 0 between calls
     std::vector<std::uint32_t> present;    // distinct indexes touched by the current voicing, ascending
-    std::vector<double> presentAmplitude;  // their summed amplitudes, in the same order
 };
 
 // 1 / k for harmonics 1-11, as the partial amplitudes are defined.
@@ -222,55 +221,63 @@ double roughnessFromPartials(std::vector<int> const& voicing) {
 }
 
 // Distinct table frequencies lie far apart, so merging is grouping by index, and every pair's
-// curve value is in the table: no transcendental call per pair. The present partials are gathered
-// into two packed rows (index, amplitude) in ascending order, so the sums below read them
-// sequentially; the arithmetic and its order are those of a walk over the sparse rows.
+// curve value is in the table: no transcendental call per pair. The present indexes are gathered
+// in ascending order into one packed row, their summed amplitudes kept by index; the arithmetic
+// and its order are those of a walk over the sparse rows.
 double roughnessFromPairTable(std::vector<int> const& voicing) {
     HarmonicPartialTables const& table = harmonicPartialTables();
     if (!table.pairTableUsable || !allTabled(voicing)) return roughnessFromPartials(voicing);
+    if (voicing.empty()) return -1.0;
     auto& scratch = threadScratch();
-    auto& amplitude = scratch.amplitudeByIndex;
+    auto& amplitudeByIndex = scratch.amplitudeByIndex;
     auto& bits = scratch.presentBits;
     auto& present = scratch.present;
-    auto& presentAmplitude = scratch.presentAmplitude;
-    if (amplitude.empty()) {
-        amplitude.assign(table.distinct.size(), 0.0);
+    if (amplitudeByIndex.empty()) {
+        amplitudeByIndex.assign(table.distinct.size(), 0.0);
         bits.assign(table.presenceWords, 0);
     }
     // Distinct indexes never repeat, so there are never more present partials than table entries;
     // one slot more for the end mark of the pair walk.
     std::size_t const most = std::min(voicing.size() * kHarmonicPartialCount, table.distinct.size()) + 1;
-    if (present.size() < most) {
-        present.resize(most);
-        presentAmplitude.resize(most);
-    }
+    if (present.size() < most) present.resize(most);
 
-    // Presence is set a note at a time from its precomputed window; amplitudes add per index in
-    // note order, as the merge of equal frequencies defines.
+    // Amplitudes add per index in note order, as the merge of equal frequencies defines; an index
+    // is read only when present, so what earlier voicings left elsewhere never matters. A note no
+    // earlier one shares a partial with starts each of its sums (0 + x is x).
     std::uint64_t* const presence = bits.data();
-    std::size_t firstWord = bits.size();
-    std::size_t endWord = 0;
+    double* const amplitude = amplitudeByIndex.data();
+    int lowest = kHarmonicTableNotes;
+    int highest = -1;
+    std::uint32_t shared = 0;
     for (int midi : voicing) {
         HarmonicPartialTables::NoteMask const& mask = table.noteMasks[midi];
-        std::uint64_t* const window = presence + mask.firstWord;
-        for (std::size_t w = 0; w < HarmonicPartialTables::kNoteMaskWords; ++w) window[w] |= mask.words[w];
-        firstWord = std::min<std::size_t>(firstWord, mask.firstWord);
-        endWord = std::max<std::size_t>(endWord, mask.firstWord + HarmonicPartialTables::kNoteMaskWords);
         std::uint16_t const* const indexes = table.distinctIndex[midi];
-        for (int k = 0; k < kHarmonicPartialCount; ++k) amplitude[indexes[k]] += kPartialAmplitude[k];
+        std::uint64_t* const window = presence + mask.firstWord;
+        if ((shared & mask.shareBit) == 0) {
+            for (int k = 0; k < kHarmonicPartialCount; ++k) amplitude[indexes[k]] = kPartialAmplitude[k];
+        } else {
+            for (int k = 0; k < kHarmonicPartialCount; ++k) {
+                std::uint32_t const index = indexes[k];
+                bool const reached = (presence[index / 64] >> (index % 64)) & 1u;
+                amplitude[index] = reached ? amplitude[index] + kPartialAmplitude[k] : kPartialAmplitude[k];
+            }
+        }
+        shared |= mask.shareBit;
+        for (std::size_t w = 0; w < HarmonicPartialTables::kNoteMaskWords; ++w) window[w] |= mask.words[w];
+        lowest = std::min(lowest, midi);
+        highest = std::max(highest, midi);
     }
-    // Ascending frequency order without sorting: walk the set bits of the touched words.
+    // Ascending frequency order without sorting: walk the set bits of the touched words (a
+    // note's window starts no lower than a lower note's).
+    std::size_t const firstWord = table.noteMasks[lowest].firstWord;
+    std::size_t const endWord = table.noteMasks[highest].firstWord + HarmonicPartialTables::kNoteMaskWords;
     std::size_t count = 0;
     std::uint32_t* const at = present.data();
-    double* const amp = presentAmplitude.data();
     for (std::size_t word = firstWord; word < endWord; ++word) {
+        // 32-bit arithmetic: the index widens for free where it addresses memory.
+        auto const base = static_cast<std::uint32_t>(word * 64);
         for (std::uint64_t w = presence[word]; w != 0; w &= w - 1) {
-            // 32-bit arithmetic: the index widens for free where it addresses memory.
-            auto const index = static_cast<std::uint32_t>(word * 64) + static_cast<std::uint32_t>(std::countr_zero(w));
-            at[count] = index;
-            amp[count] = amplitude[index];
-            amplitude[index] = 0.0;
-            ++count;
+            at[count++] = base + static_cast<std::uint32_t>(std::countr_zero(w));
         }
         presence[word] = 0;
     }
@@ -286,22 +293,30 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
     double roughness = 0.0;
     auto const walk = [&](auto twoEndMarks) {
         for (std::size_t a = 0; a < count; ++a) {
-            HarmonicPartialTables::PairRow const row = rows[at[a]];
-            std::ptrdiff_t const rowBase = row.rowBase;
+            std::uint32_t const i = at[a];
+            HarmonicPartialTables::PairRow const row = rows[i];
+            // Index k's weight is rowWeights[k - 1]: the row base plus one is never negative.
+            double const* const rowWeights = weights + (static_cast<std::ptrdiff_t>(row.rowBase) + 1);
+            auto const weightOf = [rowWeights](std::uint32_t k) { return rowWeights[static_cast<std::ptrdiff_t>(k) - 1]; };
             std::uint32_t const farthest = row.farthest;
-            double const ai = amp[a];
+            double const ai = amplitude[i];
             energy += ai * ai;
             std::size_t b = a + 1;
+            std::uint32_t k0 = at[b];
             if constexpr (decltype(twoEndMarks)::value) {
                 // Two terms a round while the second is in reach (the indexes ascend, so the
                 // first is too); each is still added in turn.
-                for (; at[b + 1] <= farthest; b += 2) {
-                    roughness += weights[rowBase + at[b]] * ai * amp[b];
-                    roughness += weights[rowBase + at[b + 1]] * ai * amp[b + 1];
+                std::uint32_t k1 = at[b + 1];
+                while (k1 <= farthest) {
+                    roughness += weightOf(k0) * ai * amplitude[k0];
+                    roughness += weightOf(k1) * ai * amplitude[k1];
+                    b += 2;
+                    k0 = at[b];
+                    k1 = at[b + 1];
                 }
-                if (at[b] <= farthest) roughness += weights[rowBase + at[b]] * ai * amp[b];
+                if (k0 <= farthest) roughness += weightOf(k0) * ai * amplitude[k0];
             } else {
-                for (; at[b] <= farthest; ++b) roughness += weights[rowBase + at[b]] * ai * amp[b];
+                for (; k0 <= farthest; k0 = at[++b]) roughness += weightOf(k0) * ai * amplitude[k0];
             }
         }
     };
