@@ -1,6 +1,7 @@
 #include "tonquill/voicing/solver/roughness.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -122,7 +123,10 @@ struct FloorShares {
 
 constinit FloorShares gFloorShares = {};
 
-FloorShares const* floorShares() {
+// Set once the shares are built; null before, and for good when the pair table is unusable.
+constinit std::atomic<FloorShares const*> gFloorSharesBuilt{nullptr};
+
+FloorShares const* buildFloorShares() {
     NoteRoughnessTables const* const t = detail::noteRoughnessTables();
     if (!t) return nullptr;
     for (int m = 0; m < kHarmonicTableNotes; ++m) {
@@ -131,7 +135,54 @@ FloorShares const* floorShares() {
             gFloorShares.pair[m][n] = Share{t->crossNumerator[m][n], 2.0 * t->crossEnergy[m][n]};
         }
     }
+    gFloorSharesBuilt.store(&gFloorShares, std::memory_order_release);
     return &gFloorShares;
+}
+
+// Out of line, so that the solver's many floors after the first pay one load and a branch.
+[[gnu::noinline]] double floorOnFirstUse(std::vector<int> const& voicing) {
+    static FloorShares const* const shares = buildFloorShares();
+    return shares != nullptr ? voicingRoughnessFloor(voicing) : 0.0;
+}
+
+// Numerator over energy, less the margin: sums of a few hundred non-negative terms agree to about
+// 1e-13 relative in any order.
+double floorOfSums(Share sum) {
+    double const numerator = sum[0];
+    double const energy = sum[1];
+    if (!(energy > 0.0)) return 0.0;
+    double const floor = numerator / energy * (1.0 - 1e-9);
+    return floor > 0.0 ? floor : 0.0;
+}
+
+// The floor of `size` notes (`Size` of them when not 0: the usual sizes run straight through).
+// (numerator, energy) pairs are summed side by side, in two chains joined at the end: own shares
+// first, then two notes' rows read in one pass over the notes above them. The order is free within
+// the margin, but kept one order for every size. Every note is checked before any is read.
+template <std::size_t Size>
+[[gnu::noinline]] double floorOfNotes(int const* notes, std::size_t runSize, FloorShares const& t) {
+    std::size_t const size = Size != 0 ? Size : runSize;
+    unsigned outside = 0;
+#pragma GCC unroll 16
+    for (std::size_t a = 0; a < size; ++a) outside |= static_cast<unsigned>(notes[a]);  // negative ones too
+    if (outside >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
+    Share sum = {0.0, 0.0};
+    Share sumTwo = t.self[notes[0]];  // 0 + x is x: the shares are never -0
+#pragma GCC unroll 16
+    for (std::size_t a = 1; a < size; ++a) sumTwo += t.self[notes[a]];
+#pragma GCC unroll 16
+    for (std::size_t a = 0; a + 1 < size; a += 2) {
+        Share const* const rowOfM = t.pair[notes[a]];
+        Share const* const rowOfK = t.pair[notes[a + 1]];
+        sum += rowOfM[notes[a + 1]];
+#pragma GCC unroll 16
+        for (std::size_t b = a + 2; b < size; ++b) {
+            auto const n = static_cast<std::size_t>(notes[b]);
+            sum += rowOfM[n];
+            sumTwo += rowOfK[n];
+        }
+    }
+    return floorOfSums(sum + sumTwo);
 }
 
 }  // namespace
@@ -139,38 +190,19 @@ FloorShares const* floorShares() {
 double voicingRoughnessFloor(std::vector<int> const& voicing) {
     std::size_t const size = voicing.size();
     if (size < 2) return 0.0;
-    // Looked up once: the solver asks for a floor per candidate.
-    static FloorShares const* const shares = floorShares();
-    if (!shares) return 0.0;
+    FloorShares const* const shares = gFloorSharesBuilt.load(std::memory_order_acquire);
+    if (shares == nullptr) [[unlikely]] return floorOnFirstUse(voicing);
     int const* const notes = voicing.data();
-    FloorShares const& t = *shares;
-    // (numerator, energy) pairs summed side by side, in two chains joined at the end; the order is
-    // free within the margin below. Own shares first, checking each note before it is read.
-    Share sum = {0.0, 0.0};
-    Share sumTwo = {0.0, 0.0};
-    for (std::size_t a = 0; a < size; ++a) {
-        auto const note = static_cast<unsigned>(notes[a]);  // negative ones too
-        if (note >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
-        sumTwo += t.self[note];
+    switch (size) {
+        case 2: return floorOfNotes<2>(notes, size, *shares);
+        case 3: return floorOfNotes<3>(notes, size, *shares);
+        case 4: return floorOfNotes<4>(notes, size, *shares);
+        case 5: return floorOfNotes<5>(notes, size, *shares);
+        case 6: return floorOfNotes<6>(notes, size, *shares);
+        case 7: return floorOfNotes<7>(notes, size, *shares);
+        case 8: return floorOfNotes<8>(notes, size, *shares);
+        default: return floorOfNotes<0>(notes, size, *shares);
     }
-    // Two notes' rows read in one pass over the notes above them (one index read serves both).
-    for (std::size_t a = 0; a + 1 < size; a += 2) {
-        Share const* const rowOfM = t.pair[notes[a]];
-        Share const* const rowOfK = t.pair[notes[a + 1]];
-        sum += rowOfM[notes[a + 1]];
-        for (std::size_t b = a + 2; b < size; ++b) {
-            auto const n = static_cast<std::size_t>(notes[b]);
-            sum += rowOfM[n];
-            sumTwo += rowOfK[n];
-        }
-    }
-    sum += sumTwo;
-    double const numerator = sum[0];
-    double const energy = sum[1];
-    if (!(energy > 0.0)) return 0.0;
-    // Sums of a few hundred non-negative terms agree to about 1e-13 relative in any order.
-    double const floor = numerator / energy * (1.0 - 1e-9);
-    return floor > 0.0 ? floor : 0.0;
 }
 
 namespace detail {
