@@ -199,13 +199,11 @@ TEST(HarmonicPartialTableTest, PairTableCoversExactlyTheClosePairs) {
             EXPECT_LT(harmonicPairCurve(table.distinct[i], table.distinct[i + reach + 1]), 0.0) << i;
         }
     }
-    // The packed rows the roughness walk reads name the same reach and weights, for every index.
-    ASSERT_EQ(table.pairRows.size(), table.distinct.size());
+    // The rows the roughness walk reads name the same reach and weights, for every index.
+    ASSERT_LE(table.distinct.size(), HarmonicPartialTables::kMostDistinct);
     for (std::size_t i = 0; i < table.distinct.size(); ++i) {
-        auto const& row = table.pairRows[i];
-        ASSERT_EQ(row.farthest, i + table.reach(i)) << i;
-        ASSERT_EQ(static_cast<std::ptrdiff_t>(table.pairStart[i]), row.rowBase + static_cast<std::ptrdiff_t>(i + 1))
-            << i;
+        ASSERT_EQ(table.farthest[i], i + table.reach(i)) << i;
+        ASSERT_EQ(table.rowWeights[i] + i, table.pairWeights.data() + table.pairStart[i]) << i;
     }
     // Each note's presence window holds exactly its partials' indexes.
     for (int m = 0; m < kHarmonicTableNotes; ++m) {

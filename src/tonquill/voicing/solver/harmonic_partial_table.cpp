@@ -88,11 +88,11 @@ void buildTables() {
         }
     }
     t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));
-    t.pairRows.reserve(t.distinct.size());
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {
-        auto const index = static_cast<std::uint32_t>(i);
-        t.pairRows.push_back({index + static_cast<std::uint32_t>(t.reach(i)),
-                              static_cast<std::int32_t>(t.pairStart[i]) - static_cast<std::int32_t>(index + 1)});
+        t.farthest[i] = static_cast<std::uint32_t>(i + t.reach(i));
+        // A row start below the first weight would leave the array: then only the direct evaluation.
+        if (t.pairStart[i] < i) t.pairTableUsable = false;
+        t.rowWeights[i] = t.pairWeights.data() + (t.pairStart[i] >= i ? t.pairStart[i] - i : 0);
     }
 }
 

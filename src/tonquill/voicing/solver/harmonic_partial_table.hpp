@@ -39,14 +39,12 @@ struct HarmonicPartialTables {
     // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry.
     std::vector<std::uint32_t> pairStart;
     std::vector<double> pairWeights;
-    // Per distinct frequency i, what a walk over its pairs needs in one read: the highest index it
-    // pairs with (i + reach(i)) and where its weights start less i + 1, so that index k's weight is
-    // pairWeights[rowBase + k] (rowBase may be negative, the sum never is).
-    struct PairRow {
-        std::uint32_t farthest = 0;
-        std::int32_t rowBase = 0;
-    };
-    std::vector<PairRow> pairRows;
+    // Per distinct frequency i, what a walk over its pairs reads: the highest index it pairs with
+    // (i + reach(i)), and where its weights start less i places, so that index k's weight (i < k <=
+    // farthest[i]) is rowWeights[i][k - 1]. Fixed arrays, so they take no heap block.
+    static constexpr std::size_t kMostDistinct = std::size_t{kHarmonicTableNotes} * kHarmonicPartialCount;
+    std::uint32_t farthest[kMostDistinct] = {};
+    double const* rowWeights[kMostDistinct] = {};
     // Each note's partials as presence bits over the distinct indexes (bit i % 64 of word i / 64),
     // for the words firstWord .. firstWord + kNoteMaskWords - 1: a note's 11 partials span at most
     // five words. presenceWords is the size of a presence set that holds any note's window.

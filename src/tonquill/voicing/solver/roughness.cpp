@@ -317,38 +317,37 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
 
     // Past the last partial, an index above every reach ends each walk.
     at[count] = std::numeric_limits<std::uint32_t>::max();
-    double const* const weights = table.pairWeights.data();
-    HarmonicPartialTables::PairRow const* const rows = table.pairRows.data();
+    std::uint32_t const* const farthestOf = table.farthest;
+    double const* const* const rowWeights = table.rowWeights;
     // The energy chain runs beside the pair chain (each in its own order): both are latency-bound
     // additions, so interleaved they overlap instead of running one after the other.
     double energy = 0.0;
     double roughness = 0.0;
     auto const walk = [&](auto twoEndMarks) {
-        for (std::size_t a = 0; a < count; ++a) {
-            std::uint32_t const i = at[a];
-            HarmonicPartialTables::PairRow const row = rows[i];
-            // Index k's weight is rowWeights[k - 1]: the row base plus one is never negative.
-            double const* const rowWeights = weights + (static_cast<std::ptrdiff_t>(row.rowBase) + 1);
-            auto const weightOf = [rowWeights](std::uint32_t k) { return rowWeights[static_cast<std::ptrdiff_t>(k) - 1]; };
-            std::uint32_t const farthest = row.farthest;
+        std::uint32_t const* const end = at + count;
+        for (std::uint32_t const* p = at; p != end; ++p) {
+            std::uint32_t const i = *p;
+            std::uint32_t const farthest = farthestOf[i];
+            double const* const weightsOf = rowWeights[i];  // index k's weight at k - 1
+            auto const weightOf = [weightsOf](std::uint32_t k) { return weightsOf[static_cast<std::ptrdiff_t>(k) - 1]; };
             double const ai = amplitude[i];
             energy += ai * ai;
-            std::size_t b = a + 1;
-            std::uint32_t k0 = at[b];
+            std::uint32_t const* b = p + 1;
+            std::uint32_t k0 = b[0];
             if constexpr (decltype(twoEndMarks)::value) {
                 // Two terms a round while the second is in reach (the indexes ascend, so the
                 // first is too); each is still added in turn.
-                std::uint32_t k1 = at[b + 1];
+                std::uint32_t k1 = b[1];
                 while (k1 <= farthest) {
                     roughness += weightOf(k0) * ai * amplitude[k0];
                     roughness += weightOf(k1) * ai * amplitude[k1];
                     b += 2;
-                    k0 = at[b];
-                    k1 = at[b + 1];
+                    k0 = b[0];
+                    k1 = b[1];
                 }
                 if (k0 <= farthest) roughness += weightOf(k0) * ai * amplitude[k0];
             } else {
-                for (; k0 <= farthest; k0 = at[++b]) roughness += weightOf(k0) * ai * amplitude[k0];
+                for (; k0 <= farthest; k0 = *++b) roughness += weightOf(k0) * ai * amplitude[k0];
             }
         }
     };
