@@ -47,18 +47,22 @@ struct HarmonicPartialTables {
     double const* rowWeights[kMostDistinct] = {};
     // Each note's partials as presence bits over the distinct indexes (bit i % 64 of word i / 64),
     // for the words firstWord .. firstWord + kNoteMaskWords - 1: a note's 11 partials span at most
-    // five words. presenceWords is the size of a presence set that holds any note's window.
-    // shareBit: notes whose bits differ never share a partial's index, and no note repeats one, so
-    // a note whose bit no earlier note of a voicing had is the first to reach each of its indexes
-    // (the pitch class, as octaves alone line harmonics up; one bit for all if the table says otherwise).
+    // five words. presenceWords is the size of a presence set that holds any note's window. Beside
+    // them, what gathering a voicing's partials reads of the note: its indexes (as distinctIndex),
+    // and, when `octavesLineUp`, its pitch class (as shareBit) and octave: then two notes share a
+    // partial's index only as harmonicsSharedAcross says, and otherwise every shareBit is 1.
     static constexpr std::size_t kNoteMaskWords = 6;
     struct NoteMask {
         std::uint64_t words[kNoteMaskWords] = {};
         std::uint32_t firstWord = 0;
         std::uint32_t shareBit = 1;
+        std::uint16_t indexes[kHarmonicPartialCount] = {};
+        std::uint8_t pitchClass = 0;
+        std::uint8_t octave = 0;
     };
     NoteMask noteMasks[kHarmonicTableNotes] = {};
     std::size_t presenceWords = 0;
+    bool octavesLineUp = false;
     // True when no two distinct frequencies lie within the merge tolerance, so that merging is
     // grouping by index and the pair weights can stand in for a direct evaluation (and every note's
     // partials fit its presence window).
@@ -66,6 +70,19 @@ struct HarmonicPartialTables {
 
     std::size_t reach(std::size_t index) const { return pairStart[index + 1] - pairStart[index]; }
 };
+
+// The harmonics (bit k - 1 for harmonic k) of a note that a note `octaves` octaves above it
+// (below it when negative) also has: equal frequencies, k times the one's pitch = k' times the
+// other's, need k = k' x 2^octaves. Every harmonic at 0 octaves, none beyond 3 (11 harmonics).
+constexpr std::uint32_t harmonicsSharedAcross(int octaves) {
+    std::uint32_t shared = 0;
+    for (int k = 1; k <= kHarmonicPartialCount; ++k) {
+        bool const lines = octaves >= 0 ? k % (1 << octaves) == 0 && octaves <= 3
+                                        : octaves >= -3 && k * (1 << -octaves) <= kHarmonicPartialCount;
+        if (lines) shared |= 1u << (k - 1);
+    }
+    return shared;
+}
 
 // Built once per process (with the frequency table).
 HarmonicPartialTables const& harmonicPartialTables();

@@ -35,6 +35,24 @@ struct RoughnessScratch {
 constexpr double kPartialAmplitude[kHarmonicPartialCount] = {1.0 / 1,  1.0 / 2, 1.0 / 3, 1.0 / 4,  1.0 / 5, 1.0 / 6,
                                                              1.0 / 7,  1.0 / 8, 1.0 / 9, 1.0 / 10, 1.0 / 11};
 
+// The harmonics (bit k - 1 for harmonic k) a note shares with earlier notes of its pitch class,
+// by where those lie: bit j of the index for one j - 3 octaves away (-3 .. 3).
+struct ReachedHarmonics {
+    std::uint16_t of[128] = {};
+};
+
+constexpr ReachedHarmonics kReachedHarmonics = [] {
+    ReachedHarmonics r;
+    for (unsigned near = 0; near < 128; ++near) {
+        std::uint32_t reached = 0;
+        for (int j = 0; j < 7; ++j) {
+            if ((near >> j) & 1u) reached |= harmonicsSharedAcross(j - 3);
+        }
+        r.of[near] = static_cast<std::uint16_t>(reached);
+    }
+    return r;
+}();
+
 RoughnessScratch& threadScratch() {
     thread_local RoughnessScratch scratch;
     return scratch;
@@ -275,18 +293,29 @@ double roughnessFromPairTable(std::vector<int> const& voicing) {
 
     // Amplitudes add per index in note order, as the merge of equal frequencies defines; an index
     // is read only when present, so what earlier voicings left elsewhere never matters. A note no
-    // earlier one shares a partial with starts each of its sums (0 + x is x).
+    // earlier one shares a partial with starts each of its sums (0 + x is x); otherwise the octaves
+    // of the earlier notes of its class name the partials it adds to.
     std::uint64_t* const presence = bits.data();
     double* const amplitude = amplitudeByIndex.data();
     int lowest = kHarmonicTableNotes;
     int highest = -1;
     std::uint32_t shared = 0;
+    std::uint32_t octavesOf[12];  // per pitch class in `shared`, the octaves of its notes so far
     for (int midi : voicing) {
         HarmonicPartialTables::NoteMask const& mask = table.noteMasks[midi];
-        std::uint16_t const* const indexes = table.distinctIndex[midi];
+        std::uint16_t const* const indexes = mask.indexes;
         std::uint64_t* const window = presence + mask.firstWord;
+        std::uint32_t& octaves = octavesOf[mask.pitchClass];
         if ((shared & mask.shareBit) == 0) {
             for (int k = 0; k < kHarmonicPartialCount; ++k) amplitude[indexes[k]] = kPartialAmplitude[k];
+            octaves = 1u << mask.octave;
+        } else if (table.octavesLineUp) {
+            std::uint32_t const reached = kReachedHarmonics.of[((octaves << 3) >> mask.octave) & 0x7fu];
+            octaves |= 1u << mask.octave;
+            for (int k = 0; k < kHarmonicPartialCount; ++k) {
+                std::uint32_t const index = indexes[k];
+                amplitude[index] = (reached >> k) & 1u ? amplitude[index] + kPartialAmplitude[k] : kPartialAmplitude[k];
+            }
         } else {
             for (int k = 0; k < kHarmonicPartialCount; ++k) {
                 std::uint32_t const index = indexes[k];
