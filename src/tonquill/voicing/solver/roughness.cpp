@@ -137,6 +137,7 @@ using Share = double __attribute__((vector_size(16)));
 struct FloorShares {
     Share self[kHarmonicTableNotes];
     Share pair[kHarmonicTableNotes][kHarmonicTableNotes];
+    Share const* rowOf[kHarmonicTableNotes];  // pair[m], read instead of worked out
 };
 
 constinit FloorShares gFloorShares = {};
@@ -149,6 +150,7 @@ FloorShares const* buildFloorShares() {
     if (!t) return nullptr;
     for (int m = 0; m < kHarmonicTableNotes; ++m) {
         gFloorShares.self[m] = Share{t->selfNumerator[m], t->selfEnergy[m]};
+        gFloorShares.rowOf[m] = gFloorShares.pair[m];
         for (int n = 0; n < kHarmonicTableNotes; ++n) {
             gFloorShares.pair[m][n] = Share{t->crossNumerator[m][n], 2.0 * t->crossEnergy[m][n]};
         }
@@ -190,8 +192,8 @@ template <std::size_t Size>
     for (std::size_t a = 1; a < size; ++a) sumTwo += t.self[notes[a]];
 #pragma GCC unroll 16
     for (std::size_t a = 0; a + 1 < size; a += 2) {
-        Share const* const rowOfM = t.pair[notes[a]];
-        Share const* const rowOfK = t.pair[notes[a + 1]];
+        Share const* const rowOfM = t.rowOf[notes[a]];
+        Share const* const rowOfK = t.rowOf[notes[a + 1]];
         sum += rowOfM[notes[a + 1]];
 #pragma GCC unroll 16
         for (std::size_t b = a + 2; b < size; ++b) {
