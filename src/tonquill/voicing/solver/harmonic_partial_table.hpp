@@ -62,7 +62,7 @@ struct HarmonicPartialTables {
     };
     NoteMask noteMasks[kHarmonicTableNotes] = {};
     std::size_t presenceWords = 0;
-    bool octavesLineUp = false;
+    bool octavesLineUp = false;  // see NoteMask
     // True when no two distinct frequencies lie within the merge tolerance, so that merging is
     // grouping by index and the pair weights can stand in for a direct evaluation (and every note's
     // partials fit its presence window).
@@ -71,13 +71,13 @@ struct HarmonicPartialTables {
     std::size_t reach(std::size_t index) const { return pairStart[index + 1] - pairStart[index]; }
 };
 
-// The harmonics (bit k - 1 for harmonic k) of a note that a note `octaves` octaves above it
-// (below it when negative) also has: equal frequencies, k times the one's pitch = k' times the
-// other's, need k = k' x 2^octaves. Every harmonic at 0 octaves, none beyond 3 (11 harmonics).
+// The harmonics (bit k - 1 for harmonic k) of a note that another note `octaves` octaves above it
+// (below it when negative) has too: harmonic k of the one and k' of the other meet when
+// k = k' x 2^octaves. All of them at 0 octaves; none beyond three octaves, with 11 harmonics.
 constexpr std::uint32_t harmonicsSharedAcross(int octaves) {
     std::uint32_t shared = 0;
     for (int k = 1; k <= kHarmonicPartialCount; ++k) {
-        bool const lines = octaves >= 0 ? k % (1 << octaves) == 0 && octaves <= 3
+        bool const lines = octaves >= 0 ? octaves <= 3 && k % (1 << octaves) == 0
                                         : octaves >= -3 && k * (1 << -octaves) <= kHarmonicPartialCount;
         if (lines) shared |= 1u << (k - 1);
     }
