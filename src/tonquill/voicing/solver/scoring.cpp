@@ -160,6 +160,7 @@ VoiceLeadScorer::VoiceLeadScorer(VoicerPortOptions const& options)
     m_aboveTopFactor = coefficient(m_coefficients, AboveTop) * options.topScale;
     m_belowBottomFactor = coefficient(m_coefficients, BelowBottom) * options.bottomScale;
     m_middle = static_cast<double>(options.middle);
+    m_registerFactorsFinite = std::isfinite(m_aboveTopFactor) && std::isfinite(m_belowBottomFactor);
     for (std::size_t n = 0; n < m_countTerms.size(); ++n) m_countTerms[n] = countTerm(static_cast<std::int64_t>(n));
 
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
@@ -211,8 +212,15 @@ VoiceLeadScorer::UnaryParts VoiceLeadScorer::unaryParts(std::vector<int> const& 
     if (n > 0) {
         std::int64_t const first = v.front();
         std::int64_t const last = v.back();
-        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * m_aboveTopFactor;
-        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) * m_belowBottomFactor;
+        // A zero term adds nothing to `a` (never -0) while its factor is finite, so it is skipped.
+        std::int64_t const above = last - o.top;
+        std::int64_t const below = o.bottom - first;
+        if (above > 0 || !m_registerFactorsFinite) {
+            a += static_cast<double>(std::max<std::int64_t>(above, 0)) * m_aboveTopFactor;
+        }
+        if (below > 0 || !m_registerFactorsFinite) {
+            a += static_cast<double>(std::max<std::int64_t>(below, 0)) * m_belowBottomFactor;
+        }
         std::int64_t const sum = noteSum(v);
         m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - m_middle);
     }

@@ -262,6 +262,7 @@ private:
     double m_aboveTopFactor = 0.0;     // the coefficients and scales the register terms multiply by
     double m_belowBottomFactor = 0.0;
     double m_middle = 0.0;
+    bool m_registerFactorsFinite = false;
     std::array<double, 17> m_countTerms{};  // countTerm of the usual note counts
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
