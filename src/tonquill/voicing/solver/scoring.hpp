@@ -102,8 +102,8 @@ public:
     double unary(std::vector<int> const& voicing, ScoringChordTraits const& chord, VoicerPortCacheState& caches) const;
     // The unary score without its roughness term: never below the unary score when roughness is a
     // penalty (the usual case), and cheap, since roughness is the costly part.
-    // Inline: the solver takes it for every kept candidate. The same operations as unary() minus a
-    // term that is never positive there, so by monotone rounding never below the unary score.
+    // Inline, as the solver takes it for every kept candidate: the operations of unary() less a term
+    // that is never positive there, so by monotone rounding never below it.
     double unaryWithoutRoughness(std::vector<int> const& voicing, ScoringChordTraits const& chord) const {
         auto const parts = unaryParts(voicing, chord);
         return parts.registerTerms + parts.rules;
