@@ -149,6 +149,13 @@ TEST(RoughnessTest, PairTableKeepsItsSummationOrderToTheLastBit) {
     for (int round = 0; round < 2000; ++round) {
         std::vector<int> voicing(static_cast<std::size_t>(size(random)));
         for (int& m : voicing) m = note(random);
+        // Octave doublings and repeated notes: partials of several notes merge.
+        int const octaves = 12 * (1 + round % 3);
+        int const up = voicing.front() + octaves;
+        int const down = voicing.front() - octaves;
+        int const doubled = up <= 127 ? up : (down >= 0 ? down : voicing.front());
+        if (round % 5 == 1) voicing.push_back(doubled);
+        if (round % 5 == 2) voicing.insert(voicing.begin() + 1, voicing.back());
         if (round % 3 == 0) std::sort(voicing.begin(), voicing.end());
         double const expected = plain(voicing);
         double const tabled = detail::roughnessFromPairTable(voicing);
@@ -199,13 +206,11 @@ TEST(HarmonicPartialTableTest, PairTableCoversExactlyTheClosePairs) {
             EXPECT_LT(harmonicPairCurve(table.distinct[i], table.distinct[i + reach + 1]), 0.0) << i;
         }
     }
-    // The packed rows the roughness walk reads name the same reach and weights, for every index.
-    ASSERT_EQ(table.pairRows.size(), table.distinct.size());
+    // The rows the roughness walk reads name the same reach and weights, for every index.
+    ASSERT_LE(table.distinct.size(), HarmonicPartialTables::kMostDistinct);
     for (std::size_t i = 0; i < table.distinct.size(); ++i) {
-        auto const& row = table.pairRows[i];
-        ASSERT_EQ(row.farthest, i + table.reach(i)) << i;
-        ASSERT_EQ(static_cast<std::ptrdiff_t>(table.pairStart[i]), row.rowBase + static_cast<std::ptrdiff_t>(i + 1))
-            << i;
+        ASSERT_EQ(table.farthest[i], i + table.reach(i)) << i;
+        ASSERT_EQ(table.rowWeights[i] + i, table.pairWeights.data() + table.pairStart[i]) << i;
     }
     // Each note's presence window holds exactly its partials' indexes.
     for (int m = 0; m < kHarmonicTableNotes; ++m) {
@@ -220,7 +225,22 @@ TEST(HarmonicPartialTableTest, PairTableCoversExactlyTheClosePairs) {
         ASSERT_EQ(fromMask, expected) << m;
         ASSERT_LE(mask.firstWord + HarmonicPartialTables::kNoteMaskWords, table.presenceWords) << m;
     }
-    // Octave-related partials share an index.
+    // Octave-related partials share an index, and only those: by the octave rule.
+    EXPECT_TRUE(table.octavesLineUp);
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        auto const& mask = table.noteMasks[m];
+        ASSERT_TRUE(std::equal(std::begin(mask.indexes), std::end(mask.indexes), std::begin(table.distinctIndex[m])));
+        ASSERT_EQ(mask.shareBit, 1u << mask.pitchClass);
+        ASSERT_EQ(mask.pitchClass + 12 * mask.octave, m);
+    }
+    struct Shared {
+        int octaves;
+        std::uint32_t harmonics;  // bit k - 1 for harmonic k
+    };
+    for (auto const& c : {Shared{0, 0x7ff}, Shared{1, 0x2aa}, Shared{2, 0x88}, Shared{3, 0x80}, Shared{4, 0},
+                          Shared{-1, 0x1f}, Shared{-2, 0x3}, Shared{-3, 0x1}, Shared{-4, 0}}) {
+        EXPECT_EQ(harmonicsSharedAcross(c.octaves), c.harmonics) << c.octaves;
+    }
     EXPECT_EQ(table.distinctIndex[48][3], table.distinctIndex[60][1]);
     EXPECT_NE(table.distinctIndex[60][0], table.distinctIndex[61][0]);
 }

@@ -62,6 +62,48 @@ void buildTables() {
         }
     }
 
+    // Each index's first partial (note and harmonic); every later one there must be the same
+    // pitch class and frequency by the octave rule, and every pair the rule names must share an
+    // index. Arrays on the stack: a heap block here would move every later one.
+    auto const octaveOf = [](int m) { return m / 12; };
+    std::array<std::int16_t, HarmonicPartialTables::kMostDistinct> firstNote;
+    std::array<std::int16_t, HarmonicPartialTables::kMostDistinct> firstHarmonic;
+    firstNote.fill(-1);
+    bool lineUp = true;
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        for (int k = 1; k <= kHarmonicPartialCount; ++k) {
+            std::size_t const index = t.distinctIndex[m][k - 1];
+            if (k > 1 && index <= t.distinctIndex[m][k - 2]) lineUp = false;  // a note reaches an index once
+            if (firstNote[index] < 0) {
+                firstNote[index] = static_cast<std::int16_t>(m);
+                firstHarmonic[index] = static_cast<std::int16_t>(k);
+                continue;
+            }
+            int const n = firstNote[index];
+            if (n % 12 != m % 12 || (k << octaveOf(m)) != (firstHarmonic[index] << octaveOf(n))) lineUp = false;
+        }
+    }
+    for (int n = 0; n < kHarmonicTableNotes; ++n) {
+        for (int octaves = -3; octaves <= 3; ++octaves) {
+            int const m = n + 12 * octaves;
+            if (octaves == 0 || m < 0 || m >= kHarmonicTableNotes) continue;
+            std::uint32_t const shared = harmonicsSharedAcross(octaves);
+            for (int k = 1; k <= kHarmonicPartialCount; ++k) {
+                if (!((shared >> (k - 1)) & 1u)) continue;
+                int const other = octaves > 0 ? k >> octaves : k << -octaves;  // m's harmonic there
+                if (t.distinctIndex[n][k - 1] != t.distinctIndex[m][other - 1]) lineUp = false;
+            }
+        }
+    }
+    t.octavesLineUp = lineUp;
+    for (int m = 0; m < kHarmonicTableNotes; ++m) {
+        auto& mask = t.noteMasks[m];
+        std::copy(std::begin(t.distinctIndex[m]), std::end(t.distinctIndex[m]), mask.indexes);
+        mask.pitchClass = static_cast<std::uint8_t>(m % 12);
+        mask.octave = static_cast<std::uint8_t>(octaveOf(m));
+        mask.shareBit = lineUp ? 1u << (m % 12) : 1u;
+    }
+
     t.pairStart.reserve(t.distinct.size() + 1);
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {
         t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));
@@ -72,11 +114,11 @@ void buildTables() {
         }
     }
     t.pairStart.push_back(static_cast<std::uint32_t>(t.pairWeights.size()));
-    t.pairRows.reserve(t.distinct.size());
     for (std::size_t i = 0; i < t.distinct.size(); ++i) {
-        auto const index = static_cast<std::uint32_t>(i);
-        t.pairRows.push_back({index + static_cast<std::uint32_t>(t.reach(i)),
-                              static_cast<std::int32_t>(t.pairStart[i]) - static_cast<std::int32_t>(index + 1)});
+        t.farthest[i] = static_cast<std::uint32_t>(i + t.reach(i));
+        // A row start below the first weight would leave the array: then only the direct evaluation.
+        if (t.pairStart[i] < i) t.pairTableUsable = false;
+        t.rowWeights[i] = t.pairWeights.data() + (t.pairStart[i] >= i ? t.pairStart[i] - i : 0);
     }
 }
 

@@ -39,24 +39,30 @@ struct HarmonicPartialTables {
     // computed with the same arithmetic as a direct evaluation. pairStart has one extra entry.
     std::vector<std::uint32_t> pairStart;
     std::vector<double> pairWeights;
-    // Per distinct frequency i, what a walk over its pairs needs in one read: the highest index it
-    // pairs with (i + reach(i)) and where its weights start less i + 1, so that index k's weight is
-    // pairWeights[rowBase + k] (rowBase may be negative, the sum never is).
-    struct PairRow {
-        std::uint32_t farthest = 0;
-        std::int32_t rowBase = 0;
-    };
-    std::vector<PairRow> pairRows;
+    // Per distinct frequency i, what a walk over its pairs reads: the highest index it pairs with
+    // (i + reach(i)), and where its weights start less i places, so that index k's weight (i < k <=
+    // farthest[i]) is rowWeights[i][k - 1]. Fixed arrays, so they take no heap block.
+    static constexpr std::size_t kMostDistinct = std::size_t{kHarmonicTableNotes} * kHarmonicPartialCount;
+    std::uint32_t farthest[kMostDistinct] = {};
+    double const* rowWeights[kMostDistinct] = {};
     // Each note's partials as presence bits over the distinct indexes (bit i % 64 of word i / 64),
     // for the words firstWord .. firstWord + kNoteMaskWords - 1: a note's 11 partials span at most
-    // five words. presenceWords is the size of a presence set that holds any note's window.
+    // five words. presenceWords is the size of a presence set that holds any note's window. Beside
+    // them, what gathering a voicing's partials reads of the note: its indexes (as distinctIndex),
+    // and, when `octavesLineUp`, its pitch class (as shareBit) and octave: then two notes share a
+    // partial's index only as harmonicsSharedAcross says, and otherwise every shareBit is 1.
     static constexpr std::size_t kNoteMaskWords = 6;
     struct NoteMask {
         std::uint64_t words[kNoteMaskWords] = {};
         std::uint32_t firstWord = 0;
+        std::uint32_t shareBit = 1;
+        std::uint16_t indexes[kHarmonicPartialCount] = {};
+        std::uint8_t pitchClass = 0;
+        std::uint8_t octave = 0;
     };
     NoteMask noteMasks[kHarmonicTableNotes] = {};
     std::size_t presenceWords = 0;
+    bool octavesLineUp = false;  // see NoteMask
     // True when no two distinct frequencies lie within the merge tolerance, so that merging is
     // grouping by index and the pair weights can stand in for a direct evaluation (and every note's
     // partials fit its presence window).
@@ -64,6 +70,19 @@ struct HarmonicPartialTables {
 
     std::size_t reach(std::size_t index) const { return pairStart[index + 1] - pairStart[index]; }
 };
+
+// The harmonics (bit k - 1 for harmonic k) of a note that another note `octaves` octaves above it
+// (below it when negative) has too: harmonic k of the one and k' of the other meet when
+// k = k' x 2^octaves. All of them at 0 octaves; none beyond three octaves, with 11 harmonics.
+constexpr std::uint32_t harmonicsSharedAcross(int octaves) {
+    std::uint32_t shared = 0;
+    for (int k = 1; k <= kHarmonicPartialCount; ++k) {
+        bool const lines = octaves >= 0 ? octaves <= 3 && k % (1 << octaves) == 0
+                                        : octaves >= -3 && k * (1 << -octaves) <= kHarmonicPartialCount;
+        if (lines) shared |= 1u << (k - 1);
+    }
+    return shared;
+}
 
 // Built once per process (with the frequency table).
 HarmonicPartialTables const& harmonicPartialTables();

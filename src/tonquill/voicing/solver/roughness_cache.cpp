@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <bit>
-
-#include "tonquill/voicing/solver/cache.hpp"
+#include <cstdint>
 
 namespace tonquill {
 
 namespace {
 
-// The voicing hash of the candidate caches, over the notes in place.
+// A multiplicative hash over the count and the notes in place: one multiply a note. It only spreads
+// keys over buckets, so any mixing that separates near voicings will do.
 std::uint32_t hashOf(std::span<int const> key) {
     std::uint64_t seed = key.size();
-    for (int note : key) seed = voicerPortHashCombine(seed, static_cast<std::uint64_t>(static_cast<std::int64_t>(note)));
-    return static_cast<std::uint32_t>(seed ^ (seed >> 32));
+    for (int note : key) seed = (seed ^ static_cast<std::uint32_t>(note)) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::uint32_t>(seed >> 32);
 }
 
 }  // namespace

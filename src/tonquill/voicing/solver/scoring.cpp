@@ -157,6 +157,11 @@ VoiceLeadScorer::VoiceLeadScorer(VoicerPortOptions const& options)
     m_bassOctaveJump = detail::ruleSwitch(options.bassOctaveJumpRule, options.style);
     m_closedTopGap = detail::ruleSwitch(options.closedTopGapRule, options.style);
     m_unaryRules = detail::unaryRuleSwitches(options);
+    m_aboveTopFactor = coefficient(m_coefficients, AboveTop) * options.topScale;
+    m_belowBottomFactor = coefficient(m_coefficients, BelowBottom) * options.bottomScale;
+    m_middle = static_cast<double>(options.middle);
+    m_registerFactorsFinite = std::isfinite(m_aboveTopFactor) && std::isfinite(m_belowBottomFactor);
+    for (std::size_t n = 0; n < m_countTerms.size(); ++n) m_countTerms[n] = countTerm(static_cast<std::int64_t>(n));
 
     // The ceiling's alignment floor bounds the score only while that coefficient is not positive.
     auto const& c = m_coefficients;
@@ -190,22 +195,34 @@ bool VoiceLeadScorer::unaryOnlyPenalises() const {
     return true;
 }
 
+double VoiceLeadScorer::countTerm(std::int64_t n) const {
+    return static_cast<double>(absDifference(n, m_options.targetNotes)) * coefficient(m_coefficients, TargetCountMiss) +
+           0.0;
+}
+
 VoiceLeadScorer::UnaryParts VoiceLeadScorer::unaryParts(std::vector<int> const& v,
                                                           ScoringChordTraits const& chord) const {
     auto const& o = m_options;
     auto const& c = m_coefficients;
     auto const n = static_cast<std::int64_t>(v.size());
 
-    double a = static_cast<double>(absDifference(n, o.targetNotes)) * coefficient(c, TargetCountMiss) + 0.0;
+    double a = static_cast<std::size_t>(n) < m_countTerms.size() ? m_countTerms[static_cast<std::size_t>(n)]
+                                                                   : countTerm(n);
     double m = 0.0;
     if (n > 0) {
         std::int64_t const first = v.front();
         std::int64_t const last = v.back();
-        a += static_cast<double>(std::max<std::int64_t>(last - o.top, 0)) * (coefficient(c, AboveTop) * o.topScale);
-        a += static_cast<double>(std::max<std::int64_t>(o.bottom - first, 0)) *
-             (coefficient(c, BelowBottom) * o.bottomScale);
+        // A zero term adds nothing to `a` (never -0) while its factor is finite, so it is skipped.
+        std::int64_t const above = last - o.top;
+        std::int64_t const below = o.bottom - first;
+        if (above > 0 || !m_registerFactorsFinite) {
+            a += static_cast<double>(std::max<std::int64_t>(above, 0)) * m_aboveTopFactor;
+        }
+        if (below > 0 || !m_registerFactorsFinite) {
+            a += static_cast<double>(std::max<std::int64_t>(below, 0)) * m_belowBottomFactor;
+        }
         std::int64_t const sum = noteSum(v);
-        m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - static_cast<double>(o.middle));
+        m = std::fabs(static_cast<double>(sum) / static_cast<double>(n) - m_middle);
     }
     double const q = detail::unaryRuleTerms(detail::WholeVoicingNotes{v}, m_unaryRules, o, chord);
 
@@ -217,13 +234,6 @@ double VoiceLeadScorer::unary(std::vector<int> const& v, ScoringChordTraits cons
     auto const parts = unaryParts(v, chord);
     double const r = v.size() >= 2 ? voicingRoughness(v, caches) : 0.0;
     return (parts.registerTerms + r * coefficient(m_coefficients, Roughness)) + parts.rules;
-}
-
-double VoiceLeadScorer::unaryWithoutRoughness(std::vector<int> const& v, ScoringChordTraits const& chord) const {
-    // Same operations as unary() minus a term that is never positive there, so by monotone
-    // rounding this is never below the computed unary score.
-    auto const parts = unaryParts(v, chord);
-    return parts.registerTerms + parts.rules;
 }
 
 double VoiceLeadScorer::unaryCeiling(double ceiling, std::vector<int> const& voicing) const {

@@ -102,7 +102,12 @@ public:
     double unary(std::vector<int> const& voicing, ScoringChordTraits const& chord, VoicerPortCacheState& caches) const;
     // The unary score without its roughness term: never below the unary score when roughness is a
     // penalty (the usual case), and cheap, since roughness is the costly part.
-    double unaryWithoutRoughness(std::vector<int> const& voicing, ScoringChordTraits const& chord) const;
+    // Inline, as the solver takes it for every kept candidate: the operations of unary() less a term
+    // that is never positive there, so by monotone rounding never below it.
+    double unaryWithoutRoughness(std::vector<int> const& voicing, ScoringChordTraits const& chord) const {
+        auto const parts = unaryParts(voicing, chord);
+        return parts.registerTerms + parts.rules;
+    }
     bool roughnessIsPenalty() const { return coefficient(m_coefficients, ScoreFeature::Roughness) <= 0.0; }
     // With roughness a penalty: true when the unary score of `voicing`, whose score without
     // roughness is `ceiling`, is certainly below `score`, judged from a floor of its roughness.
@@ -216,6 +221,7 @@ private:
     double score(std::vector<int> const& from, std::vector<int> const& to, VoicingOutline const& fromOutline,
                  VoicingOutline const& toOutline, bool bassRules, bool measured);
     UnaryParts unaryParts(std::vector<int> const& v, ScoringChordTraits const& chord) const;
+    double countTerm(std::int64_t noteCount) const;  // the target-count term (never -0)
     static std::int64_t distance(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
     // c(9) x outer parallel + c(6) x hidden octave, as the features of the two voicings give them.
     double outerFeatureTerms(VoicingOutline const& from, VoicingOutline const& to) const {
@@ -253,6 +259,11 @@ private:
     FeatureCoefficients m_coefficients;
     detail::RuleSwitch m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap;
     detail::UnaryRuleSwitches m_unaryRules;
+    double m_aboveTopFactor = 0.0;     // the coefficients and scales the register terms multiply by
+    double m_belowBottomFactor = 0.0;
+    double m_middle = 0.0;
+    bool m_registerFactorsFinite = false;
+    std::array<double, 17> m_countTerms{};  // countTerm of the usual note counts
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
     VoiceAlignment m_alignment;
