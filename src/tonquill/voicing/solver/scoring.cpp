@@ -10,6 +10,10 @@
 #include "tonquill/voicing/solver/roughness.hpp"
 #include "tonquill/voicing/solver/unary_rules_detail.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tonquill {
 
 using enum ScoreFeature;
@@ -278,6 +282,32 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     return false;
 }
 
+// Two neighbouring pairs that overlap: the later one's from below the earlier one's to, or the
+// earlier one's from above the later one's to.
+bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs) {
+    std::size_t const n = pairs.size();
+#if defined(__SSE2__)
+    if (n >= 3) {
+        // Pairs k and k + 1 against k + 1 and k + 2, from and to swapped: two neighbours a compare.
+        // The last two first, then from the start; a neighbour taken twice changes nothing.
+        static_assert(sizeof(AlignedNotePair) == 2 * sizeof(int));
+        auto const* const notes = reinterpret_cast<int const*>(pairs.data());
+        auto const window = [notes](std::size_t k) {
+            __m128i const here = _mm_loadu_si128(reinterpret_cast<__m128i const*>(notes + 2 * k));
+            __m128i const next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(notes + 2 * k + 2));
+            return _mm_cmpgt_epi32(here, _mm_shuffle_epi32(next, 0xB1));
+        };
+        __m128i any = window(n - 3);
+        for (std::size_t k = 0; k + 3 < n; k += 2) any = _mm_or_si128(any, window(k));
+        return _mm_movemask_epi8(any) != 0;
+    }
+#endif
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
@@ -324,12 +354,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     f.parallelPerfect = fromOutline.midiNotes && toOutline.midiNotes ? anyParallelPerfectMidi(pairs)
                                                                       : anyParallelPerfectPlain(pairs);
     f.topMotion = absDifference(toOutline.last, fromOutline.last);
-    for (std::size_t k = 0; k + 1 < pairs.size(); ++k) {
-        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) {
-            f.voiceOverlap = true;
-            break;
-        }
-    }
+    f.voiceOverlap = anyVoiceOverlap(pairs);
     // The outer-voice features as the ceilings take them from the outlines.
     if (fromOutline.count >= 2 && toOutline.count >= 2) {
         f.outerParallel = outerParallel(fromOutline, toOutline);
