@@ -361,56 +361,68 @@ template <bool kSwapped, typename Strides>
     std::size_t const ns = m_columns;
     std::ptrdiff_t const rowStride = strides.row;
     std::ptrdiff_t const columnStride = strides.column;
-    std::int16_t const* const corner =
-        base + static_cast<std::ptrdiff_t>(nl) * rowStride + static_cast<std::ptrdiff_t>(ns) * columnStride;
+    std::ptrdiff_t const diagonalStride = rowStride + columnStride;
     int const* const longer = m_longer.data();
     int const* const shorter = m_shorter.data();
     AlignedNotePair* const pairs = m_fixedPairs.data();
-    auto const emit = [pairs](std::size_t slot, int longNote, int shortNote) {
-        pairs[slot] = kSwapped ? AlignedNotePair{shortNote, longNote} : AlignedNotePair{longNote, shortNote};
+    AlignedNotePair* out = pairs + nl + ns;
+    auto const emit = [&out](int longNote, int shortNote) __attribute__((always_inline)) {
+        --out;
+        out->from = kSwapped ? shortNote : longNote;
+        out->to = kSwapped ? longNote : shortNote;
     };
     std::size_t i = nl;
     std::size_t j = ns;
-    std::size_t slot = nl + ns;
-    std::int16_t const* cell = corner;
+    std::int16_t const* cell =
+        base + static_cast<std::ptrdiff_t>(nl) * rowStride + static_cast<std::ptrdiff_t>(ns) * columnStride;
     // One move back: diagonal, then up, then left, a later move winning only with a strictly
-    // smaller cost.
-    std::ptrdiff_t const diagonalStride = rowStride + columnStride;
-    auto const step = [&] {
+    // smaller cost. In the last row or column a note may be the cycle's repeated first one.
+    while ((i == nl || j == ns) && i > 0 && j > 0) {
         std::int16_t const diagonal = cell[-diagonalStride];
         std::int16_t const up = cell[-rowStride];
         std::int16_t const left = cell[-columnStride];
-        std::size_t rowStep = 1;
-        std::size_t columnStep = 1;
-        std::ptrdiff_t move = diagonalStride;
-        std::int16_t best = diagonal;
-        if (up < best) {
-            best = up;
-            columnStep = 0;
-            move = rowStride;
+        if (up < diagonal ? left < up : left < diagonal) {
+            --j;
+            cell -= columnStride;
+        } else if (up < diagonal) {
+            --i;
+            cell -= rowStride;
+        } else {
+            --i;
+            --j;
+            cell -= diagonalStride;
         }
-        if (left < best) {
-            rowStep = 0;
-            columnStep = 1;
-            move = columnStride;
-        }
-        i -= rowStep;
-        j -= columnStep;
-        cell -= move;
-    };
-    // In the last row or column a note may be the cycle's repeated first one.
-    while ((i == nl || j == ns) && i > 0 && j > 0) {
-        step();
-        emit(--slot, longer[i == nl ? 0 : i], shorter[j == ns ? 0 : j]);
+        emit(longer[i == nl ? 0 : i], shorter[j == ns ? 0 : j]);
     }
-    while (i > 0 && j > 0) {
-        step();
-        emit(--slot, longer[i], shorter[j]);
+    // Inside: each move has its own code, which tests only the index it lowers.
+    if (i > 0 && j > 0) {
+        for (;;) {
+            std::int16_t const diagonal = cell[-diagonalStride];
+            std::int16_t const up = cell[-rowStride];
+            std::int16_t const left = cell[-columnStride];
+            if (up < diagonal ? left < up : left < diagonal) {
+                --j;
+                cell -= columnStride;
+                emit(longer[i], shorter[j]);
+                if (j == 0) break;
+            } else if (up < diagonal) {
+                --i;
+                cell -= rowStride;
+                emit(longer[i], shorter[j]);
+                if (i == 0) break;
+            } else {
+                --i;
+                --j;
+                cell -= diagonalStride;
+                emit(longer[i], shorter[j]);
+                if (i == 0 || j == 0) break;
+            }
+        }
     }
     // Straight along row 0 or column 0 to the start; the indexes read are below nl and ns.
-    while (j > 0) emit(--slot, longer[0], shorter[--j]);
-    while (i > 0) emit(--slot, longer[--i], shorter[0]);
-    return slot;
+    while (j > 0) emit(longer[0], shorter[--j]);
+    while (i > 0) emit(longer[--i], shorter[0]);
+    return static_cast<std::size_t>(out - pairs);
 }
 
 template <typename CostAt>
