@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "tonquill/voicing/solver/batch_distance.hpp"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -230,6 +228,7 @@ void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to)
     m_pairStart = 0;
     m_distance = 0;
     m_rows = 0;
+    m_walk = Walk::None;
     if (from.empty() || to.empty()) return;
 
     // The longer voicing runs down the rows; on equal lengths the previous one does.
@@ -244,14 +243,15 @@ void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to)
     m_columns = ns;
     m_swapped = swapped;
     m_usesDynamic = nl > kFixedNotes;
-    m_usesPacked = !m_usesDynamic && measurePacked(longer, shorter);
     m_adopted = nullptr;
-    if (m_usesPacked) {
+    if (!m_usesDynamic && measurePacked(longer, shorter)) {
         // The walk back reads the two voicings in place.
+        m_walk = swapped ? Walk::PackedSwapped : Walk::Packed;
         m_longer = longer;
         m_shorter = shorter;
         return;
     }
+    m_walk = Walk::Wide;
     std::int64_t* cost = m_fixedCost.data();
     std::int64_t* x = m_fixedNotes.data();
     if (m_usesDynamic) {
@@ -283,26 +283,6 @@ void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to)
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
 }
 
-void VoiceAlignment::adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells,
-                                std::size_t rowStride, std::size_t columnStride, std::int64_t distance) {
-    // The longer voicing runs down the rows, as measure() has it: on a longer `to` the adopted
-    // matrix is read transposed.
-    bool const swapped = to.size() > from.size();
-    m_swapped = swapped;
-    m_longer = swapped ? to : from;
-    m_shorter = swapped ? from : to;
-    m_rows = m_longer.size();
-    m_columns = m_shorter.size();
-    m_usesDynamic = false;
-    m_usesPacked = true;
-    m_adopted = cells;
-    m_adoptedRowStride = static_cast<std::ptrdiff_t>(swapped ? columnStride : rowStride);
-    m_adoptedColumnStride = static_cast<std::ptrdiff_t>(swapped ? rowStride : columnStride);
-    m_distance = distance;
-    m_pairCount = 0;
-    m_pairStart = 0;
-}
-
 // Each voicing is closed into a cycle by repeating its first note after its last; the two cycles
 // go back to back into `x`.
 void VoiceAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
@@ -318,22 +298,21 @@ void VoiceAlignment::copyCycles(std::span<int const> longer, std::span<int const
 void VoiceAlignment::walkBack() {
     m_pairCount = 0;
     m_pairStart = 0;
-    if (m_rows == 0) return;
-    if (m_usesPacked) {
-        // The strides of the matrices the solver's distance blocks keep, and of this one's own,
-        // are built in: the walk then reads a cell's neighbours at fixed offsets.
-        constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(DistanceBlock::kCellColumns * DistanceBlock::kLanes);
-        constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(DistanceBlock::kLanes);
-        if (!m_adopted) {
-            walkPackedWith(m_packedCost.data(), FixedStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>{});
-        } else if (m_adoptedRowStride == kBlockRow && m_adoptedColumnStride == kBlockColumn) {
-            walkPackedWith(m_adopted, FixedStrides<kBlockRow, kBlockColumn>{});
-        } else if (m_adoptedRowStride == kBlockColumn && m_adoptedColumnStride == kBlockRow) {
-            walkPackedWith(m_adopted, FixedStrides<kBlockColumn, kBlockRow>{});
-        } else {
-            walkPackedWith(m_adopted, GivenStrides{m_adoptedRowStride, m_adoptedColumnStride});
-        }
-        return;
+    // The matrices the solver's distance blocks keep, and this one's own, have their strides built
+    // in: the walk then reads a cell's neighbours at fixed offsets.
+    constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(kBlockRowStride);
+    constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(kBlockColumnStride);
+    using OwnStrides = FixedStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>;
+    GivenStrides const given{m_adoptedRowStride, m_adoptedColumnStride};
+    switch (m_walk) {
+        case Walk::None: return;
+        case Walk::Wide: break;
+        case Walk::Packed: return walkPackedWith<false>(m_packedCost.data(), OwnStrides{});
+        case Walk::PackedSwapped: return walkPackedWith<true>(m_packedCost.data(), OwnStrides{});
+        case Walk::Block: return walkPackedWith<false>(m_adopted, FixedStrides<kBlockRow, kBlockColumn>{});
+        case Walk::BlockSwapped: return walkPackedWith<true>(m_adopted, FixedStrides<kBlockColumn, kBlockRow>{});
+        case Walk::Strided: return walkPackedWith<false>(m_adopted, given);
+        case Walk::StridedSwapped: return walkPackedWith<true>(m_adopted, given);
     }
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
@@ -349,9 +328,9 @@ void VoiceAlignment::walkBack() {
 // cycles' repeated first notes are only reached in the last row or column, and once the path
 // leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
 // walkBack(), which the solver calls for every pair it scores exactly.
-template <typename Strides>
+template <bool kSwapped, typename Strides>
 [[gnu::always_inline]] inline void VoiceAlignment::walkPackedWith(std::int16_t const* base, Strides strides) {
-    m_pairStart = m_swapped ? walkPacked<true>(base, strides) : walkPacked<false>(base, strides);
+    m_pairStart = walkPacked<kSwapped>(base, strides);
     m_pairCount = m_rows + m_columns - m_pairStart;
 }
 
