@@ -93,20 +93,20 @@ void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TONQUILL_WIDE_SWEEP 1
-// A finished row of the sixteen-lane sweep: its part of each lane's distance, and the row kept.
+// A finished row of the sixteen-lane sweep: the row kept, and the distance of each lane whose count
+// is the row's index. Such a lane takes the least of the row above at its last two columns, carried
+// down in `lastTwo`, and this row at the one before last.
 template <std::size_t M>
 [[gnu::target("avx2"), gnu::always_inline]] inline void finishSixteen(__m256i const* row, std::size_t i,
                                                                     std::size_t fewestNotes, __m256i lengths,
-                                                                    __m256i& best, std::int16_t* cells) {
+                                                                    __m256i& lastTwo, __m256i& best,
+                                                                    std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
-    if (i + 1 >= fewestNotes) {
-        __m256i const none = _mm256_set1_epi16(0x7fff);
-        __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
-        __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
-        __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
-        best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
-        best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
+    if (i >= fewestNotes) {
+        __m256i const ending = _mm256_cmpeq_epi16(lengths, _mm256_set1_epi16(static_cast<std::int16_t>(i)));
+        best = _mm256_blendv_epi8(best, _mm256_min_epi16(lastTwo, row[M - 1]), ending);
     }
+    if (i + 1 >= fewestNotes) lastTwo = _mm256_min_epi16(row[M], row[M - 1]);
     if (cells) {
         for (std::size_t k = 0; k <= M; ++k) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
@@ -138,6 +138,7 @@ template <std::size_t M>
     column[M] = _mm256_set1_epi16(static_cast<std::int16_t>(to[0]));
     __m256i const lengths = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(counts));
     __m256i best = _mm256_set1_epi16(0x7fff);
+    __m256i lastTwo = best;
     // Rows alternate between two sets of registers, so a new row is built beside the old one
     // instead of over it (no copies to keep the old values while they are still read).
     __m256i even[M + 1];
@@ -148,10 +149,10 @@ template <std::size_t M>
         even[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), even[k - 1]);
     }
     for (std::size_t i = 0;;) {
-        finishSixteen<M>(even, i, fewestNotes, lengths, best, cells);
+        finishSixteen<M>(even, i, fewestNotes, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(even, odd, rows + ++i * kStride, column);
-        finishSixteen<M>(odd, i, fewestNotes, lengths, best, cells);
+        finishSixteen<M>(odd, i, fewestNotes, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(odd, even, rows + ++i * kStride, column);
     }
