@@ -1,6 +1,8 @@
 #include "tonquill/voicing/solver/batch_distance.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -159,45 +161,42 @@ template <std::size_t M>
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), best);
 }
 
-bool gWideSweepAllowed = true;
-
-bool wideSweepAvailable() {
-    static bool const available = __builtin_cpu_supports("avx2");
-    return available && gWideSweepAllowed;
-}
 #endif
 
-template <std::size_t M>
-void sweepColumns(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
-                  int const* to, std::int16_t* out, std::int16_t* cells) {
+using SweepKernel = void (*)(std::int16_t const*, std::int16_t const*, std::size_t, std::size_t, int const*,
+                             std::int16_t*, std::int16_t*);
+using SweepKernels = std::array<SweepKernel, DistanceBlock::kMostNotes>;
+
+// The kernels by column count (1 to 13), each built for its count.
+template <std::size_t... K>
+constexpr SweepKernels halvesKernels(std::index_sequence<K...>) {
+    return {&sweepHalves<K + 1>...};
+}
+constexpr SweepKernels kHalvesKernels = halvesKernels(std::make_index_sequence<DistanceBlock::kMostNotes>{});
+
 #if defined(TONQUILL_WIDE_SWEEP)
-    if (wideSweepAvailable()) {
-        sweepSixteen<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
-        return;
-    }
-#endif
-    sweepHalves<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
+template <std::size_t... K>
+constexpr SweepKernels wideKernels(std::index_sequence<K...>) {
+    return {&sweepSixteen<K + 1>...};
 }
+constexpr SweepKernels kWideKernels = wideKernels(std::make_index_sequence<DistanceBlock::kMostNotes>{});
 
-void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
-           std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
-    int const* const notes = to.data();
-    switch (to.size()) {
-        case 1: sweepColumns<1>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 2: sweepColumns<2>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 3: sweepColumns<3>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 4: sweepColumns<4>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 5: sweepColumns<5>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 6: sweepColumns<6>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 7: sweepColumns<7>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 8: sweepColumns<8>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 9: sweepColumns<9>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 10: sweepColumns<10>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 11: sweepColumns<11>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 12: sweepColumns<12>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        default: sweepColumns<13>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-    }
+bool hasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
+#endif
+
+// The kernels in use, picked once while the program starts (before that the eight-lane ones, which
+// give the same values): a sweep then costs one indirect call.
+SweepKernel const* gKernels = kHalvesKernels.data();
+#if defined(TONQUILL_WIDE_SWEEP)
+bool const gHasAvx2 = [] {
+    bool const has = hasAvx2();
+    if (has) gKernels = kWideKernels.data();
+    return has;
+}();
+#endif
 #else
 void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t /*fewestNotes*/, std::size_t mostNotes,
            std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
@@ -236,7 +235,7 @@ void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t /*f
 namespace detail {
 void allowWideDistanceSweep(bool allowed) {
 #if defined(TONQUILL_WIDE_SWEEP)
-    gWideSweepAllowed = allowed;
+    gKernels = allowed && gHasAvx2 ? kWideKernels.data() : kHalvesKernels.data();
 #else
     (void)allowed;
 #endif
@@ -244,7 +243,12 @@ void allowWideDistanceSweep(bool allowed) {
 }  // namespace detail
 
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
+#if defined(__SSE2__)
+    gKernels[std::min(to.size(), kMostNotes) - 1](m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes,
+                                                  to.data(), out, cells);
+#else
     sweep(m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes, to, out, cells);
+#endif
 }
 
 }  // namespace tonquill
