@@ -169,6 +169,7 @@ VoiceLeadScorer::VoiceLeadScorer(VoicerPortOptions const& options)
     m_ceilingValid = coefficient(c, LeadingDistance) <= 0.0 && std::isfinite(coefficient(c, NoteCountChange)) &&
                      std::isfinite(coefficient(c, TopMotion)) && std::isfinite(coefficient(c, OuterParallel)) &&
                      std::isfinite(coefficient(c, HiddenOctave)) && std::isfinite(m_ceilingSlack);
+    for (std::size_t i = 0; i < c.size(); ++i) m_flagTerms[i] = {c[i] * 0.0, c[i] * 1.0};
 }
 
 bool VoiceLeadScorer::unaryOnlyPenalises() const {
@@ -284,7 +285,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
 
 // Two neighbouring pairs that overlap: the later one's from below the earlier one's to, or the
 // earlier one's from above the later one's to.
-bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs) {
+[[gnu::always_inline]] inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs) {
     std::size_t const n = pairs.size();
 #if defined(__SSE2__)
     if (n >= 3) {
@@ -417,13 +418,14 @@ double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 
     double score = 0.0;
-    score += coefficient(c, ParallelPerfect) * (f.parallelPerfect ? 1.0 : 0.0);
+    auto const flag = [this](ScoreFeature feature, bool on) { return m_flagTerms[static_cast<std::size_t>(feature)][on]; };
+    score += flag(ParallelPerfect, f.parallelPerfect);
     score += coefficient(c, NoteCountChange) * static_cast<double>(f.noteCountChange);
     score += coefficient(c, TopMotion) * static_cast<double>(f.topMotion);
-    score += coefficient(c, OuterParallel) * (f.outerParallel ? 1.0 : 0.0);
-    score += coefficient(c, VoiceOverlap) * (f.voiceOverlap ? 1.0 : 0.0);
+    score += flag(OuterParallel, f.outerParallel);
+    score += flag(VoiceOverlap, f.voiceOverlap);
     score += coefficient(c, LeadingDistance) * static_cast<double>(f.leadingDistance);
-    score += coefficient(c, HiddenOctave) * (f.hiddenOctave ? 1.0 : 0.0);
+    score += flag(HiddenOctave, f.hiddenOctave);
     return score + q;
 }
 

@@ -253,6 +253,8 @@ private:
     FeatureCoefficients m_coefficients;
     detail::RuleSwitch m_staticTop, m_staticBass, m_bassOctaveJump, m_closedTopGap;
     detail::UnaryRuleSwitches m_unaryRules;
+    // Each coefficient times 0.0 and times 1.0: a 0-or-1 feature's term, picked by its value.
+    std::array<std::array<double, 2>, kVoicerPortFeatureCount> m_flagTerms{};
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
     VoiceAlignment m_alignment;
