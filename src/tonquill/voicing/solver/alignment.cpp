@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "tonquill/voicing/solver/alignment_walk_detail.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,18 +12,6 @@
 namespace tonquill {
 
 namespace {
-
-// A 16-bit matrix's strides, fixed at compile time or given.
-template <std::ptrdiff_t kRow, std::ptrdiff_t kColumn>
-struct FixedStrides {
-    static constexpr std::ptrdiff_t row = kRow;
-    static constexpr std::ptrdiff_t column = kColumn;
-};
-
-struct GivenStrides {
-    std::ptrdiff_t row = 0;
-    std::ptrdiff_t column = 0;
-};
 
 std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
@@ -302,15 +292,15 @@ void VoiceAlignment::walkBack() {
     // in: the walk then reads a cell's neighbours at fixed offsets.
     constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(kBlockRowStride);
     constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(kBlockColumnStride);
-    using OwnStrides = FixedStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>;
-    GivenStrides const given{m_adoptedRowStride, m_adoptedColumnStride};
+    using OwnStrides = detail::FixedAlignmentStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>;
+    detail::GivenAlignmentStrides const given{m_adoptedRowStride, m_adoptedColumnStride};
     switch (m_walk) {
         case Walk::None: return;
         case Walk::Wide: break;
         case Walk::Packed: return walkPackedWith<false>(m_packedCost.data(), OwnStrides{});
         case Walk::PackedSwapped: return walkPackedWith<true>(m_packedCost.data(), OwnStrides{});
-        case Walk::Block: return walkPackedWith<false>(m_adopted, FixedStrides<kBlockRow, kBlockColumn>{});
-        case Walk::BlockSwapped: return walkPackedWith<true>(m_adopted, FixedStrides<kBlockColumn, kBlockRow>{});
+        case Walk::Block: return walkPackedWith<false>(m_adopted, detail::FixedAlignmentStrides<kBlockRow, kBlockColumn>{});
+        case Walk::BlockSwapped: return walkPackedWith<true>(m_adopted, detail::FixedAlignmentStrides<kBlockColumn, kBlockRow>{});
         case Walk::Strided: return walkPackedWith<false>(m_adopted, given);
         case Walk::StridedSwapped: return walkPackedWith<true>(m_adopted, given);
     }
@@ -322,86 +312,6 @@ void VoiceAlignment::walkBack() {
     std::size_t const cols = ns + 1;
     std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
     walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
-}
-
-// walkPath() on the 16-bit matrix, reading the notes from the measured voicings themselves: the
-// cycles' repeated first notes are only reached in the last row or column, and once the path
-// leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
-// walkBack(), which the solver calls for every pair it scores exactly.
-template <bool kSwapped, typename Strides>
-[[gnu::always_inline]] inline void VoiceAlignment::walkPackedWith(std::int16_t const* base, Strides strides) {
-    m_pairStart = walkPacked<kSwapped>(base, strides);
-    m_pairCount = m_rows + m_columns - m_pairStart;
-}
-
-template <bool kSwapped, typename Strides>
-[[gnu::always_inline]] inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* base, Strides strides) {
-    std::size_t const nl = m_rows;
-    std::size_t const ns = m_columns;
-    std::ptrdiff_t const rowStride = strides.row;
-    std::ptrdiff_t const columnStride = strides.column;
-    std::ptrdiff_t const diagonalStride = rowStride + columnStride;
-    int const* const longer = m_longer.data();
-    int const* const shorter = m_shorter.data();
-    AlignedNotePair* const pairs = m_fixedPairs.data();
-    AlignedNotePair* out = pairs + nl + ns;
-    auto const emit = [&out](int longNote, int shortNote) __attribute__((always_inline)) {
-        --out;
-        out->from = kSwapped ? shortNote : longNote;
-        out->to = kSwapped ? longNote : shortNote;
-    };
-    std::size_t i = nl;
-    std::size_t j = ns;
-    std::int16_t const* cell =
-        base + static_cast<std::ptrdiff_t>(nl) * rowStride + static_cast<std::ptrdiff_t>(ns) * columnStride;
-    // One move back: diagonal, then up, then left, a later move winning only with a strictly
-    // smaller cost. In the last row or column a note may be the cycle's repeated first one.
-    while ((i == nl || j == ns) && i > 0 && j > 0) {
-        std::int16_t const diagonal = cell[-diagonalStride];
-        std::int16_t const up = cell[-rowStride];
-        std::int16_t const left = cell[-columnStride];
-        if (up < diagonal ? left < up : left < diagonal) {
-            --j;
-            cell -= columnStride;
-        } else if (up < diagonal) {
-            --i;
-            cell -= rowStride;
-        } else {
-            --i;
-            --j;
-            cell -= diagonalStride;
-        }
-        emit(longer[i == nl ? 0 : i], shorter[j == ns ? 0 : j]);
-    }
-    // Inside: each move has its own code, which tests only the index it lowers.
-    if (i > 0 && j > 0) {
-        for (;;) {
-            std::int16_t const diagonal = cell[-diagonalStride];
-            std::int16_t const up = cell[-rowStride];
-            std::int16_t const left = cell[-columnStride];
-            if (up < diagonal ? left < up : left < diagonal) {
-                --j;
-                cell -= columnStride;
-                emit(longer[i], shorter[j]);
-                if (j == 0) break;
-            } else if (up < diagonal) {
-                --i;
-                cell -= rowStride;
-                emit(longer[i], shorter[j]);
-                if (i == 0) break;
-            } else {
-                --i;
-                --j;
-                cell -= diagonalStride;
-                emit(longer[i], shorter[j]);
-                if (i == 0 || j == 0) break;
-            }
-        }
-    }
-    // Straight along row 0 or column 0 to the start; the indexes read are below nl and ns.
-    while (j > 0) emit(longer[0], shorter[--j]);
-    while (i > 0) emit(longer[--i], shorter[0]);
-    return static_cast<std::size_t>(out - pairs);
 }
 
 template <typename CostAt>

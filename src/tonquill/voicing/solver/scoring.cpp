@@ -7,6 +7,7 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/solver/alignment_walk_detail.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
 #include "tonquill/voicing/solver/unary_rules_detail.hpp"
 
@@ -345,7 +346,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     if (from.empty() || to.empty()) return f;
 
     if (measured) {
-        m_alignment.walkBack();
+        m_alignment.walkBackInline();
     } else {
         m_alignment.align(from, to);
     }
