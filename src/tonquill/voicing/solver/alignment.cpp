@@ -51,6 +51,11 @@ __m128i distances(__m128i note, __m128i row) {
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TONQUILL_PACKED_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define TONQUILL_PACKED_CLONES
+#endif
 #if defined(__SSE2__)
 // A register holding the last lane of `v` in every lane.
 __m128i lastLane(__m128i v) {
@@ -98,11 +103,6 @@ template <int kRegisters>
 
 // The same fill built twice, picked once per process by the processor: with AVX2 the 16-bit
 // operations take three operands, which saves most register copies of the scans.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TONQUILL_PACKED_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define TONQUILL_PACKED_CLONES
-#endif
 TONQUILL_PACKED_CLONES void fillPackedOne(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost,
                                           std::size_t stride) {
     fillPacked<1>(longer, cycle, cost, stride);
@@ -111,7 +111,6 @@ TONQUILL_PACKED_CLONES void fillPackedTwo(std::span<int const> longer, std::int1
                                           std::size_t stride) {
     fillPacked<2>(longer, cycle, cost, stride);
 }
-#undef TONQUILL_PACKED_CLONES
 #endif
 
 #if defined(__SSE2__)
@@ -137,8 +136,9 @@ std::int64_t laneSum(__m128i v) {
 }  // namespace
 #endif
 
-bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
-                                 std::int64_t& bToA) {
+// Built twice as well: with AVX2 a note goes into every lane in one load.
+TONQUILL_PACKED_CLONES bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
+                                                        std::int64_t& aToB, std::int64_t& bToA) {
 #if defined(__SSE2__)
     std::size_t const na = a.size();
     std::size_t const nb = b.size();
@@ -173,6 +173,8 @@ bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
     return false;
 #endif
 }
+
+#undef TONQUILL_PACKED_CLONES
 
 // The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
 // d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
