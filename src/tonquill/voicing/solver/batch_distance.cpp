@@ -150,7 +150,12 @@ template <std::size_t M>
     for (std::size_t k = 1; k <= M; ++k) {
         even[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), even[k - 1]);
     }
-    for (std::size_t i = 0;;) {
+    // Unrolled over every row a block can have (two a pass): no loop back, so no register copies
+    // to close one.
+    static_assert(2 * 7 == DistanceBlock::kMostNotes + 1);
+    std::size_t i = 0;
+#pragma GCC unroll 7
+    for (std::size_t pass = 0; pass < 7; ++pass) {
         finishSixteen<M>(even, i, fewestNotes, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(even, odd, rows + ++i * kStride, column);
