@@ -97,18 +97,17 @@ void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size
 #define TONQUILL_WIDE_SWEEP 1
 // A finished row of the sixteen-lane sweep: the row kept, and the distance of each lane whose count
 // is the row's index. Such a lane takes the least of the row above at its last two columns, carried
-// down in `lastTwo`, and this row at the one before last.
+// down in `lastTwo`, and this row at the one before last. Taken on every row: once unrolled, a row's
+// index is a constant, and a blend no lane takes costs less than testing whether one could.
 template <std::size_t M>
 [[gnu::target("avx2"), gnu::always_inline]] inline void finishSixteen(__m256i const* row, std::size_t i,
-                                                                    std::size_t fewestNotes, __m256i lengths,
+                                                                    __m256i lengths,
                                                                     __m256i& lastTwo, __m256i& best,
                                                                     std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
-    if (i >= fewestNotes) {
-        __m256i const ending = _mm256_cmpeq_epi16(lengths, _mm256_set1_epi16(static_cast<std::int16_t>(i)));
-        best = _mm256_blendv_epi8(best, _mm256_min_epi16(lastTwo, row[M - 1]), ending);
-    }
-    if (i + 1 >= fewestNotes) lastTwo = _mm256_min_epi16(row[M], row[M - 1]);
+    __m256i const ending = _mm256_cmpeq_epi16(lengths, _mm256_set1_epi16(static_cast<std::int16_t>(i)));
+    best = _mm256_blendv_epi8(best, _mm256_min_epi16(lastTwo, row[M - 1]), ending);
+    lastTwo = _mm256_min_epi16(row[M], row[M - 1]);
     if (cells) {
         for (std::size_t k = 0; k <= M; ++k) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
@@ -132,7 +131,7 @@ template <std::size_t M>
 // The same sweep over all sixteen lanes in one register.
 template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
-                                          std::size_t fewestNotes, std::size_t mostNotes, int const* to,
+                                          std::size_t /*fewestNotes*/, std::size_t mostNotes, int const* to,
                                           std::int16_t* out, std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
     __m256i column[M + 1];
@@ -156,10 +155,10 @@ template <std::size_t M>
     std::size_t i = 0;
 #pragma GCC unroll 7
     for (std::size_t pass = 0; pass < 7; ++pass) {
-        finishSixteen<M>(even, i, fewestNotes, lengths, lastTwo, best, cells);
+        finishSixteen<M>(even, i, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(even, odd, rows + ++i * kStride, column);
-        finishSixteen<M>(odd, i, fewestNotes, lengths, lastTwo, best, cells);
+        finishSixteen<M>(odd, i, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(odd, even, rows + ++i * kStride, column);
     }
