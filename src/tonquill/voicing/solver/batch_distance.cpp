@@ -108,10 +108,8 @@ template <std::size_t M>
     __m256i const ending = _mm256_cmpeq_epi16(lengths, _mm256_set1_epi16(static_cast<std::int16_t>(i)));
     best = _mm256_blendv_epi8(best, _mm256_min_epi16(lastTwo, row[M - 1]), ending);
     lastTwo = _mm256_min_epi16(row[M], row[M - 1]);
-    if (cells) {
-        for (std::size_t k = 0; k <= M; ++k) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
-        }
+    for (std::size_t k = 0; k <= M; ++k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
     }
 }
 
@@ -128,7 +126,7 @@ template <std::size_t M>
     }
 }
 
-// The same sweep over all sixteen lanes in one register.
+// The same sweep over all sixteen lanes in one register; `cells` is never null here.
 template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
                                           std::size_t /*fewestNotes*/, std::size_t mostNotes, int const* to,
@@ -248,6 +246,12 @@ void allowWideDistanceSweep(bool allowed) {
 
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
 #if defined(__SSE2__)
+    if (!cells) {
+        // The kernels keep the matrices always; a caller that wants none lends them the space.
+        std::vector<std::int16_t> scratch(kCells);
+        distancesTo(to, out, scratch.data());
+        return;
+    }
     gKernels[std::min(to.size(), kMostNotes) - 1](m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes,
                                                   to.data(), out, cells);
 #else
