@@ -244,14 +244,20 @@ void allowWideDistanceSweep(bool allowed) {
 }
 }  // namespace detail
 
+#if defined(__SSE2__)
+namespace {
+// The kernels keep the matrices always; a caller that wants none lends them the space. Out of line,
+// so the sweeps that keep them pay nothing for it.
+[[gnu::noinline]] void distancesToScratch(DistanceBlock const& block, std::span<int const> to, std::int16_t* out) {
+    std::vector<std::int16_t> scratch(DistanceBlock::kCells);
+    block.distancesTo(to, out, scratch.data());
+}
+}  // namespace
+#endif
+
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
 #if defined(__SSE2__)
-    if (!cells) {
-        // The kernels keep the matrices always; a caller that wants none lends them the space.
-        std::vector<std::int16_t> scratch(kCells);
-        distancesTo(to, out, scratch.data());
-        return;
-    }
+    if (!cells) return distancesToScratch(*this, to, out);
     gKernels[std::min(to.size(), kMostNotes) - 1](m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes,
                                                   to.data(), out, cells);
 #else
