@@ -329,10 +329,14 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
         auto const from = static_cast<unsigned>(pair.from);
         unsigned const slot = static_cast<unsigned>(pair.to) - from + kMaxMidiMove;
         if (slot == kMaxMidiMove) continue;  // the voice holds
-        std::uint32_t const entry = m_movedClasses[slot] ^ tag;
-        std::uint32_t const classes = entry < (1u << 12) ? entry : 0;
-        if ((classes & kMotionClasses.parallelBelow[from]) != 0) return true;
-        m_movedClasses[slot] = tag | classes | kMotionClasses.classBit[from];
+        // Mostly no earlier voice moved by the same amount: the entry is an earlier call's.
+        std::uint32_t const entry = m_movedClasses[slot];
+        std::uint32_t seen = tag;
+        if ((entry ^ tag) < (1u << 12)) {
+            if ((entry & kMotionClasses.parallelBelow[from]) != 0) return true;
+            seen = entry;
+        }
+        m_movedClasses[slot] = seen | kMotionClasses.classBit[from];
     }
     return false;
 }
