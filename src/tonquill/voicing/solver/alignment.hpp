@@ -90,8 +90,8 @@ private:
     static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
     template <typename CostAt>
     void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, AlignedNotePair* pairs);
-    // The walk over a 16-bit matrix in the longer voicing's rows, from its far corner `corner`
-    // with rows and columns the given strides apart; returns the first pair's slot in m_fixedPairs.
+    // The walk over a 16-bit matrix in the longer voicing's rows, cell (0, 0) at `base`, rows and
+    // columns the given strides apart; returns the first pair's slot in m_fixedPairs.
     template <bool kSwapped, typename Strides>
     std::size_t walkPacked(std::int16_t const* base, Strides strides);
     template <bool kSwapped, typename Strides>
