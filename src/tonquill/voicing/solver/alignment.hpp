@@ -51,8 +51,8 @@ public:
                std::size_t columnStride, std::int64_t distance) {
         // The longer voicing runs down the rows, as measure() has it: on a longer `to` the
         // adopted matrix is read transposed.
+        // The walk takes the swap and a block's strides from m_walk alone.
         bool const swapped = to.size() > from.size();
-        m_swapped = swapped;
         m_longer = swapped ? to : from;
         m_shorter = swapped ? from : to;
         m_rows = m_longer.size();
@@ -62,10 +62,10 @@ public:
             m_walk = swapped ? Walk::BlockSwapped : Walk::Block;
         } else {
             m_walk = swapped ? Walk::StridedSwapped : Walk::Strided;
+            m_adoptedRowStride = static_cast<std::ptrdiff_t>(swapped ? columnStride : rowStride);
+            m_adoptedColumnStride = static_cast<std::ptrdiff_t>(swapped ? rowStride : columnStride);
         }
         m_adopted = cells;
-        m_adoptedRowStride = static_cast<std::ptrdiff_t>(swapped ? columnStride : rowStride);
-        m_adoptedColumnStride = static_cast<std::ptrdiff_t>(swapped ? rowStride : columnStride);
         m_distance = distance;
         m_pairCount = 0;
         m_pairStart = 0;
@@ -124,7 +124,7 @@ private:
     std::ptrdiff_t m_adoptedColumnStride = 0;
     std::span<int const> m_longer;
     std::span<int const> m_shorter;
-    bool m_swapped = false;
+    bool m_swapped = false;  // the wide walk's: `to` is the longer voicing
     std::size_t m_rows = 0;
     std::size_t m_columns = 0;
     std::size_t m_pairStart = 0;  // the pairs fill the end of their array
