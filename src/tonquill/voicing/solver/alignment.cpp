@@ -295,14 +295,16 @@ void VoiceAlignment::walkBack() {
     constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(kBlockRowStride);
     constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(kBlockColumnStride);
     using OwnStrides = detail::FixedAlignmentStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>;
+    using BlockStrides = detail::FixedAlignmentStrides<kBlockRow, kBlockColumn>;
+    using TransposedBlockStrides = detail::FixedAlignmentStrides<kBlockColumn, kBlockRow>;
     detail::GivenAlignmentStrides const given{m_adoptedRowStride, m_adoptedColumnStride};
     switch (m_walk) {
         case Walk::None: return;
         case Walk::Wide: break;
         case Walk::Packed: return walkPackedWith<false>(m_packedCost.data(), OwnStrides{});
         case Walk::PackedSwapped: return walkPackedWith<true>(m_packedCost.data(), OwnStrides{});
-        case Walk::Block: return walkPackedWith<false>(m_adopted, detail::FixedAlignmentStrides<kBlockRow, kBlockColumn>{});
-        case Walk::BlockSwapped: return walkPackedWith<true>(m_adopted, detail::FixedAlignmentStrides<kBlockColumn, kBlockRow>{});
+        case Walk::Block: return walkPackedWith<false>(m_adopted, BlockStrides{});
+        case Walk::BlockSwapped: return walkPackedWith<true>(m_adopted, TransposedBlockStrides{});
         case Walk::Strided: return walkPackedWith<false>(m_adopted, given);
         case Walk::StridedSwapped: return walkPackedWith<true>(m_adopted, given);
     }

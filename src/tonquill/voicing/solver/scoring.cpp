@@ -423,7 +423,9 @@ double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 
     double score = 0.0;
-    auto const flag = [this](ScoreFeature feature, bool on) { return m_flagTerms[static_cast<std::size_t>(feature)][on]; };
+    auto const flag = [this](ScoreFeature feature, bool on) {
+        return m_flagTerms[static_cast<std::size_t>(feature)][on];
+    };
     score += flag(ParallelPerfect, f.parallelPerfect);
     score += coefficient(c, NoteCountChange) * static_cast<double>(f.noteCountChange);
     score += coefficient(c, TopMotion) * static_cast<double>(f.topMotion);
