@@ -7,7 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "../voicing_test_support.hpp"
+#include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/alignment.hpp"
+#include "tonquill/voicing/solver/scoring.hpp"
 
 namespace tonquill {
 namespace {
@@ -29,6 +32,8 @@ protected:
 };
 
 TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
+    VoiceLeadScorer scorer(
+        voiceLeadSegmentOptions({48, 52, 55, 60}, {test_support::chordOf("C7")}, VoicingStyle::Anthem, true));
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> length(1, 13);
     for (int round = 0; round < 3000; ++round) {
@@ -70,6 +75,26 @@ TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
             adopted.walkBack();
             ASSERT_EQ(adopted.distance(), own.distance());
             ASSERT_TRUE(std::ranges::equal(adopted.pairs(), own.pairs())) << "round " << round << " lane " << k;
+            // The same matrix in any layout walks back to the same pairs: here row after row.
+            std::size_t const columns = to.size() + 1;
+            std::vector<std::int16_t> rows((from[k].size() + 1) * columns);
+            for (std::size_t i = 0; i <= from[k].size(); ++i) {
+                for (std::size_t j = 0; j < columns; ++j) {
+                    rows[i * columns + j] = cells[(i * DistanceBlock::kCellColumns + j) * DistanceBlock::kLanes + k];
+                }
+            }
+            VoiceAlignment strided;
+            strided.adopt(from[k], to, rows.data(), columns, 1, out[k]);
+            strided.walkBack();
+            ASSERT_TRUE(std::ranges::equal(strided.pairs(), own.pairs())) << "round " << round << " lane " << k;
+            // The scorer prices the pair on the block's matrix as it does from the two voicings.
+            auto const fromOutline = scorer.outline(from[k]);
+            auto const toOutline = scorer.outline(to);
+            scorer.adoptAlignment(from[k], to, cells.data() + k, DistanceBlock::kCellColumns * DistanceBlock::kLanes,
+                                  DistanceBlock::kLanes, out[k]);
+            double const priced = scorer.transitionOfMeasured(from[k], to, fromOutline, toOutline, true);
+            ASSERT_EQ(priced, scorer.transition(from[k], to, fromOutline, toOutline, true))
+                << "round " << round << " lane " << k;
         }
     }
 }

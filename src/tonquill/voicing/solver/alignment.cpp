@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "tonquill/voicing/solver/batch_distance.hpp"
+#include "tonquill/voicing/solver/alignment_walk_detail.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,18 +12,6 @@
 namespace tonquill {
 
 namespace {
-
-// A 16-bit matrix's strides, fixed at compile time or given.
-template <std::ptrdiff_t kRow, std::ptrdiff_t kColumn>
-struct FixedStrides {
-    static constexpr std::ptrdiff_t row = kRow;
-    static constexpr std::ptrdiff_t column = kColumn;
-};
-
-struct GivenStrides {
-    std::ptrdiff_t row = 0;
-    std::ptrdiff_t column = 0;
-};
 
 std::int64_t distanceOf(std::int64_t x, std::int64_t y) { return x > y ? x - y : y - x; }
 
@@ -63,6 +51,11 @@ __m128i distances(__m128i note, __m128i row) {
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TONQUILL_PACKED_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define TONQUILL_PACKED_CLONES
+#endif
 #if defined(__SSE2__)
 // A register holding the last lane of `v` in every lane.
 __m128i lastLane(__m128i v) {
@@ -110,11 +103,6 @@ template <int kRegisters>
 
 // The same fill built twice, picked once per process by the processor: with AVX2 the 16-bit
 // operations take three operands, which saves most register copies of the scans.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TONQUILL_PACKED_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define TONQUILL_PACKED_CLONES
-#endif
 TONQUILL_PACKED_CLONES void fillPackedOne(std::span<int const> longer, std::int16_t const* cycle, std::int16_t* cost,
                                           std::size_t stride) {
     fillPacked<1>(longer, cycle, cost, stride);
@@ -123,7 +111,6 @@ TONQUILL_PACKED_CLONES void fillPackedTwo(std::span<int const> longer, std::int1
                                           std::size_t stride) {
     fillPacked<2>(longer, cycle, cost, stride);
 }
-#undef TONQUILL_PACKED_CLONES
 #endif
 
 #if defined(__SSE2__)
@@ -149,8 +136,9 @@ std::int64_t laneSum(__m128i v) {
 }  // namespace
 #endif
 
-bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
-                                 std::int64_t& bToA) {
+// Built twice as well: with AVX2 a note goes into every lane in one load.
+TONQUILL_PACKED_CLONES bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
+                                                        std::int64_t& aToB, std::int64_t& bToA) {
 #if defined(__SSE2__)
     std::size_t const na = a.size();
     std::size_t const nb = b.size();
@@ -185,6 +173,8 @@ bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
     return false;
 #endif
 }
+
+#undef TONQUILL_PACKED_CLONES
 
 // The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
 // d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
@@ -230,6 +220,7 @@ void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to)
     m_pairStart = 0;
     m_distance = 0;
     m_rows = 0;
+    m_walk = Walk::None;
     if (from.empty() || to.empty()) return;
 
     // The longer voicing runs down the rows; on equal lengths the previous one does.
@@ -244,14 +235,15 @@ void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to)
     m_columns = ns;
     m_swapped = swapped;
     m_usesDynamic = nl > kFixedNotes;
-    m_usesPacked = !m_usesDynamic && measurePacked(longer, shorter);
     m_adopted = nullptr;
-    if (m_usesPacked) {
+    if (!m_usesDynamic && measurePacked(longer, shorter)) {
         // The walk back reads the two voicings in place.
+        m_walk = swapped ? Walk::PackedSwapped : Walk::Packed;
         m_longer = longer;
         m_shorter = shorter;
         return;
     }
+    m_walk = Walk::Wide;
     std::int64_t* cost = m_fixedCost.data();
     std::int64_t* x = m_fixedNotes.data();
     if (m_usesDynamic) {
@@ -283,26 +275,6 @@ void VoiceAlignment::measure(std::span<int const> from, std::span<int const> to)
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
 }
 
-void VoiceAlignment::adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells,
-                                std::size_t rowStride, std::size_t columnStride, std::int64_t distance) {
-    // The longer voicing runs down the rows, as measure() has it: on a longer `to` the adopted
-    // matrix is read transposed.
-    bool const swapped = to.size() > from.size();
-    m_swapped = swapped;
-    m_longer = swapped ? to : from;
-    m_shorter = swapped ? from : to;
-    m_rows = m_longer.size();
-    m_columns = m_shorter.size();
-    m_usesDynamic = false;
-    m_usesPacked = true;
-    m_adopted = cells;
-    m_adoptedRowStride = static_cast<std::ptrdiff_t>(swapped ? columnStride : rowStride);
-    m_adoptedColumnStride = static_cast<std::ptrdiff_t>(swapped ? rowStride : columnStride);
-    m_distance = distance;
-    m_pairCount = 0;
-    m_pairStart = 0;
-}
-
 // Each voicing is closed into a cycle by repeating its first note after its last; the two cycles
 // go back to back into `x`.
 void VoiceAlignment::copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x) {
@@ -318,22 +290,23 @@ void VoiceAlignment::copyCycles(std::span<int const> longer, std::span<int const
 void VoiceAlignment::walkBack() {
     m_pairCount = 0;
     m_pairStart = 0;
-    if (m_rows == 0) return;
-    if (m_usesPacked) {
-        // The strides of the matrices the solver's distance blocks keep, and of this one's own,
-        // are built in: the walk then reads a cell's neighbours at fixed offsets.
-        constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(DistanceBlock::kCellColumns * DistanceBlock::kLanes);
-        constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(DistanceBlock::kLanes);
-        if (!m_adopted) {
-            walkPackedWith(m_packedCost.data(), FixedStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>{});
-        } else if (m_adoptedRowStride == kBlockRow && m_adoptedColumnStride == kBlockColumn) {
-            walkPackedWith(m_adopted, FixedStrides<kBlockRow, kBlockColumn>{});
-        } else if (m_adoptedRowStride == kBlockColumn && m_adoptedColumnStride == kBlockRow) {
-            walkPackedWith(m_adopted, FixedStrides<kBlockColumn, kBlockRow>{});
-        } else {
-            walkPackedWith(m_adopted, GivenStrides{m_adoptedRowStride, m_adoptedColumnStride});
-        }
-        return;
+    // The matrices the solver's distance blocks keep, and this one's own, have their strides built
+    // in: the walk then reads a cell's neighbours at fixed offsets.
+    constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(kBlockRowStride);
+    constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(kBlockColumnStride);
+    using OwnStrides = detail::FixedAlignmentStrides<static_cast<std::ptrdiff_t>(kPackedColumns), 1>;
+    using BlockStrides = detail::FixedAlignmentStrides<kBlockRow, kBlockColumn>;
+    using TransposedBlockStrides = detail::FixedAlignmentStrides<kBlockColumn, kBlockRow>;
+    detail::GivenAlignmentStrides const given{m_adoptedRowStride, m_adoptedColumnStride};
+    switch (m_walk) {
+        case Walk::None: return;
+        case Walk::Wide: break;
+        case Walk::Packed: return walkPackedWith<false>(m_packedCost.data(), OwnStrides{});
+        case Walk::PackedSwapped: return walkPackedWith<true>(m_packedCost.data(), OwnStrides{});
+        case Walk::Block: return walkPackedWith<false>(m_adopted, BlockStrides{});
+        case Walk::BlockSwapped: return walkPackedWith<true>(m_adopted, TransposedBlockStrides{});
+        case Walk::Strided: return walkPackedWith<false>(m_adopted, given);
+        case Walk::StridedSwapped: return walkPackedWith<true>(m_adopted, given);
     }
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
@@ -343,74 +316,6 @@ void VoiceAlignment::walkBack() {
     std::size_t const cols = ns + 1;
     std::int64_t const* cost = m_usesDynamic ? m_dynamicCost.data() : m_fixedCost.data();
     walkPath([cost, cols](std::size_t i, std::size_t j) { return cost[i * cols + j]; }, x, y, pairs);
-}
-
-// walkPath() on the 16-bit matrix, reading the notes from the measured voicings themselves: the
-// cycles' repeated first notes are only reached in the last row or column, and once the path
-// leaves the inner cells it runs straight along row 0 or column 0 to the start. Inlined into
-// walkBack(), which the solver calls for every pair it scores exactly.
-template <typename Strides>
-[[gnu::always_inline]] inline void VoiceAlignment::walkPackedWith(std::int16_t const* base, Strides strides) {
-    m_pairStart = m_swapped ? walkPacked<true>(base, strides) : walkPacked<false>(base, strides);
-    m_pairCount = m_rows + m_columns - m_pairStart;
-}
-
-template <bool kSwapped, typename Strides>
-[[gnu::always_inline]] inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* base, Strides strides) {
-    std::size_t const nl = m_rows;
-    std::size_t const ns = m_columns;
-    std::ptrdiff_t const rowStride = strides.row;
-    std::ptrdiff_t const columnStride = strides.column;
-    std::int16_t const* const corner =
-        base + static_cast<std::ptrdiff_t>(nl) * rowStride + static_cast<std::ptrdiff_t>(ns) * columnStride;
-    int const* const longer = m_longer.data();
-    int const* const shorter = m_shorter.data();
-    AlignedNotePair* const pairs = m_fixedPairs.data();
-    auto const emit = [pairs](std::size_t slot, int longNote, int shortNote) {
-        pairs[slot] = kSwapped ? AlignedNotePair{shortNote, longNote} : AlignedNotePair{longNote, shortNote};
-    };
-    std::size_t i = nl;
-    std::size_t j = ns;
-    std::size_t slot = nl + ns;
-    std::int16_t const* cell = corner;
-    // One move back: diagonal, then up, then left, a later move winning only with a strictly
-    // smaller cost.
-    std::ptrdiff_t const diagonalStride = rowStride + columnStride;
-    auto const step = [&] {
-        std::int16_t const diagonal = cell[-diagonalStride];
-        std::int16_t const up = cell[-rowStride];
-        std::int16_t const left = cell[-columnStride];
-        std::size_t rowStep = 1;
-        std::size_t columnStep = 1;
-        std::ptrdiff_t move = diagonalStride;
-        std::int16_t best = diagonal;
-        if (up < best) {
-            best = up;
-            columnStep = 0;
-            move = rowStride;
-        }
-        if (left < best) {
-            rowStep = 0;
-            columnStep = 1;
-            move = columnStride;
-        }
-        i -= rowStep;
-        j -= columnStep;
-        cell -= move;
-    };
-    // In the last row or column a note may be the cycle's repeated first one.
-    while ((i == nl || j == ns) && i > 0 && j > 0) {
-        step();
-        emit(--slot, longer[i == nl ? 0 : i], shorter[j == ns ? 0 : j]);
-    }
-    while (i > 0 && j > 0) {
-        step();
-        emit(--slot, longer[i], shorter[j]);
-    }
-    // Straight along row 0 or column 0 to the start; the indexes read are below nl and ns.
-    while (j > 0) emit(--slot, longer[0], shorter[--j]);
-    while (i > 0) emit(--slot, longer[--i], shorter[0]);
-    return slot;
 }
 
 template <typename CostAt>

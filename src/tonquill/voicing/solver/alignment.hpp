@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "tonquill/voicing/solver/batch_distance.hpp"
+
 namespace tonquill {
 
 // One aligned pair: a note of the previous voicing and the note of the following one it moves to.
@@ -38,12 +40,36 @@ public:
     // to measure() must still be alive at walkBack().
     void measure(std::span<int const> from, std::span<int const> to);
     void walkBack();
+    // walkBack(), inlined on a distance block's matrix (alignment_walk_detail.hpp).
+    void walkBackInline();
     // In place of measure(): a 16-bit cost matrix of `from` -> `to` worked out elsewhere, `cells`
     // pointing at cell (0, 0) with rows the notes of `from` and columns those of `to` (each closed
     // into its cycle) `rowStride` and `columnStride` entries apart, and its distance. Both voicings
     // must have 1 to 13 notes within 0-127; they and the matrix must still be alive at walkBack().
+    // Inline: the solver adopts a matrix for every pair it scores exactly, with the block's strides.
     void adopt(std::span<int const> from, std::span<int const> to, std::int16_t const* cells, std::size_t rowStride,
-               std::size_t columnStride, std::int64_t distance);
+               std::size_t columnStride, std::int64_t distance) {
+        // The longer voicing runs down the rows, as measure() has it: on a longer `to` the
+        // adopted matrix is read transposed.
+        // The walk takes the swap and a block's strides from m_walk alone.
+        bool const swapped = to.size() > from.size();
+        m_longer = swapped ? to : from;
+        m_shorter = swapped ? from : to;
+        m_rows = m_longer.size();
+        m_columns = m_shorter.size();
+        m_usesDynamic = false;
+        if (rowStride == kBlockRowStride && columnStride == kBlockColumnStride) {
+            m_walk = swapped ? Walk::BlockSwapped : Walk::Block;
+        } else {
+            m_walk = swapped ? Walk::StridedSwapped : Walk::Strided;
+            m_adoptedRowStride = static_cast<std::ptrdiff_t>(swapped ? columnStride : rowStride);
+            m_adoptedColumnStride = static_cast<std::ptrdiff_t>(swapped ? rowStride : columnStride);
+        }
+        m_adopted = cells;
+        m_distance = distance;
+        m_pairCount = 0;
+        m_pairStart = 0;
+    }
 
     // The voice-leading distance of the last alignment.
     std::int64_t distance() const { return m_distance; }
@@ -56,16 +82,19 @@ private:
     static constexpr std::size_t kFixedSide = kFixedNotes + 1;
     // The packed fill: the shorter voicing's cycle in one row of up to sixteen 16-bit lanes.
     static constexpr std::size_t kPackedColumns = 16;
+    // The strides of a distance block's matrices.
+    static constexpr std::size_t kBlockRowStride = DistanceBlock::kCellColumns * DistanceBlock::kLanes;
+    static constexpr std::size_t kBlockColumnStride = DistanceBlock::kLanes;
 
     bool measurePacked(std::span<int const> longer, std::span<int const> shorter);
     static void copyCycles(std::span<int const> longer, std::span<int const> shorter, std::int64_t* x);
     template <typename CostAt>
     void walkPath(CostAt const& at, std::int64_t const* x, std::int64_t const* y, AlignedNotePair* pairs);
-    // The walk over a 16-bit matrix in the longer voicing's rows, from its far corner `corner`
-    // with rows and columns the given strides apart; returns the first pair's slot in m_fixedPairs.
+    // The walk over a 16-bit matrix in the longer voicing's rows, cell (0, 0) at `base`, rows and
+    // columns the given strides apart; returns the first pair's slot in m_fixedPairs.
     template <bool kSwapped, typename Strides>
     std::size_t walkPacked(std::int16_t const* base, Strides strides);
-    template <typename Strides>
+    template <bool kSwapped, typename Strides>
     void walkPackedWith(std::int16_t const* base, Strides strides);
 
     std::array<std::int64_t, kFixedSide * kFixedSide> m_fixedCost{};
@@ -76,15 +105,27 @@ private:
     std::vector<std::int64_t> m_dynamicNotes;
     std::vector<AlignedNotePair> m_dynamicPairs;
 
+    // The walk back the last matrix takes: set once by measure() or adopt(), so walkBack() goes
+    // straight to it. A 16-bit matrix's walk is built for its strides and which voicing is longer.
+    enum class Walk : std::uint8_t {
+        None,  // nothing measured
+        Wide,  // m_fixedCost or m_dynamicCost
+        Packed,
+        PackedSwapped,  // m_packedCost, the longer voicing `to`
+        Block,
+        BlockSwapped,  // a distance block's matrix, read transposed
+        Strided,
+        StridedSwapped,  // an adopted matrix of other strides
+    };
+    Walk m_walk = Walk::None;
     bool m_usesDynamic = false;
-    bool m_usesPacked = false;  // the last matrix is m_packedCost, or the adopted one
     std::int16_t const* m_adopted = nullptr;  // an adopted matrix's cell (0, 0), in the longer one's rows
     std::ptrdiff_t m_adoptedRowStride = 0;
     std::ptrdiff_t m_adoptedColumnStride = 0;
     std::span<int const> m_longer;
     std::span<int const> m_shorter;
-    bool m_swapped = false;
-    std::size_t m_rows = 0;  // 0: nothing measured
+    bool m_swapped = false;  // the wide walk's: `to` is the longer voicing
+    std::size_t m_rows = 0;
     std::size_t m_columns = 0;
     std::size_t m_pairStart = 0;  // the pairs fill the end of their array
     std::size_t m_pairCount = 0;

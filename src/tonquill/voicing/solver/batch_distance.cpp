@@ -1,6 +1,8 @@
 #include "tonquill/voicing/solver/batch_distance.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,24 +95,21 @@ void sweepHalves(std::int16_t const* rows, std::int16_t const* counts, std::size
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TONQUILL_WIDE_SWEEP 1
-// A finished row of the sixteen-lane sweep: its part of each lane's distance, and the row kept.
+// A finished row of the sixteen-lane sweep: the row kept, and the distance of each lane whose count
+// is the row's index. Such a lane takes the least of the row above at its last two columns, carried
+// down in `lastTwo`, and this row at the one before last. Taken on every row: once unrolled, a row's
+// index is a constant, and a blend no lane takes costs less than testing whether one could.
 template <std::size_t M>
 [[gnu::target("avx2"), gnu::always_inline]] inline void finishSixteen(__m256i const* row, std::size_t i,
-                                                                    std::size_t fewestNotes, __m256i lengths,
-                                                                    __m256i& best, std::int16_t* cells) {
+                                                                    __m256i lengths,
+                                                                    __m256i& lastTwo, __m256i& best,
+                                                                    std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
-    if (i + 1 >= fewestNotes) {
-        __m256i const none = _mm256_set1_epi16(0x7fff);
-        __m256i const here = _mm256_set1_epi16(static_cast<std::int16_t>(i));
-        __m256i const lastRow = _mm256_cmpeq_epi16(lengths, _mm256_add_epi16(here, _mm256_set1_epi16(1)));
-        __m256i const cycleRow = _mm256_cmpeq_epi16(lengths, here);
-        best = _mm256_min_epi16(best, _mm256_or_si256(_mm256_min_epi16(row[M], row[M - 1]), _mm256_andnot_si256(lastRow, none)));
-        best = _mm256_min_epi16(best, _mm256_or_si256(row[M - 1], _mm256_andnot_si256(cycleRow, none)));
-    }
-    if (cells) {
-        for (std::size_t k = 0; k <= M; ++k) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
-        }
+    __m256i const ending = _mm256_cmpeq_epi16(lengths, _mm256_set1_epi16(static_cast<std::int16_t>(i)));
+    best = _mm256_blendv_epi8(best, _mm256_min_epi16(lastTwo, row[M - 1]), ending);
+    lastTwo = _mm256_min_epi16(row[M], row[M - 1]);
+    for (std::size_t k = 0; k <= M; ++k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + (i * kCellColumns + k) * kStride), row[k]);
     }
 }
 
@@ -127,10 +126,10 @@ template <std::size_t M>
     }
 }
 
-// The same sweep over all sixteen lanes in one register.
+// The same sweep over all sixteen lanes in one register; `cells` is never null here.
 template <std::size_t M>
 [[gnu::target("avx2")]] void sweepSixteen(std::int16_t const* rows, std::int16_t const* counts,
-                                          std::size_t fewestNotes, std::size_t mostNotes, int const* to,
+                                          std::size_t /*fewestNotes*/, std::size_t mostNotes, int const* to,
                                           std::int16_t* out, std::int16_t* cells) {
     constexpr std::size_t kStride = DistanceBlock::kLanes;
     __m256i column[M + 1];
@@ -138,6 +137,7 @@ template <std::size_t M>
     column[M] = _mm256_set1_epi16(static_cast<std::int16_t>(to[0]));
     __m256i const lengths = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(counts));
     __m256i best = _mm256_set1_epi16(0x7fff);
+    __m256i lastTwo = best;
     // Rows alternate between two sets of registers, so a new row is built beside the old one
     // instead of over it (no copies to keep the old values while they are still read).
     __m256i even[M + 1];
@@ -147,56 +147,58 @@ template <std::size_t M>
     for (std::size_t k = 1; k <= M; ++k) {
         even[k] = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(x, column[k])), even[k - 1]);
     }
-    for (std::size_t i = 0;;) {
-        finishSixteen<M>(even, i, fewestNotes, lengths, best, cells);
+    // Unrolled over every row a block can have (two a pass): no loop back, so no register copies
+    // to close one.
+    static_assert(2 * 7 == DistanceBlock::kMostNotes + 1);
+    std::size_t i = 0;
+#pragma GCC unroll 7
+    for (std::size_t pass = 0; pass < 7; ++pass) {
+        finishSixteen<M>(even, i, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(even, odd, rows + ++i * kStride, column);
-        finishSixteen<M>(odd, i, fewestNotes, lengths, best, cells);
+        finishSixteen<M>(odd, i, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
         advanceSixteen<M>(odd, even, rows + ++i * kStride, column);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), best);
 }
 
-bool gWideSweepAllowed = true;
-
-bool wideSweepAvailable() {
-    static bool const available = __builtin_cpu_supports("avx2");
-    return available && gWideSweepAllowed;
-}
 #endif
 
-template <std::size_t M>
-void sweepColumns(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
-                  int const* to, std::int16_t* out, std::int16_t* cells) {
+using SweepKernel = void (*)(std::int16_t const*, std::int16_t const*, std::size_t, std::size_t, int const*,
+                             std::int16_t*, std::int16_t*);
+using SweepKernels = std::array<SweepKernel, DistanceBlock::kMostNotes>;
+
+// The kernels by column count (1 to 13), each built for its count.
+template <std::size_t... K>
+constexpr SweepKernels halvesKernels(std::index_sequence<K...>) {
+    return {&sweepHalves<K + 1>...};
+}
+constexpr SweepKernels kHalvesKernels = halvesKernels(std::make_index_sequence<DistanceBlock::kMostNotes>{});
+
 #if defined(TONQUILL_WIDE_SWEEP)
-    if (wideSweepAvailable()) {
-        sweepSixteen<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
-        return;
-    }
-#endif
-    sweepHalves<M>(rows, counts, fewestNotes, mostNotes, to, out, cells);
+template <std::size_t... K>
+constexpr SweepKernels wideKernels(std::index_sequence<K...>) {
+    return {&sweepSixteen<K + 1>...};
 }
+constexpr SweepKernels kWideKernels = wideKernels(std::make_index_sequence<DistanceBlock::kMostNotes>{});
 
-void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t fewestNotes, std::size_t mostNotes,
-           std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
-    int const* const notes = to.data();
-    switch (to.size()) {
-        case 1: sweepColumns<1>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 2: sweepColumns<2>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 3: sweepColumns<3>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 4: sweepColumns<4>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 5: sweepColumns<5>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 6: sweepColumns<6>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 7: sweepColumns<7>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 8: sweepColumns<8>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 9: sweepColumns<9>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 10: sweepColumns<10>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 11: sweepColumns<11>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        case 12: sweepColumns<12>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-        default: sweepColumns<13>(rows, counts, fewestNotes, mostNotes, notes, out, cells); break;
-    }
+bool hasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
+#endif
+
+// The kernels in use, picked once while the program starts (before that the eight-lane ones, which
+// give the same values): a sweep then costs one indirect call.
+SweepKernel const* gKernels = kHalvesKernels.data();
+#if defined(TONQUILL_WIDE_SWEEP)
+bool const gHasAvx2 = [] {
+    bool const has = hasAvx2();
+    if (has) gKernels = kWideKernels.data();
+    return has;
+}();
+#endif
 #else
 void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t /*fewestNotes*/, std::size_t mostNotes,
            std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
@@ -235,15 +237,32 @@ void sweep(std::int16_t const* rows, std::int16_t const* counts, std::size_t /*f
 namespace detail {
 void allowWideDistanceSweep(bool allowed) {
 #if defined(TONQUILL_WIDE_SWEEP)
-    gWideSweepAllowed = allowed;
+    gKernels = allowed && gHasAvx2 ? kWideKernels.data() : kHalvesKernels.data();
 #else
     (void)allowed;
 #endif
 }
 }  // namespace detail
 
+#if defined(__SSE2__)
+namespace {
+// The kernels keep the matrices always; a caller that wants none lends them the space. Out of line,
+// so the sweeps that keep them pay nothing for it.
+[[gnu::noinline]] void distancesToScratch(DistanceBlock const& block, std::span<int const> to, std::int16_t* out) {
+    std::vector<std::int16_t> scratch(DistanceBlock::kCells);
+    block.distancesTo(to, out, scratch.data());
+}
+}  // namespace
+#endif
+
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
+#if defined(__SSE2__)
+    if (!cells) return distancesToScratch(*this, to, out);
+    gKernels[std::min(to.size(), kMostNotes) - 1](m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes,
+                                                  to.data(), out, cells);
+#else
     sweep(m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes, to, out, cells);
+#endif
 }
 
 }  // namespace tonquill

@@ -7,8 +7,13 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/solver/alignment_walk_detail.hpp"
 #include "tonquill/voicing/solver/roughness.hpp"
 #include "tonquill/voicing/solver/unary_rules_detail.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tonquill {
 
@@ -170,6 +175,7 @@ VoiceLeadScorer::VoiceLeadScorer(VoicerPortOptions const& options)
     m_ceilingValid = coefficient(c, LeadingDistance) <= 0.0 && std::isfinite(coefficient(c, NoteCountChange)) &&
                      std::isfinite(coefficient(c, TopMotion)) && std::isfinite(coefficient(c, OuterParallel)) &&
                      std::isfinite(coefficient(c, HiddenOctave)) && std::isfinite(m_ceilingSlack);
+    for (std::size_t i = 0; i < c.size(); ++i) m_flagTerms[i] = {c[i] * 0.0, c[i] * 1.0};
 }
 
 bool VoiceLeadScorer::unaryOnlyPenalises() const {
@@ -288,6 +294,32 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     return false;
 }
 
+// Two neighbouring pairs that overlap: the later one's from below the earlier one's to, or the
+// earlier one's from above the later one's to.
+[[gnu::always_inline]] inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs) {
+    std::size_t const n = pairs.size();
+#if defined(__SSE2__)
+    if (n >= 3) {
+        // Pairs k and k + 1 against k + 1 and k + 2, from and to swapped: two neighbours a compare.
+        // The last two first, then from the start; a neighbour taken twice changes nothing.
+        static_assert(sizeof(AlignedNotePair) == 2 * sizeof(int));
+        auto const* const notes = reinterpret_cast<int const*>(pairs.data());
+        auto const window = [notes](std::size_t k) {
+            __m128i const here = _mm_loadu_si128(reinterpret_cast<__m128i const*>(notes + 2 * k));
+            __m128i const next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(notes + 2 * k + 2));
+            return _mm_cmpgt_epi32(here, _mm_shuffle_epi32(next, 0xB1));
+        };
+        __m128i any = window(n - 3);
+        for (std::size_t k = 0; k + 3 < n; k += 2) any = _mm_or_si128(any, window(k));
+        return _mm_movemask_epi8(any) != 0;
+    }
+#endif
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
@@ -307,10 +339,14 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
         auto const from = static_cast<unsigned>(pair.from);
         unsigned const slot = static_cast<unsigned>(pair.to) - from + kMaxMidiMove;
         if (slot == kMaxMidiMove) continue;  // the voice holds
-        std::uint32_t const entry = m_movedClasses[slot] ^ tag;
-        std::uint32_t const classes = entry < (1u << 12) ? entry : 0;
-        if ((classes & kMotionClasses.parallelBelow[from]) != 0) return true;
-        m_movedClasses[slot] = tag | classes | kMotionClasses.classBit[from];
+        // Mostly no earlier voice moved by the same amount: the entry is an earlier call's.
+        std::uint32_t const entry = m_movedClasses[slot];
+        std::uint32_t seen = tag;
+        if ((entry ^ tag) < (1u << 12)) {
+            if ((entry & kMotionClasses.parallelBelow[from]) != 0) return true;
+            seen = entry;
+        }
+        m_movedClasses[slot] = seen | kMotionClasses.classBit[from];
     }
     return false;
 }
@@ -324,7 +360,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     if (from.empty() || to.empty()) return f;
 
     if (measured) {
-        m_alignment.walkBack();
+        m_alignment.walkBackInline();
     } else {
         m_alignment.align(from, to);
     }
@@ -334,12 +370,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     f.parallelPerfect = fromOutline.midiNotes && toOutline.midiNotes ? anyParallelPerfectMidi(pairs)
                                                                       : anyParallelPerfectPlain(pairs);
     f.topMotion = absDifference(toOutline.last, fromOutline.last);
-    for (std::size_t k = 0; k + 1 < pairs.size(); ++k) {
-        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) {
-            f.voiceOverlap = true;
-            break;
-        }
-    }
+    f.voiceOverlap = anyVoiceOverlap(pairs);
     // The outer-voice features as the ceilings take them from the outlines.
     if (fromOutline.count >= 2 && toOutline.count >= 2) {
         f.outerParallel = outerParallel(fromOutline, toOutline);
@@ -402,13 +433,16 @@ double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::
     double const q = transitionRules(fromOutline, toOutline, bassRules);
 
     double score = 0.0;
-    score += coefficient(c, ParallelPerfect) * (f.parallelPerfect ? 1.0 : 0.0);
+    auto const flag = [this](ScoreFeature feature, bool on) {
+        return m_flagTerms[static_cast<std::size_t>(feature)][on];
+    };
+    score += flag(ParallelPerfect, f.parallelPerfect);
     score += coefficient(c, NoteCountChange) * static_cast<double>(f.noteCountChange);
     score += coefficient(c, TopMotion) * static_cast<double>(f.topMotion);
-    score += coefficient(c, OuterParallel) * (f.outerParallel ? 1.0 : 0.0);
-    score += coefficient(c, VoiceOverlap) * (f.voiceOverlap ? 1.0 : 0.0);
+    score += flag(OuterParallel, f.outerParallel);
+    score += flag(VoiceOverlap, f.voiceOverlap);
     score += coefficient(c, LeadingDistance) * static_cast<double>(f.leadingDistance);
-    score += coefficient(c, HiddenOctave) * (f.hiddenOctave ? 1.0 : 0.0);
+    score += flag(HiddenOctave, f.hiddenOctave);
     return score + q;
 }
 

@@ -267,6 +267,8 @@ private:
     double m_ceilingSlack = 0.0;  // positive parts of the 0-or-1 features the outer notes do not settle
     bool m_ceilingValid = false;
     VoiceAlignment m_alignment;
+    // Each coefficient times 0.0 and times 1.0: a 0-or-1 transition feature's term, picked by its value.
+    std::array<std::array<double, 2>, kVoicerPortFeatureCount> m_flagTerms{};
     // Per move of a MIDI voice (-127 .. 127), the pitch classes of the earlier voices of one
     // alignment that moved by it, tagged with the call (anyParallelPerfectMidi).
     static constexpr unsigned kMaxMidiMove = 127;
