@@ -112,27 +112,42 @@ public:
     void walk(std::vector<int> const& prefix, std::size_t size, Visit&& visit) {
         m_current.assign(prefix.begin(), prefix.end());
         m_taken.assign(m_set.size(), 0);
-        step(0, prefix.size() + size, visit);
+        // m_current keeps its capacity (reserved for the notes of any list), so the multiset is
+        // written in place and only its size changes per node.
+        m_current.resize(prefix.size() + size);
+        Walk const walk{m_set.data(), m_set.size(), m_spare.data(), m_spareFrom.data(), m_taken.data(),
+                        m_current.data() + prefix.size(), size};
+        step(walk, 0, 0, visit);
     }
 
 private:
+    // The fixed inputs of one walk, read through plain pointers at every node.
+    struct Walk {
+        int const* set;
+        std::size_t classes;
+        std::int64_t const* spare;
+        std::int64_t const* spareFrom;
+        std::int64_t* taken;
+        int* chosen;  // the multiset's place in m_current
+        std::size_t size;
+    };
+
     template <typename Visit>
-    bool step(std::size_t from, std::size_t size, Visit& visit) {
+    bool step(Walk const& walk, std::size_t from, std::size_t depth, Visit& visit) {
         if (m_budget.stepsLeft == 0) {
             m_budget.exhausted = true;
             return false;
         }
         --m_budget.stepsLeft;
-        if (m_current.size() == size) return visit(m_current);
-        auto const need = static_cast<std::int64_t>(size - m_current.size());
-        for (std::size_t i = from; i < m_set.size(); ++i) {
-            if (m_spare[i] - m_taken[i] + m_spareFrom[i + 1] < need) break;
-            if (m_taken[i] >= m_spare[i]) continue;
-            ++m_taken[i];
-            m_current.push_back(m_set[i]);
-            bool const more = step(i, size, visit);
-            m_current.pop_back();
-            --m_taken[i];
+        if (depth == walk.size) return visit(static_cast<std::vector<int> const&>(m_current));
+        auto const need = static_cast<std::int64_t>(walk.size - depth);
+        for (std::size_t i = from; i < walk.classes; ++i) {
+            if (walk.spare[i] - walk.taken[i] + walk.spareFrom[i + 1] < need) break;
+            if (walk.taken[i] >= walk.spare[i]) continue;
+            ++walk.taken[i];
+            walk.chosen[depth] = walk.set[i];
+            bool const more = step(walk, i, depth + 1, visit);
+            --walk.taken[i];
             if (!more) return false;
         }
         return true;
