@@ -32,6 +32,18 @@ struct RoomAbove {
     std::int64_t highest[12];  // ... and the highest of them (when it has any)
 };
 
+// The window above one fixed bass as bits over its low end, when it is narrower than 64 notes:
+// per pitch class 0-11 its notes there, and the notes that reach the least span above the bass.
+struct BitsAbove {
+    bool fits = false;
+    std::int64_t low = 0;
+    std::uint64_t reaching = 0;
+    std::uint64_t notes[12] = {};
+};
+
+// Basses whose windows an enumeration keeps as bits (the clipped grid has 13 octaves).
+constexpr std::size_t kBitBasses = 16;
+
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
 // enumerating allocates little more than the voicings it keeps.
 struct EnumerationBuffers {
@@ -238,9 +250,14 @@ public:
         });
     }
 
-    void placeAboveBass(std::vector<int> const& list, std::int64_t bass) {
+    // With `bits` (see allowBitWalk) and no bound the placement walks the window's bits itself.
+    void placeAboveBass(std::vector<int> const& list, std::int64_t bass, BitsAbove const* bits = nullptr) {
         if (list.empty()) {
             if (m_options.minSpan < 1 && m_options.maxSpan >= 0) keep({static_cast<int>(bass)});
+            return;
+        }
+        if (bits && list.size() <= kBitPositions && bound() == nullptr) {
+            walkBits(list, bass, *bits);
             return;
         }
         // Spans are measured from the bass: the full-span check below would drop every placement whose
@@ -269,6 +286,122 @@ public:
                 return keep(m_scratch);
             },
             &collect);
+    }
+
+    // Placements over a bass may walk bits instead of the placer when the walk goes uncounted
+    // (`cutOffs`), every class of the set lies in 0-11 and the grid bases share one class: then
+    // distinct classes never meet on a note, and the bits give the placer's placements in its order.
+    void allowBitWalk(bool cutOffs) {
+        m_bitWalk = cutOffs && !m_bases.empty() &&
+                    std::all_of(m_set.begin(), m_set.end(), [](int pc) { return pc >= 0 && pc < 12; }) &&
+                    std::all_of(m_bases.begin(), m_bases.end(), [&](std::int64_t base) {
+                        return pitchClassOfSemitones(base) == pitchClassOfSemitones(m_bases.front());
+                    });
+    }
+    bool bitWalk() const { return m_bitWalk; }
+
+    // The window placeAboveBass uses above `bass`, as bits (`fits` is false when it is too wide).
+    void bitsAbove(std::int64_t bass, BitsAbove& bits) const {
+        std::int64_t const low = std::max(bass + 1, m_floor);
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        bits.fits = high - low < 64;
+        if (!bits.fits) return;
+        bits.low = low;
+        for (std::uint64_t& notes : bits.notes) notes = 0;
+        for (std::int64_t base : m_bases) {
+            for (int pc : m_set) {
+                std::int64_t const note = base + pc;
+                if (note >= low && note <= high) bits.notes[pc] |= std::uint64_t{1} << (note - low);
+            }
+        }
+        std::int64_t const shift = bass + m_options.minSpan - low;
+        bits.reaching = shift <= 0 ? ~std::uint64_t{0} : shift >= 64 ? 0 : ~std::uint64_t{0} << shift;
+    }
+
+    // The placer's walk over a note below (positions in list order, each note ascending, equal
+    // classes on rising notes, every placement reaching the least span) on bits: a position's
+    // options are a mask, so a node costs a few operations. Like the placer it charges only the
+    // setup, and it cuts off only branches that complete nothing.
+    void walkBits(std::vector<int> const& list, std::int64_t bass, BitsAbove const& bits) {
+        std::size_t const count = list.size();
+        if (!detail::PitchClassPlacer::chargeSetup(count, m_bases.size(), m_budget)) return;
+        std::uint64_t free[kBitPositions];  // per position: its notes, short of those its later repeats need
+        int previous[kBitPositions];        // ... an earlier position of its class (or -1)
+        bool reachLater[kBitPositions];     // ... a later position can reach the least span
+        std::uint8_t later[12] = {};
+        for (int pc : list) ++later[pc];
+        int latest[12];
+        unsigned seen = 0;
+        for (std::size_t p = 0; p < count; ++p) {
+            int const pc = list[p];
+            std::uint64_t notes = bits.notes[pc];
+            if (notes == 0) return;  // a class without a note: nothing fits
+            --later[pc];
+            for (unsigned r = later[pc]; r > 0 && notes != 0; --r) {
+                notes &= ~(std::uint64_t{1} << (63 - std::countl_zero(notes)));
+            }
+            free[p] = notes;
+            previous[p] = (seen >> pc) & 1u ? latest[pc] : -1;
+            latest[pc] = static_cast<int>(p);
+            seen |= 1u << pc;
+        }
+        std::uint64_t laterNotes = 0;
+        for (std::size_t p = count; p-- > 0;) {
+            reachLater[p] = (laterNotes & bits.reaching) != 0;
+            laterNotes |= free[p];
+        }
+        std::uint64_t options[kBitPositions];  // per position: the options not tried yet
+        std::uint64_t taken[kBitPositions];    // ... the notes chosen before it
+        std::uint64_t chosen[kBitPositions];   // ... its own note
+        auto const open = [&](std::size_t p, std::uint64_t before) {
+            std::uint64_t notes = free[p];
+            if (previous[p] >= 0) notes &= ~((chosen[previous[p]] << 1) - 1);
+            if (!reachLater[p] && (before & bits.reaching) == 0) notes &= bits.reaching;
+            return notes;
+        };
+        std::size_t const last = count - 1;
+        std::size_t p = 0;
+        taken[0] = 0;
+        options[0] = open(0, 0);
+        while (true) {
+            if (p == last) {
+                for (std::uint64_t notes = options[p]; notes != 0; notes &= notes - 1) {
+                    if (!putBits(bass, taken[p] | (notes & (~notes + 1)), count, bits.low)) return;
+                }
+                if (p == 0) return;
+                --p;
+                continue;
+            }
+            std::uint64_t const notes = options[p];
+            if (notes == 0) {
+                if (p == 0) return;
+                --p;
+                continue;
+            }
+            std::uint64_t const note = notes & (~notes + 1);
+            options[p] = notes & (notes - 1);
+            chosen[p] = note;
+            taken[p + 1] = taken[p] | note;
+            ++p;
+            options[p] = open(p, taken[p]);
+        }
+    }
+
+    // Keeps the bass plus `count` notes given as bits over `low`, as placeAboveBass keeps what the
+    // placer finds; false: stop.
+    bool putBits(std::int64_t bass, std::uint64_t notes, std::size_t count, std::int64_t low) {
+        if (!m_streaming && m_count < m_storeLimit) {
+            ++m_count;
+            int* out = m_kept.room(count + 1);
+            *out++ = static_cast<int>(bass);
+            for (; notes != 0; notes &= notes - 1) *out++ = static_cast<int>(low + std::countr_zero(notes));
+            m_kept.close(count + 1);
+            return !(m_probe && m_count > 0);
+        }
+        m_scratch.clear();
+        m_scratch.push_back(static_cast<int>(bass));
+        for (; notes != 0; notes &= notes - 1) m_scratch.push_back(static_cast<int>(low + std::countr_zero(notes)));
+        return keep(m_scratch);
     }
 
     // The pitch classes (bit per class 0-11) with a note in the window placeAboveBass uses.
@@ -396,6 +529,9 @@ private:
         return !(m_probe && m_count > 0);
     }
 
+    // Positions a bit walk holds (more never fit a window narrower than 64 notes).
+    static constexpr std::size_t kBitPositions = 64;
+
     std::vector<int> const& m_set;
     VoicerPortOptions const& m_options;
     std::int64_t m_floor;
@@ -407,6 +543,7 @@ private:
     bool m_abandoned = false;
     std::size_t m_count = 0;
     bool m_streaming = false;
+    bool m_bitWalk = false;
     std::vector<std::int64_t>& m_bases;
     std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
@@ -523,6 +660,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
         }
         cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
         threadScratch().placer.allowCutOffs(cutOffs);
+        run.allowBitWalk(cutOffs);
     }
     MultisetWalker walker(set, run.room(), run.budget(), buffers);
 
@@ -547,6 +685,12 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             std::vector<std::uint16_t>& reachable = buffers.reachable;
             reachable.clear();
             for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
+            // One bass per grid octave at most: the bits of every window fit here.
+            BitsAbove bits[kBitBasses];
+            bool const bitWalk = run.bitWalk() && basses.size() <= kBitBasses;
+            if (bitWalk) {
+                for (std::size_t b = 0; b < basses.size(); ++b) run.bitsAbove(basses[b], bits[b]);
+            }
             // Many lists (doublings) repay counting each bass's room once: placements sure to find
             // nothing are then skipped. An uncounted walk without a bound spends nothing past the
             // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
@@ -600,7 +744,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                             continue;
                         }
                     }
-                    run.placeAboveBass(list, basses[b]);
+                    run.placeAboveBass(list, basses[b], bitWalk && bits[b].fits ? &bits[b] : nullptr);
                 }
                 return !run.stopped();
             };
@@ -637,6 +781,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
         EnumerationBuffers fresh;
         Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
         threadScratch().placer.allowCutOffs(cutOffs);
+        again.allowBitWalk(cutOffs);
         MultisetWalker againWalker(set, again.room(), again.budget(), fresh);
         enumerateInto(again, againWalker, fresh);
         std::size_t const count = again.count();
