@@ -34,11 +34,12 @@ struct RoomAbove {
 
 // The window above one fixed bass as bits over its low end, when it is narrower than 64 notes:
 // per pitch class 0-11 its notes there, and the notes that reach the least span above the bass.
+// Left unset until made (an enumeration keeps one per bass on the stack).
 struct BitsAbove {
-    bool fits = false;
-    std::int64_t low = 0;
-    std::uint64_t reaching = 0;
-    std::uint64_t notes[12] = {};
+    bool fits;
+    std::int64_t low;
+    std::uint64_t reaching;
+    std::uint64_t notes[12];
 };
 
 // Basses whose windows an enumeration keeps as bits (the clipped grid has 13 octaves).
@@ -300,19 +301,22 @@ public:
     }
     bool bitWalk() const { return m_bitWalk; }
 
-    // The window placeAboveBass uses above `bass`, as bits (`fits` is false when it is too wide).
+    // The window placeAboveBass uses above `bass`, as bits (`fits` is false when it is too wide);
+    // only the classes of the set are filled.
     void bitsAbove(std::int64_t bass, BitsAbove& bits) const {
         std::int64_t const low = std::max(bass + 1, m_floor);
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
         bits.fits = high - low < 64;
         if (!bits.fits) return;
         bits.low = low;
-        for (std::uint64_t& notes : bits.notes) notes = 0;
-        for (std::int64_t base : m_bases) {
-            for (int pc : m_set) {
-                std::int64_t const note = base + pc;
-                if (note >= low && note <= high) bits.notes[pc] |= std::uint64_t{1} << (note - low);
-            }
+        // The grid bases rise an octave at a time (gridBases): a class's notes are every twelfth.
+        for (int pc : m_set) {
+            std::int64_t note = m_bases.front() + pc;
+            if (note < low) note += (low - note + 11) / 12 * 12;
+            std::int64_t const top = std::min(high, m_bases.back() + pc);
+            std::uint64_t notes = 0;
+            for (; note <= top; note += 12) notes |= std::uint64_t{1} << (note - low);
+            bits.notes[pc] = notes;
         }
         std::int64_t const shift = bass + m_options.minSpan - low;
         bits.reaching = shift <= 0 ? ~std::uint64_t{0} : shift >= 64 ? 0 : ~std::uint64_t{0} << shift;
@@ -685,12 +689,10 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             std::vector<std::uint16_t>& reachable = buffers.reachable;
             reachable.clear();
             for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
-            // One bass per grid octave at most: the bits of every window fit here.
+            // One bass per grid octave at most: the bits of every window fit here (made on first use).
             BitsAbove bits[kBitBasses];
+            bool made[kBitBasses] = {};
             bool const bitWalk = run.bitWalk() && basses.size() <= kBitBasses;
-            if (bitWalk) {
-                for (std::size_t b = 0; b < basses.size(); ++b) run.bitsAbove(basses[b], bits[b]);
-            }
             // Many lists (doublings) repay counting each bass's room once: placements sure to find
             // nothing are then skipped. An uncounted walk without a bound spends nothing past the
             // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
@@ -744,7 +746,13 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                             continue;
                         }
                     }
-                    run.placeAboveBass(list, basses[b], bitWalk && bits[b].fits ? &bits[b] : nullptr);
+                    BitsAbove const* walked = nullptr;
+                    if (bitWalk) {
+                        if (!made[b]) run.bitsAbove(basses[b], bits[b]);
+                        made[b] = true;
+                        if (bits[b].fits) walked = &bits[b];
+                    }
+                    run.placeAboveBass(list, basses[b], walked);
                 }
                 return !run.stopped();
             };
