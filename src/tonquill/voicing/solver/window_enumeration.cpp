@@ -364,18 +364,17 @@ public:
             return notes;
         };
         std::size_t const last = count - 1;
+        // The last position's options each complete a placement.
+        if (last == 0) {
+            for (std::uint64_t notes = open(0, 0); notes != 0; notes &= notes - 1) {
+                if (!putBits(bass, notes & (~notes + 1), count, bits.low)) return;
+            }
+            return;
+        }
         std::size_t p = 0;
         taken[0] = 0;
         options[0] = open(0, 0);
         while (true) {
-            if (p == last) {
-                for (std::uint64_t notes = options[p]; notes != 0; notes &= notes - 1) {
-                    if (!putBits(bass, taken[p] | (notes & (~notes + 1)), count, bits.low)) return;
-                }
-                if (p == 0) return;
-                --p;
-                continue;
-            }
             std::uint64_t const notes = options[p];
             if (notes == 0) {
                 if (p == 0) return;
@@ -385,16 +384,23 @@ public:
             std::uint64_t const note = notes & (~notes + 1);
             options[p] = notes & (notes - 1);
             chosen[p] = note;
-            taken[p + 1] = taken[p] | note;
+            std::uint64_t const now = taken[p] | note;
+            if (p + 1 == last) {
+                for (std::uint64_t leaves = open(last, now); leaves != 0; leaves &= leaves - 1) {
+                    if (!putBits(bass, now | (leaves & (~leaves + 1)), count, bits.low)) return;
+                }
+                continue;
+            }
+            taken[p + 1] = now;
             ++p;
-            options[p] = open(p, taken[p]);
+            options[p] = open(p, now);
         }
     }
 
     // Keeps the bass plus `count` notes given as bits over `low`, as placeAboveBass keeps what the
     // placer finds; false: stop.
     bool putBits(std::int64_t bass, std::uint64_t notes, std::size_t count, std::int64_t low) {
-        if (!m_streaming && m_count < m_storeLimit) {
+        if (!m_streaming && m_count < m_storeLimit) [[likely]] {
             ++m_count;
             int* out = m_kept.room(count + 1);
             *out++ = static_cast<int>(bass);
@@ -402,6 +408,11 @@ public:
             m_kept.close(count + 1);
             return !(m_probe && m_count > 0);
         }
+        return passBits(bass, notes, low);
+    }
+
+    // Past the list's room: the voicing goes through keep() (kept out of the walk's loop).
+    [[gnu::noinline]] bool passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low) {
         m_scratch.clear();
         m_scratch.push_back(static_cast<int>(bass));
         for (; notes != 0; notes &= notes - 1) m_scratch.push_back(static_cast<int>(low + std::countr_zero(notes)));
