@@ -349,9 +349,11 @@ public:
             latest[pc] = static_cast<int>(p);
             seen |= 1u << pc;
         }
+        std::uint64_t const reaching = bits.reaching;
+        std::int64_t const low = bits.low;
         std::uint64_t laterNotes = 0;
         for (std::size_t p = count; p-- > 0;) {
-            reachLater[p] = (laterNotes & bits.reaching) != 0;
+            reachLater[p] = (laterNotes & reaching) != 0;
             laterNotes |= free[p];
         }
         std::uint64_t options[kBitPositions];  // per position: the options not tried yet
@@ -360,14 +362,14 @@ public:
         auto const open = [&](std::size_t p, std::uint64_t before) {
             std::uint64_t notes = free[p];
             if (previous[p] >= 0) notes &= ~((chosen[previous[p]] << 1) - 1);
-            if (!reachLater[p] && (before & bits.reaching) == 0) notes &= bits.reaching;
+            if (!reachLater[p] && (before & reaching) == 0) notes &= reaching;
             return notes;
         };
         std::size_t const last = count - 1;
         // The last position's options each complete a placement.
         if (last == 0) {
             for (std::uint64_t notes = open(0, 0); notes != 0; notes &= notes - 1) {
-                if (!putBits(bass, notes & (~notes + 1), count, bits.low)) return;
+                if (!putBits(bass, notes & (~notes + 1), count, low)) return;
             }
             return;
         }
@@ -387,7 +389,7 @@ public:
             std::uint64_t const now = taken[p] | note;
             if (p + 1 == last) {
                 for (std::uint64_t leaves = open(last, now); leaves != 0; leaves &= leaves - 1) {
-                    if (!putBits(bass, now | (leaves & (~leaves + 1)), count, bits.low)) return;
+                    if (!putBits(bass, now | (leaves & (~leaves + 1)), count, low)) return;
                 }
                 continue;
             }
