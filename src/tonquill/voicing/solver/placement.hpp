@@ -121,8 +121,9 @@ public:
         if (m_storage.size() > notes) std::vector<int>().swap(m_storage);
         if (m_ends.capacity() > voicings) std::vector<std::size_t>().swap(m_ends);
     }
+    // Room for at least `notes` notes and `voicings` voicings (never less than it has).
     void reserve(std::size_t notes, std::size_t voicings) {
-        m_storage.resize(notes);
+        if (m_storage.size() < notes) m_storage.resize(notes);
         m_ends.reserve(voicings);
     }
 

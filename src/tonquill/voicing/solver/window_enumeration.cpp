@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +53,8 @@ struct EnumerationBuffers {
     // Voicings kept so far, end to end, so that a run abandoned past its store limit has allocated
     // nothing per voicing; capacity is kept between calls.
     detail::FlatVoicings kept;
+    // Voicings kept whole, by the runs that keep them so (capacity is kept between calls).
+    std::vector<CandidateVoicing> voicings;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
     std::vector<std::int64_t> room;
@@ -184,7 +188,7 @@ struct EnumerationScratch {
 
 EnumerationScratch& threadScratch() {
     // Reserved once, when the thread first enumerates, so the buffers do not move later among
-    // the voicings of long lists.
+    // the voicings of long lists (the end-to-end voicings only when a run first keeps them so).
     thread_local EnumerationScratch scratch = [] {
         EnumerationScratch made;
         // One entry per grid octave or per pitch class of the set (and one more): the clipped grid
@@ -200,11 +204,41 @@ EnumerationScratch& threadScratch() {
         for (auto* notes : {&made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
-        made.buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
         return made;
     }();
     return scratch;
 }
+
+// The notes of a voicing given as bits over a base note, rising: a vector made from this range
+// writes each note straight from the bits and holds exactly as many as it was given.
+class BitNotes {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = int;
+    BitNotes(std::uint64_t bits, int base, difference_type index) : m_bits(bits), m_base(base), m_index(index) {}
+    // Read only within the range, where bits are left (countr_zero would add a test for none).
+    int operator*() const { return m_base + __builtin_ctzll(m_bits); }
+    BitNotes& operator++() {
+        m_bits &= m_bits - 1;
+        ++m_index;
+        return *this;
+    }
+    BitNotes operator++(int) {
+        BitNotes const before = *this;
+        ++*this;
+        return before;
+    }
+    difference_type operator-(BitNotes const& other) const { return m_index - other.m_index; }
+    bool operator==(BitNotes const& other) const { return m_index == other.m_index; }
+
+private:
+    std::uint64_t m_bits;
+    int m_base;
+    difference_type m_index;
+};
 
 class Enumeration {
 public:
@@ -217,11 +251,11 @@ public:
                 EnumerationBuffers& buffers, bool handOver = false)
         : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
           m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
-          m_kept(buffers.kept), m_scratch(buffers.voicing),
+          m_kept(buffers.kept), m_voicings(buffers.voicings), m_scratch(buffers.voicing),
           m_placer(threadScratch().placer) {
         gridBases(options, m_bases);
         m_room.clear();
-        m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
+        forgetKept();
         m_placer.resetPruned();
         m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
@@ -269,12 +303,20 @@ public:
         // The placer measures spans from the bass (the note below) and keeps only those within the
         // options' limits. Those kept in the list it writes there directly, as keep() would (a probe
         // stops at the first, so it takes them one by one).
-        detail::PlacementCollector const collect{&m_kept, &m_count, m_streaming || m_probe ? 0 : m_storeLimit};
+        detail::PlacementCollector const collect{&m_kept, &m_count,
+                                                 m_streaming || m_probe || m_direct ? 0 : m_storeLimit};
         m_placer.place(
             list, m_bases, window, m_budget,
             [&](std::vector<int> const& upper) {
                 if (!m_streaming && m_count < m_storeLimit) {
                     ++m_count;
+                    if (m_direct) {
+                        CandidateVoicing& voicing = m_voicings.emplace_back();
+                        voicing.reserve(upper.size() + 1);
+                        voicing.push_back(static_cast<int>(bass));
+                        voicing.insert(voicing.end(), upper.begin(), upper.end());
+                        return !(m_probe && m_count > 0);
+                    }
                     int* const out = m_kept.room(upper.size() + 1);
                     out[0] = static_cast<int>(bass);
                     std::copy(upper.begin(), upper.end(), out + 1);
@@ -298,15 +340,21 @@ public:
                     std::all_of(m_bases.begin(), m_bases.end(), [&](std::int64_t base) {
                         return pitchClassOfSemitones(base) == pitchClassOfSemitones(m_bases.front());
                     });
+        // Such a run keeps each voicing as its own vector from the start (the list takes them
+        // over): a voicing is written once, not kept end to end and copied out again.
+        m_direct = m_bitWalk;
     }
     bool bitWalk() const { return m_bitWalk; }
+    // Whether voicings are kept whole (else end to end in the flat buffer).
+    bool keepsWhole() const { return m_direct; }
 
     // The window placeAboveBass uses above `bass`, as bits (`fits` is false when it is too wide);
     // only the classes of the set are filled.
     void bitsAbove(std::int64_t bass, BitsAbove& bits) const {
         std::int64_t const low = std::max(bass + 1, m_floor);
         std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
-        bits.fits = high - low < 64;
+        // The bass goes below the notes as bit 0 of a kept voicing: the window starts just above it.
+        bits.fits = low == bass + 1 && high - low < 63;
         if (!bits.fits) return;
         bits.low = low;
         // The grid bases rise an octave at a time (gridBases): a class's notes are every twelfth.
@@ -404,10 +452,11 @@ public:
     bool putBits(std::int64_t bass, std::uint64_t notes, std::size_t count, std::int64_t low) {
         if (!m_streaming && m_count < m_storeLimit) [[likely]] {
             ++m_count;
-            int* out = m_kept.room(count + 1);
-            *out++ = static_cast<int>(bass);
-            for (; notes != 0; notes &= notes - 1) *out++ = static_cast<int>(low + std::countr_zero(notes));
-            m_kept.close(count + 1);
+            // Bit walks keep voicings whole (see allowBitWalk); the bass lies just below the
+            // window (see bitsAbove), one bit lower.
+            auto const notesAndBass = static_cast<std::ptrdiff_t>(count + 1);
+            m_voicings.emplace_back(BitNotes(notes << 1 | 1, static_cast<int>(bass), 0),
+                                    BitNotes(0, static_cast<int>(bass), notesAndBass));
             return !(m_probe && m_count > 0);
         }
         return passBits(bass, notes, low);
@@ -501,8 +550,13 @@ public:
     SharedCandidateList takeList() {
         std::vector<CandidateVoicing> list;
         if (stored()) {
-            list.reserve(m_kept.count());
-            m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
+            if (m_direct) {
+                list.reserve(m_voicings.size());
+                for (CandidateVoicing& voicing : m_voicings) list.push_back(std::move(voicing));
+            } else {
+                list.reserve(m_kept.count());
+                m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
+            }
         }
         forgetKept();
         return std::make_shared<std::vector<CandidateVoicing> const>(std::move(list));
@@ -514,7 +568,11 @@ public:
 
 private:
     // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
-    void forgetKept() { m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity); }
+    void forgetKept() {
+        m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
+        m_voicings.clear();
+        if (m_voicings.capacity() > kRetainedResultCapacity) std::vector<CandidateVoicing>().swap(m_voicings);
+    }
 
     detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
 
@@ -524,7 +582,11 @@ private:
         ++m_count;
         if (!m_streaming) {
             if (m_count <= m_storeLimit) {
-                m_kept.append(voicing);
+                if (m_direct) {
+                    m_voicings.push_back(voicing);
+                } else {
+                    m_kept.append(voicing);
+                }
                 return !(m_probe && m_count > 0);
             }
             if (m_handOver) {
@@ -539,6 +601,7 @@ private:
                     earlier.assign(first, last);
                     m_sink->accept(earlier);
                 });
+                for (CandidateVoicing const& kept : m_voicings) m_sink->accept(kept);
             }
             forgetKept();
         }
@@ -561,11 +624,13 @@ private:
     std::size_t m_count = 0;
     bool m_streaming = false;
     bool m_bitWalk = false;
+    bool m_direct = false;  // voicings are kept in m_voicings, not m_kept
     std::vector<std::int64_t>& m_bases;
     std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
     detail::PlacementBudget m_budget;
     detail::FlatVoicings& m_kept;
+    std::vector<CandidateVoicing>& m_voicings;  // the voicings kept whole (m_direct)
     std::vector<int>& m_scratch;
     detail::PitchClassPlacer& m_placer;
 };
@@ -678,6 +743,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
         cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
         threadScratch().placer.allowCutOffs(cutOffs);
         run.allowBitWalk(cutOffs);
+        if (!run.keepsWhole()) buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
     }
     MultisetWalker walker(set, run.room(), run.budget(), buffers);
 
