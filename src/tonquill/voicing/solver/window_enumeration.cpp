@@ -380,29 +380,29 @@ public:
         std::uint64_t free[kBitPositions];  // per position: its notes, short of those its later repeats need
         int previous[kBitPositions];        // ... an earlier position of its class (or -1)
         bool reachLater[kBitPositions];     // ... a later position can reach the least span
+        std::uint64_t const reaching = bits.reaching;
+        std::int64_t const low = bits.low;
+        // From the back: each position's repeats still to come are counted as it is reached.
         std::uint8_t later[12] = {};
-        for (int pc : list) ++later[pc];
+        std::uint64_t laterNotes = 0;
+        for (std::size_t p = count; p-- > 0;) {
+            int const pc = list[p];
+            std::uint64_t notes = bits.notes[pc];
+            if (notes == 0) return;  // a class without a note: nothing fits
+            for (unsigned r = later[pc]++; r > 0 && notes != 0; --r) {
+                notes &= ~(std::uint64_t{1} << (63 - std::countl_zero(notes)));
+            }
+            free[p] = notes;
+            reachLater[p] = (laterNotes & reaching) != 0;
+            laterNotes |= notes;
+        }
         int latest[12];
         unsigned seen = 0;
         for (std::size_t p = 0; p < count; ++p) {
             int const pc = list[p];
-            std::uint64_t notes = bits.notes[pc];
-            if (notes == 0) return;  // a class without a note: nothing fits
-            --later[pc];
-            for (unsigned r = later[pc]; r > 0 && notes != 0; --r) {
-                notes &= ~(std::uint64_t{1} << (63 - std::countl_zero(notes)));
-            }
-            free[p] = notes;
             previous[p] = (seen >> pc) & 1u ? latest[pc] : -1;
             latest[pc] = static_cast<int>(p);
             seen |= 1u << pc;
-        }
-        std::uint64_t const reaching = bits.reaching;
-        std::int64_t const low = bits.low;
-        std::uint64_t laterNotes = 0;
-        for (std::size_t p = count; p-- > 0;) {
-            reachLater[p] = (laterNotes & reaching) != 0;
-            laterNotes |= free[p];
         }
         std::uint64_t options[kBitPositions];  // per position: the options not tried yet
         std::uint64_t taken[kBitPositions];    // ... the notes chosen before it
