@@ -53,7 +53,8 @@ struct EnumerationBuffers {
     // Voicings kept so far, end to end, so that a run abandoned past its store limit has allocated
     // nothing per voicing; capacity is kept between calls.
     detail::FlatVoicings kept;
-    // Voicings kept whole, by the runs that keep them so (capacity is kept between calls).
+    // Voicings kept whole instead, by the runs that walk bits (see allowBitWalk): each is written
+    // once, at the price of its allocation should the run be abandoned; capacity is kept too.
     std::vector<CandidateVoicing> voicings;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
