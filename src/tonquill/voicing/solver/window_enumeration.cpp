@@ -553,7 +553,8 @@ public:
         if (stored()) {
             if (m_direct) {
                 list.reserve(m_voicings.size());
-                for (CandidateVoicing& voicing : m_voicings) list.push_back(std::move(voicing));
+                list.insert(list.end(), std::make_move_iterator(m_voicings.begin()),
+                            std::make_move_iterator(m_voicings.end()));
             } else {
                 list.reserve(m_kept.count());
                 m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
