@@ -495,11 +495,13 @@ public:
             int const pc = m_set[i];
             if (pc < 0 || pc >= 12) continue;
             std::uint8_t notes = 0;
-            for (std::int64_t base : m_bases) {
-                std::int64_t const note = base + pc;
-                if (note < low || note > high) continue;
-                ++notes;
-                room.highest[pc] = note;  // bases ascend
+            // The grid bases rise an octave at a time (gridBases): the class's notes are every twelfth.
+            std::int64_t first = m_bases.empty() ? 0 : m_bases.front() + pc;
+            if (first < low) first += (low - first + 11) / 12 * 12;
+            std::int64_t const top = m_bases.empty() ? first - 1 : std::min(high, m_bases.back() + pc);
+            if (first <= top) {
+                notes = static_cast<std::uint8_t>((top - first) / 12 + 1);
+                room.highest[pc] = first + 12 * (notes - 1);
             }
             room.notes[pc] = notes;
             most[i] = std::max(most[i], notes);
