@@ -262,9 +262,12 @@ public:
         m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
             std::int64_t count = 0;
-            for (std::int64_t base : m_bases) {
-                std::int64_t const note = base + pc;
-                if (note >= floor && note <= ceiling) ++count;
+            if (!m_bases.empty()) {
+                // The grid bases rise an octave at a time (gridBases): the class's notes are every twelfth.
+                std::int64_t first = m_bases.front() + pc;
+                if (first < floor) first += (floor - first + 11) / 12 * 12;
+                std::int64_t const top = std::min(ceiling, m_bases.back() + pc);
+                if (first <= top) count = (top - first) / 12 + 1;
             }
             m_room.push_back(count);
             m_availableNotes += count;
