@@ -104,15 +104,16 @@ public:
     // Replaces and promotes an existing entry, or inserts at the front and evicts from the back.
     // The key is taken by value: a caller done with its key moves it in, saving a copy.
     void put(Key key, Value value) {
-        auto found = m_index.find(key);
-        if (found != m_index.end()) {
+        // One lookup: an existing entry leaves key and value where they are.
+        auto const inserted = m_index.try_emplace(std::move(key), std::move(value), m_order.end());
+        if (!inserted.second) {
+            auto const found = inserted.first;
             m_weight -= Weigh{}(found->second.first);
             found->second.first = std::move(value);
             m_weight += Weigh{}(found->second.first);
             m_order.splice(m_order.begin(), m_order, found->second.second);
         } else {
             // The index owns the key; the order list points at it, as a node's key never moves.
-            auto const inserted = m_index.emplace(std::move(key), std::make_pair(std::move(value), m_order.end()));
             try {
                 m_order.push_front(&inserted.first->first);
             } catch (...) {

@@ -300,18 +300,6 @@ bool PitchClassPlacer::hopeless(std::size_t position, std::int64_t low, std::int
     return best + 1e-9 * (registerSize + std::fabs(rest)) < threshold;
 }
 
-bool PitchClassPlacer::chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget) {
-    if (pitchClasses == 0 || budget.exhausted) return false;
-    std::uint64_t const setup = static_cast<std::uint64_t>(pitchClasses) * (bases + 1);
-    if (budget.stepsLeft < setup) {
-        budget.stepsLeft = 0;
-        budget.exhausted = true;
-        return false;
-    }
-    budget.stepsLeft -= setup;
-    return true;
-}
-
 void PitchClassPlacer::place(std::vector<int> const& pitchClasses, std::vector<std::int64_t> const& bases,
                              PlacementWindow const& window, PlacementBudget& budget, PlacementSink const& emit,
                              PlacementCollector const* collect) {

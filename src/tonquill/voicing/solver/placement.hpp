@@ -121,8 +121,9 @@ public:
         if (m_storage.size() > notes) std::vector<int>().swap(m_storage);
         if (m_ends.capacity() > voicings) std::vector<std::size_t>().swap(m_ends);
     }
+    // Room for at least `notes` notes and `voicings` voicings (never less than it has).
     void reserve(std::size_t notes, std::size_t voicings) {
-        m_storage.resize(notes);
+        if (m_storage.size() < notes) m_storage.resize(notes);
         m_ends.reserve(voicings);
     }
 
@@ -156,7 +157,17 @@ public:
                PlacementCollector const* collect = nullptr);
     // What place() costs the budget before it looks at the window (false: nothing to walk, or the
     // budget ran out): a caller that knows a placement finds nothing skips it at this cost.
-    static bool chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget);
+    static bool chargeSetup(std::size_t pitchClasses, std::size_t bases, PlacementBudget& budget) {
+        if (pitchClasses == 0 || budget.exhausted) return false;
+        std::uint64_t const setup = static_cast<std::uint64_t>(pitchClasses) * (bases + 1);
+        if (budget.stepsLeft < setup) {
+            budget.stepsLeft = 0;
+            budget.exhausted = true;
+            return false;
+        }
+        budget.stepsLeft -= setup;
+        return true;
+    }
     // Whether the bound cut off any branch since the placer was made or last reset.
     bool pruned() const { return m_pruned; }
     void resetPruned() { m_pruned = false; }

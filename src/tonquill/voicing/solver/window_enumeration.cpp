@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -32,12 +34,28 @@ struct RoomAbove {
     std::int64_t highest[12];  // ... and the highest of them (when it has any)
 };
 
+// The window above one fixed bass as bits over its low end, when it is narrower than 64 notes:
+// per pitch class 0-11 its notes there, and the notes that reach the least span above the bass.
+// Left unset until made (an enumeration keeps one per bass on the stack).
+struct BitsAbove {
+    bool fits;
+    std::int64_t low;
+    std::uint64_t reaching;
+    std::uint64_t notes[12];
+};
+
+// Basses whose windows an enumeration keeps as bits (the clipped grid has 13 octaves).
+constexpr std::size_t kBitBasses = 16;
+
 // Work buffers of one enumeration; the thread's ordinary enumerations reuse one set, so that
 // enumerating allocates little more than the voicings it keeps.
 struct EnumerationBuffers {
     // Voicings kept so far, end to end, so that a run abandoned past its store limit has allocated
     // nothing per voicing; capacity is kept between calls.
     detail::FlatVoicings kept;
+    // Voicings kept whole instead, by the runs that walk bits (see allowBitWalk): each is written
+    // once, at the price of its allocation should the run be abandoned; capacity is kept too.
+    std::vector<CandidateVoicing> voicings;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
     std::vector<std::int64_t> room;
@@ -112,27 +130,42 @@ public:
     void walk(std::vector<int> const& prefix, std::size_t size, Visit&& visit) {
         m_current.assign(prefix.begin(), prefix.end());
         m_taken.assign(m_set.size(), 0);
-        step(0, prefix.size() + size, visit);
+        // m_current keeps its capacity (reserved for the notes of any list), so the multiset is
+        // written in place and only its size changes per node.
+        m_current.resize(prefix.size() + size);
+        Walk const walk{m_set.data(), m_set.size(), m_spare.data(), m_spareFrom.data(), m_taken.data(),
+                        m_current.data() + prefix.size(), size};
+        step(walk, 0, 0, visit);
     }
 
 private:
+    // The fixed inputs of one walk, read through plain pointers at every node.
+    struct Walk {
+        int const* set;
+        std::size_t classes;
+        std::int64_t const* spare;
+        std::int64_t const* spareFrom;
+        std::int64_t* taken;
+        int* chosen;  // the multiset's place in m_current
+        std::size_t size;
+    };
+
     template <typename Visit>
-    bool step(std::size_t from, std::size_t size, Visit& visit) {
+    bool step(Walk const& walk, std::size_t from, std::size_t depth, Visit& visit) {
         if (m_budget.stepsLeft == 0) {
             m_budget.exhausted = true;
             return false;
         }
         --m_budget.stepsLeft;
-        if (m_current.size() == size) return visit(m_current);
-        auto const need = static_cast<std::int64_t>(size - m_current.size());
-        for (std::size_t i = from; i < m_set.size(); ++i) {
-            if (m_spare[i] - m_taken[i] + m_spareFrom[i + 1] < need) break;
-            if (m_taken[i] >= m_spare[i]) continue;
-            ++m_taken[i];
-            m_current.push_back(m_set[i]);
-            bool const more = step(i, size, visit);
-            m_current.pop_back();
-            --m_taken[i];
+        if (depth == walk.size) return visit(static_cast<std::vector<int> const&>(m_current));
+        auto const need = static_cast<std::int64_t>(walk.size - depth);
+        for (std::size_t i = from; i < walk.classes; ++i) {
+            if (walk.spare[i] - walk.taken[i] + walk.spareFrom[i + 1] < need) break;
+            if (walk.taken[i] >= walk.spare[i]) continue;
+            ++walk.taken[i];
+            walk.chosen[depth] = walk.set[i];
+            bool const more = step(walk, i, depth + 1, visit);
+            --walk.taken[i];
             if (!more) return false;
         }
         return true;
@@ -156,7 +189,7 @@ struct EnumerationScratch {
 
 EnumerationScratch& threadScratch() {
     // Reserved once, when the thread first enumerates, so the buffers do not move later among
-    // the voicings of long lists.
+    // the voicings of long lists (the end-to-end voicings only when a run first keeps them so).
     thread_local EnumerationScratch scratch = [] {
         EnumerationScratch made;
         // One entry per grid octave or per pitch class of the set (and one more): the clipped grid
@@ -172,11 +205,41 @@ EnumerationScratch& threadScratch() {
         for (auto* notes : {&made.set, &made.buffers.voicing, &made.buffers.upper, &made.buffers.current}) {
             notes->reserve(kNotes);
         }
-        made.buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
         return made;
     }();
     return scratch;
 }
+
+// The notes of a voicing given as bits over a base note, rising: a vector made from this range
+// writes each note straight from the bits and holds exactly as many as it was given.
+class BitNotes {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = int;
+    BitNotes(std::uint64_t bits, int base, difference_type index) : m_bits(bits), m_base(base), m_index(index) {}
+    // Read only within the range, where bits are left (countr_zero would add a test for none).
+    int operator*() const { return m_base + __builtin_ctzll(m_bits); }
+    BitNotes& operator++() {
+        m_bits &= m_bits - 1;
+        ++m_index;
+        return *this;
+    }
+    BitNotes operator++(int) {
+        BitNotes const before = *this;
+        ++*this;
+        return before;
+    }
+    difference_type operator-(BitNotes const& other) const { return m_index - other.m_index; }
+    bool operator==(BitNotes const& other) const { return m_index == other.m_index; }
+
+private:
+    std::uint64_t m_bits;
+    int m_base;
+    difference_type m_index;
+};
 
 class Enumeration {
 public:
@@ -189,19 +252,22 @@ public:
                 EnumerationBuffers& buffers, bool handOver = false)
         : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
           m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
-          m_kept(buffers.kept), m_scratch(buffers.voicing),
+          m_kept(buffers.kept), m_voicings(buffers.voicings), m_scratch(buffers.voicing),
           m_placer(threadScratch().placer) {
         gridBases(options, m_bases);
         m_room.clear();
-        m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
+        forgetKept();
         m_placer.resetPruned();
         m_placer.allowCutOffs(false);
         m_budget.stepsLeft = t_stepLimit;
         for (int pc : m_set) {
             std::int64_t count = 0;
-            for (std::int64_t base : m_bases) {
-                std::int64_t const note = base + pc;
-                if (note >= floor && note <= ceiling) ++count;
+            if (!m_bases.empty()) {
+                // The grid bases rise an octave at a time (gridBases): the class's notes are every twelfth.
+                std::int64_t first = m_bases.front() + pc;
+                if (first < floor) first += (floor - first + 11) / 12 * 12;
+                std::int64_t const top = std::min(ceiling, m_bases.back() + pc);
+                if (first <= top) count = (top - first) / 12 + 1;
             }
             m_room.push_back(count);
             m_availableNotes += count;
@@ -223,9 +289,14 @@ public:
         });
     }
 
-    void placeAboveBass(std::vector<int> const& list, std::int64_t bass) {
+    // With `bits` (see allowBitWalk) and no bound the placement walks the window's bits itself.
+    void placeAboveBass(std::vector<int> const& list, std::int64_t bass, BitsAbove const* bits = nullptr) {
         if (list.empty()) {
             if (m_options.minSpan < 1 && m_options.maxSpan >= 0) keep({static_cast<int>(bass)});
+            return;
+        }
+        if (bits && list.size() <= kBitPositions && bound() == nullptr) {
+            walkBits(list, bass, *bits);
             return;
         }
         // Spans are measured from the bass: the full-span check below would drop every placement whose
@@ -236,12 +307,20 @@ public:
         // The placer measures spans from the bass (the note below) and keeps only those within the
         // options' limits. Those kept in the list it writes there directly, as keep() would (a probe
         // stops at the first, so it takes them one by one).
-        detail::PlacementCollector const collect{&m_kept, &m_count, m_streaming || m_probe ? 0 : m_storeLimit};
+        detail::PlacementCollector const collect{&m_kept, &m_count,
+                                                 m_streaming || m_probe || m_direct ? 0 : m_storeLimit};
         m_placer.place(
             list, m_bases, window, m_budget,
             [&](std::vector<int> const& upper) {
                 if (!m_streaming && m_count < m_storeLimit) {
                     ++m_count;
+                    if (m_direct) {
+                        CandidateVoicing& voicing = m_voicings.emplace_back();
+                        voicing.reserve(upper.size() + 1);
+                        voicing.push_back(static_cast<int>(bass));
+                        voicing.insert(voicing.end(), upper.begin(), upper.end());
+                        return !(m_probe && m_count > 0);
+                    }
                     int* const out = m_kept.room(upper.size() + 1);
                     out[0] = static_cast<int>(bass);
                     std::copy(upper.begin(), upper.end(), out + 1);
@@ -254,6 +333,145 @@ public:
                 return keep(m_scratch);
             },
             &collect);
+    }
+
+    // Placements over a bass may walk bits instead of the placer when the walk goes uncounted
+    // (`cutOffs`), every class of the set lies in 0-11 and the grid bases share one class: then
+    // distinct classes never meet on a note, and the bits give the placer's placements in its order.
+    void allowBitWalk(bool cutOffs) {
+        m_bitWalk = cutOffs && !m_bases.empty() &&
+                    std::all_of(m_set.begin(), m_set.end(), [](int pc) { return pc >= 0 && pc < 12; }) &&
+                    std::all_of(m_bases.begin(), m_bases.end(), [&](std::int64_t base) {
+                        return pitchClassOfSemitones(base) == pitchClassOfSemitones(m_bases.front());
+                    });
+        // Such a run keeps each voicing as its own vector from the start (the list takes them
+        // over): a voicing is written once, not kept end to end and copied out again.
+        m_direct = m_bitWalk;
+    }
+    bool bitWalk() const { return m_bitWalk; }
+    // Whether voicings are kept whole (else end to end in the flat buffer).
+    bool keepsWhole() const { return m_direct; }
+
+    // The window placeAboveBass uses above `bass`, as bits (`fits` is false when it is too wide);
+    // only the classes of the set are filled.
+    void bitsAbove(std::int64_t bass, BitsAbove& bits) const {
+        std::int64_t const low = std::max(bass + 1, m_floor);
+        std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+        // The bass goes below the notes as bit 0 of a kept voicing: the window starts just above it.
+        bits.fits = low == bass + 1 && high - low < 63;
+        if (!bits.fits) return;
+        bits.low = low;
+        // The grid bases rise an octave at a time (gridBases): a class's notes are every twelfth.
+        for (int pc : m_set) {
+            std::int64_t note = m_bases.front() + pc;
+            if (note < low) note += (low - note + 11) / 12 * 12;
+            std::int64_t const top = std::min(high, m_bases.back() + pc);
+            std::uint64_t notes = 0;
+            for (; note <= top; note += 12) notes |= std::uint64_t{1} << (note - low);
+            bits.notes[pc] = notes;
+        }
+        std::int64_t const shift = bass + m_options.minSpan - low;
+        bits.reaching = shift <= 0 ? ~std::uint64_t{0} : shift >= 64 ? 0 : ~std::uint64_t{0} << shift;
+    }
+
+    // The placer's walk over a note below (positions in list order, each note ascending, equal
+    // classes on rising notes, every placement reaching the least span) on bits: a position's
+    // options are a mask, so a node costs a few operations. Like the placer it charges only the
+    // setup, and it cuts off only branches that complete nothing.
+    void walkBits(std::vector<int> const& list, std::int64_t bass, BitsAbove const& bits) {
+        std::size_t const count = list.size();
+        if (!detail::PitchClassPlacer::chargeSetup(count, m_bases.size(), m_budget)) return;
+        std::uint64_t free[kBitPositions];  // per position: its notes, short of those its later repeats need
+        int previous[kBitPositions];        // ... an earlier position of its class (or -1)
+        bool reachLater[kBitPositions];     // ... a later position can reach the least span
+        std::uint64_t const reaching = bits.reaching;
+        std::int64_t const low = bits.low;
+        // From the back: each position's repeats still to come are counted as it is reached.
+        std::uint8_t later[12] = {};
+        std::uint64_t laterNotes = 0;
+        for (std::size_t p = count; p-- > 0;) {
+            int const pc = list[p];
+            std::uint64_t notes = bits.notes[pc];
+            if (notes == 0) return;  // a class without a note: nothing fits
+            for (unsigned r = later[pc]++; r > 0 && notes != 0; --r) {
+                notes &= ~(std::uint64_t{1} << (63 - std::countl_zero(notes)));
+            }
+            free[p] = notes;
+            reachLater[p] = (laterNotes & reaching) != 0;
+            laterNotes |= notes;
+        }
+        int latest[12];
+        unsigned seen = 0;
+        for (std::size_t p = 0; p < count; ++p) {
+            int const pc = list[p];
+            previous[p] = (seen >> pc) & 1u ? latest[pc] : -1;
+            latest[pc] = static_cast<int>(p);
+            seen |= 1u << pc;
+        }
+        std::uint64_t options[kBitPositions];  // per position: the options not tried yet
+        std::uint64_t taken[kBitPositions];    // ... the notes chosen before it
+        std::uint64_t chosen[kBitPositions];   // ... its own note
+        auto const open = [&](std::size_t p, std::uint64_t before) {
+            std::uint64_t notes = free[p];
+            if (previous[p] >= 0) notes &= ~((chosen[previous[p]] << 1) - 1);
+            if (!reachLater[p] && (before & reaching) == 0) notes &= reaching;
+            return notes;
+        };
+        std::size_t const last = count - 1;
+        // The last position's options each complete a placement.
+        if (last == 0) {
+            for (std::uint64_t notes = open(0, 0); notes != 0; notes &= notes - 1) {
+                if (!putBits(bass, notes & (~notes + 1), count, low)) return;
+            }
+            return;
+        }
+        std::size_t p = 0;
+        taken[0] = 0;
+        options[0] = open(0, 0);
+        while (true) {
+            std::uint64_t const notes = options[p];
+            if (notes == 0) {
+                if (p == 0) return;
+                --p;
+                continue;
+            }
+            std::uint64_t const note = notes & (~notes + 1);
+            options[p] = notes & (notes - 1);
+            chosen[p] = note;
+            std::uint64_t const now = taken[p] | note;
+            if (p + 1 == last) {
+                for (std::uint64_t leaves = open(last, now); leaves != 0; leaves &= leaves - 1) {
+                    if (!putBits(bass, now | (leaves & (~leaves + 1)), count, low)) return;
+                }
+                continue;
+            }
+            taken[p + 1] = now;
+            ++p;
+            options[p] = open(p, now);
+        }
+    }
+
+    // Keeps the bass plus `count` notes given as bits over `low`, as placeAboveBass keeps what the
+    // placer finds; false: stop.
+    bool putBits(std::int64_t bass, std::uint64_t notes, std::size_t count, std::int64_t low) {
+        if (!m_streaming && m_count < m_storeLimit) [[likely]] {
+            ++m_count;
+            // Bit walks keep voicings whole (see allowBitWalk); the bass lies just below the
+            // window (see bitsAbove), one bit lower.
+            auto const notesAndBass = static_cast<std::ptrdiff_t>(count + 1);
+            m_voicings.emplace_back(BitNotes(notes << 1 | 1, static_cast<int>(bass), 0),
+                                    BitNotes(0, static_cast<int>(bass), notesAndBass));
+            return !(m_probe && m_count > 0);
+        }
+        return passBits(bass, notes, low);
+    }
+
+    // Past the list's room: the voicing goes through keep() (kept out of the walk's loop).
+    [[gnu::noinline]] bool passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low) {
+        m_scratch.clear();
+        m_scratch.push_back(static_cast<int>(bass));
+        for (; notes != 0; notes &= notes - 1) m_scratch.push_back(static_cast<int>(low + std::countr_zero(notes)));
+        return keep(m_scratch);
     }
 
     // The pitch classes (bit per class 0-11) with a note in the window placeAboveBass uses.
@@ -280,11 +498,13 @@ public:
             int const pc = m_set[i];
             if (pc < 0 || pc >= 12) continue;
             std::uint8_t notes = 0;
-            for (std::int64_t base : m_bases) {
-                std::int64_t const note = base + pc;
-                if (note < low || note > high) continue;
-                ++notes;
-                room.highest[pc] = note;  // bases ascend
+            // The grid bases rise an octave at a time (gridBases): the class's notes are every twelfth.
+            std::int64_t first = m_bases.empty() ? 0 : m_bases.front() + pc;
+            if (first < low) first += (low - first + 11) / 12 * 12;
+            std::int64_t const top = m_bases.empty() ? first - 1 : std::min(high, m_bases.back() + pc);
+            if (first <= top) {
+                notes = static_cast<std::uint8_t>((top - first) / 12 + 1);
+                room.highest[pc] = first + 12 * (notes - 1);
             }
             room.notes[pc] = notes;
             most[i] = std::max(most[i], notes);
@@ -336,8 +556,14 @@ public:
     SharedCandidateList takeList() {
         std::vector<CandidateVoicing> list;
         if (stored()) {
-            list.reserve(m_kept.count());
-            m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
+            if (m_direct) {
+                list.reserve(m_voicings.size());
+                list.insert(list.end(), std::make_move_iterator(m_voicings.begin()),
+                            std::make_move_iterator(m_voicings.end()));
+            } else {
+                list.reserve(m_kept.count());
+                m_kept.forEach([&](int const* first, int const* last) { list.emplace_back(first, last); });
+            }
         }
         forgetKept();
         return std::make_shared<std::vector<CandidateVoicing> const>(std::move(list));
@@ -349,7 +575,11 @@ public:
 
 private:
     // Empties the kept buffers, giving back capacity past what the thread keeps between calls.
-    void forgetKept() { m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity); }
+    void forgetKept() {
+        m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
+        m_voicings.clear();
+        if (m_voicings.capacity() > kRetainedResultCapacity) std::vector<CandidateVoicing>().swap(m_voicings);
+    }
 
     detail::PlacementBound const* bound() const { return m_sink && m_streaming ? m_sink->placementBound() : nullptr; }
 
@@ -359,7 +589,11 @@ private:
         ++m_count;
         if (!m_streaming) {
             if (m_count <= m_storeLimit) {
-                m_kept.append(voicing);
+                if (m_direct) {
+                    m_voicings.push_back(voicing);
+                } else {
+                    m_kept.append(voicing);
+                }
                 return !(m_probe && m_count > 0);
             }
             if (m_handOver) {
@@ -374,12 +608,16 @@ private:
                     earlier.assign(first, last);
                     m_sink->accept(earlier);
                 });
+                for (CandidateVoicing const& kept : m_voicings) m_sink->accept(kept);
             }
             forgetKept();
         }
         if (m_sink) m_sink->accept(voicing);
         return !(m_probe && m_count > 0);
     }
+
+    // Positions a bit walk holds (more never fit a window narrower than 64 notes).
+    static constexpr std::size_t kBitPositions = 64;
 
     std::vector<int> const& m_set;
     VoicerPortOptions const& m_options;
@@ -392,11 +630,14 @@ private:
     bool m_abandoned = false;
     std::size_t m_count = 0;
     bool m_streaming = false;
+    bool m_bitWalk = false;
+    bool m_direct = false;  // voicings are kept in m_voicings, not m_kept
     std::vector<std::int64_t>& m_bases;
     std::vector<std::int64_t>& m_room;
     std::int64_t m_availableNotes = 0;
     detail::PlacementBudget m_budget;
     detail::FlatVoicings& m_kept;
+    std::vector<CandidateVoicing>& m_voicings;  // the voicings kept whole (m_direct)
     std::vector<int>& m_scratch;
     detail::PitchClassPlacer& m_placer;
 };
@@ -508,6 +749,8 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
         }
         cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
         threadScratch().placer.allowCutOffs(cutOffs);
+        run.allowBitWalk(cutOffs);
+        if (!run.keepsWhole()) buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
     }
     MultisetWalker walker(set, run.room(), run.budget(), buffers);
 
@@ -532,6 +775,10 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
             std::vector<std::uint16_t>& reachable = buffers.reachable;
             reachable.clear();
             for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
+            // One bass per grid octave at most: the bits of every window fit here (made on first use).
+            BitsAbove bits[kBitBasses];
+            bool made[kBitBasses] = {};
+            bool const bitWalk = run.bitWalk() && basses.size() <= kBitBasses;
             // Many lists (doublings) repay counting each bass's room once: placements sure to find
             // nothing are then skipped. An uncounted walk without a bound spends nothing past the
             // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
@@ -585,7 +832,13 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
                             continue;
                         }
                     }
-                    run.placeAboveBass(list, basses[b]);
+                    BitsAbove const* walked = nullptr;
+                    if (bitWalk) {
+                        if (!made[b]) run.bitsAbove(basses[b], bits[b]);
+                        made[b] = true;
+                        if (bits[b].fits) walked = &bits[b];
+                    }
+                    run.placeAboveBass(list, basses[b], walked);
                 }
                 return !run.stopped();
             };
@@ -622,6 +875,7 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
         EnumerationBuffers fresh;
         Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
         threadScratch().placer.allowCutOffs(cutOffs);
+        again.allowBitWalk(cutOffs);
         MultisetWalker againWalker(set, again.room(), again.budget(), fresh);
         enumerateInto(again, againWalker, fresh);
         std::size_t const count = again.count();
