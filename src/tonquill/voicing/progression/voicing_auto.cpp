@@ -140,26 +140,34 @@ struct DebugLoggingOff {
     ~DebugLoggingOff() { setVoicerPortDebugEnabled(false); }
 };
 
-// Style shapes by quality: a progression repeats few qualities, and a shape is costly to derive.
+// Style shapes by style and intervals, kept by the thread across requests: a shape depends on
+// nothing else, progressions repeat few qualities, and a shape is costly to derive.
 class ShapeMemo {
 public:
+    static ShapeMemo& ofThread() {
+        thread_local ShapeMemo memo;
+        return memo;
+    }
+
     // Valid until the next call.
     std::vector<int> const& of(VoicingStyle style, std::vector<int> const& intervals) {
         for (Entry const& entry : m_entries) {
-            if (entry.style == style && *entry.intervals == intervals) return entry.shape;
+            if (entry.style == style && entry.intervals == intervals) return entry.shape;
         }
-        // Room for the usual handful of qualities at once, instead of growing through 1, 2, 4, 8.
-        if (m_entries.empty()) m_entries.reserve(8);
-        return m_entries.emplace_back(Entry{style, &intervals, deriveVoicingShape(style, intervals)}).shape;
+        std::vector<int> shape = deriveVoicingShape(style, intervals);
+        // A bound no real mix of styles and qualities reaches; past it the memo starts over.
+        if (m_entries.size() == kMaxEntries) m_entries.clear();
+        return m_entries.emplace_back(Entry{style, intervals, std::move(shape)}).shape;
     }
 
 private:
+    static constexpr std::size_t kMaxEntries = 64;
     struct Entry {
         VoicingStyle style;
-        std::vector<int> const* intervals;  // owned by the request's chords, which outlive the memo
+        std::vector<int> intervals;
         std::vector<int> shape;
     };
-    std::vector<Entry> m_entries;  // a returned shape is read before the next call can grow this
+    std::vector<Entry> m_entries;
 };
 
 // {"notes": [...]}, built in place.
@@ -208,16 +216,13 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
 
     arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
-    {
-        // Gone before the solve, which holds the request's most memory.
-        ShapeMemo shapes;
-        for (std::size_t k = 0; k < count; ++k) {
-            Chord const& chord = collected.parsedChord(k);
-            VoicingStyle const style = collected.solverSlots[k].style;
-            arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
-                chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
-                shapes.of(style, chord.quality.intervals)));
-        }
+    ShapeMemo& shapes = ShapeMemo::ofThread();
+    for (std::size_t k = 0; k < count; ++k) {
+        Chord const& chord = collected.parsedChord(k);
+        VoicingStyle const style = collected.solverSlots[k].style;
+        arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
+            chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
+            shapes.of(style, chord.quality.intervals)));
     }
 
     clearVoicerPortDebugLog();
