@@ -154,7 +154,7 @@ int Voicing::maxManualInversionLimit(Chord const& chord, VoicingStyle style, int
 }
 
 int detail::maxManualInversionLimitOfShape(Chord const& chord, VoicingStyle style, int octave, int octaveShift,
-                                           std::vector<int> const& shape) {
+                                           std::span<int const> shape) {
     // The canonical voicing's note count and distinct pitch classes, without building it.
     if (shape.empty()) return 1;
     if (!usesPitchClassInversions(chord, style)) return static_cast<int>(shape.size());

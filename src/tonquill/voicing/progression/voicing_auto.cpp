@@ -1,9 +1,11 @@
 // The automatic voice-leading way of progression voicing: solver slots from the request, one solve
 // with the caller's session state, and the chosen voicings rendered into the shared reply shape.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,8 +41,7 @@ constexpr char kSolveFailed[] = "auto_voice_lead failed";
 struct VoiceLedSlots {
     std::vector<VoiceLeadSlot> solverSlots; // chords moved down by the transposition's remainder
     std::vector<Chord> movedChords;         // as parsed, kept only when the transposition moved them
-    std::vector<int> octaves;
-    std::vector<VoicingOptions> renderOptions;
+    std::vector<bool> dropBass;             // the render options' only difference from the solver's
 
     // The chord as parsed: labels and error texts use it.
     Chord const& parsedChord(std::size_t index) const {
@@ -87,8 +88,7 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
     bool const moved = transpose % 12 != 0;
     if (moved) out.movedChords.reserve(slots.size());
     out.solverSlots.reserve(slots.size());
-    out.octaves.reserve(slots.size());
-    out.renderOptions.reserve(slots.size());
+    out.dropBass.reserve(slots.size());
     std::size_t index = 0;
     for (json const& slot : slots) {
         std::string_view const chordText = textMember(slot, "chord");
@@ -126,8 +126,7 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
         solverSlot.options = VoicingOptions{octaveShift, false, inversion};
         solverSlot.manualMidi = std::move(manualMidi);
         solverSlot.autoVoiced = autoVoiced;
-        out.octaves.push_back(octave);
-        out.renderOptions.push_back(VoicingOptions{octaveShift, dropBass, inversion});
+        out.dropBass.push_back(dropBass);
     }
     return std::nullopt;
 }
@@ -141,7 +140,8 @@ struct DebugLoggingOff {
 };
 
 // Style shapes by style and intervals, kept by the thread across requests: a shape depends on
-// nothing else, progressions repeat few qualities, and a shape is costly to derive.
+// nothing else, progressions repeat few qualities, and a shape is costly to derive. Fixed slots,
+// so the memo adds nothing to the heap the solve then holds.
 class ShapeMemo {
 public:
     static ShapeMemo& ofThread() {
@@ -150,24 +150,42 @@ public:
     }
 
     // Valid until the next call.
-    std::vector<int> const& of(VoicingStyle style, std::vector<int> const& intervals) {
-        for (Entry const& entry : m_entries) {
-            if (entry.style == style && entry.intervals == intervals) return entry.shape;
+    std::span<int const> of(VoicingStyle style, std::vector<int> const& intervals) {
+        for (std::size_t k = 0; k < m_used; ++k) {
+            Entry const& entry = m_entries[k];
+            std::span<int const> const stored(entry.values.data(), entry.intervalCount + entry.shapeCount);
+            if (entry.style == style && std::ranges::equal(stored.first(entry.intervalCount), intervals)) {
+                return stored.subspan(entry.intervalCount);
+            }
         }
         std::vector<int> shape = deriveVoicingShape(style, intervals);
-        // A bound no real mix of styles and qualities reaches; past it the memo starts over.
-        if (m_entries.size() == kMaxEntries) m_entries.clear();
-        return m_entries.emplace_back(Entry{style, intervals, std::move(shape)}).shape;
+        // Longer than any chord quality's: only lent out.
+        if (intervals.size() + shape.size() > kMaxValues) {
+            m_unkept = std::move(shape);
+            return m_unkept;
+        }
+        // Past the last slot the memo starts over.
+        if (m_used == kMaxEntries) m_used = 0;
+        Entry& entry = m_entries[m_used++];
+        entry.style = style;
+        entry.intervalCount = static_cast<std::uint8_t>(intervals.size());
+        entry.shapeCount = static_cast<std::uint8_t>(shape.size());
+        std::ranges::copy(shape, std::ranges::copy(intervals, entry.values.begin()).out);
+        return std::span<int const>(entry.values.data() + entry.intervalCount, entry.shapeCount);
     }
 
 private:
-    static constexpr std::size_t kMaxEntries = 64;
+    static constexpr std::size_t kMaxEntries = 16;
+    static constexpr std::size_t kMaxValues = 28;
     struct Entry {
-        VoicingStyle style;
-        std::vector<int> intervals;
-        std::vector<int> shape;
+        VoicingStyle style{};
+        std::uint8_t intervalCount = 0;
+        std::uint8_t shapeCount = 0;
+        std::array<int, kMaxValues> values{};
     };
-    std::vector<Entry> m_entries;
+    std::array<Entry, kMaxEntries> m_entries{};
+    std::size_t m_used = 0;
+    std::vector<int> m_unkept;
 };
 
 // {"notes": [...]}, built in place.
@@ -211,17 +229,18 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
                                          std::move(slotTexts));
     }
 
-    ProgressionReplyArrays arrays;
     std::size_t const count = collected.solverSlots.size();
-    if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
+    if (count == 0) return progressionVoicingsReply(ProgressionReplyArrays(), context);
 
-    arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
+    // Plain numbers through the solve, which holds the request's most memory; the reply's array comes after.
+    std::vector<int> maxManualInversions;
+    maxManualInversions.reserve(count);
     ShapeMemo& shapes = ShapeMemo::ofThread();
     for (std::size_t k = 0; k < count; ++k) {
         Chord const& chord = collected.parsedChord(k);
         VoicingStyle const style = collected.solverSlots[k].style;
-        arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
-            chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
+        maxManualInversions.push_back(maxManualInversionLimitOfShape(
+            chord, style, collected.solverSlots[k].octave, collected.solverSlots[k].options.octaveShift,
             shapes.of(style, chord.quality.intervals)));
     }
 
@@ -236,13 +255,17 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
         // The solver answers one result per slot; anything else would index past the slot lists.
         if (results.size() != count) throw std::runtime_error("auto_voice_lead returned a result count mismatch");
 
+        ProgressionReplyArrays arrays;
+        auto& limits = arrays.maxManualInversions.get_ref<json::array_t&>();
+        limits.reserve(count);
+        for (int const limit : maxManualInversions) limits.emplace_back(limit);
         arrays.voicings.get_ref<json::array_t&>().reserve(count);
         arrays.slashBasses.get_ref<json::array_t&>().reserve(count);
         arrays.noteLabels.get_ref<json::array_t&>().reserve(count);
         for (std::size_t k = 0; k < count; ++k) {
             // The solve is done: the slot takes its render options in place (no copy of its chord).
             VoiceLeadSlot& renderSlot = collected.solverSlots[k];
-            renderSlot.options = collected.renderOptions[k];
+            renderSlot.options.dropBass = collected.dropBass[k];
             std::vector<int>& midi = results[k].midi;
             // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even
             // when the request gave it a manual list, and so is an anchor generated for an empty one.
