@@ -58,10 +58,66 @@ struct UnparsedSlot {
     std::size_t index = 0;
 };
 
+// The members a slot reads, found in one walk over its object instead of one lookup per name.
+struct SlotMembers {
+    json const* chord = nullptr;
+    json const* style = nullptr;
+    json const* octave = nullptr;
+    json const* inversion = nullptr;
+    json const* octaveShift = nullptr;
+    json const* dropBass = nullptr;
+    json const* manualMidi = nullptr;
+    json const* notes = nullptr;
+    json const* autoVoiced = nullptr;
+};
+
+SlotMembers findSlotMembers(json::object_t const& slot) {
+    SlotMembers found;
+    for (auto const& [key, value] : slot) {
+        std::string_view const name = key;
+        json const** member = nullptr;
+        switch (name.size()) {
+            case 5:
+                if (name == "chord"sv) member = &found.chord;
+                else if (name == "style"sv) member = &found.style;
+                else if (name == "notes"sv) member = &found.notes;
+                break;
+            case 6:
+                if (name == "octave"sv) member = &found.octave;
+                break;
+            case 9:
+                if (name == "inversion"sv) member = &found.inversion;
+                else if (name == "drop_bass"sv) member = &found.dropBass;
+                break;
+            case 11:
+                if (name == "manual_midi"sv) member = &found.manualMidi;
+                else if (name == "auto_voiced"sv) member = &found.autoVoiced;
+                break;
+            case 12:
+                if (name == "octave_shift"sv) member = &found.octaveShift;
+                break;
+            default:
+                break;
+        }
+        if (member != nullptr) *member = &value;
+    }
+    return found;
+}
+
+// A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
+std::string_view textValue(json const* member) {
+    if (member == nullptr) return {};
+    if (!member->is_string()) static_cast<void>(member->get<std::string>());  // throws the library's 302
+    return member->get_ref<std::string const&>();
+}
+
+// As json::value(key, fallback) reads a boolean member.
+bool boolValue(json const* member, bool fallback) { return member == nullptr ? fallback : member->get<bool>(); }
+
 // The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
-json const* manualMidiList(json const& slot) {
-    if (auto const it = slot.find("manual_midi"sv); it != slot.end() && it->is_array()) return &*it;
-    if (auto const notes = slot.find("notes"sv); notes != slot.end() && notes->is_array()) return &*notes;
+json const* manualMidiList(SlotMembers const& members) {
+    if (members.manualMidi != nullptr && members.manualMidi->is_array()) return members.manualMidi;
+    if (members.notes != nullptr && members.notes->is_array()) return members.notes;
     return nullptr;
 }
 
@@ -74,15 +130,6 @@ std::vector<int> readManualMidi(json const* list) {
     return midi;
 }
 
-// A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
-std::string_view textMember(json const& slot, char const* key) {
-    if (!slot.is_object()) static_cast<void>(slot.value(key, std::string()));  // throws the library's 306
-    auto const it = slot.find(std::string_view(key));
-    if (it == slot.end()) return {};
-    if (!it->is_string()) static_cast<void>(it->get<std::string>());  // throws the library's 302
-    return it->get_ref<std::string const&>();
-}
-
 // Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
     bool const moved = transpose % 12 != 0;
@@ -91,18 +138,20 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
     out.dropBass.reserve(slots.size());
     std::size_t index = 0;
     for (json const& slot : slots) {
-        std::string_view const chordText = textMember(slot, "chord");
-        std::string_view const styleText = textMember(slot, "style");
+        if (!slot.is_object()) static_cast<void>(slot.value("chord", std::string()));  // throws the library's 306
+        SlotMembers const members = findSlotMembers(slot.get_ref<json::object_t const&>());
+        std::string_view const chordText = textValue(members.chord);
+        std::string_view const styleText = textValue(members.style);
         std::optional<Chord> chord = Chord::parse(chordText);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
         if (!chord || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
 
-        int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
-        int const inversion = readIntMember(slot, "inversion", 0);
-        int const octaveShift = readOctaveShift(slot, 0);
-        bool const dropBass = slot.value("drop_bass"sv, false);
-        json const* const manualList = manualMidiList(slot);
-        bool const autoVoiced = slot.value("auto_voiced"sv, true);
+        int const octave = members.octave == nullptr ? kDefaultVoicingOctave : readJsonInt32(*members.octave);
+        int const inversion = members.inversion == nullptr ? 0 : readJsonInt32(*members.inversion);
+        int const octaveShift = members.octaveShift == nullptr ? 0 : readOctaveShiftValue(*members.octaveShift);
+        bool const dropBass = boolValue(members.dropBass, false);
+        json const* const manualList = manualMidiList(members);
+        bool const autoVoiced = boolValue(members.autoVoiced, true);
         // Only an anchor's list reaches the solver; a longer one is refused before it is read.
         bool const anchor = index == 0 || !autoVoiced;
         if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
