@@ -1,6 +1,7 @@
 #include "tonquill/voicing/progression/slot_voicing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -86,11 +87,9 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     int const rootPc = pitchClassOfSemitones(chord.root);
     VoicingDisplayMetadata result;
 
-    std::string const rootToken = extractRootSpellingToken(chord.text);
-    if (!startsWithLetter(rootToken)) {
-        throw std::runtime_error("Voicing display metadata requires a valid chord root token");
-    }
-    std::string const rootName = spellPitchClassOnLetter(static_cast<PitchClass>(rootPc), rootToken);
+    // Only the root's written letter matters below: its accidentals never change a tone's letter.
+    int const rootLetter = leadingLetterIndex(chord.text);
+    if (rootLetter < 0) throw std::runtime_error("Voicing display metadata requires a valid chord root token");
 
     std::optional<std::string> slashLabel;
     if (lowestPc != rootPc) {
@@ -112,18 +111,22 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     }
 
     bool const diminishedSeventh = chord.quality.symbol.starts_with("dim");
-    if (!midi.empty() && rootName.empty()) throw std::runtime_error("Cannot spell chord tone without root spelling");
-    int const rootLetter = std::max(leadingLetterIndex(rootName), 0);
     auto& labels = result.noteLabels.get_ref<nlohmann::json::array_t&>();
     labels.reserve(midi.size());
+    // Each pitch class is spelled once: voicings double their tones. A label is never empty.
+    std::array<std::string, 12> spelled;
     for (int const m : midi) {
         int const pc = pitchClassOfSemitones(m);
-        int const letter =
-            (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
-        int const accidentals = foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter));
-        std::string label = letterWithAccidentals(letter, accidentals);
-        if (simplifyAccidentals) label = simplifyAccidentalNoteName(label);
-        labels.emplace_back(std::move(label));
+        std::string& label = spelled[static_cast<std::size_t>(pc)];
+        if (label.empty()) {
+            int const letter =
+                (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
+            int const accidentals = foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter));
+            label = letterWithAccidentals(letter, accidentals);
+            // A bare letter has nothing to simplify.
+            if (simplifyAccidentals && accidentals != 0) label = simplifyAccidentalNoteName(label);
+        }
+        labels.emplace_back(label);
     }
 
     if (lowestPc != rootPc && slashLabel) {
