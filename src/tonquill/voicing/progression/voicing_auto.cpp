@@ -298,7 +298,7 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     DebugLoggingOff const debugOff;
     try {
         std::vector<VoiceLeadMidi> results =
-            optimizeVoiceLeadingMidi(collected.solverSlots, context.allowBassChanges, session);
+            optimizeVoiceLeadingMidiLendingChords(collected.solverSlots, context.allowBassChanges, session);
         std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
         setVoicerPortDebugEnabled(false);
         // The solver answers one result per slot; anything else would index past the slot lists.
