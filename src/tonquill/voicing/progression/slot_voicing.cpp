@@ -33,6 +33,29 @@ std::int64_t intervalForPitchClass(Chord const& chord, int pc) {
     return pitchClassOfSemitones(std::int64_t{pc} - chord.root);
 }
 
+// A note label held without the heap: a letter and at most six accidentals.
+struct ToneLabel {
+    std::array<char, 7> text;
+    std::uint8_t size;
+};
+
+// letterWithAccidentals, then simplifyAccidentalNoteName when asked; a bare letter has nothing to simplify.
+ToneLabel toneLabel(int letter, int accidentals, bool simplify) {
+    ToneLabel label{};
+    if (simplify && accidentals != 0) {
+        std::string const name = simplifyAccidentalNoteName(letterWithAccidentals(letter, accidentals));
+        label.size = static_cast<std::uint8_t>(std::min(name.size(), label.text.size()));
+        std::copy_n(name.begin(), label.size, label.text.begin());
+        return label;
+    }
+    label.text[0] = letterText(letter)[0];
+    char const mark = accidentals > 0 ? '#' : 'b';
+    int const count = accidentals > 0 ? accidentals : -accidentals;  // folded: at most 6
+    for (int k = 0; k < count; ++k) label.text[static_cast<std::size_t>(1 + k)] = mark;
+    label.size = static_cast<std::uint8_t>(1 + count);
+    return label;
+}
+
 }  // namespace
 
 std::vector<int> voiceChordToDisplayMidi(Chord const& chord, VoicingStyle style, int octave,
@@ -114,19 +137,17 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     auto& labels = result.noteLabels.get_ref<nlohmann::json::array_t&>();
     labels.reserve(midi.size());
     // Each pitch class is spelled once: voicings double their tones. A label is never empty.
-    std::array<std::string, 12> spelled;
+    std::array<ToneLabel, 12> spelled{};
     for (int const m : midi) {
         int const pc = pitchClassOfSemitones(m);
-        std::string& label = spelled[static_cast<std::size_t>(pc)];
-        if (label.empty()) {
+        ToneLabel& label = spelled[static_cast<std::size_t>(pc)];
+        if (label.size == 0) {
             int const letter =
                 (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
-            int const accidentals = foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter));
-            label = letterWithAccidentals(letter, accidentals);
-            // A bare letter has nothing to simplify.
-            if (simplifyAccidentals && accidentals != 0) label = simplifyAccidentalNoteName(label);
+            label = toneLabel(letter, foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter)),
+                              simplifyAccidentals);
         }
-        labels.emplace_back(label);
+        labels.emplace_back(std::string_view(label.text.data(), label.size));
     }
 
     if (lowestPc != rootPc && slashLabel) {
