@@ -130,7 +130,8 @@ std::vector<int> readManualMidi(json const* list) {
     return midi;
 }
 
-// Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
+// Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts
+// (`out` is then only to be dropped).
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
     bool const moved = transpose % 12 != 0;
     if (moved) out.movedChords.reserve(slots.size());
@@ -142,9 +143,12 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
         SlotMembers const members = findSlotMembers(slot.get_ref<json::object_t const&>());
         std::string_view const chordText = textValue(members.chord);
         std::string_view const styleText = textValue(members.style);
-        std::optional<Chord> chord = Chord::parse(chordText);
+        // Parsed in the slot's own place: a slot that stops the collection leaves it to be dropped.
+        VoiceLeadSlot& solverSlot = out.solverSlots.emplace_back();
+        Chord& chord = moved ? out.movedChords.emplace_back() : solverSlot.chord;
+        bool const chordParsed = Chord::parseInto(chordText, chord);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
-        if (!chord || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
+        if (!chordParsed || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
 
         int const octave = members.octave == nullptr ? kDefaultVoicingOctave : readJsonInt32(*members.octave);
         int const inversion = members.inversion == nullptr ? 0 : readJsonInt32(*members.inversion);
@@ -162,13 +166,7 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
         if (!anchor) manualMidi.clear();
         ++index;
 
-        VoiceLeadSlot& solverSlot = out.solverSlots.emplace_back();
-        if (moved) {
-            solverSlot.chord = transposeChordDown(*chord, transpose);
-            out.movedChords.push_back(std::move(*chord));
-        } else {
-            solverSlot.chord = std::move(*chord);
-        }
+        if (moved) solverSlot.chord = transposeChordDown(chord, transpose);
         solverSlot.style = *style;
         solverSlot.octave = octave;
         // The drop bass is applied when rendering, never inside the solver.
