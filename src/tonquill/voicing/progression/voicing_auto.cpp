@@ -15,6 +15,7 @@
 #include "tonquill/document/json_read.hpp"
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/progression/slot_members.hpp"
 #include "tonquill/voicing/progression/slot_voicing.hpp"
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/progression/voicing_detail.hpp"
@@ -31,8 +32,6 @@ namespace tonquill::detail {
 namespace {
 
 using nlohmann::json;
-// Keys as views: the object's lookups then compare without measuring the key each time.
-using namespace std::string_view_literals;
 
 constexpr char kParseFailed[] = "auto_voice_lead could not parse one or more slots";
 constexpr char kSolveFailed[] = "auto_voice_lead failed";
@@ -57,62 +56,6 @@ struct UnparsedSlot {
     bool tooManyNotes = false;
     std::size_t index = 0;
 };
-
-// The members a slot reads, found in one walk over its object instead of one lookup per name.
-struct SlotMembers {
-    json const* chord = nullptr;
-    json const* style = nullptr;
-    json const* octave = nullptr;
-    json const* inversion = nullptr;
-    json const* octaveShift = nullptr;
-    json const* dropBass = nullptr;
-    json const* manualMidi = nullptr;
-    json const* notes = nullptr;
-    json const* autoVoiced = nullptr;
-};
-
-SlotMembers findSlotMembers(json::object_t const& slot) {
-    SlotMembers found;
-    for (auto const& [key, value] : slot) {
-        std::string_view const name = key;
-        json const** member = nullptr;
-        switch (name.size()) {
-            case 5:
-                if (name == "chord"sv) member = &found.chord;
-                else if (name == "style"sv) member = &found.style;
-                else if (name == "notes"sv) member = &found.notes;
-                break;
-            case 6:
-                if (name == "octave"sv) member = &found.octave;
-                break;
-            case 9:
-                if (name == "inversion"sv) member = &found.inversion;
-                else if (name == "drop_bass"sv) member = &found.dropBass;
-                break;
-            case 11:
-                if (name == "manual_midi"sv) member = &found.manualMidi;
-                else if (name == "auto_voiced"sv) member = &found.autoVoiced;
-                break;
-            case 12:
-                if (name == "octave_shift"sv) member = &found.octaveShift;
-                break;
-            default:
-                break;
-        }
-        if (member != nullptr) *member = &value;
-    }
-    return found;
-}
-
-// A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
-std::string_view textValue(json const* member) {
-    if (member == nullptr) return {};
-    if (!member->is_string()) static_cast<void>(member->get<std::string>());  // throws the library's 302
-    return member->get_ref<std::string const&>();
-}
-
-// As json::value(key, fallback) reads a boolean member.
-bool boolValue(json const* member, bool fallback) { return member == nullptr ? fallback : member->get<bool>(); }
 
 // The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
 json const* manualMidiList(SlotMembers const& members) {
