@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "tonquill/theory/pitch.hpp"
@@ -108,7 +109,7 @@ Voicing placeSlashBass(Voicing voicing, Chord const& chord, VoicingStyle style, 
 }  // namespace
 
 Voicing Voicing::canonical(Chord const& chord, VoicingStyle style, int octave) {
-    std::vector<int> const shape = deriveVoicingShape(style, chord.quality.intervals);
+    std::span<int const> const shape = memoizedVoicingShape(style, chord.quality.intervals);
     std::int64_t const base =
         std::int64_t{chord.root} + 12 * std::int64_t{static_cast<std::int8_t>(octave)} + 12;
     Voicing voicing;
@@ -150,7 +151,7 @@ Voicing Voicing::canonicalForAutoVoiceLeading(Chord const& chord, VoicingStyle s
 
 int Voicing::maxManualInversionLimit(Chord const& chord, VoicingStyle style, int octave, int octaveShift) {
     return detail::maxManualInversionLimitOfShape(chord, style, octave, octaveShift,
-                                                  deriveVoicingShape(style, chord.quality.intervals));
+                                                  memoizedVoicingShape(style, chord.quality.intervals));
 }
 
 int detail::maxManualInversionLimitOfShape(Chord const& chord, VoicingStyle style, int octave, int octaveShift,
