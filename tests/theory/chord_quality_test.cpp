@@ -62,6 +62,12 @@ TEST(ChordQualityFromSymbol, ResolvesSpellings) {
     };
     for (auto const& c : cases) {
         std::optional<ChordQuality> const q = ChordQuality::fromSymbol(c.text);
+        // The in-place form answers alike and leaves its target alone when nothing resolves.
+        ChordQuality assigned{"dim7", {0, 3, 6, 9}};
+        ChordQuality const before = assigned;
+        EXPECT_EQ(ChordQuality::assignFromSymbol(c.text, nullptr), q.has_value()) << c.text;
+        EXPECT_EQ(ChordQuality::assignFromSymbol(c.text, &assigned), q.has_value()) << c.text;
+        EXPECT_EQ(assigned, q.value_or(before)) << c.text;
         if (c.symbol.empty()) {
             EXPECT_FALSE(q.has_value()) << c.text;
             continue;

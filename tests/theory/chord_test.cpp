@@ -54,6 +54,13 @@ TEST(ChordParse, AcceptedSymbols) {
             EXPECT_EQ(*chord->bass, *c.bass) << c.text;
         }
         EXPECT_EQ(chord->text, c.written) << c.text;
+        // Parsing into a chord that held another, slashed one keeps nothing of it.
+        Chord reused = *Chord::parse("F#m7b5/E");
+        ASSERT_TRUE(Chord::parseInto(c.text, reused)) << c.text;
+        EXPECT_EQ(reused.root, chord->root) << c.text;
+        EXPECT_EQ(reused.quality, chord->quality) << c.text;
+        EXPECT_EQ(reused.bass, chord->bass) << c.text;
+        EXPECT_EQ(reused.text, chord->text) << c.text;
     }
 }
 
@@ -64,6 +71,8 @@ TEST(ChordParse, RejectedSymbols) {
           // Only text that is empty as passed in means the major triad.
           "C()"}) {
         EXPECT_FALSE(Chord::parse(text).has_value()) << text;
+        Chord scratch;
+        EXPECT_FALSE(Chord::parseInto(text, scratch)) << text;
     }
     // "C/E " is trimmed before parsing, so only an inner blank fails.
     EXPECT_TRUE(Chord::parse("C/E ").has_value());

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tonquill {
 namespace {
@@ -282,6 +284,39 @@ TEST(VoicingShapeTest, ShapesAreAscendingAndDistinct) {
                                            [](int a, int b) { return a >= b; }) == shape.end());
             if (style == S::Anthem) {
                 EXPECT_LE(shape.size(), 6u);
+            }
+        }
+    }
+}
+
+// The memo answers as the derivation does, through more qualities than it keeps, for lists longer
+// than its slots hold, and with the derivation's error for a style without a plan.
+TEST(VoicingShapeTest, MemoizedShapesMatchDerivedOnes) {
+    std::vector<int> longList(24);
+    for (int k = 0; k < 24; ++k) longList[static_cast<std::size_t>(k)] = k;
+    std::vector<std::vector<int>> const chords{
+        {0, 4, 7},  {0, 3, 7},     {0, 4, 8},        {0, 3, 6, 9},        {0, 3, 6, 10}, {0, 5, 7},
+        {0, 2, 7},  {0, 4, 7, 9, 14}, {0, 3, 7, 10, 14, 17}, {0, 4, 7, 10, 14, 18, 21}, {0, 4, 10},
+        {0, 9, 10}, {0, 7},        {0},              longList};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int value = 0; value <= 6; ++value) {
+            auto const style = static_cast<S>(value);
+            for (auto const& intervals : chords) {
+                SCOPED_TRACE(describe({style, intervals, {}}));
+                std::optional<std::vector<int>> derived;
+                try {
+                    derived = deriveVoicingShape(style, intervals);
+                } catch (std::runtime_error const& e) {
+                    try {
+                        static_cast<void>(memoizedVoicingShape(style, intervals));
+                        ADD_FAILURE() << "expected an error";
+                    } catch (std::runtime_error const& memoized) {
+                        EXPECT_STREQ(memoized.what(), e.what());
+                    }
+                    continue;
+                }
+                std::span<int const> const memoized = memoizedVoicingShape(style, intervals);
+                EXPECT_EQ(std::vector<int>(memoized.begin(), memoized.end()), *derived);
             }
         }
     }

@@ -48,14 +48,13 @@ enum class CoreFailure : std::uint8_t { None, NoRoot, UnknownQuality, InvalidBas
 struct CoreResult {
     CoreFailure failure = CoreFailure::None;
     PitchClass root = 0;
-    std::optional<ChordQuality> quality;
     std::optional<PitchClass> bass;
 };
 
-// Root, quality and slash bass of a trimmed symbol. Failures are ordered as validation
-// reports them (the quality is judged before the bass); the accepted set is the same
-// whichever order the checks run in.
-CoreResult parseChordCore(std::string_view text) {
+// Root, quality (into *quality when not null) and slash bass of a trimmed symbol. Failures are
+// ordered as validation reports them (the quality is judged before the bass); the accepted set is
+// the same whichever order the checks run in.
+CoreResult parseChordCore(std::string_view text, ChordQuality* quality) {
     CoreResult result;
     RootToken const head = parseRootToken(text);
     if (!head.root) {
@@ -64,16 +63,14 @@ CoreResult parseChordCore(std::string_view text) {
     }
     result.root = *head.root;
     // The whole rest first, so slashed qualities ("6/9", "m/M7") beat a slash bass.
-    result.quality = ChordQuality::fromSymbol(head.rest);
-    if (result.quality) return result;
+    if (ChordQuality::assignFromSymbol(head.rest, quality)) return result;
 
     std::size_t const slash = head.rest.find('/');
     if (slash == std::string_view::npos) {
         result.failure = CoreFailure::UnknownQuality;
         return result;
     }
-    result.quality = ChordQuality::fromSymbol(head.rest.substr(0, slash));
-    if (!result.quality) {
+    if (!ChordQuality::assignFromSymbol(head.rest.substr(0, slash), quality)) {
         result.failure = CoreFailure::UnknownQuality;
         return result;
     }
@@ -93,17 +90,26 @@ bool isProgressionSeparator(char c) { return c == ',' || c == '|' || isSpace(c);
 }  // namespace
 
 std::optional<Chord> Chord::parse(std::string_view symbol) {
+    std::optional<Chord> chord(std::in_place);
+    if (!parseInto(symbol, *chord)) chord.reset();
+    return chord;
+}
+
+bool Chord::parseInto(std::string_view symbol, Chord& out) {
     std::string_view const text = trimmed(symbol);
-    if (isEmptyChordText(text)) return std::nullopt;
-    CoreResult core = parseChordCore(text);
-    if (core.failure != CoreFailure::None) return std::nullopt;
-    return Chord{core.root, std::move(*core.quality), core.bass, std::string(text)};
+    if (isEmptyChordText(text)) return false;
+    CoreResult const core = parseChordCore(text, &out.quality);
+    if (core.failure != CoreFailure::None) return false;
+    out.root = core.root;
+    out.bass = core.bass;
+    out.text.assign(text);
+    return true;
 }
 
 ChordValidation Chord::validate(std::string_view symbol) {
     std::string_view const text = trimmed(symbol);
     if (isEmptyChordText(text)) return {true, true, {}};
-    switch (parseChordCore(text).failure) {
+    switch (parseChordCore(text, nullptr).failure) {
         case CoreFailure::None:
             return {true, false, {}};
         case CoreFailure::NoRoot:

@@ -25,6 +25,8 @@ struct Chord {
     std::string text;
 
     static std::optional<Chord> parse(std::string_view symbol);
+    // As parse, into `out` (reusing its storage); false, with `out` unspecified, when it does not parse.
+    static bool parseInto(std::string_view symbol, Chord& out);
     static ChordValidation validate(std::string_view symbol);
     static Chord fromParts(PitchClass root, ChordQuality const& quality,
                            std::optional<PitchClass> bass, std::string text);

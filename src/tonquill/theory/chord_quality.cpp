@@ -70,19 +70,29 @@ bool containsInterval(std::vector<int> const& intervals, int value) {
     return std::find(intervals.begin(), intervals.end(), value) != intervals.end();
 }
 
+// The canonical row of any accepted spelling, or null.
+CanonicalQualityTable::value_type const* findQualityRow(std::string_view text) {
+    if (text.empty()) return findCanonicalRow("maj");
+    if (needsNormalising(text)) return findCanonicalRow(normalised(text));
+    return findCanonicalRow(text);
+}
+
 }  // namespace
 
 std::optional<ChordQuality> ChordQuality::fromSymbol(std::string_view text) {
-    CanonicalQualityTable::value_type const* row = nullptr;
-    if (text.empty()) {
-        row = findCanonicalRow("maj");
-    } else if (needsNormalising(text)) {
-        row = findCanonicalRow(normalised(text));
-    } else {
-        row = findCanonicalRow(text);
-    }
+    CanonicalQualityTable::value_type const* const row = findQualityRow(text);
     if (row == nullptr) return std::nullopt;
     return ChordQuality{row->first, row->second};
+}
+
+bool ChordQuality::assignFromSymbol(std::string_view text, ChordQuality* out) {
+    CanonicalQualityTable::value_type const* const row = findQualityRow(text);
+    if (row == nullptr) return false;
+    if (out != nullptr) {
+        out->symbol = row->first;
+        out->intervals = row->second;
+    }
+    return true;
 }
 
 bool ChordQuality::hasSeventh() const {

@@ -15,6 +15,8 @@ struct ChordQuality {
 
     // Resolves any accepted spelling (aliases, glyphs, parentheses) to the canonical quality.
     static std::optional<ChordQuality> fromSymbol(std::string_view text);
+    // As fromSymbol, into *out when out is not null (reusing its storage; untouched on false).
+    static bool assignFromSymbol(std::string_view text, ChordQuality* out);
 
     bool hasSeventh() const;
     bool isMinor() const;

@@ -25,10 +25,14 @@ int readOctaveShift(nlohmann::json const& request, int const& fallback) {
     if (!request.is_object()) return request.value(kOctaveShiftKey, fallback);  // the library's 306
     auto const it = request.find(std::string_view(kOctaveShiftKey));
     if (it == request.end()) return fallback;
-    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    return readOctaveShiftValue(*it);
+}
+
+int readOctaveShiftValue(nlohmann::json const& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     // A huge or fractional number must not reach an unchecked float-to-int conversion.
-    if (it->is_number()) return jsonNumberToInt32(*it);
-    return it->get<int>();  // the library's 302 for every other type
+    if (value.is_number()) return jsonNumberToInt32(value);
+    return value.get<int>();  // the library's 302 for every other type
 }
 
 std::string readAutoMode(nlohmann::json const& request) {

@@ -25,6 +25,8 @@ struct DisplaySpellingOptions {
 // "octave_shift", or fallback when absent. Numbers saturate to int; booleans read 0/1. Lets the JSON
 // library's type errors through (306 for a non-object request, 302 for a non-number member).
 int readOctaveShift(nlohmann::json const& request, int const& fallback);
+// The value of a present "octave_shift" member, read as readOctaveShift reads it.
+int readOctaveShiftValue(nlohmann::json const& value);
 // "auto_mode", "auto" when absent; the same two library type errors.
 std::string readAutoMode(nlohmann::json const& request);
 

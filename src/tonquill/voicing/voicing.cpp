@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "tonquill/theory/pitch.hpp"
@@ -108,7 +109,7 @@ Voicing placeSlashBass(Voicing voicing, Chord const& chord, VoicingStyle style, 
 }  // namespace
 
 Voicing Voicing::canonical(Chord const& chord, VoicingStyle style, int octave) {
-    std::vector<int> const shape = deriveVoicingShape(style, chord.quality.intervals);
+    std::span<int const> const shape = memoizedVoicingShape(style, chord.quality.intervals);
     std::int64_t const base =
         std::int64_t{chord.root} + 12 * std::int64_t{static_cast<std::int8_t>(octave)} + 12;
     Voicing voicing;
@@ -150,11 +151,11 @@ Voicing Voicing::canonicalForAutoVoiceLeading(Chord const& chord, VoicingStyle s
 
 int Voicing::maxManualInversionLimit(Chord const& chord, VoicingStyle style, int octave, int octaveShift) {
     return detail::maxManualInversionLimitOfShape(chord, style, octave, octaveShift,
-                                                  deriveVoicingShape(style, chord.quality.intervals));
+                                                  memoizedVoicingShape(style, chord.quality.intervals));
 }
 
 int detail::maxManualInversionLimitOfShape(Chord const& chord, VoicingStyle style, int octave, int octaveShift,
-                                           std::vector<int> const& shape) {
+                                           std::span<int const> shape) {
     // The canonical voicing's note count and distinct pitch classes, without building it.
     if (shape.empty()) return 1;
     if (!usesPitchClassInversions(chord, style)) return static_cast<int>(shape.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
@@ -29,7 +30,7 @@ bool usesPitchClassInversions(Chord const& chord, VoicingStyle style);
 // Voicing::maxManualInversionLimit from the shape deriveVoicingShape gives for the style and the
 // chord's intervals, for callers that reuse one shape across chords of the same quality.
 int maxManualInversionLimitOfShape(Chord const& chord, VoicingStyle style, int octave, int octaveShift,
-                                   std::vector<int> const& shape);
+                                   std::span<int const> shape);
 
 // Sorts, lifts each note by octaves while it repeats another (up to the ceiling), sorts again.
 void separateEqualNotes(std::vector<int>& midi);

@@ -1,8 +1,12 @@
 #include "tonquill/voicing/voicing_shape.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "tonquill/theory/chord.hpp"
@@ -119,6 +123,55 @@ std::vector<int> shapeFromPlans(StyleDefinition const& definition, VoicingStyle 
     return shape;
 }
 
+// Style shapes by style and intervals, kept by the thread across requests: a shape depends on
+// nothing else, progressions and documents repeat few qualities, and a shape is costly to derive.
+// Fixed slots, so the memo adds nothing to the heap a progression's solve then holds.
+class ShapeMemo {
+public:
+    static ShapeMemo& ofThread() {
+        thread_local ShapeMemo memo;
+        return memo;
+    }
+
+    // Valid until the thread's next call.
+    std::span<int const> of(VoicingStyle style, std::vector<int> const& intervals) {
+        for (std::size_t k = 0; k < m_used; ++k) {
+            Entry const& entry = m_entries[k];
+            std::span<int const> const stored(entry.values.data(), entry.intervalCount + entry.shapeCount);
+            if (entry.style == style && std::ranges::equal(stored.first(entry.intervalCount), intervals)) {
+                return stored.subspan(entry.intervalCount);
+            }
+        }
+        std::vector<int> shape = deriveVoicingShape(style, intervals);
+        // Longer than any chord quality's: only lent out.
+        if (intervals.size() + shape.size() > kMaxValues) {
+            m_unkept = std::move(shape);
+            return m_unkept;
+        }
+        // Past the last slot the memo starts over.
+        if (m_used == kMaxEntries) m_used = 0;
+        Entry& entry = m_entries[m_used++];
+        entry.style = style;
+        entry.intervalCount = static_cast<std::uint8_t>(intervals.size());
+        entry.shapeCount = static_cast<std::uint8_t>(shape.size());
+        std::ranges::copy(shape, std::ranges::copy(intervals, entry.values.begin()).out);
+        return std::span<int const>(entry.values.data() + entry.intervalCount, entry.shapeCount);
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 16;
+    static constexpr std::size_t kMaxValues = 28;
+    struct Entry {
+        VoicingStyle style{};
+        std::uint8_t intervalCount = 0;
+        std::uint8_t shapeCount = 0;
+        std::array<int, kMaxValues> values{};
+    };
+    std::array<Entry, kMaxEntries> m_entries{};
+    std::size_t m_used = 0;
+    std::vector<int> m_unkept;
+};
+
 }  // namespace
 
 std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& intervals) {
@@ -130,6 +183,10 @@ std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& 
         case StyleShape::PlansOrAnthemFallback: return shapeFromPlans(definition, style, intervals);
     }
     throw std::runtime_error(kNoDescriptorPlanMessage);
+}
+
+std::span<int const> memoizedVoicingShape(VoicingStyle style, std::vector<int> const& intervals) {
+    return ShapeMemo::ofThread().of(style, intervals);
 }
 
 StyleVoicePolicy styleVoicePolicy(VoicingStyle style) { return styleDefinition(style).policy; }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tonquill/voicing/style_definition.hpp"
@@ -16,6 +17,9 @@ inline constexpr char kNoDescriptorPlanMessage[] = "No descriptor-based voicing 
 // Offsets ascending, without duplicates. Throws std::runtime_error(kNoDescriptorPlanMessage)
 // when split, guide-color, kenny-barron or an unknown style gets no plan.
 std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& intervals);
+// The same through a small per-thread memo (a shape depends on nothing else, and a progression
+// repeats few qualities); valid until the thread's next call.
+std::span<int const> memoizedVoicingShape(VoicingStyle style, std::vector<int> const& intervals);
 
 // The policy of the style's row (StyleVoicePolicy, style_definition.hpp); a value outside the
 // styles gives the fallback policy.

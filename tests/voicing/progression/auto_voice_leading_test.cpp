@@ -43,6 +43,20 @@ void expectMidiListsMatch(std::vector<VoiceLeadSlot> const& slots, std::vector<V
         EXPECT_EQ(lists[i].midi, notesOf(results[i])) << i;
         EXPECT_EQ(lists[i].fromManualMidi, results[i].fromManualMidi) << i;
     }
+    // Lending the chords to the solve gives the same lists and leaves every slot as it was.
+    std::vector<VoiceLeadSlot> lent = slots;
+    auto const lentLists = detail::optimizeVoiceLeadingMidiLendingChords(lent, false, nullptr);
+    ASSERT_EQ(lentLists.size(), lists.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        EXPECT_EQ(lentLists[i].midi, lists[i].midi) << i;
+        EXPECT_EQ(lentLists[i].fromManualMidi, lists[i].fromManualMidi) << i;
+        Chord const& before = slots[i].chord;
+        Chord const& after = lent[i].chord;
+        EXPECT_EQ(after.text, before.text) << i;
+        EXPECT_EQ(after.root, before.root) << i;
+        EXPECT_EQ(after.quality, before.quality) << i;
+        EXPECT_EQ(after.bass, before.bass) << i;
+    }
 }
 
 // Leaves the calling thread's debug logging off whatever a test does.

@@ -117,10 +117,16 @@ std::vector<std::size_t> anchorIndexes(std::vector<VoiceLeadSlot> const& slots) 
     return anchors;
 }
 
-std::vector<AutoVoiceLeadSegment> buildSegments(std::vector<VoiceLeadSlot> const& slots,
-                                                std::vector<std::size_t> const& anchors, AnchorMidiMemo& memo,
-                                                bool allowBassChanges) {
-    std::vector<AutoVoiceLeadSegment> segments;
+// A free slot (auto-voiced, not slot 0) lies in exactly one segment; an anchor may end one and start the next.
+bool isFreeSlot(std::vector<VoiceLeadSlot> const& slots, std::size_t index) {
+    return index != 0 && slots[index].autoVoiced;
+}
+
+// `lent`: the free slots' chords move into the segments (see ChordsBack) instead of being copied;
+// each segment is in `segments` before it takes one, so a throw leaves none unaccounted for.
+void buildSegments(std::vector<VoiceLeadSlot> const& slots, std::vector<std::size_t> const& anchors,
+                   AnchorMidiMemo& memo, bool allowBassChanges, std::vector<VoiceLeadSlot>* lent,
+                   std::vector<AutoVoiceLeadSegment>& segments) {
     for (std::size_t k = 0; k < anchors.size(); ++k) {
         std::size_t const start = anchors[k];
         std::size_t const end = k + 1 < anchors.size() ? anchors[k + 1] : slots.size() - 1;
@@ -131,13 +137,17 @@ std::vector<AutoVoiceLeadSegment> buildSegments(std::vector<VoiceLeadSlot> const
                         [](VoiceLeadSlot const& slot) { return slot.autoVoiced; });
         if (!anyFree) continue;
 
-        AutoVoiceLeadSegment segment;
+        AutoVoiceLeadSegment& segment = segments.emplace_back();
         segment.start = start;
         segment.end = end;
         segment.chords.reserve(end - start + 1);
         segment.fixedVoicings.reserve(end - start + 1);
         for (std::size_t j = start; j <= end; ++j) {
-            segment.chords.push_back(slots[j].chord);
+            if (lent != nullptr && isFreeSlot(slots, j)) {
+                segment.chords.push_back(std::move((*lent)[j].chord));
+            } else {
+                segment.chords.push_back(slots[j].chord);
+            }
             if (j == start || !slots[j].autoVoiced) {
                 segment.fixedVoicings.emplace_back(memo.at(j));
             } else {
@@ -147,9 +157,7 @@ std::vector<AutoVoiceLeadSegment> buildSegments(std::vector<VoiceLeadSlot> const
         segment.anchorMidi = memo.at(start);
         segment.options =
             voiceLeadSegmentOptions(segment.anchorMidi, segment.chords, slots[start].style, allowBassChanges);
-        segments.push_back(std::move(segment));
     }
-    return segments;
 }
 
 }  // namespace
@@ -171,9 +179,35 @@ std::vector<VoiceLeadResult> optimizeVoiceLeading(std::vector<VoiceLeadSlot> con
     return results;
 }
 
-std::vector<detail::VoiceLeadMidi> detail::optimizeVoiceLeadingMidi(std::vector<VoiceLeadSlot> const& slots,
-                                                                    bool allowBassChanges,
-                                                                    VoicerPortSessionState* session) {
+namespace {
+
+// Moves the lent chords back into their slots on every way out.
+class ChordsBack {
+public:
+    ChordsBack(std::vector<VoiceLeadSlot>* slots, std::vector<AutoVoiceLeadSegment>& segments)
+        : m_slots(slots), m_segments(segments) {}
+    ChordsBack(ChordsBack const&) = delete;
+    ChordsBack& operator=(ChordsBack const&) = delete;
+    ~ChordsBack() {
+        if (m_slots == nullptr) return;
+        for (AutoVoiceLeadSegment& segment : m_segments) {
+            // A segment cut short by a throw holds only its first chords.
+            for (std::size_t k = 0; k < segment.chords.size(); ++k) {
+                std::size_t const j = segment.start + k;
+                if (isFreeSlot(*m_slots, j)) (*m_slots)[j].chord = std::move(segment.chords[k]);
+            }
+        }
+    }
+
+private:
+    std::vector<VoiceLeadSlot>* m_slots;
+    std::vector<AutoVoiceLeadSegment>& m_segments;
+};
+
+std::vector<detail::VoiceLeadMidi> solveSlots(std::vector<VoiceLeadSlot> const& slots, bool allowBassChanges,
+                                              VoicerPortSessionState* session, std::vector<VoiceLeadSlot>* lent) {
+    using detail::VoiceLeadMidi;
+    using detail::manualAnchorMidi;
     if (slots.empty()) return {};
     std::vector<VoiceLeadMidi> results(slots.size());
     AnchorMidiMemo memo(slots);
@@ -181,14 +215,17 @@ std::vector<detail::VoiceLeadMidi> detail::optimizeVoiceLeadingMidi(std::vector<
     for (std::size_t const index : anchors) {
         bool const manual = !slots[index].manualMidi.empty();
         // A manual anchor keeps the notes as written; the solver sees them moved to its frame.
-        results[index].midi = saturatedAscending(manual ? manualAnchorMidi(slots[index]) : memo.at(index));
+        results[index].midi = detail::saturatedAscending(manual ? manualAnchorMidi(slots[index]) : memo.at(index));
         results[index].fromManualMidi = manual;
     }
 
     KeptCandidateLists keptLists;  // segments with equal options share their chords' kept lists
-    for (AutoVoiceLeadSegment const& segment : buildSegments(slots, anchors, memo, allowBassChanges)) {
+    std::vector<AutoVoiceLeadSegment> segments;
+    ChordsBack const chordsBack(lent, segments);
+    buildSegments(slots, anchors, memo, allowBassChanges, lent, segments);
+    for (AutoVoiceLeadSegment const& segment : segments) {
         if (voicerPortDebugEnabled()) {
-            appendVoicerPortDebugLog(autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));
+            appendVoicerPortDebugLog(detail::autoVoiceLeadSegmentDebugLine(segment, slots[segment.start]));
         }
         auto solved = voiceWithVoicerPort(segment.chords, segment.options, segment.fixedVoicings, session, &keptLists);
         auto const count = std::min<std::size_t>(solved.size(), segment.end - segment.start + 1);
@@ -196,17 +233,33 @@ std::vector<detail::VoiceLeadMidi> detail::optimizeVoiceLeadingMidi(std::vector<
             std::size_t const index = segment.start + k;
             // A manual anchor comes back as its list in the solver's frame; it keeps the notes as written.
             if (results[index].fromManualMidi) continue;
-            results[index].midi = saturatedAscending(std::move(solved[k]));
+            results[index].midi = detail::saturatedAscending(std::move(solved[k]));
         }
     }
     return results;
+}
+
+}  // namespace
+
+std::vector<detail::VoiceLeadMidi> detail::optimizeVoiceLeadingMidi(std::vector<VoiceLeadSlot> const& slots,
+                                                                    bool allowBassChanges,
+                                                                    VoicerPortSessionState* session) {
+    return solveSlots(slots, allowBassChanges, session, nullptr);
+}
+
+std::vector<detail::VoiceLeadMidi> detail::optimizeVoiceLeadingMidiLendingChords(std::vector<VoiceLeadSlot>& slots,
+                                                                                 bool allowBassChanges,
+                                                                                 VoicerPortSessionState* session) {
+    return solveSlots(slots, allowBassChanges, session, &slots);
 }
 
 std::vector<AutoVoiceLeadSegment> debugAutoVoiceLeadingSegments(std::vector<VoiceLeadSlot> const& slots,
                                                                bool allowBassChanges) {
     if (slots.empty()) return {};
     AnchorMidiMemo memo(slots);
-    return buildSegments(slots, anchorIndexes(slots), memo, allowBassChanges);
+    std::vector<AutoVoiceLeadSegment> segments;
+    buildSegments(slots, anchorIndexes(slots), memo, allowBassChanges, nullptr, segments);
+    return segments;
 }
 
 }  // namespace tonquill

@@ -86,6 +86,11 @@ struct VoiceLeadMidi {
 };
 std::vector<VoiceLeadMidi> optimizeVoiceLeadingMidi(std::vector<VoiceLeadSlot> const& slots, bool allowBassChanges,
                                                     VoicerPortSessionState* session);
+// The same, but each solved slot lends its chord to the solve instead of a copy; every chord is
+// back in its slot when this returns or throws.
+std::vector<VoiceLeadMidi> optimizeVoiceLeadingMidiLendingChords(std::vector<VoiceLeadSlot>& slots,
+                                                                 bool allowBassChanges,
+                                                                 VoicerPortSessionState* session);
 // The text of a segment's debug line.
 std::string autoVoiceLeadSegmentDebugLine(AutoVoiceLeadSegment const& segment, VoiceLeadSlot const& startSlot);
 

@@ -1,6 +1,7 @@
 #include "tonquill/voicing/progression/slot_voicing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -30,6 +31,29 @@ std::int64_t intervalForPitchClass(Chord const& chord, int pc) {
         if (pitchClassOfSemitones(std::int64_t{chord.root} + iv) == pc) return iv;
     }
     return pitchClassOfSemitones(std::int64_t{pc} - chord.root);
+}
+
+// A note label held without the heap: a letter and at most six accidentals.
+struct ToneLabel {
+    std::array<char, 7> text;
+    std::uint8_t size;
+};
+
+// letterWithAccidentals, then simplifyAccidentalNoteName when asked; a bare letter has nothing to simplify.
+ToneLabel toneLabel(int letter, int accidentals, bool simplify) {
+    ToneLabel label{};
+    if (simplify && accidentals != 0) {
+        std::string const name = simplifyAccidentalNoteName(letterWithAccidentals(letter, accidentals));
+        label.size = static_cast<std::uint8_t>(std::min(name.size(), label.text.size()));
+        std::copy_n(name.begin(), label.size, label.text.begin());
+        return label;
+    }
+    label.text[0] = letterText(letter)[0];
+    char const mark = accidentals > 0 ? '#' : 'b';
+    int const count = accidentals > 0 ? accidentals : -accidentals;  // folded: at most 6
+    for (int k = 0; k < count; ++k) label.text[static_cast<std::size_t>(1 + k)] = mark;
+    label.size = static_cast<std::uint8_t>(1 + count);
+    return label;
 }
 
 }  // namespace
@@ -86,11 +110,9 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     int const rootPc = pitchClassOfSemitones(chord.root);
     VoicingDisplayMetadata result;
 
-    std::string const rootToken = extractRootSpellingToken(chord.text);
-    if (!startsWithLetter(rootToken)) {
-        throw std::runtime_error("Voicing display metadata requires a valid chord root token");
-    }
-    std::string const rootName = spellPitchClassOnLetter(static_cast<PitchClass>(rootPc), rootToken);
+    // Only the root's written letter matters below: its accidentals never change a tone's letter.
+    int const rootLetter = leadingLetterIndex(chord.text);
+    if (rootLetter < 0) throw std::runtime_error("Voicing display metadata requires a valid chord root token");
 
     std::optional<std::string> slashLabel;
     if (lowestPc != rootPc) {
@@ -112,18 +134,20 @@ VoicingDisplayMetadata buildVoicingDisplayMetadata(Chord const& chord, RomanAnal
     }
 
     bool const diminishedSeventh = chord.quality.symbol.starts_with("dim");
-    if (!midi.empty() && rootName.empty()) throw std::runtime_error("Cannot spell chord tone without root spelling");
-    int const rootLetter = std::max(leadingLetterIndex(rootName), 0);
     auto& labels = result.noteLabels.get_ref<nlohmann::json::array_t&>();
     labels.reserve(midi.size());
+    // Each pitch class is spelled once: voicings double their tones. A label is never empty.
+    std::array<ToneLabel, 12> spelled{};
     for (int const m : midi) {
         int const pc = pitchClassOfSemitones(m);
-        int const letter =
-            (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
-        int const accidentals = foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter));
-        std::string label = letterWithAccidentals(letter, accidentals);
-        if (simplifyAccidentals) label = simplifyAccidentalNoteName(label);
-        labels.emplace_back(std::move(label));
+        ToneLabel& label = spelled[static_cast<std::size_t>(pc)];
+        if (label.size == 0) {
+            int const letter =
+                (rootLetter + letterStepsAboveRoot(intervalForPitchClass(chord, pc), diminishedSeventh)) % 7;
+            label = toneLabel(letter, foldSemitoneDifference(pc - naturalPitchClassOfLetter(letter)),
+                              simplifyAccidentals);
+        }
+        labels.emplace_back(std::string_view(label.text.data(), label.size));
     }
 
     if (lowestPc != rootPc && slashLabel) {

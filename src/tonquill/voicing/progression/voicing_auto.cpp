@@ -1,9 +1,11 @@
 // The automatic voice-leading way of progression voicing: solver slots from the request, one solve
 // with the caller's session state, and the chosen voicings rendered into the shared reply shape.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "tonquill/document/json_read.hpp"
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/progression/auto_voice_leading.hpp"
+#include "tonquill/voicing/progression/slot_members.hpp"
 #include "tonquill/voicing/progression/slot_voicing.hpp"
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/progression/voicing_detail.hpp"
@@ -29,8 +32,6 @@ namespace tonquill::detail {
 namespace {
 
 using nlohmann::json;
-// Keys as views: the object's lookups then compare without measuring the key each time.
-using namespace std::string_view_literals;
 
 constexpr char kParseFailed[] = "auto_voice_lead could not parse one or more slots";
 constexpr char kSolveFailed[] = "auto_voice_lead failed";
@@ -39,8 +40,7 @@ constexpr char kSolveFailed[] = "auto_voice_lead failed";
 struct VoiceLedSlots {
     std::vector<VoiceLeadSlot> solverSlots; // chords moved down by the transposition's remainder
     std::vector<Chord> movedChords;         // as parsed, kept only when the transposition moved them
-    std::vector<int> octaves;
-    std::vector<VoicingOptions> renderOptions;
+    std::vector<bool> dropBass;             // the render options' only difference from the solver's
 
     // The chord as parsed: labels and error texts use it.
     Chord const& parsedChord(std::size_t index) const {
@@ -58,9 +58,9 @@ struct UnparsedSlot {
 };
 
 // The manual list of a slot: "manual_midi", else "notes"; null when neither is an array.
-json const* manualMidiList(json const& slot) {
-    if (auto const it = slot.find("manual_midi"sv); it != slot.end() && it->is_array()) return &*it;
-    if (auto const notes = slot.find("notes"sv); notes != slot.end() && notes->is_array()) return &*notes;
+json const* manualMidiList(SlotMembers const& members) {
+    if (members.manualMidi != nullptr && members.manualMidi->is_array()) return members.manualMidi;
+    if (members.notes != nullptr && members.notes->is_array()) return members.notes;
     return nullptr;
 }
 
@@ -73,36 +73,32 @@ std::vector<int> readManualMidi(json const* list) {
     return midi;
 }
 
-// A text member as json::value(key, std::string()) reads it (with its errors), without the copy.
-std::string_view textMember(json const& slot, char const* key) {
-    if (!slot.is_object()) static_cast<void>(slot.value(key, std::string()));  // throws the library's 306
-    auto const it = slot.find(std::string_view(key));
-    if (it == slot.end()) return {};
-    if (!it->is_string()) static_cast<void>(it->get<std::string>());  // throws the library's 302
-    return it->get_ref<std::string const&>();
-}
-
-// Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts.
+// Fills `out` slot by slot; stops at the first slot that does not parse and returns its texts
+// (`out` is then only to be dropped).
 std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, VoiceLedSlots& out) {
     bool const moved = transpose % 12 != 0;
     if (moved) out.movedChords.reserve(slots.size());
     out.solverSlots.reserve(slots.size());
-    out.octaves.reserve(slots.size());
-    out.renderOptions.reserve(slots.size());
+    out.dropBass.reserve(slots.size());
     std::size_t index = 0;
     for (json const& slot : slots) {
-        std::string_view const chordText = textMember(slot, "chord");
-        std::string_view const styleText = textMember(slot, "style");
-        std::optional<Chord> chord = Chord::parse(chordText);
+        if (!slot.is_object()) static_cast<void>(slot.value("chord", std::string()));  // throws the library's 306
+        SlotMembers const members = findSlotMembers(slot.get_ref<json::object_t const&>());
+        std::string_view const chordText = textValue(members.chord);
+        std::string_view const styleText = textValue(members.style);
+        // Parsed in the slot's own place: a slot that stops the collection leaves it to be dropped.
+        VoiceLeadSlot& solverSlot = out.solverSlots.emplace_back();
+        Chord& chord = moved ? out.movedChords.emplace_back() : solverSlot.chord;
+        bool const chordParsed = Chord::parseInto(chordText, chord);
         std::optional<VoicingStyle> const style = parseVoicingStyle(styleText);
-        if (!chord || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
+        if (!chordParsed || !style) return UnparsedSlot{std::string(chordText), std::string(styleText), false, index};
 
-        int const octave = readIntMember(slot, "octave", kDefaultVoicingOctave);
-        int const inversion = readIntMember(slot, "inversion", 0);
-        int const octaveShift = readOctaveShift(slot, 0);
-        bool const dropBass = slot.value("drop_bass"sv, false);
-        json const* const manualList = manualMidiList(slot);
-        bool const autoVoiced = slot.value("auto_voiced"sv, true);
+        int const octave = members.octave == nullptr ? kDefaultVoicingOctave : readJsonInt32(*members.octave);
+        int const inversion = members.inversion == nullptr ? 0 : readJsonInt32(*members.inversion);
+        int const octaveShift = members.octaveShift == nullptr ? 0 : readOctaveShiftValue(*members.octaveShift);
+        bool const dropBass = boolValue(members.dropBass, false);
+        json const* const manualList = manualMidiList(members);
+        bool const autoVoiced = boolValue(members.autoVoiced, true);
         // Only an anchor's list reaches the solver; a longer one is refused before it is read.
         bool const anchor = index == 0 || !autoVoiced;
         if (anchor && manualList != nullptr && manualList->size() > kVoiceLeadMaxManualNotes) {
@@ -113,21 +109,14 @@ std::optional<UnparsedSlot> collectSlots(json const& slots, int transpose, Voice
         if (!anchor) manualMidi.clear();
         ++index;
 
-        VoiceLeadSlot& solverSlot = out.solverSlots.emplace_back();
-        if (moved) {
-            solverSlot.chord = transposeChordDown(*chord, transpose);
-            out.movedChords.push_back(std::move(*chord));
-        } else {
-            solverSlot.chord = std::move(*chord);
-        }
+        if (moved) solverSlot.chord = transposeChordDown(chord, transpose);
         solverSlot.style = *style;
         solverSlot.octave = octave;
         // The drop bass is applied when rendering, never inside the solver.
         solverSlot.options = VoicingOptions{octaveShift, false, inversion};
         solverSlot.manualMidi = std::move(manualMidi);
         solverSlot.autoVoiced = autoVoiced;
-        out.octaves.push_back(octave);
-        out.renderOptions.push_back(VoicingOptions{octaveShift, dropBass, inversion});
+        out.dropBass.push_back(dropBass);
     }
     return std::nullopt;
 }
@@ -138,28 +127,6 @@ struct DebugLoggingOff {
     DebugLoggingOff(DebugLoggingOff const&) = delete;
     DebugLoggingOff& operator=(DebugLoggingOff const&) = delete;
     ~DebugLoggingOff() { setVoicerPortDebugEnabled(false); }
-};
-
-// Style shapes by quality: a progression repeats few qualities, and a shape is costly to derive.
-class ShapeMemo {
-public:
-    // Valid until the next call.
-    std::vector<int> const& of(VoicingStyle style, std::vector<int> const& intervals) {
-        for (Entry const& entry : m_entries) {
-            if (entry.style == style && *entry.intervals == intervals) return entry.shape;
-        }
-        // Room for the usual handful of qualities at once, instead of growing through 1, 2, 4, 8.
-        if (m_entries.empty()) m_entries.reserve(8);
-        return m_entries.emplace_back(Entry{style, &intervals, deriveVoicingShape(style, intervals)}).shape;
-    }
-
-private:
-    struct Entry {
-        VoicingStyle style;
-        std::vector<int> const* intervals;  // owned by the request's chords, which outlive the memo
-        std::vector<int> shape;
-    };
-    std::vector<Entry> m_entries;  // a returned shape is read before the next call can grow this
 };
 
 // {"notes": [...]}, built in place.
@@ -203,21 +170,18 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
                                          std::move(slotTexts));
     }
 
-    ProgressionReplyArrays arrays;
     std::size_t const count = collected.solverSlots.size();
-    if (count == 0) return progressionVoicingsReply(std::move(arrays), context);
+    if (count == 0) return progressionVoicingsReply(ProgressionReplyArrays(), context);
 
-    arrays.maxManualInversions.get_ref<json::array_t&>().reserve(count);
-    {
-        // Gone before the solve, which holds the request's most memory.
-        ShapeMemo shapes;
-        for (std::size_t k = 0; k < count; ++k) {
-            Chord const& chord = collected.parsedChord(k);
-            VoicingStyle const style = collected.solverSlots[k].style;
-            arrays.maxManualInversions.push_back(maxManualInversionLimitOfShape(
-                chord, style, collected.octaves[k], collected.renderOptions[k].octaveShift,
-                shapes.of(style, chord.quality.intervals)));
-        }
+    // Plain numbers through the solve, which holds the request's most memory; the reply's array comes after.
+    std::vector<int> maxManualInversions;
+    maxManualInversions.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        Chord const& chord = collected.parsedChord(k);
+        VoicingStyle const style = collected.solverSlots[k].style;
+        maxManualInversions.push_back(maxManualInversionLimitOfShape(
+            chord, style, collected.solverSlots[k].octave, collected.solverSlots[k].options.octaveShift,
+            memoizedVoicingShape(style, chord.quality.intervals)));
     }
 
     clearVoicerPortDebugLog();
@@ -225,19 +189,23 @@ CoreReply compileVoiceLedProgression(json const& slots, ProgressionRequestContex
     DebugLoggingOff const debugOff;
     try {
         std::vector<VoiceLeadMidi> results =
-            optimizeVoiceLeadingMidi(collected.solverSlots, context.allowBassChanges, session);
+            optimizeVoiceLeadingMidiLendingChords(collected.solverSlots, context.allowBassChanges, session);
         std::vector<std::string> const debugLines = consumeVoicerPortDebugLog();
         setVoicerPortDebugEnabled(false);
         // The solver answers one result per slot; anything else would index past the slot lists.
         if (results.size() != count) throw std::runtime_error("auto_voice_lead returned a result count mismatch");
 
+        ProgressionReplyArrays arrays;
+        auto& limits = arrays.maxManualInversions.get_ref<json::array_t&>();
+        limits.reserve(count);
+        for (int const limit : maxManualInversions) limits.emplace_back(limit);
         arrays.voicings.get_ref<json::array_t&>().reserve(count);
         arrays.slashBasses.get_ref<json::array_t&>().reserve(count);
         arrays.noteLabels.get_ref<json::array_t&>().reserve(count);
         for (std::size_t k = 0; k < count; ++k) {
             // The solve is done: the slot takes its render options in place (no copy of its chord).
             VoiceLeadSlot& renderSlot = collected.solverSlots[k];
-            renderSlot.options = collected.renderOptions[k];
+            renderSlot.options.dropBass = collected.dropBass[k];
             std::vector<int>& midi = results[k].midi;
             // Only a kept manual anchor is absolute; a solved slot is in the octave-3 frame even
             // when the request gave it a manual list, and so is an anchor generated for an empty one.
