@@ -15,6 +15,8 @@ LazySearch::LazySearch(VoiceLeadScorer& scorer, std::vector<Chord> const& chords
                        TransitionMemo& memo, VoicerPortCacheState& caches, std::size_t reused)
     : m_scorer(scorer), m_chords(chords), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
       m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
+    // A step per pair of rows at most: one allocation instead of a growing vector.
+    m_stepGroups.reserve(lists.size());
     // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
     // a session mostly is not read at all.
     for (std::size_t t = 0; t < lists.size(); ++t) {
@@ -95,7 +97,7 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
         std::int64_t const countChange = largestCountChange(previous.counts, row.counts);
         TransitionTable* table =
             listPairRecurs(m_memo, m_lists, t, 1) ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
-        row.input = std::make_unique<StepInput>(StepInput{
+        row.input.emplace(StepInput{
             *m_lists[t - 1], m_traits[t - 1], *previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
             *row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, stepPruningBound(m_scorer, countChange),
             m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),

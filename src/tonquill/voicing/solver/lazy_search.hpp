@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -68,7 +69,7 @@ private:
         std::vector<std::int32_t> order;  // best first, as far as read
         std::vector<double> orderValue;   // the value each place was read at
         bool boundsAllowed = false;       // places may hold kPath entries (see allowBounds)
-        std::unique_ptr<StepInput> input;
+        std::optional<StepInput> input;  // in place: m_rows is sized once
         std::unique_ptr<StepScan> scan;
 
         // Places read already are taken straight from the order.

@@ -49,8 +49,13 @@ struct ScanState {
     OuterCeilingRows groups;
     // The keyed scan: each predecessor's place in the tie order.
     std::vector<std::uint32_t> scanRank;
-    std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
-    std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
+    // The predecessors' notes, a block per kLanes, with the lanes each holds (those read when it
+    // was made): one vector, so a scan of its own grows one.
+    struct HeldBlock {
+        DistanceBlock block;
+        std::size_t lanes = 0;
+    };
+    std::vector<HeldBlock> blocks;
     // The cost matrices of the block a keyed scan is pricing: every scan on the thread writes those
     // of the thread's state (sharedScanState), so a lazy search keeps one buffer, not one per row. A
     // pair reads only cells its block's sweep wrote, so the buffer is not cleared. `sweeps` counts
@@ -191,6 +196,9 @@ public:
     // under the same bass rules: the first such step groups them, later ones take them over.
     StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr,
              OuterCeilingRows* groups = nullptr);
+    // Its state may live inside it, and its groups point there.
+    StepScan(StepScan const&) = delete;
+    StepScan& operator=(StepScan const&) = delete;
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
@@ -297,7 +305,8 @@ private:
     template <bool kReportNear = false>
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr);
 
-    std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
+    // With an order: several scans are alive at once. Held in place, so a scan is never moved.
+    std::optional<ScanState> m_ownState;
     ScanState* m_state;
     ScanState* m_swept;  // the thread's, whose cells every keyed scan sweeps into
     OuterCeilings m_outer;
