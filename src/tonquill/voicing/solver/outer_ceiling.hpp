@@ -78,10 +78,9 @@ struct OuterCeilingRows {
     std::vector<std::uint32_t> candidateGroupOf;
     std::vector<std::size_t> candidateMember;  // one candidate of each candidate group
     // Per candidate group (a column), the ceiling of each predecessor group, worked out together
-    // when the column is first read, and the largest of them.
+    // when the column is first read; after every column, the largest of each column, NaN while it
+    // is not worked out (a worked-out largest never is NaN). One vector: one allocation per step.
     std::vector<double> ceiling;
-    std::vector<double> largest;
-    std::vector<std::uint8_t> columnKnown;
     // The ceiling parts of each predecessor group into each column, laid out as `ceiling`: worked out
     // with the column's ceilings, so a scan reading them never works one out again.
     std::vector<TransitionCeiling> base;
@@ -130,11 +129,12 @@ public:
         std::size_t const columns = groups * r.candidateMember.size() > kTableCells ? 1 : r.candidateMember.size();
         m_oneColumn = columns == 1;
         m_heldColumn = static_cast<std::uint32_t>(-1);
-        r.ceiling.resize(groups * columns);
-        r.largest.resize(columns);
-        r.columnKnown.assign(columns, 0);
+        r.ceiling.resize(groups * columns + columns);
+        std::fill_n(r.ceiling.begin() + static_cast<std::ptrdiff_t>(groups * columns), columns,
+                    std::numeric_limits<double>::quiet_NaN());
         r.base.resize(groups * columns);
         m_groups = groups;
+        m_largestAt = groups * columns;
         m_grouped = true;
     }
 
@@ -142,6 +142,7 @@ public:
     // the groups, ceilings and bases are the same values, and every column once filled stays.
     void adopt() {
         m_groups = m_rows->member.size();
+        m_largestAt = m_groups * m_rows->candidateMember.size();
         m_oneColumn = false;
         m_heldColumn = static_cast<std::uint32_t>(-1);
         m_grouped = true;
@@ -165,7 +166,7 @@ public:
     // +infinity when a ceiling is NaN.
     double largestInto(std::size_t j) {
         column(j);
-        return m_rows->largest[m_oneColumn ? 0 : m_rows->candidateGroupOf[j]];
+        return m_rows->ceiling[m_largestAt + (m_oneColumn ? 0 : m_rows->candidateGroupOf[j])];
     }
 
     // The ceilings into candidate j of every predecessor group, by group (grouped only): of(p, j)
@@ -215,7 +216,7 @@ private:
         auto& r = *m_rows;
         std::uint32_t const c = r.candidateGroupOf[j];
         std::size_t const slot = m_oneColumn ? 0 : c;
-        if (m_oneColumn ? m_heldColumn != c : !r.columnKnown[c]) fill(c, slot);
+        if (m_oneColumn ? m_heldColumn != c : std::isnan(r.ceiling[m_largestAt + c])) fill(c, slot);
         return slot * m_groups;
     }
 
@@ -226,7 +227,6 @@ private:
 
     void fill(std::uint32_t c, std::size_t slot) {
         auto& r = *m_rows;
-        r.columnKnown[slot] = 1;
         m_heldColumn = c;
         double* const values = r.ceiling.data() + slot * m_groups;
         TransitionCeiling* const bases = r.base.data() + slot * m_groups;
@@ -241,7 +241,7 @@ private:
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
         }
-        r.largest[slot] = std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
+        r.ceiling[m_largestAt + slot] = std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
     }
 
     VoiceLeadScorer const& m_scorer;
@@ -251,6 +251,7 @@ private:
     bool m_bassRules;
     bool m_grouped = false;
     std::size_t m_groups = 0;
+    std::size_t m_largestAt = 0;  // where the columns' largest ceilings start in the rows' ceilings
     bool m_oneColumn = false;
     std::uint32_t m_heldColumn = static_cast<std::uint32_t>(-1);
     SharedOuterCeiling m_shared;
