@@ -69,10 +69,9 @@ LazySearch::Row& LazySearch::prepareRow(std::size_t t) {
         }
     }
     if (!row.outlines) {
-        auto outlines = std::make_shared<std::vector<VoicingOutline>>();
-        outlines->reserve(m_lists[t]->size());
-        for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
-        row.outlines = std::move(outlines);
+        row.ownOutlines.reserve(m_lists[t]->size());
+        for (auto const& voicing : *m_lists[t]) row.ownOutlines.push_back(m_scorer.outline(voicing));
+        row.outlines = &row.ownOutlines;
         row.counts = noteCountRange(*m_lists[t]);
     }
     std::size_t const m = m_lists[t]->size();
@@ -235,6 +234,9 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
         settle(t, j);
         return false;
     }
+    // Room for as many pairs as are kept, at once: grown a pair at a time it would allocate up to
+    // four times per row.
+    if (row.scanned.capacity() == 0) row.scanned.reserve(kMostNearPairs + 1);
     auto const near = scan(t).settleNear(j, unaryRow(t).values[j], row.scanned);
     // A scan that cannot, no predecessor accepted (whatever the unary score), or an unusual crowd of
     // near ties: settled at once.

@@ -48,8 +48,10 @@ private:
         LazySearch* owner = nullptr;
         std::size_t index = 0;
         bool prepared = false;
-        // Rows of one kept list (a chord that recurs) share its outlines.
-        std::shared_ptr<std::vector<VoicingOutline> const> outlines;
+        // Rows of one kept list (a chord that recurs) share its outlines: the first row holds them
+        // (m_rows is sized once, so the pointer stays).
+        std::vector<VoicingOutline> ownOutlines;
+        std::vector<VoicingOutline> const* outlines = nullptr;
         CountRange counts;
         std::vector<std::uint8_t> tier;  // kNothing, kRough, kPath or kSettled
         bool bounded = false;  // some entry went to kPath
