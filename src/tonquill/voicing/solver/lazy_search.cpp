@@ -148,7 +148,7 @@ OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
 
 double LazySearch::restCeiling(std::size_t t) {
     Row& row = heaped(t);
-    return row.heap.empty() ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.heap.front().j())];
+    return row.heapSize == 0 ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.slots[0].j())];
 }
 
 [[gnu::always_inline]] inline void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
@@ -181,14 +181,12 @@ double LazySearch::restCeiling(std::size_t t) {
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
-    row.heap.resize(m);
-    // Grown a step at a time these would allocate several times per row; few rows read further.
-    row.order.reserve(std::min<std::size_t>(m, kOrderReserve));
-    row.orderValue.reserve(std::min<std::size_t>(m, kOrderReserve));
+    row.slots.resize(m);
+    row.heapSize = m;
     double const* const unary = unaryRow(t).values.data();
     double* const scores = m_scores[t].data();
     std::uint8_t* const tier = row.tier.data();
-    Row::Entry* const heap = row.heap.data();
+    Row::Entry* const heap = row.slots.data();
     // A first row's entries wait under their unary score, a later row's under a rough ceiling:
     // (u + the best path before) + the largest transition. Neither is finite when u is not.
     bool const first = t == 0;
@@ -260,14 +258,14 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     // the first place is always exact, so the row's best value is an exact score (a later solve
     // that takes the row over as its last reads its choice from the values).
     auto const placed = [&](std::uint8_t tier) {
-        return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
+        return tier == kSettled || (tier == kPath && row.boundsAllowed && row.orderSize != 0);
     };
-    while (row.order.size() <= k) {
+    while (row.orderSize <= k) {
         // The top is worked out where it sits: working it out reads earlier rows only, never this
         // row's heap. An entry worked out further that would still come out on top is taken on at
         // once; one that falls behind the next sinks to its place.
-        Row::Entry* const heap = row.heap.data();
-        std::size_t const size = row.heap.size();
+        Row::Entry* const heap = row.slots.data();
+        std::size_t const size = row.heapSize;
         Row::Entry entry = heap[0];
         std::int32_t const index = entry.j();
         auto const j = static_cast<std::size_t>(index);
@@ -288,13 +286,14 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
             sink(heap, size, 0, entry);
             continue;
         }
-        row.order.push_back(index);
-        row.orderValue.push_back(m_scores[t][j]);
         Row::Entry const last = heap[size - 1];
-        row.heap.pop_back();
+        row.heapSize = size - 1;
         if (size > 1) sink(heap, size - 1, 0, last);
+        // The place the pop freed (the heap's last) is the order's next.
+        heap[size - 1] = Row::placeEntry(index, m_scores[t][j]);
+        ++row.orderSize;
     }
-    return row.order[k];
+    return row.orderAt(k);
 }
 
 void LazySearch::unmarkBounded() {
