@@ -108,8 +108,7 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
 StepScan& LazySearch::makeScan(std::size_t t) {
     Row& row = m_rows[t];
     StepInput const& in = input(t);
-    row.scan = std::make_unique<StepScan>(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
-    return *row.scan;
+    return row.scan.emplace(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
 }
 
 UnaryScoreRow& LazySearch::unknownUnaryRow(std::size_t t) {

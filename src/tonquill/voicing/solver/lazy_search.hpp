@@ -73,8 +73,9 @@ private:
         std::size_t orderSize = 0;  // best first, as far as read
         bool heaped = false;
         bool boundsAllowed = false;       // places may hold kPath entries (see allowBounds)
-        std::optional<StepInput> input;  // in place: m_rows is sized once
-        std::unique_ptr<StepScan> scan;
+        // In place: m_rows is sized once.
+        std::optional<StepInput> input;
+        std::optional<StepScan> scan;
 
         // Place k of the order: the entry's index in the low bits, the value it was read at above.
         Entry& placeAt(std::size_t k) { return slots[slots.size() - 1 - k]; }
@@ -146,7 +147,7 @@ private:
     StepInput const& input(std::size_t t, std::vector<double> const* lastUnary = nullptr);
 
     StepScan& scan(std::size_t t) {
-        StepScan* const made = m_rows[t].scan.get();
+        auto& made = m_rows[t].scan;
         return made ? *made : makeScan(t);
     }
     StepScan& makeScan(std::size_t t);
