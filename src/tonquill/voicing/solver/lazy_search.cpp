@@ -132,12 +132,10 @@ OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
         if (other.sharing == OuterCeilingRows::Sharing::Fresh) continue;
         if (!rows->previousGrouped && groups.previous == previous) {
             rows->groupOf = other.groupOf;
-            rows->member = other.member;
             rows->previousGrouped = true;
         }
         if (!rows->currentGrouped && groups.current == current) {
             rows->candidateGroupOf = other.candidateGroupOf;
-            rows->candidateMember = other.candidateMember;
             rows->currentGrouped = true;
         }
     }
