@@ -15,7 +15,7 @@ LazySearch::LazySearch(VoiceLeadScorer& scorer, std::vector<Chord> const& chords
                        TransitionMemo& memo, VoicerPortCacheState& caches, std::size_t reused)
     : m_scorer(scorer), m_chords(chords), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
       m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
-    // A step per pair of rows at most: one allocation instead of a growing vector.
+    // A step per row at most, made room for at once: scans hold their outer-note rows in place.
     m_stepGroups.reserve(lists.size());
     // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
     // a session mostly is not read at all.
@@ -119,28 +119,30 @@ UnaryScoreRow& LazySearch::unknownUnaryRow(std::size_t t) {
 OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
     Voicings const* const previous = m_lists[t - 1].get();
     Voicings const* const current = m_lists[t].get();
-    for (StepGroups const& groups : m_stepGroups) {
+    for (StepGroups& groups : m_stepGroups) {
         if (groups.previous == previous && groups.current == current && groups.bassRules == bassRules) {
-            return *groups.rows;
+            return groups.rows;
         }
     }
     // A list grouped already in the same place of another pair gives its groups: grouping reads
     // one list alone.
-    auto rows = std::make_unique<OuterCeilingRows>();
+    OuterCeilingRows rows;
     for (StepGroups const& groups : m_stepGroups) {
-        OuterCeilingRows const& other = *groups.rows;
+        OuterCeilingRows const& other = groups.rows;
         if (other.sharing == OuterCeilingRows::Sharing::Fresh) continue;
-        if (!rows->previousGrouped && groups.previous == previous) {
-            rows->groupOf = other.groupOf;
-            rows->previousGrouped = true;
+        if (!rows.previousGrouped && groups.previous == previous) {
+            rows.groupOf = other.groupOf;
+            rows.previousGrouped = true;
         }
-        if (!rows->currentGrouped && groups.current == current) {
-            rows->candidateGroupOf = other.candidateGroupOf;
-            rows->currentGrouped = true;
+        if (!rows.currentGrouped && groups.current == current) {
+            rows.candidateGroupOf = other.candidateGroupOf;
+            rows.currentGrouped = true;
         }
     }
+    // Never past the room made in the constructor (a step per row): scans hold these rows.
+    if (m_stepGroups.size() == m_stepGroups.capacity()) throw LazySearchFallback{};
     m_stepGroups.push_back({previous, current, bassRules, std::move(rows)});
-    return *m_stepGroups.back().rows;
+    return m_stepGroups.back().rows;
 }
 
 double LazySearch::restCeiling(std::size_t t) {

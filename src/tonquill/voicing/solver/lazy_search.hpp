@@ -191,7 +191,7 @@ private:
         Voicings const* previous;
         Voicings const* current;
         bool bassRules;
-        std::unique_ptr<OuterCeilingRows> rows;
+        OuterCeilingRows rows;  // in place: room for a step per row is made at once
     };
     std::vector<StepGroups> m_stepGroups;
     OuterCeilingRows& stepGroups(std::size_t t, bool bassRules);
