@@ -43,6 +43,30 @@ struct SearchScratch {
     std::vector<std::uint32_t> settleOrder;  // a full step's candidates in the order it settles them
 };
 
+// Over-aligned values aligned by hand within a plain allocation: the aligned operator new costs
+// several times the plain one, and a lazy search's scans each grow their blocks a block at a time.
+template <typename T>
+struct HandAlignedAllocator {
+    using value_type = T;
+    HandAlignedAllocator() = default;
+    template <typename U>
+    HandAlignedAllocator(HandAlignedAllocator<U> const&) {}  // NOLINT(google-explicit-constructor)
+    static_assert(alignof(T) <= 128);
+    T* allocate(std::size_t n) {
+        // The data starts 1 to alignof(T) bytes in; the byte before it holds how far.
+        char* const raw = static_cast<char*>(::operator new(n * sizeof(T) + alignof(T)));
+        std::size_t const shift = alignof(T) - (reinterpret_cast<std::uintptr_t>(raw) & (alignof(T) - 1));
+        raw[shift - 1] = static_cast<char>(shift);
+        return reinterpret_cast<T*>(raw + shift);
+    }
+    void deallocate(T* data, std::size_t n) {
+        char* const at = reinterpret_cast<char*>(data);
+        auto const shift = static_cast<std::size_t>(static_cast<unsigned char>(at[-1]));
+        ::operator delete(at - shift, n * sizeof(T) + alignof(T));
+    }
+    friend bool operator==(HandAlignedAllocator const&, HandAlignedAllocator const&) { return true; }
+};
+
 // What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
 // one after another share the thread's; steps kept alive together (a lazy search) own theirs.
 struct ScanState {
@@ -55,7 +79,7 @@ struct ScanState {
         DistanceBlock block;
         std::size_t lanes = 0;
     };
-    std::vector<HeldBlock> blocks;
+    std::vector<HeldBlock, HandAlignedAllocator<HeldBlock>> blocks;
     // The cost matrices of the block a keyed scan is pricing: every scan on the thread writes those
     // of the thread's state (sharedScanState), so a lazy search keeps one buffer, not one per row. A
     // pair reads only cells its block's sweep wrote, so the buffer is not cleared. `sweeps` counts
