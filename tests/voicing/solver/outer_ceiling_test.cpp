@@ -48,7 +48,7 @@ TEST(VoicerPortOuterCeilingTest, GroupedCeilingsAreEachPairsOwn) {
         OuterCeilings grouped(scorer, previous, current, true, groupedRows);
         OuterCeilings plain(scorer, previous, current, true, plainRows);
         grouped.group();
-        ASSERT_EQ(groupedRows.member.size() * groupedRows.candidateMember.size() > OuterCeilings::kTableCells,
+        ASSERT_EQ(grouped.groups() * grouped.candidateGroups() > OuterCeilings::kTableCells,
                   distinct == 200);
 
         std::mt19937 random(7);

@@ -30,9 +30,13 @@ std::vector<int> voicerPortPitchClassList(Chord const& chord) {
     bool present[12] = {};
     present[root] = true;
     for (int interval : chord.quality.intervals) present[pitchClassOfSemitones(std::int64_t{root} + interval)] = true;
-    std::vector<int> list{first};
+    present[first] = false;
+    // Sized once: built a class at a time it would allocate two or three times per chord.
+    std::vector<int> list;
+    list.reserve(1 + static_cast<std::size_t>(std::count(present, present + 12, true)));
+    list.push_back(first);
     for (int pc = 0; pc < 12; ++pc) {
-        if (present[pc] && pc != first) list.push_back(pc);
+        if (present[pc]) list.push_back(pc);
     }
     return list;
 }

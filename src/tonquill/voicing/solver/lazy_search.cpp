@@ -15,6 +15,8 @@ LazySearch::LazySearch(VoiceLeadScorer& scorer, std::vector<Chord> const& chords
                        TransitionMemo& memo, VoicerPortCacheState& caches, std::size_t reused)
     : m_scorer(scorer), m_chords(chords), m_traits(traits), m_lists(lists), m_unary(unary), m_scores(scores),
       m_backs(backPointers), m_memo(memo), m_caches(caches), m_reused(reused), m_rows(lists.size()) {
+    // A step per row at most, made room for at once: scans hold their outer-note rows in place.
+    m_stepGroups.reserve(lists.size());
     // Only rows a step reads get their outlines, counts and tiers; a long run taken over from
     // a session mostly is not read at all.
     for (std::size_t t = 0; t < lists.size(); ++t) {
@@ -67,10 +69,9 @@ LazySearch::Row& LazySearch::prepareRow(std::size_t t) {
         }
     }
     if (!row.outlines) {
-        auto outlines = std::make_shared<std::vector<VoicingOutline>>();
-        outlines->reserve(m_lists[t]->size());
-        for (auto const& voicing : *m_lists[t]) outlines->push_back(m_scorer.outline(voicing));
-        row.outlines = std::move(outlines);
+        row.ownOutlines.reserve(m_lists[t]->size());
+        for (auto const& voicing : *m_lists[t]) row.ownOutlines.push_back(m_scorer.outline(voicing));
+        row.outlines = &row.ownOutlines;
         row.counts = noteCountRange(*m_lists[t]);
     }
     std::size_t const m = m_lists[t]->size();
@@ -95,7 +96,7 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
         std::int64_t const countChange = largestCountChange(previous.counts, row.counts);
         TransitionTable* table =
             listPairRecurs(m_memo, m_lists, t, 1) ? m_memo.table(m_lists[t - 1], m_lists[t]) : nullptr;
-        row.input = std::make_unique<StepInput>(StepInput{
+        row.input.emplace(StepInput{
             *m_lists[t - 1], m_traits[t - 1], *previous.outlines, m_scores[t - 1], *m_lists[t], m_traits[t],
             *row.outlines, lastUnary ? *lastUnary : unaryRow(t).values, stepPruningBound(m_scorer, countChange),
             m_scorer.transitionUpperBound(countChange), m_scorer.bassRulesApply(m_traits[t - 1], m_traits[t]),
@@ -107,8 +108,7 @@ StepInput const& LazySearch::input(std::size_t t, std::vector<double> const* las
 StepScan& LazySearch::makeScan(std::size_t t) {
     Row& row = m_rows[t];
     StepInput const& in = input(t);
-    row.scan = std::make_unique<StepScan>(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
-    return *row.scan;
+    return row.scan.emplace(m_scorer, in, &m_rows[t - 1], &stepGroups(t, in.bassRules));
 }
 
 UnaryScoreRow& LazySearch::unknownUnaryRow(std::size_t t) {
@@ -119,35 +119,35 @@ UnaryScoreRow& LazySearch::unknownUnaryRow(std::size_t t) {
 OuterCeilingRows& LazySearch::stepGroups(std::size_t t, bool bassRules) {
     Voicings const* const previous = m_lists[t - 1].get();
     Voicings const* const current = m_lists[t].get();
-    for (StepGroups const& groups : m_stepGroups) {
+    for (StepGroups& groups : m_stepGroups) {
         if (groups.previous == previous && groups.current == current && groups.bassRules == bassRules) {
-            return *groups.rows;
+            return groups.rows;
         }
     }
     // A list grouped already in the same place of another pair gives its groups: grouping reads
     // one list alone.
-    auto rows = std::make_unique<OuterCeilingRows>();
+    OuterCeilingRows rows;
     for (StepGroups const& groups : m_stepGroups) {
-        OuterCeilingRows const& other = *groups.rows;
+        OuterCeilingRows const& other = groups.rows;
         if (other.sharing == OuterCeilingRows::Sharing::Fresh) continue;
-        if (!rows->previousGrouped && groups.previous == previous) {
-            rows->groupOf = other.groupOf;
-            rows->member = other.member;
-            rows->previousGrouped = true;
+        if (!rows.previousGrouped && groups.previous == previous) {
+            rows.groupOf = other.groupOf;
+            rows.previousGrouped = true;
         }
-        if (!rows->currentGrouped && groups.current == current) {
-            rows->candidateGroupOf = other.candidateGroupOf;
-            rows->candidateMember = other.candidateMember;
-            rows->currentGrouped = true;
+        if (!rows.currentGrouped && groups.current == current) {
+            rows.candidateGroupOf = other.candidateGroupOf;
+            rows.currentGrouped = true;
         }
     }
+    // Never past the room made in the constructor (a step per row): scans hold these rows.
+    if (m_stepGroups.size() == m_stepGroups.capacity()) throw LazySearchFallback{};
     m_stepGroups.push_back({previous, current, bassRules, std::move(rows)});
-    return *m_stepGroups.back().rows;
+    return m_stepGroups.back().rows;
 }
 
 double LazySearch::restCeiling(std::size_t t) {
     Row& row = heaped(t);
-    return row.heap.empty() ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.heap.front().j())];
+    return row.heapSize == 0 ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.slots[0].j())];
 }
 
 [[gnu::always_inline]] inline void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
@@ -180,14 +180,12 @@ double LazySearch::restCeiling(std::size_t t) {
 LazySearch::Row& LazySearch::heapRow(std::size_t t) {
     Row& row = prepared(t);
     std::size_t const m = m_lists[t]->size();
-    row.heap.resize(m);
-    // Grown a step at a time these would allocate several times per row; few rows read further.
-    row.order.reserve(std::min<std::size_t>(m, kOrderReserve));
-    row.orderValue.reserve(std::min<std::size_t>(m, kOrderReserve));
+    row.slots.resize(m);
+    row.heapSize = m;
     double const* const unary = unaryRow(t).values.data();
     double* const scores = m_scores[t].data();
     std::uint8_t* const tier = row.tier.data();
-    Row::Entry* const heap = row.heap.data();
+    Row::Entry* const heap = row.slots.data();
     // A first row's entries wait under their unary score, a later row's under a rough ceiling:
     // (u + the best path before) + the largest transition. Neither is finite when u is not.
     bool const first = t == 0;
@@ -233,6 +231,9 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
         settle(t, j);
         return false;
     }
+    // Room for as many pairs as are kept, at once: grown a pair at a time it would allocate up to
+    // four times per row.
+    if (row.scanned.capacity() == 0) row.scanned.reserve(kMostNearPairs + 1);
     auto const near = scan(t).settleNear(j, unaryRow(t).values[j], row.scanned);
     // A scan that cannot, no predecessor accepted (whatever the unary score), or an unusual crowd of
     // near ties: settled at once.
@@ -256,14 +257,14 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
     // the first place is always exact, so the row's best value is an exact score (a later solve
     // that takes the row over as its last reads its choice from the values).
     auto const placed = [&](std::uint8_t tier) {
-        return tier == kSettled || (tier == kPath && row.boundsAllowed && !row.order.empty());
+        return tier == kSettled || (tier == kPath && row.boundsAllowed && row.orderSize != 0);
     };
-    while (row.order.size() <= k) {
+    while (row.orderSize <= k) {
         // The top is worked out where it sits: working it out reads earlier rows only, never this
         // row's heap. An entry worked out further that would still come out on top is taken on at
         // once; one that falls behind the next sinks to its place.
-        Row::Entry* const heap = row.heap.data();
-        std::size_t const size = row.heap.size();
+        Row::Entry* const heap = row.slots.data();
+        std::size_t const size = row.heapSize;
         Row::Entry entry = heap[0];
         std::int32_t const index = entry.j();
         auto const j = static_cast<std::size_t>(index);
@@ -284,13 +285,14 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
             sink(heap, size, 0, entry);
             continue;
         }
-        row.order.push_back(index);
-        row.orderValue.push_back(m_scores[t][j]);
         Row::Entry const last = heap[size - 1];
-        row.heap.pop_back();
+        row.heapSize = size - 1;
         if (size > 1) sink(heap, size - 1, 0, last);
+        // The place the pop freed (the heap's last) is the order's next.
+        heap[size - 1] = Row::placeEntry(index, m_scores[t][j]);
+        ++row.orderSize;
     }
-    return row.order[k];
+    return row.orderAt(k);
 }
 
 void LazySearch::unmarkBounded() {

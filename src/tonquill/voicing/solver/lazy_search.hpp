@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,8 +48,10 @@ private:
         LazySearch* owner = nullptr;
         std::size_t index = 0;
         bool prepared = false;
-        // Rows of one kept list (a chord that recurs) share its outlines.
-        std::shared_ptr<std::vector<VoicingOutline> const> outlines;
+        // Rows of one kept list (a chord that recurs) share its outlines: the first row holds them
+        // (m_rows is sized once, so the pointer stays).
+        std::vector<VoicingOutline> ownOutlines;
+        std::vector<VoicingOutline> const* outlines = nullptr;
         CountRange counts;
         std::vector<std::uint8_t> tier;  // kNothing, kRough, kPath or kSettled
         bool bounded = false;  // some entry went to kPath
@@ -63,25 +66,37 @@ private:
             std::uint8_t tier() const { return static_cast<std::uint8_t>(3 - static_cast<std::uint8_t>(key >> 32)); }
             std::int32_t j() const { return static_cast<std::int32_t>(~static_cast<std::uint32_t>(key)); }
         };
-        std::vector<Entry> heap;
+        // The heap's entries, then the order read so far from the back: every pop frees the place
+        // the order takes next (heapSize + orderSize is the row's size), so one array holds both.
+        std::vector<Entry> slots;
+        std::size_t heapSize = 0;
+        std::size_t orderSize = 0;  // best first, as far as read
         bool heaped = false;
-        std::vector<std::int32_t> order;  // best first, as far as read
-        std::vector<double> orderValue;   // the value each place was read at
         bool boundsAllowed = false;       // places may hold kPath entries (see allowBounds)
-        std::unique_ptr<StepInput> input;
-        std::unique_ptr<StepScan> scan;
+        // In place: m_rows is sized once.
+        std::optional<StepInput> input;
+        std::optional<StepScan> scan;
+
+        // Place k of the order: the entry's index in the low bits, the value it was read at above.
+        Entry& placeAt(std::size_t k) { return slots[slots.size() - 1 - k]; }
+        static Entry placeEntry(std::int32_t j, double value) {
+            return {(static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(value)) << 64) |
+                    static_cast<std::uint32_t>(j)};
+        }
+        std::int32_t orderAt(std::size_t k) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(placeAt(k).key)); }
+        double orderValueAt(std::size_t k) { return std::bit_cast<double>(static_cast<std::uint64_t>(placeAt(k).key >> 64)); }
 
         // Places read already are taken straight from the order.
-        std::int32_t at(std::size_t k) override { return k < order.size() ? order[k] : owner->entryAt(index, k); }
+        std::int32_t at(std::size_t k) override { return k < orderSize ? orderAt(k) : owner->entryAt(index, k); }
         double valueAt(std::size_t k) override {
-            if (k >= order.size()) owner->entryAt(index, k);
-            return orderValue[k];
+            if (k >= orderSize) owner->entryAt(index, k);
+            return orderValueAt(k);
         }
         void allowBounds() override { boundsAllowed = true; }
         void makeExact(std::int32_t p) override {
             if (tier[static_cast<std::size_t>(p)] == kPath) owner->settle(index, static_cast<std::size_t>(p));
         }
-        std::size_t known() const override { return order.size(); }
+        std::size_t known() const override { return orderSize; }
         double ceilingOfRest() override { return owner->restCeiling(index); }
     };
 
@@ -91,9 +106,6 @@ private:
     static constexpr std::uint8_t kRough = 1;
     static constexpr std::uint8_t kPath = 2;
     static constexpr std::uint8_t kSettled = 3;
-
-    // Places of a row's order (and of a scan reading it) room is made for at once.
-    static constexpr std::size_t kOrderReserve = 32;
 
     // Pops after: a lower value, then (equal values) a more settled entry, then a higher index. An
     // entry whose ceiling equals a settled score is thus worked out first and, exact, falls in place.
@@ -135,7 +147,7 @@ private:
     StepInput const& input(std::size_t t, std::vector<double> const* lastUnary = nullptr);
 
     StepScan& scan(std::size_t t) {
-        StepScan* const made = m_rows[t].scan.get();
+        auto& made = m_rows[t].scan;
         return made ? *made : makeScan(t);
     }
     StepScan& makeScan(std::size_t t);
@@ -179,7 +191,7 @@ private:
         Voicings const* previous;
         Voicings const* current;
         bool bassRules;
-        std::unique_ptr<OuterCeilingRows> rows;
+        OuterCeilingRows rows;  // in place: room for a step per row is made at once
     };
     std::vector<StepGroups> m_stepGroups;
     OuterCeilingRows& stepGroups(std::size_t t, bool bassRules);

@@ -33,24 +33,25 @@ struct OutlineKey {
     friend bool operator==(OutlineKey const&, OutlineKey const&) = default;
 };
 
-// Groups `outlines` by equal keys: `groupOf` each outline's group, `member` one outline of
-// each group (the first). A small open-addressed table finds a key's group: lists have few distinct
-// outlines (a fixed bass, a few tops and counts).
+// Groups `outlines` by equal keys: `groupOf` gets each outline's group, then one outline of each
+// group (the first), so one vector holds both. A small open-addressed table finds a key's group:
+// lists have few distinct outlines (a fixed bass, a few tops and counts).
 struct OutlineGrouping {
     std::vector<OutlineKey> keys;
     std::vector<std::uint32_t> slots;  // group + 1, 0 when free
+    std::vector<std::uint32_t> members;
 
     template <typename KeyOf>
-    void group(std::vector<VoicingOutline> const& outlines, KeyOf const& keyOf, std::vector<std::uint32_t>& groupOf,
-               std::vector<std::size_t>& member) {
+    void group(std::vector<VoicingOutline> const& outlines, KeyOf const& keyOf, std::vector<std::uint32_t>& groupOf) {
         std::size_t const n = outlines.size();
         std::size_t size = 64;
         while (size < 2 * n) size *= 2;
         slots.assign(size, 0);
         keys.clear();
-        member.clear();
-        // Grown a step at a time this would allocate several times per step; few lists have more.
-        member.reserve(std::min<std::size_t>(n, 16));
+        members.clear();
+        // Room for the members too: few lists have more groups than this.
+        groupOf.clear();
+        groupOf.reserve(n + std::min<std::size_t>(n, 16));
         groupOf.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             OutlineKey const key = keyOf(outlines[k]);
@@ -62,26 +63,26 @@ struct OutlineGrouping {
             while (slots[slot] != 0 && !(keys[slots[slot] - 1] == key)) slot = (slot + 1) & (size - 1);
             if (slots[slot] == 0) {
                 keys.push_back(key);
-                member.push_back(k);
+                members.push_back(static_cast<std::uint32_t>(k));
                 slots[slot] = static_cast<std::uint32_t>(keys.size());
             }
             groupOf[k] = slots[slot] - 1;
         }
+        groupOf.insert(groupOf.end(), members.begin(), members.end());
     }
 };
 
 // The predecessor groups, the candidate groups, and the ceilings between them. Steps scanned one
 // after another share the thread's rows; steps kept alive together own theirs.
 struct OuterCeilingRows {
+    // Each predecessor's group, then one predecessor of each group (OutlineGrouping).
     std::vector<std::uint32_t> groupOf;
-    std::vector<std::size_t> member;  // one predecessor of each group
+    // Each candidate's group, then one candidate of each candidate group.
     std::vector<std::uint32_t> candidateGroupOf;
-    std::vector<std::size_t> candidateMember;  // one candidate of each candidate group
     // Per candidate group (a column), the ceiling of each predecessor group, worked out together
-    // when the column is first read, and the largest of them.
+    // when the column is first read; after every column, the largest of each column, NaN while it
+    // is not worked out (a worked-out largest never is NaN). One vector: one allocation per step.
     std::vector<double> ceiling;
-    std::vector<double> largest;
-    std::vector<std::uint8_t> columnKnown;
     // The ceiling parts of each predecessor group into each column, laid out as `ceiling`: worked out
     // with the column's ceilings, so a scan reading them never works one out again.
     std::vector<TransitionCeiling> base;
@@ -90,8 +91,8 @@ struct OuterCeilingRows {
     // column held belongs to one step, so later steps group their own).
     enum class Sharing : std::uint8_t { Fresh, Whole, OwnEach };
     Sharing sharing = Sharing::Fresh;
-    // Set when the groups of the earlier list (groupOf, member) or of the later one
-    // (candidateGroupOf, candidateMember) were taken from other rows over the same list: group()
+    // Set when the groups of the earlier list (groupOf) or of the later one (candidateGroupOf)
+    // were taken from other rows over the same list: group()
     // keeps them. Groups are numbered in order of first appearance, so they are what it would give.
     bool previousGrouped = false;
     bool currentGrouped = false;
@@ -117,31 +118,33 @@ public:
         // The earlier voicing's ceiling reads its outer notes and count only.
         if (!r.previousGrouped) {
             grouping.group(m_previous, [](VoicingOutline const& o) { return OutlineKey{o.first, o.last, o.count, 0, 0, 0}; },
-                           r.groupOf, r.member);
+                           r.groupOf);
         }
         if (!r.currentGrouped) {
             grouping.group(m_current, [](VoicingOutline const& o) {
                 return OutlineKey{o.first, o.last, o.count, o.firstPitchClass, std::bit_cast<std::uint64_t>(o.closedTopGapTerm),
                                   static_cast<std::uint8_t>((o.outerPerfect ? 1 : 0) | (o.outerOctaves ? 2 : 0))};
-            }, r.candidateGroupOf, r.candidateMember);
+            }, r.candidateGroupOf);
         }
-        std::size_t const groups = r.member.size();
+        std::size_t const groups = r.groupOf.size() - m_previous.size();
         // Lists with outlines all unlike keep one column at a time instead of a table.
-        std::size_t const columns = groups * r.candidateMember.size() > kTableCells ? 1 : r.candidateMember.size();
+        std::size_t const columns = groups * candidateGroups() > kTableCells ? 1 : candidateGroups();
         m_oneColumn = columns == 1;
         m_heldColumn = static_cast<std::uint32_t>(-1);
-        r.ceiling.resize(groups * columns);
-        r.largest.resize(columns);
-        r.columnKnown.assign(columns, 0);
+        r.ceiling.resize(groups * columns + columns);
+        std::fill_n(r.ceiling.begin() + static_cast<std::ptrdiff_t>(groups * columns), columns,
+                    std::numeric_limits<double>::quiet_NaN());
         r.base.resize(groups * columns);
         m_groups = groups;
+        m_largestAt = groups * columns;
         m_grouped = true;
     }
 
     // Takes over rows that group() filled for the same two lists and rules, with the whole table:
     // the groups, ceilings and bases are the same values, and every column once filled stays.
     void adopt() {
-        m_groups = m_rows->member.size();
+        m_groups = m_rows->groupOf.size() - m_previous.size();
+        m_largestAt = m_groups * candidateGroups();
         m_oneColumn = false;
         m_heldColumn = static_cast<std::uint32_t>(-1);
         m_grouped = true;
@@ -149,9 +152,11 @@ public:
 
     bool grouped() const { return m_grouped; }
     bool keepsColumns() const { return m_grouped && !m_oneColumn; }
+    // The number of predecessor groups (grouped only).
+    std::size_t groups() const { return m_groups; }
     // Each candidate's group (grouped only) and the number of candidate groups.
     std::uint32_t const* candidateGroupOf() const { return m_rows->candidateGroupOf.data(); }
-    std::size_t candidateGroups() const { return m_rows->candidateMember.size(); }
+    std::size_t candidateGroups() const { return m_rows->candidateGroupOf.size() - m_current.size(); }
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.
@@ -165,7 +170,7 @@ public:
     // +infinity when a ceiling is NaN.
     double largestInto(std::size_t j) {
         column(j);
-        return m_rows->largest[m_oneColumn ? 0 : m_rows->candidateGroupOf[j]];
+        return m_rows->ceiling[m_largestAt + (m_oneColumn ? 0 : m_rows->candidateGroupOf[j])];
     }
 
     // The ceilings into candidate j of every predecessor group, by group (grouped only): of(p, j)
@@ -199,12 +204,16 @@ public:
         if (!m_grouped) return nullptr;
         auto const& r = *m_rows;
         std::uint32_t const group = r.groupOf[p];
-        m_shared = {basesOf(j)[group], VoiceLeadScorer::quickAlignmentFloor(m_previous[r.member[group]],
-                                                                            m_current[r.candidateMember[r.candidateGroupOf[j]]])};
+        m_shared = {basesOf(j)[group], VoiceLeadScorer::quickAlignmentFloor(m_previous[member(group)],
+                                                                            m_current[candidateMember(r.candidateGroupOf[j])])};
         return &m_shared;
     }
 
 private:
+    // One predecessor of group g, one candidate of candidate group c.
+    std::size_t member(std::size_t g) const { return m_rows->groupOf[m_previous.size() + g]; }
+    std::size_t candidateMember(std::size_t c) const { return m_rows->candidateGroupOf[m_current.size() + c]; }
+
     [[gnu::always_inline]] double pairCeiling(VoicingOutline const& from, VoicingOutline const& to) const {
         return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
                                      VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
@@ -215,7 +224,7 @@ private:
         auto& r = *m_rows;
         std::uint32_t const c = r.candidateGroupOf[j];
         std::size_t const slot = m_oneColumn ? 0 : c;
-        if (m_oneColumn ? m_heldColumn != c : !r.columnKnown[c]) fill(c, slot);
+        if (m_oneColumn ? m_heldColumn != c : std::isnan(r.ceiling[m_largestAt + c])) fill(c, slot);
         return slot * m_groups;
     }
 
@@ -226,14 +235,13 @@ private:
 
     void fill(std::uint32_t c, std::size_t slot) {
         auto& r = *m_rows;
-        r.columnKnown[slot] = 1;
         m_heldColumn = c;
         double* const values = r.ceiling.data() + slot * m_groups;
         TransitionCeiling* const bases = r.base.data() + slot * m_groups;
-        auto const& to = m_current[r.candidateMember[c]];
+        auto const& to = m_current[candidateMember(c)];
         double largest = -std::numeric_limits<double>::infinity();
         for (std::size_t g = 0; g < m_groups; ++g) {
-            auto const& from = m_previous[r.member[g]];
+            auto const& from = m_previous[member(g)];
             TransitionCeiling const base = m_scorer.ceilingBase(from, to, m_bassRules);
             double const value = m_scorer.ceilingTotal(base, VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
             bases[g] = base;
@@ -241,7 +249,7 @@ private:
             largest = std::isnan(value) || std::isnan(largest) ? std::numeric_limits<double>::quiet_NaN()
                                                                : std::max(largest, value);
         }
-        r.largest[slot] = std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
+        r.ceiling[m_largestAt + slot] = std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
     }
 
     VoiceLeadScorer const& m_scorer;
@@ -251,6 +259,7 @@ private:
     bool m_bassRules;
     bool m_grouped = false;
     std::size_t m_groups = 0;
+    std::size_t m_largestAt = 0;  // where the columns' largest ceilings start in the rows' ceilings
     bool m_oneColumn = false;
     std::uint32_t m_heldColumn = static_cast<std::uint32_t>(-1);
     SharedOuterCeiling m_shared;

@@ -226,13 +226,9 @@ std::uint64_t StepScan::sweepAgain(DistanceBlock const& block, std::vector<int> 
 DistanceBlock const& StepScan::remadeBlock(std::size_t b, std::size_t needed) {
     constexpr std::size_t kLanes = DistanceBlock::kLanes;
     auto& blocks = m_state->blocks;
-    auto& lanesOf = m_state->blockLanes;
-    while (blocks.size() <= b) {
-        blocks.emplace_back();
-        lanesOf.push_back(0);
-    }
+    while (blocks.size() <= b) blocks.emplace_back();
     std::size_t const start = b * kLanes;
-    if (start + lanesOf[b] <= needed) {
+    if (start + blocks[b].lanes <= needed) {
         // Places the order has read already cost nothing to take in now, and spare a later remake.
         if (m_order) reach(std::min({start + kLanes, m_total, m_order->known()}));
         std::size_t const count = std::min(kLanes, m_predecessors.size() - start);
@@ -240,10 +236,10 @@ DistanceBlock const& StepScan::remadeBlock(std::size_t b, std::size_t needed) {
         for (std::size_t k = 0; k < count; ++k) {
             lanes[k] = &m_in.previous[static_cast<std::size_t>(m_predecessors[start + k])];
         }
-        blocks[b].assign(std::span<std::vector<int> const* const>(lanes, count));
-        lanesOf[b] = count;
+        blocks[b].block.assign(std::span<std::vector<int> const* const>(lanes, count));
+        blocks[b].lanes = count;
     }
-    return blocks[b];
+    return blocks[b].block;
 }
 
 void relaxStep(VoiceLeadScorer& scorer, StepInput const& in, std::vector<double>& scores,

@@ -43,14 +43,43 @@ struct SearchScratch {
     std::vector<std::uint32_t> settleOrder;  // a full step's candidates in the order it settles them
 };
 
+// Over-aligned values aligned by hand within a plain allocation: the aligned operator new costs
+// several times the plain one, and a lazy search's scans each grow their blocks a block at a time.
+template <typename T>
+struct HandAlignedAllocator {
+    using value_type = T;
+    HandAlignedAllocator() = default;
+    template <typename U>
+    HandAlignedAllocator(HandAlignedAllocator<U> const&) {}  // NOLINT(google-explicit-constructor)
+    static_assert(alignof(T) <= 128);
+    T* allocate(std::size_t n) {
+        // The data starts 1 to alignof(T) bytes in; the byte before it holds how far.
+        char* const raw = static_cast<char*>(::operator new(n * sizeof(T) + alignof(T)));
+        std::size_t const shift = alignof(T) - (reinterpret_cast<std::uintptr_t>(raw) & (alignof(T) - 1));
+        raw[shift - 1] = static_cast<char>(shift);
+        return reinterpret_cast<T*>(raw + shift);
+    }
+    void deallocate(T* data, std::size_t n) {
+        char* const at = reinterpret_cast<char*>(data);
+        auto const shift = static_cast<std::size_t>(static_cast<unsigned char>(at[-1]));
+        ::operator delete(at - shift, n * sizeof(T) + alignof(T));
+    }
+    friend bool operator==(HandAlignedAllocator const&, HandAlignedAllocator const&) { return true; }
+};
+
 // What one step's scan works in: its predecessor groups, tie ranks and distance blocks. Steps scanned
 // one after another share the thread's; steps kept alive together (a lazy search) own theirs.
 struct ScanState {
     OuterCeilingRows groups;
     // The keyed scan: each predecessor's place in the tie order.
     std::vector<std::uint32_t> scanRank;
-    std::vector<DistanceBlock> blocks;  // the predecessors' notes, a block per kLanes
-    std::vector<std::size_t> blockLanes;          // lanes each block holds (those read when it was made)
+    // The predecessors' notes, a block per kLanes, with the lanes each holds (those read when it
+    // was made): one vector, so a scan of its own grows one.
+    struct HeldBlock {
+        DistanceBlock block;
+        std::size_t lanes = 0;
+    };
+    std::vector<HeldBlock, HandAlignedAllocator<HeldBlock>> blocks;
     // The cost matrices of the block a keyed scan is pricing: every scan on the thread writes those
     // of the thread's state (sharedScanState), so a lazy search keeps one buffer, not one per row. A
     // pair reads only cells its block's sweep wrote, so the buffer is not cleared. `sweeps` counts
@@ -191,6 +220,9 @@ public:
     // under the same bass rules: the first such step groups them, later ones take them over.
     StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order = nullptr,
              OuterCeilingRows* groups = nullptr);
+    // Its state may live inside it, and its groups point there.
+    StepScan(StepScan const&) = delete;
+    StepScan& operator=(StepScan const&) = delete;
 
     // The best path into candidate j whose unary score is u: its score (-infinity when no
     // predecessor was accepted) and its predecessor (-1 then).
@@ -297,7 +329,8 @@ private:
     template <bool kReportNear = false>
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr);
 
-    std::unique_ptr<ScanState> m_ownState;  // with an order: several scans are alive at once
+    // With an order: several scans are alive at once. Held in place, so a scan is never moved.
+    std::optional<ScanState> m_ownState;
     ScanState* m_state;
     ScanState* m_swept;  // the thread's, whose cells every keyed scan sweeps into
     OuterCeilings m_outer;

@@ -8,8 +8,7 @@ namespace tonquill::detail {
 
 inline StepScan::StepScan(VoiceLeadScorer& scorer, StepInput const& in, PredecessorOrder* order,
                           OuterCeilingRows* groups)
-    : m_ownState(order ? std::make_unique<ScanState>() : nullptr),
-      m_state(order ? m_ownState.get() : &sharedScanState()),
+    : m_state(order ? &m_ownState.emplace() : &sharedScanState()),
       m_swept(&sharedScanState()),
       m_outer(scorer, in.previousOutlines, in.currentOutlines, in.bassRules,
               groups && groups->sharing != OuterCeilingRows::Sharing::OwnEach ? *groups : m_state->groups),
@@ -236,7 +235,6 @@ inline void StepScan::chooseKeyedScan() {
     }
     m_state->scanRank.resize(m_in.previous.size());
     m_state->blocks.clear();
-    m_state->blockLanes.clear();
     m_keyed = true;
     m_ranked = 0;
     rankUpTo(m_predecessors.size());
@@ -302,8 +300,7 @@ inline bool StepScan::keyedFor(std::size_t j, double u) const {
 inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
     constexpr std::size_t kLanes = DistanceBlock::kLanes;
     auto& blocks = m_state->blocks;
-    auto& lanesOf = m_state->blockLanes;
-    if (b < blocks.size() && b * kLanes + lanesOf[b] > needed) return blocks[b];
+    if (b < blocks.size() && b * kLanes + blocks[b].lanes > needed) return blocks[b].block;
     return remadeBlock(b, needed);
 }
 
