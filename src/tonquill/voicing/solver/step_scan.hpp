@@ -59,10 +59,11 @@ struct HandAlignedAllocator {
         raw[shift - 1] = static_cast<char>(shift);
         return reinterpret_cast<T*>(raw + shift);
     }
-    void deallocate(T* data, std::size_t n) {
+    void deallocate(T* data, std::size_t) {
         char* const at = reinterpret_cast<char*>(data);
         auto const shift = static_cast<std::size_t>(static_cast<unsigned char>(at[-1]));
-        ::operator delete(at - shift, n * sizeof(T) + alignof(T));
+        // Unsized: sized deallocation is not declared everywhere (clang leaves it off by default).
+        ::operator delete(at - shift);
     }
     friend bool operator==(HandAlignedAllocator const&, HandAlignedAllocator const&) { return true; }
 };
