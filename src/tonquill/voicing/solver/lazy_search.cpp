@@ -160,7 +160,8 @@ double LazySearch::restCeiling(std::size_t t) {
     std::size_t const top = hole * kEntry;
     std::size_t place = top;
     for (std::size_t child = 2 * place + 2 * kEntry; child < end; child = 2 * place + 2 * kEntry) {
-        if (popsAfter(at(child), at(child - kEntry))) child -= kEntry;
+        // Which child pops first is a coin toss to the branch predictor: chosen without a branch.
+        child -= kEntry & (std::size_t{0} - static_cast<std::size_t>(popsAfter(at(child), at(child - kEntry))));
         at(place) = at(child);
         place = child;
     }

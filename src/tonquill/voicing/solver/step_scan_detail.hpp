@@ -419,8 +419,10 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
             auto const p = static_cast<std::size_t>(m_predecessors[k]);
             double const path = u + scoreOf[p];
             std::uint32_t const group = groupOf[p];
-            if (path + outerInto[group] < best) return;
-            keep(opened++, k, path, group);
+            // Written in any case and counted only when open: whether a lane opens is a coin toss
+            // to the branch predictor. (A block has at most kLanes places, so the slot exists.)
+            keep(opened, k, path, group);
+            opened += static_cast<std::size_t>(!(path + outerInto[group] < best));
         };
         // Places read already come best first, and `best` holds still here, so the stop holds from
         // some place on: when the last read place of the block does not stop the scan, none before
@@ -488,14 +490,13 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         std::size_t top = opened;
         double most = kNegativeInfinity;
         double second = kNegativeInfinity;
+        // Without branches (the comparisons follow no pattern); NaN keys never win either place.
         for (std::size_t o = 0; o < opened; ++o) {
-            if (key[o] > most) {
-                second = most;
-                most = key[o];
-                top = o;
-            } else if (key[o] > second) {
-                second = key[o];
-            }
+            double const value = key[o];
+            bool const above = value > most;
+            second = above ? most : (value > second ? value : second);
+            most = above ? value : most;
+            top = above ? o : top;
         }
         if (top < opened && !(most < best)) {
             // Equal ceilings go by the tie order.
@@ -509,7 +510,8 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
                 std::uint8_t left[kLanes];
                 std::size_t count = 0;
                 for (std::size_t o = 0; o < opened; ++o) {
-                    if (o != top && !(key[o] < best)) left[count++] = static_cast<std::uint8_t>(o);
+                    left[count] = static_cast<std::uint8_t>(o);
+                    count += static_cast<std::size_t>(o != top && !(key[o] < best));
                 }
                 while (count > 0) {
                     std::size_t pick = 0;
