@@ -300,9 +300,8 @@ void LazySearch::unmarkBounded() {
     for (std::size_t t = 0; t < m_rows.size(); ++t) {
         Row const& row = m_rows[t];
         if (!row.bounded) continue;
-        for (std::size_t j = 0; j < row.tier.size(); ++j) {
-            if (row.tier[j] == kPath) m_backs[t][j] = kUnsettled;
-        }
+        std::int32_t* const backs = m_backs[t].data();
+        for (std::size_t j = 0; j < row.tier.size(); ++j) backs[j] = row.tier[j] == kPath ? kUnsettled : backs[j];
     }
 }
 

@@ -338,7 +338,10 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     for (auto const& pair : pairs) {
         auto const from = static_cast<unsigned>(pair.from);
         unsigned const slot = static_cast<unsigned>(pair.to) - from + kMaxMidiMove;
-        if (slot == kMaxMidiMove) continue;  // the voice holds
+        // A voice that holds takes part in no parallel: its slot (no move) is only ever written
+        // empty, so it reads as an earlier call's. Without a branch, as whether a voice holds
+        // follows no pattern.
+        bool const holds = slot == kMaxMidiMove;
         // Mostly no earlier voice moved by the same amount: the entry is an earlier call's.
         std::uint32_t const entry = m_movedClasses[slot];
         std::uint32_t seen = tag;
@@ -346,7 +349,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
             if ((entry & kMotionClasses.parallelBelow[from]) != 0) return true;
             seen = entry;
         }
-        m_movedClasses[slot] = seen | kMotionClasses.classBit[from];
+        m_movedClasses[slot] = holds ? 0u : seen | kMotionClasses.classBit[from];
     }
     return false;
 }
