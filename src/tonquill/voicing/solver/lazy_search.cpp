@@ -271,8 +271,10 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
         auto const j = static_cast<std::size_t>(index);
         std::uint8_t tier = entry.tier();
         // The entry popping next after the top.
-        Row::Entry const* const next =
-            size > 2 ? (popsAfter(heap[1], heap[2]) ? &heap[2] : &heap[1]) : size == 2 ? &heap[1] : nullptr;
+        // (Which child it is follows no pattern: chosen without a branch.)
+        Row::Entry const* const next = size > 2    ? heap + 1 + static_cast<std::size_t>(popsAfter(heap[1], heap[2]))
+                                       : size == 2 ? &heap[1]
+                                                   : nullptr;
         bool behind = false;
         while (!placed(tier)) {
             tier = settleOrBound(t, j) ? kPath : kSettled;
