@@ -294,6 +294,51 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     return false;
 }
 
+#if defined(__SSE2__)
+// anyParallelPerfectPlain for up to 16 pairs of MIDI notes, every two pairs compared at once in
+// registers: the moves and pitch classes of all voices in two vectors each, one voice against all
+// later ones a round. Nothing is written between rounds (the table walk of anyParallelPerfectMidi
+// waits on its own stores) and nothing branches on the notes.
+[[gnu::always_inline]] inline bool anyParallelPerfectFew(std::span<AlignedNotePair const> pairs) {
+    std::size_t const n = pairs.size();
+    // Lanes past the pairs move by 0, and so match no moving voice.
+    alignas(16) std::int16_t move[16] = {};
+    alignas(16) std::int16_t pitchClass[16] = {};
+    for (std::size_t k = 0; k < n; ++k) {
+        auto const from = static_cast<unsigned>(pairs[k].from);
+        move[k] = static_cast<std::int16_t>(pairs[k].to - pairs[k].from);
+        pitchClass[k] = static_cast<std::int16_t>(from % 12u);
+    }
+    auto const load = [](std::int16_t const* at) { return _mm_load_si128(reinterpret_cast<__m128i const*>(at)); };
+    __m128i const moves[2] = {load(move), load(move + 8)};
+    __m128i const classes[2] = {load(pitchClass), load(pitchClass + 8)};
+    __m128i const lanes[2] = {_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)};
+    __m128i const zero = _mm_setzero_si128();
+    __m128i const fifthUp = _mm_set1_epi16(7);
+    __m128i const fifthDown = _mm_set1_epi16(-5);
+    std::size_t const halves = n > 8 ? 2 : 1;
+    __m128i found = zero;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        __m128i const its = _mm_set1_epi16(move[i]);
+        // A voice that holds moves in parallel with none.
+        __m128i const moving = _mm_set1_epi16(static_cast<std::int16_t>(-static_cast<int>(move[i] != 0)));
+        __m128i const itsClass = _mm_set1_epi16(pitchClass[i]);
+        __m128i const index = _mm_set1_epi16(static_cast<std::int16_t>(i));
+        for (std::size_t h = 0; h < halves; ++h) {
+            // (later class - its class) mod 12 is 0 or 7: the difference is 0, 7 or -5.
+            __m128i const interval = _mm_sub_epi16(classes[h], itsClass);
+            __m128i const perfect =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(interval, zero), _mm_cmpeq_epi16(interval, fifthUp)),
+                             _mm_cmpeq_epi16(interval, fifthDown));
+            __m128i const later = _mm_cmpgt_epi16(lanes[h], index);
+            __m128i const same = _mm_cmpeq_epi16(moves[h], its);
+            found = _mm_or_si128(found, _mm_and_si128(_mm_and_si128(same, perfect), _mm_and_si128(later, moving)));
+        }
+    }
+    return _mm_movemask_epi8(found) != 0;
+}
+#endif
+
 // Two neighbouring pairs that overlap: the later one's from below the earlier one's to, or the
 // earlier one's from above the later one's to.
 [[gnu::always_inline]] inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs) {
@@ -328,6 +373,9 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
 // Every note must be in 0 .. 127. Inlined into features(), its only caller.
 [[gnu::always_inline]] inline bool VoiceLeadScorer::anyParallelPerfectMidi(
     std::span<AlignedNotePair const> pairs) {
+#if defined(__SSE2__)
+    if (pairs.size() <= 16) return anyParallelPerfectFew(pairs);
+#endif
     m_movedTag += 1u << 12;
     if (m_movedTag == 0) {
         // The tags wrapped around: entries from long ago could pass for this call's.
