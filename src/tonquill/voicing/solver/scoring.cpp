@@ -370,7 +370,8 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
 // One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
 // kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
 // entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
-// Every note must be in 0 .. 127. Inlined into features(), its only caller.
+// Every note must be in 0 .. 127. Up to 16 pairs are compared in registers instead (see
+// anyParallelPerfectFew). Inlined into features(), its only caller.
 [[gnu::always_inline]] inline bool VoiceLeadScorer::anyParallelPerfectMidi(
     std::span<AlignedNotePair const> pairs) {
 #if defined(__SSE2__)
@@ -386,10 +387,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     for (auto const& pair : pairs) {
         auto const from = static_cast<unsigned>(pair.from);
         unsigned const slot = static_cast<unsigned>(pair.to) - from + kMaxMidiMove;
-        // A voice that holds takes part in no parallel: its slot (no move) is only ever written
-        // empty, so it reads as an earlier call's. Without a branch, as whether a voice holds
-        // follows no pattern.
-        bool const holds = slot == kMaxMidiMove;
+        if (slot == kMaxMidiMove) continue;  // the voice holds
         // Mostly no earlier voice moved by the same amount: the entry is an earlier call's.
         std::uint32_t const entry = m_movedClasses[slot];
         std::uint32_t seen = tag;
@@ -397,7 +395,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
             if ((entry & kMotionClasses.parallelBelow[from]) != 0) return true;
             seen = entry;
         }
-        m_movedClasses[slot] = holds ? 0u : seen | kMotionClasses.classBit[from];
+        m_movedClasses[slot] = seen | kMotionClasses.classBit[from];
     }
     return false;
 }
