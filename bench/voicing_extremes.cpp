@@ -15,6 +15,7 @@
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 
 // Heap allocations of the process so far, counted by the executable's replaced operator new.
 std::uint64_t voicingBenchAllocationCount();
@@ -39,6 +40,7 @@ void run(benchmark::State& state, json const& request) {
     for (auto _ : state) {
         state.PauseTiming();
         tonquill::clearVoicerPortCaches();
+        tonquill::clearVoicingShapeMemo();
         state.ResumeTiming();
         tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, nullptr);
         if (reply.type != "progression_voicings") state.SkipWithError(reply.payload.dump().c_str());
@@ -92,6 +94,8 @@ void BM_ColdTwoFiveOne(benchmark::State& state) {
     json const request = {{"slots", std::move(slots)}, {"key", {{"root", "C"}}}, {"auto_voice_lead", true}};
     std::uint64_t allocations = 0;
     for (auto _ : state) {
+        // A fresh session does not reach the thread's shape memo.
+        tonquill::clearVoicingShapeMemo();
         tonquill::VoicerPortSessionState session;
         std::uint64_t const before = voicingBenchAllocationCount();
         tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, &session);

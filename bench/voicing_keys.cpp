@@ -1,7 +1,8 @@
 // Voice leading in every key and style: a 16-chord jazz progression and a ii-V-I, transposed to
 // each of the twelve keys, one style for every slot, through the progression request. Cold (a fresh
-// session, as a new document resolves it) and warm (no session, the thread's caches kept from the
-// previous call), with heap allocations per request. The cost should not depend on the key.
+// session and an empty shape memo, as a new document resolves it in a fresh process) and warm (no
+// session, the thread's caches kept from the previous call), with heap allocations per request.
+// The cost should not depend on the key.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 
 // Heap allocations of the process so far, counted by the executable's replaced operator new.
 std::uint64_t voicingBenchAllocationCount();
@@ -65,14 +67,17 @@ void label(benchmark::State& state, std::size_t style, std::size_t key) {
 }
 
 // `warm`: no session, the thread's caches as the previous call left them; otherwise a fresh
-// session per call.
+// session and an empty shape memo per call.
 void runKeyed(benchmark::State& state, json const& request, bool warm) {
     if (warm) {
         tonquill::clearVoicerPortCaches();
+        tonquill::clearVoicingShapeMemo();
         tonquill::compileProgressionVoicings(request, nullptr);
     }
     std::uint64_t allocations = 0;
     for (auto _ : state) {
+        // A fresh session does not reach the thread's shape memo: a cold call clears it too.
+        if (!warm) tonquill::clearVoicingShapeMemo();
         tonquill::VoicerPortSessionState session;
         std::uint64_t const before = voicingBenchAllocationCount();
         tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, warm ? nullptr : &session);

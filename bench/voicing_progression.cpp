@@ -14,6 +14,7 @@
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/solver/cache.hpp"
 #include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/voicing_shape.hpp"
 
 namespace {
 
@@ -65,6 +66,7 @@ void BM_AutoProgression16Cold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         tonquill::clearVoicerPortCaches();
+        tonquill::clearVoicingShapeMemo();
         state.ResumeTiming();
         tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, nullptr);
         expectVoicings(state, reply);
@@ -103,6 +105,8 @@ BENCHMARK(BM_AutoProgression16SessionLastChordEdited)->Unit(benchmark::kMillisec
 void BM_AutoProgression16AnthemFreshSession(benchmark::State& state) {
     json const request = progressionRequest(16, true, "anthem");
     for (auto _ : state) {
+        // A fresh session does not reach the thread's shape memo.
+        tonquill::clearVoicingShapeMemo();
         tonquill::VoicerPortSessionState session;
         tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, &session);
         expectVoicings(state, reply);
@@ -140,6 +144,7 @@ void BM_AutoProgression128RichAnchored(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         tonquill::clearVoicerPortCaches();
+        tonquill::clearVoicingShapeMemo();
         state.ResumeTiming();
         tonquill::CoreReply reply = tonquill::compileProgressionVoicings(request, nullptr);
         expectVoicings(state, reply);

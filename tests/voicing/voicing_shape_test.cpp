@@ -8,7 +8,11 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tonquill/theory/chord.hpp"
+#include "tonquill/voicing/voicing.hpp"
 
 namespace tonquill {
 namespace {
@@ -320,6 +324,38 @@ TEST(VoicingShapeTest, MemoizedShapesMatchDerivedOnes) {
             }
         }
     }
+}
+
+// A cold measurement clears the memo with its own hook: voicing a chord fills it, the hook empties
+// it for the calling thread only, and shapes derived afresh afterwards are still the right ones.
+TEST(VoicingShapeTest, ClearingTheMemoStartsTheThreadAfresh) {
+    std::vector<std::vector<int>> const chords{{0, 4, 7}, {0, 3, 7, 10}, {0, 4, 7, 11, 14}};
+    clearVoicingShapeMemo();
+    EXPECT_EQ(voicingShapeMemoSize(), 0u);
+
+    static_cast<void>(Voicing::generate(*Chord::parse("Dm7"), S::Closed, 4, {}));
+    EXPECT_EQ(voicingShapeMemoSize(), 1u);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto const& intervals : chords) static_cast<void>(memoizedVoicingShape(S::Anthem, intervals));
+    }
+    EXPECT_EQ(voicingShapeMemoSize(), 1u + chords.size());
+
+    std::size_t otherThread = 0;
+    std::thread([&] {
+        static_cast<void>(memoizedVoicingShape(S::Shell, chords[1]));
+        clearVoicingShapeMemo();
+        otherThread = voicingShapeMemoSize();
+    }).join();
+    EXPECT_EQ(otherThread, 0u);
+    EXPECT_EQ(voicingShapeMemoSize(), 1u + chords.size());
+
+    clearVoicingShapeMemo();
+    EXPECT_EQ(voicingShapeMemoSize(), 0u);
+    for (auto const& intervals : chords) {
+        std::span<int const> const memoized = memoizedVoicingShape(S::Anthem, intervals);
+        EXPECT_EQ(std::vector<int>(memoized.begin(), memoized.end()), deriveVoicingShape(S::Anthem, intervals));
+    }
+    EXPECT_EQ(voicingShapeMemoSize(), chords.size());
 }
 
 TEST(StyleVoicePolicyTest, ColumnsOfTheTable) {

@@ -158,6 +158,12 @@ public:
         return std::span<int const>(entry.values.data() + entry.intervalCount, entry.shapeCount);
     }
 
+    void clear() {
+        m_used = 0;
+        m_unkept = {};
+    }
+    std::size_t size() const { return m_used; }
+
 private:
     static constexpr std::size_t kMaxEntries = 16;
     static constexpr std::size_t kMaxValues = 28;
@@ -188,6 +194,10 @@ std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& 
 std::span<int const> memoizedVoicingShape(VoicingStyle style, std::vector<int> const& intervals) {
     return ShapeMemo::ofThread().of(style, intervals);
 }
+
+void clearVoicingShapeMemo() { ShapeMemo::ofThread().clear(); }
+
+std::size_t voicingShapeMemoSize() { return ShapeMemo::ofThread().size(); }
 
 StyleVoicePolicy styleVoicePolicy(VoicingStyle style) { return styleDefinition(style).policy; }
 

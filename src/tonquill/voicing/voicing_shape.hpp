@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,6 +21,11 @@ std::vector<int> deriveVoicingShape(VoicingStyle style, std::vector<int> const& 
 // The same through a small per-thread memo (a shape depends on nothing else, and a progression
 // repeats few qualities); valid until the thread's next call.
 std::span<int const> memoizedVoicingShape(VoicingStyle style, std::vector<int> const& intervals);
+// Empties the calling thread's memo (the voice-leading caches are cleared apart, and a fresh
+// session does not reach it): for measuring a thread that has voiced nothing yet.
+void clearVoicingShapeMemo();
+// Shapes the calling thread's memo holds.
+std::size_t voicingShapeMemoSize();
 
 // The policy of the style's row (StyleVoicePolicy, style_definition.hpp); a value outside the
 // styles gives the fallback policy.
