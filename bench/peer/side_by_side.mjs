@@ -10,7 +10,10 @@
 // own CPU time (3 s at least), cycling through the 12 keys, and is then asked on its stdin for every
 // key of the round in turn. It reports its calls per 250 ms of the warm-up, and this script prints
 // the per-call time of the warm-up's last two seconds beside the measured one, so that a reader
-// sees it had settled (and it warns when the last second was still much slower).
+// sees it had settled. It warns both ways: when the last second was still much slower (not
+// settled), and when the measured calls were much slower than that second (a busy core or a JIT
+// that fell back, which raises our ratio). Each key's ratio is also shown at its lowest and
+// highest round, so a spread that one round makes is seen beside the median.
 //
 // Within a round each key is measured once per side; which side goes first turns with the round
 // and the key. Each round takes a new peer process, so the medians also cover how well its JIT
@@ -133,6 +136,9 @@ function warmMicros(warm, fromEnd, toEnd) {
   return (windows.length * warm.windowSeconds * 1e6) / calls;
 }
 
+// How far apart a round's warm-up and measured peer times may be before it is flagged.
+const slack = 1.25;
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = sorted.length >> 1;
@@ -179,7 +185,9 @@ for (let round = 0; round < rounds; ++round) {
                 last: warmMicros(warm, windowsPerSecond, 0), measured: median(roundPeer), windows: warm.windows };
   warmRounds.push(row);
   process.stderr.write(`round ${round + 1} of ${rounds} done after ${((Date.now() - startedAt) / 1e3).toFixed(0)} s; ` +
-                       `peer µs per call: warm-up's last second ${row.last.toFixed(0)}, measured ${row.measured.toFixed(0)}\n`);
+                       `peer µs per call: warm-up's last second ${row.last.toFixed(0)}, measured ${row.measured.toFixed(0)}` +
+                       (row.measured > slack * row.last ? " (measured slower than the warm-up)" :
+                        row.last > slack * row.measured ? " (warm-up slower than measured)" : "") + "\n");
 }
 
 const width = 7;
@@ -197,20 +205,33 @@ console.log(label("round") + ["first", "2nd-last", "last", "measured"].map((h) =
 for (const row of warmRounds) {
   console.log(label(row.round) + [row.first, row.secondToLast, row.last, row.measured].map((v) => cell(v.toFixed(0), 10)).join(""));
 }
-const unsettled = warmRounds.filter((row) => row.last > 1.25 * row.measured);
+// Either way a round's peer differs from itself: a warm-up much slower than the measured calls
+// (not settled) or measured calls much slower than the warm-up (a busy core or a JIT that fell
+// back), which makes the peer look slow and raises our ratio.
+const roundList = (rows) => rows.map((row) => row.round).join(", ");
+const unsettled = warmRounds.filter((row) => row.last > slack * row.measured);
 if (unsettled.length) {
-  console.log(`WARNING: in round(s) ${unsettled.map((row) => row.round).join(", ")} the warm-up's last second was over ` +
-              "1.25x slower than the measured calls: the peer may not have settled (raise --warm), or the core was busy.");
+  console.log(`WARNING: in round(s) ${roundList(unsettled)} the warm-up's last second was over ${slack}x slower than ` +
+              "the measured calls: the peer may not have settled (raise --warm), or the core was busy.");
+}
+const slowed = warmRounds.filter((row) => row.measured > slack * row.last);
+if (slowed.length) {
+  console.log(`WARNING: in round(s) ${roundList(slowed)} the measured calls were over ${slack}x slower than the ` +
+              "warm-up's last second: the core was busy or the peer's JIT fell back while it was measured, " +
+              "which raises our ratio in those rounds (see each key's lowest and highest round; rerun on a quiet core).");
 }
 
 benches.forEach((bench, b) => {
-  console.log(`\n${bench}: µs per request (ours) and per call (peer); "x peer" is our speed over the peer's (min: lowest key)`);
+  console.log(`\n${bench}: µs per request (ours) and per call (peer); "x peer" is our speed over the peer's (min: lowest key), ` +
+              "and below it the lowest and highest round's ratio of each key");
   console.log(header + cell("min"));
   console.log(keyRow("peer µs", (k) => median(peerMicros[k]), 0));
   for (const style of styles) {
     console.log(keyRow(`${allStyles[style]} µs`, (k) => median(ourMicros[b][style][k]), 0));
     const ratio = (k) => median(versusPeer[b][style][k]);
     console.log(keyRow(`${allStyles[style]} x peer`, ratio, 2) + cell(lowest(ratio).toFixed(2)));
+    console.log(keyRow("  lowest round", (k) => Math.min(...versusPeer[b][style][k]), 2));
+    console.log(keyRow("  highest round", (k) => Math.max(...versusPeer[b][style][k]), 2));
   }
 });
 benches.slice(1).forEach((bench, index) => {
