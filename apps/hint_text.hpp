@@ -14,8 +14,12 @@
 
 namespace tonquill::run {
 
-// A line longer than the largest message the object reassembles gets no hints (nor a parse).
-inline constexpr std::size_t kMaxHintedLineBytes = host::kMaxToCoreMessageBytes;
+// A line longer than this gets no hints (nor a parse of its own). The hints parse a line once
+// more than the engine does; on an array of numbers that second parse costs about 0.1 s of CPU a
+// MiB, and no slip a hint names needs a line of more than a few kilobytes, so past 512 KiB the
+// hints stay silent rather than double the cost of the line.
+inline constexpr std::size_t kMaxHintedLineBytes = 512 * 1024;
+static_assert(kMaxHintedLineBytes <= host::kMaxToCoreMessageBytes);
 
 inline constexpr std::size_t kMaxHintsPerLine = 20;
 
