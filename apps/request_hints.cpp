@@ -202,11 +202,11 @@ void checkProgressionText(HintList& hints, std::string const& owner, json const&
         if (start == at || !hints.check()) return;
         std::string_view const token = text.substr(start, at - start);
         if (token == "r" || token == "R") continue;
-        std::string const where = owner + " " + inQuotes(member) + ": " + inQuotes(token);
+        auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(token); };
         if (looksLikeRestSpelling(token)) {
-            hints.add([&] { return where + " is no chord; a rest is `r`"; });
+            hints.add([&] { return where() + " is no chord; a rest is `r`"; });
         } else if (looksRomanNumeral(token) && !Chord::parse(token)) {
-            hints.add([&] { return where + " is a Roman numeral; " + kRomanOnly; });
+            hints.add([&] { return where() + " is a Roman numeral; " + kRomanOnly; });
         }
     }
 }
@@ -304,7 +304,6 @@ void checkRhythm(HintList& hints, std::string const& owner, json const& rhythm) 
     }
 }
 
-// A key section or key object: a mode or scale outside its set is stored, but read as another.
 // A note name written with a Unicode accidental ("B♭", "F♯"), in ASCII ("Bb", "F#"); none for a
 // text without one or one that is no note name even then.
 std::optional<std::string> asciiNoteName(std::string_view text) {
@@ -312,8 +311,9 @@ std::optional<std::string> asciiNoteName(std::string_view text) {
     if (text.empty() || text.size() > kLongestNoteName) return std::nullopt;
     char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (letter < 'A' || letter > 'G') return std::nullopt;
+    // Flat, sharp, natural, double flat, double sharp, and the full-width and small number signs.
     static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
-        {"\u266D", "b"},  {"\u266F", "#"},  {"\u266E", ""},          {"\U0001D12B", "bb"},
+        {"\u266D", "b"},       {"\u266F", "#"}, {"\u266E", ""},  {"\U0001D12B", "bb"},
         {"\U0001D12A", "##"}, {"\uFF03", "#"}, {"\uFE5F", "#"},
     };
     std::string out;
@@ -347,6 +347,8 @@ void checkNoteName(HintList& hints, std::string const& owner, json const& holder
     });
 }
 
+// A key section or key object: a root with a Unicode accidental is no note name to the engine;
+// a mode or scale outside its set is stored, but read as another.
 void checkKey(HintList& hints, std::string const& owner, json const& key, bool stored) {
     checkNoteName(hints, owner, key, "root");
     std::string const kept = stored ? "it is stored, but the document reads it as " : "read as ";
