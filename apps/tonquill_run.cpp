@@ -31,7 +31,7 @@
 // a stored value the document cannot use, a change without baseRevision, a Roman numeral or a
 // prevChords entry that is no chord) or a preset library the engine cannot read is named on
 // standard error with its line number ("hint:"), under the engine's own bounds (no hints for a line
-// over 512 KiB, quotes cut to 256 bytes, at most 20 hints a line); the line is still played and the
+// over 256 KiB, quotes cut to 256 bytes, at most 20 hints a line); the line is still played and the
 // exit status does not change. --quiet turns the hints off.
 //
 // Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a

@@ -44,8 +44,11 @@ struct BoundCase {
 TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
     std::string const name(kMaxHintedLineBytes / 2, 'k');
     std::string const cutName = "\u2026(" + std::to_string(name.size()) + " bytes)\"";
-    std::string unchecked;  // more prevChords entries than the hints look at
-    for (std::size_t i = 0; i < tonquill::run::kMaxCheckedItems + 50; ++i) unchecked += i == 0 ? "\"H\"" : ",\"H\"";
+    // More prevChords entries than the hints look at: 25 that are no chord, then numbers (the
+    // shortest entries, which draw no hint).
+    std::string unchecked = "\"H\"";
+    for (std::size_t i = 1; i < 25; ++i) unchecked += ",\"H\"";
+    for (std::size_t i = 25; i < tonquill::run::kMaxCheckedItems + 50; ++i) unchecked += ",1";
     BoundCase const cases[] = {
         {"a value nested past the request bound draws nothing (the engine refuses the line)",
          R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(66000) + "}", 0, "", 0},
@@ -62,7 +65,7 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
          R"(generate_voicing {"chord": "C")" + members(5000) + "}", kMaxHintsPerLine + 1, "\u2026 and 4980 more", 300},
         {"more members and entries than the hints look at: the rest of the line is left unchecked, and the last hint says so",
          R"(get_suggestions {"prevChords": [)" + unchecked + "]}", kMaxHintsPerLine + 1,
-         "\u2026 and 99979 more; the line was checked no further than its first 100000 members and entries", 300},
+         "\u2026 and 5 more; the line was checked no further than its first 100000 members and entries", 300},
         {"twenty-one slips: twenty hints and one more", R"(generate_voicing {"chord": "C")" + members(21) + "}",
          kMaxHintsPerLine + 1, "\u2026 and 1 more", 300},
         {"twenty slips: all of them", R"(generate_voicing {"chord": "C")" + members(20) + "}", kMaxHintsPerLine,
