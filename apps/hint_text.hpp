@@ -14,8 +14,12 @@
 
 namespace tonquill::run {
 
-// A line longer than the largest message the object reassembles gets no hints (nor a parse).
-inline constexpr std::size_t kMaxHintedLineBytes = host::kMaxToCoreMessageBytes;
+// A line longer than this gets no hints (nor a parse of its own). The hints parse a line once
+// more than the engine does; on an array of numbers that second parse costs about 0.1 s of CPU
+// per MiB (measured: +0.06 s at 512 KiB, +0.01 s at 256 KiB), and no slip a hint names needs a
+// line of more than a few kilobytes, so past 256 KiB the hints stay silent.
+inline constexpr std::size_t kMaxHintedLineBytes = 256 * 1024;
+static_assert(kMaxHintedLineBytes <= host::kMaxToCoreMessageBytes);
 
 inline constexpr std::size_t kMaxHintsPerLine = 20;
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hint_text.hpp"
+#include "preset_library_hint.hpp"
 #include "request_members.hpp"
 #include "tonquill/core/request_json.hpp"
 #include "tonquill/core/request_routes.hpp"
@@ -17,6 +18,7 @@
 #include "tonquill/generation/local/generation_output.hpp"
 #include "tonquill/host/user_settings_contract.hpp"
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 
@@ -62,6 +64,18 @@ std::string didYouMean(std::string_view name, std::vector<std::string_view> cons
     return near.empty() ? std::string() : "; did you mean " + inQuotes(near) + "?";
 }
 
+// A style named as the page shows it ("Open") rather than by its id ("kenny-barron").
+std::string styleByDisplayName(std::string_view text) {
+    if (text.size() > kMaxSuggestedNameBytes) return {};
+    std::string const wanted = folded(text);
+    for (StyleDefinition const& row : styleDefinitions()) {
+        if (folded(row.name) == wanted) {
+            return "; did you mean " + inQuotes(row.id) + "? (" + inQuotes(row.name) + " is the name the page shows for it)";
+        }
+    }
+    return {};
+}
+
 // "… has no member "x"; did you mean "y"?" or, with nothing close, the members it reads.
 std::string unknownName(std::string const& owner, std::string_view noun, std::string_view name,
                         std::vector<std::string_view> const& known) {
@@ -105,7 +119,12 @@ void checkValue(HintList& hints, std::string const& owner, json const& object, s
         std::vector<std::string> const& values = closedSet(set);
         std::string hint = owner + " " + inQuotes(member) + ": " + (it->is_string() ? inQuotes(text) : text) + " is none of " +
                            listed(values);
-        if (it->is_string()) hint += didYouMean(text, views(values));
+        std::string const byName = set == "style" && it->is_string() ? styleByDisplayName(text) : std::string();
+        if (!byName.empty()) {
+            hint += byName;
+        } else if (it->is_string()) {
+            hint += didYouMean(text, views(values));
+        }
         if (!fate.empty()) hint += " (" + std::string(fate) + ")";
         return hint;
     });
@@ -153,6 +172,43 @@ void checkRomanChord(HintList& hints, std::string const& owner, json const& obje
     std::string const& text = it->get_ref<std::string const&>();
     if (!looksRomanNumeral(text) || Chord::parse(text)) return;
     hints.add([&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text) + " is a Roman numeral; " + kRomanOnly; });
+}
+
+// How a musician writes "no chord" elsewhere, with case, dots and slashes aside ("N.C.", "NC", "N/C").
+bool looksLikeRestSpelling(std::string_view token) {
+    std::string letters;
+    for (char const c : token) {
+        if (c == '.' || c == '/') continue;
+        if (letters.size() == 4) return false;
+        letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return letters == "nc" || letters == "rest";
+}
+
+// A progression text, token by token as the engine splits it (at blanks, "|" and ","): a Roman
+// numeral or another spelling of a rest is an invalid chord there, and only the reply's
+// parseError says so.
+void checkProgressionText(HintList& hints, std::string const& owner, json const& holder, std::string_view member) {
+    if (!holder.is_object()) return;
+    auto const it = holder.find(member);
+    if (it == holder.end() || !it->is_string()) return;
+    std::string_view const text = it->get_ref<std::string const&>();
+    auto const separator = [](char c) { return c == '|' || c == ',' || std::isspace(static_cast<unsigned char>(c)); };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && separator(text[at])) ++at;
+        std::size_t const start = at;
+        while (at < text.size() && !separator(text[at])) ++at;
+        if (start == at || !hints.check()) return;
+        std::string_view const token = text.substr(start, at - start);
+        if (token == "r" || token == "R") continue;
+        auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(token); };
+        if (looksLikeRestSpelling(token)) {
+            hints.add([&] { return where() + " is no chord; a rest is `r`"; });
+        } else if (looksRomanNumeral(token) && !Chord::parse(token)) {
+            hints.add([&] { return where() + " is a Roman numeral; " + kRomanOnly; });
+        }
+    }
 }
 
 std::string chordHint(std::string const& owner, std::string const& what, std::string const& symbol, std::string const& fate) {
@@ -248,8 +304,53 @@ void checkRhythm(HintList& hints, std::string const& owner, json const& rhythm) 
     }
 }
 
-// A key section or key object: a mode or scale outside its set is stored, but read as another.
+// A note name written with a Unicode accidental ("B♭", "F♯"), in ASCII ("Bb", "F#"); none for a
+// text without one or one that is no note name even then.
+std::optional<std::string> asciiNoteName(std::string_view text) {
+    constexpr std::size_t kLongestNoteName = 16;
+    if (text.empty() || text.size() > kLongestNoteName) return std::nullopt;
+    char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < 'A' || letter > 'G') return std::nullopt;
+    // Flat, sharp, natural, double flat, double sharp, and the full-width and small number signs.
+    static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
+        {"\u266D", "b"},       {"\u266F", "#"}, {"\u266E", ""},  {"\U0001D12B", "bb"},
+        {"\U0001D12A", "##"}, {"\uFF03", "#"}, {"\uFE5F", "#"},
+    };
+    std::string out;
+    bool replaced = false;
+    for (std::size_t at = 0; at < text.size();) {
+        auto const sign = std::find_if(std::begin(kSigns), std::end(kSigns),
+                                       [&](auto const& pair) { return text.substr(at, pair.first.size()) == pair.first; });
+        if (sign == std::end(kSigns)) {
+            out += text[at++];
+            continue;
+        }
+        out += sign->second;
+        at += sign->first.size();
+        replaced = true;
+    }
+    if (!replaced || out.empty()) return std::nullopt;
+    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    if (!parsePitchClass(out)) return std::nullopt;
+    return out;
+}
+
+void checkNoteName(HintList& hints, std::string const& owner, json const& holder, std::string_view member) {
+    if (!holder.is_object()) return;
+    auto const it = holder.find(member);
+    if (it == holder.end() || !it->is_string()) return;
+    std::optional<std::string> const ascii = asciiNoteName(it->get_ref<std::string const&>());
+    if (!ascii) return;
+    hints.add([&] {
+        return owner + " " + inQuotes(member) + ": " + inQuotes(it->get_ref<std::string const&>()) +
+               " has an accidental sign the engine does not read; write " + *ascii;
+    });
+}
+
+// A key section or key object: a root with a Unicode accidental is no note name to the engine;
+// a mode or scale outside its set is stored, but read as another.
 void checkKey(HintList& hints, std::string const& owner, json const& key, bool stored) {
+    checkNoteName(hints, owner, key, "root");
     std::string const kept = stored ? "it is stored, but the document reads it as " : "read as ";
     checkValue(hints, owner, key, "mode", "mode", kept + "\"major\": spelling, Roman numerals and voicing follow major");
     checkValue(hints, owner, key, "minorScaleType", "minorScaleType", kept + "\"natural\"");
@@ -294,6 +395,9 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
     check("spellingPreference", "spellingPreference");
     check("diatonicExtension", "diatonicExtension", "read as 7");
     if (std::find(known.begin(), known.end(), "chord") != known.end()) checkRomanChord(hints, type, request, "chord");
+    for (std::string_view const root : {"root", "relativeToRoot"}) {
+        if (std::find(known.begin(), known.end(), root) != known.end()) checkNoteName(hints, type, request, root);
+    }
     if (auto const key = request.find("key"); key != request.end() && key->is_object()) {
         std::string const owner = type + " key";
         checkMembers(hints, owner, *key, memberNames(*findMemberRow(MemberUnit::keyObject, "key")));
@@ -393,9 +497,13 @@ void commandHints(HintList& hints, json const& request) {
     if (auto const voicing = command->find("voicing"); voicing != command->end()) {
         checkVoicing(hints, owner + " voicing", *voicing);
     }
+    if (type == "replace_progression_text") checkProgressionText(hints, owner, *command, "text");
     if (type == "restore_project_snapshot") {
         auto const state = command->find("documentState");
         if (state == command->end() || !state->is_object()) return;
+        if (auto const progression = state->find("progression"); progression != state->end()) {
+            checkProgressionText(hints, owner + " progression", *progression, "input");
+        }
         if (auto const rhythm = state->find("rhythm"); rhythm != state->end()) checkRhythm(hints, owner, *rhythm);
         if (auto const key = state->find("key"); key != state->end()) checkKey(hints, owner + " key", *key, true);
         if (auto const voicing = state->find("voicing"); voicing != state->end()) {
@@ -505,14 +613,17 @@ bool looksRomanNumeral(std::string_view text) {
     // After the numeral a quality ("7", "maj7", "m7b5", "dim", "sus4", "add9"), not a word ("Ivory").
     std::string_view const rest = text.substr(at);
     if (rest.empty() || !std::islower(static_cast<unsigned char>(rest[0]))) return true;
-    static constexpr std::array<std::string_view, 5> kQualities{"m", "dim", "sus", "add", "o"};
+    static constexpr std::array<std::string_view, 4> kQualities{"m", "dim", "sus", "add"};
+    // "o" (diminished) only alone or before a number ("viio7"), so "Ivory" stays a word.
+    if (rest[0] == 'o') return rest.size() == 1 || std::isdigit(static_cast<unsigned char>(rest[1]));
     return std::any_of(kQualities.begin(), kQualities.end(),
                        [&](std::string_view quality) { return rest.substr(0, quality.size()) == quality; });
 }
 
-std::vector<std::string> requestHints(std::string const& type, json const& message) {
-    HintList hints;
-    if (!message.is_object()) return {};
+namespace {
+
+void addRequestHints(HintList& hints, std::string const& type, json const& message) {
+    if (!message.is_object()) return;
     auto const payload = message.find("payload");
     json const& request = payload != message.end() && payload->is_object() ? *payload : message;
     if (type == "document_command") {
@@ -526,6 +637,13 @@ std::vector<std::string> requestHints(std::string const& type, json const& messa
     } else if (MemberRow const* row = findMemberRow(MemberUnit::request, type)) {
         coreRequestHints(hints, type, request, *row);
     }
+}
+
+}  // namespace
+
+std::vector<std::string> requestHints(std::string const& type, json const& message) {
+    HintList hints;
+    addRequestHints(hints, type, message);
     return std::move(hints).take();
 }
 
@@ -571,8 +689,12 @@ std::optional<ScriptLine> readScriptLine(std::string_view line) {
 }
 
 std::vector<std::string> lineHints(ScriptLine const& line) {
-    if (line.type.empty() || !line.message.is_object()) return {};
-    return requestHints(line.type, line.message);
+    if (line.type.empty()) return {};
+    HintList hints;
+    // First, so that it shows whatever else the line draws; it counts within the cap all the same.
+    if (std::optional<std::string> library = presetLibraryHint(line.type)) hints.add([&] { return std::move(*library); });
+    if (line.message.is_object()) addRequestHints(hints, line.type, line.message);
+    return std::move(hints).take();
 }
 
 std::vector<std::string> scriptLineHints(std::string_view line) {

@@ -25,7 +25,8 @@ struct ScriptLine {
 // line, and for one longer than kMaxHintedLineBytes (which is then not parsed).
 std::optional<ScriptLine> readScriptLine(std::string_view line);
 
-// The hints for a line read by readScriptLine: at most kMaxHintsPerLine, then "… and N more".
+// The hints for a line read by readScriptLine, the hint for a preset library the engine cannot
+// read among them: at most kMaxHintsPerLine, then "… and N more".
 std::vector<std::string> lineHints(ScriptLine const& line);
 
 // readScriptLine, then lineHints.

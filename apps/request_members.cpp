@@ -27,7 +27,7 @@ std::vector<MemberRow> buildTable() {
          {"chord", "style", "octave", "inversion", "drop_bass", "octave_shift", "auto_voiced", "manual_midi", "notes"}},
         {U::request, "generate_local_progression",
          {"genre", "length", "key", "auto_key", "temperature", "modeFamily", "subcategory", "lockContext",
-          "spellingPreference", "simplifyAccidentals"},
+          "spellingPreference", "simplifyAccidentals", {"debug_trace", kBoolean}, {"debug_sequential", kBoolean}},
          {"debug_sequence_index", "debug_key_root"}},
         {U::keyObject, "key", {"root", "mode", "minorScaleType"}},
         {U::request, "parse_chord", {{"chord", kText}}},

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -20,13 +23,47 @@ namespace tonquill::run {
 
 namespace {
 
-// The signals passed on to the child; SIGCHLD tells the watch that the child has ended.
+// Every signal that can be caught and by default ends the process: each is passed on to the
+// child, so the run ends by it only after the folder is gone. The synchronous faults are among
+// them only as sent by another process: a fault of the watch itself is forced on it by the
+// kernel, blocked or not, and still ends it.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The signals that stop a job: the watch stops the child, then itself.
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The passed-on signals, the stops, SIGCONT and SIGCHLD (the child has ended or stopped).
 sigset_t watchedSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int const signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&set, signal);
+    for (int const signal : kEndingSignals) sigaddset(&set, signal);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
+    for (int const signal : kStoppingSignals) sigaddset(&set, signal);
+    for (int const signal : {SIGCONT, SIGCHLD}) sigaddset(&set, signal);
     return set;
 }
+
+bool isStopping(int signal) {
+    return std::find(std::begin(kStoppingSignals), std::end(kStoppingSignals), signal) != std::end(kStoppingSignals);
+}
+
+// The mask before blockWatchedSignals, given back to the child and to a run without a watch.
+sigset_t g_previousMask;
+bool g_blocked = false;
 
 // The watch reads and writes nothing: a writer feeding the script, or a reader of the replies,
 // sees the pipe close when the child ends, not when the watch does.
@@ -40,19 +77,58 @@ void detachStandardStreams() {
 
 constexpr int kChildLost = -1;
 
-// Waits for the child, passing the watched signals on, and gives its wait status.
+// Stops this process by `signal` as its default action would (a stop of a job whose group no
+// shell controls is dropped, as the kernel drops it), and returns once it is continued.
+void stopSelf(int signal) {
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction previous {};
+    ::sigaction(signal, &stop, &previous);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+    ::sigaction(signal, &previous, nullptr);
+}
+
+// Waits for the child, passing the watched signals on, and gives its wait status. A stop is
+// passed on first and taken by this process once the child has stopped, so whoever waits for
+// this process sees the whole job stop; a SIGCONT that continues this process continues the child.
 int waitPassingSignals(pid_t child, sigset_t const& watched) {
+    bool childStopped = false;
+    int stopAsked = 0;  // a stop passed on, until the child reports it has stopped
     for (;;) {
         int const signal = ::sigwaitinfo(&watched, nullptr);
         if (signal == -1) continue;  // EINTR
         if (signal != SIGCHLD) {
             ::kill(child, signal);
+            if (signal == SIGCONT) stopAsked = 0;
+            if (!isStopping(signal)) continue;
+            if (childStopped) {
+                stopSelf(signal);
+            } else {
+                stopAsked = signal;
+            }
             continue;
         }
-        int status = 0;
-        pid_t const ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child) return status;
-        if (ended == -1 && errno != EINTR) return kChildLost;
+        for (;;) {
+            int status = 0;
+            pid_t const changed = ::waitpid(child, &status, WNOHANG | WUNTRACED | WCONTINUED);
+            if (changed == -1 && errno == EINTR) continue;
+            if (changed == -1) return kChildLost;
+            if (changed == 0) break;
+            if (WIFCONTINUED(status)) {
+                childStopped = false;
+            } else if (WIFSTOPPED(status)) {
+                childStopped = true;
+                if (stopAsked != 0) stopSelf(std::exchange(stopAsked, 0));
+            } else {
+                return status;
+            }
+        }
     }
 }
 
@@ -86,11 +162,24 @@ std::string makeScratchFolder() {
     return pattern;
 }
 
-bool watchScratchFolder(std::string const& folder) {
-    // Blocked before the fork, so a signal sent at any time is either the child's or passed on.
+void blockWatchedSignals() {
+    if (g_blocked) return;
     sigset_t const watched = watchedSignals();
-    sigset_t previousMask;
-    ::pthread_sigmask(SIG_BLOCK, &watched, &previousMask);
+    g_blocked = ::pthread_sigmask(SIG_BLOCK, &watched, &g_previousMask) == 0;
+}
+
+void releaseWatchedSignals() {
+    if (!g_blocked) return;
+    g_blocked = false;
+    ::pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
+}
+
+bool watchScratchFolder(std::string const& folder) {
+    // Blocked before the folder was made, so a signal sent at any time is either the child's or
+    // passed on.
+    blockWatchedSignals();
+    sigset_t const watched = watchedSignals();
+    sigset_t const previousMask = g_previousMask;
     // An inherited SIG_IGN for SIGCHLD would reap the child before the watch could see it end.
     struct sigaction reported {};
     reported.sa_handler = SIG_DFL;
@@ -107,12 +196,13 @@ bool watchScratchFolder(std::string const& folder) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != watch) ::raise(SIGKILL);
 #endif
+        g_blocked = false;
         ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         return true;
     }
     if (child == -1) {
         ::sigaction(SIGCHLD, &previousChild, nullptr);
-        ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        releaseWatchedSignals();
         return false;
     }
 

@@ -31,7 +31,7 @@
 // a stored value the document cannot use, a change without baseRevision, a Roman numeral or a
 // prevChords entry that is no chord) or a preset library the engine cannot read is named on
 // standard error with its line number ("hint:"), under the engine's own bounds (no hints for a line
-// over 4 MiB, quotes cut to 256 bytes, at most 20 hints a line); the line is still played and the
+// over 256 KiB, quotes cut to 256 bytes, at most 20 hints a line); the line is still played and the
 // exit status does not change. --quiet turns the hints off.
 //
 // Options: --home DIR uses DIR as HOME (settings and presets, kept); without it HOME is a
@@ -40,8 +40,9 @@
 // The scratch folder (tonquill-run-XXXXXX in $TMPDIR, else /tmp) holds the scratch HOME and the
 // object's bundle with its copy of the corpus, with or without --home. A child process plays the
 // script while this one waits to remove the folder, so it goes however the run ends (an exit,
-// SIGINT, SIGTERM, SIGHUP, SIGPIPE from a closed reader, a crash); the driver then ends as its
-// child did, by the same signal. Only SIGKILL of this process leaves the folder.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE from a closed reader, any other signal that ends a process by
+// default, a crash); the driver then ends as its child did, by the same signal. A stop (SIGTSTP)
+// stops both, SIGCONT continues both. Only SIGKILL of this process leaves the folder.
 #include <unistd.h>
 
 #include <chrono>
@@ -63,9 +64,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "preset_library_hint.hpp"
 #include "request_hints.hpp"
 #include "scratch_folder.hpp"
+#include "tonquill_run_usage.hpp"
 #include "tonquill/document/echoed_input.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
 #include "tonquill/generation/corpus/init.hpp"
@@ -93,37 +94,6 @@ std::size_t argumentsNeeded(std::string const& selector) {
     return found == needed.end() ? 0 : found->second;
 }
 
-constexpr char kUsage[] =
-    "usage: tonquill-run [--home DIR] [--resources DIR] [--echo] [--quiet] [SCRIPT]\n"
-    "Plays SCRIPT (standard input without one, or with \"-\") through the tonquill object on the\n"
-    "stand-in host and prints each outlet message as: SELECTOR TYPE TEXT.\n"
-    "\n"
-    "Script lines: a JSON object (sent bare, as the page does), SELECTOR ARGS... (a named\n"
-    "message, e.g. document_command {...}), @advance MS, @wake, @home-file PATH JSON (writes\n"
-    "a file under HOME), # comment.\n"
-    "\n"
-    "Options:\n"
-    "  --home DIR       use DIR as HOME: settings and presets are read from and kept there\n"
-    "                   (default: a scratch folder in $TMPDIR or /tmp, removed at exit)\n"
-    "  --resources DIR  read the corpus files cc.bin, cc-minor.bin and pc.bin from DIR\n"
-    "                   (default: the source tree's resources/; missing files are named)\n"
-    "  --echo           print each played script line as \"> LINE\" before its replies\n"
-    "  --quiet          no hints: a request member the engine does not read or reads as\n"
-    "                   another JSON type, a value outside the set it reads, a stored value\n"
-    "                   the document cannot use (a style, a rhythm pattern), a change\n"
-    "                   without baseRevision, a Roman numeral or a prevChords entry that is\n"
-    "                   no chord, a preset library the engine cannot read (each on standard\n"
-    "                   error as \"line N: hint: ...\"; the line is played either way)\n"
-    "  -h, --help       show this help\n"
-    "\n"
-    "Exit status: 0 when every line was played; 1 when a line was skipped (an unknown or\n"
-    "malformed @ directive, a selector the object has no message for, or a request such as\n"
-    "parse_chord without its JSON argument; each is named with its line number on standard\n"
-    "error) or on a read or write error; 2 for a usage error (an unknown option or an empty\n"
-    "folder is named) or a script that cannot be opened. Error replies and hints do not change\n"
-    "the exit status.\n"
-    "\n"
-    "Every request, document command and reply: docs/requests.md.\n";
 
 // Names and values a warning quotes (a selector, a path, an option) are cut as the engine cuts
 // what its error texts quote, so a hostile line or argument is not written back whole.
@@ -374,8 +344,7 @@ void printHints(std::string const& rawLine, std::size_t number) {
     if (line[0] == '#' || line[0] == '@') return;
     std::optional<tonquill::run::ScriptLine> const read = tonquill::run::readScriptLine(line);
     if (!read) return;
-    std::vector<std::string> hints = tonquill::run::lineHints(*read);
-    if (std::optional<std::string> library = tonquill::run::presetLibraryHint(read->type)) hints.push_back(std::move(*library));
+    std::vector<std::string> const hints = tonquill::run::lineHints(*read);
     for (std::string const& hint : hints) std::cerr << "tonquill-run: line " << number << ": hint: " << hint << '\n';
 }
 
@@ -445,9 +414,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Before the folder exists, so that no signal can end the run between its making and the watch.
+    tonquill::run::blockWatchedSignals();
     std::string const scratch = tonquill::run::makeScratchFolder();
     if (scratch.empty()) {
         std::cerr << "tonquill-run: cannot make a scratch folder: " << std::strerror(errno) << '\n';
+        tonquill::run::releaseWatchedSignals();
         return 2;
     }
     // Absolute, so that a relative --home names the same folder whatever the object opens.
@@ -458,6 +430,7 @@ int main(int argc, char** argv) {
         std::cerr << "tonquill-run: cannot use " << cut(homeDir) << " as HOME\n";
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
+        tonquill::run::releaseWatchedSignals();
         return 2;
     }
     ::setenv("HOME", homeDir.c_str(), 1);

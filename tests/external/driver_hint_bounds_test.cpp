@@ -1,6 +1,6 @@
 // The driver's hints stay small whatever the line: a value nested past the engine's bound, names
-// and values of megabytes, lines of thousands of slips and lines past the largest message draw
-// quoted texts of at most 256 bytes, at most 20 hints and a "did you mean" only for a name of
+// and values of hundreds of kilobytes, lines of thousands of slips and lines past the hinted size
+// draw quoted texts of at most 256 bytes, at most 20 hints and a "did you mean" only for a name of
 // real length; the driver plays such a line without a crash.
 #include <gtest/gtest.h>
 
@@ -42,24 +42,30 @@ struct BoundCase {
 };
 
 TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
-    std::string const name(1 << 20, 'k');
+    std::string const name(kMaxHintedLineBytes / 2, 'k');
+    std::string const cutName = "\u2026(" + std::to_string(name.size()) + " bytes)\"";
+    // More prevChords entries than the hints look at: 25 that are no chord, then numbers (the
+    // shortest entries, which draw no hint).
+    std::string unchecked = "\"H\"";
+    for (std::size_t i = 1; i < 25; ++i) unchecked += ",\"H\"";
+    for (std::size_t i = 25; i < tonquill::run::kMaxCheckedItems + 50; ++i) unchecked += ",1";
     BoundCase const cases[] = {
         {"a value nested past the request bound draws nothing (the engine refuses the line)",
          R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(66000) + "}", 0, "", 0},
         {"a value nested within the bound is shown cut",
          R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(500) + "}", 1,
          "[\u2026]", 600},
-        {"an unknown setting of a megabyte is quoted cut, with no suggestion",
-         R"(set_user_setting {"transactionId": "s-1", "key": ")" + name + R"(", "value": 1})", 1, "\u2026(1048576 bytes)\"", 1200},
-        {"a value of a megabyte outside its set is quoted cut",
+        {"an unknown setting of half the hinted line is quoted cut, with no suggestion",
+         R"(set_user_setting {"transactionId": "s-1", "key": ")" + name + R"(", "value": 1})", 1, cutName, 1200},
+        {"a value of half the hinted line outside its set is quoted cut",
          R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": ")" + name + R"("})", 1, "\u2026 is none of", 600},
-        {"a member of a megabyte's name", R"(generate_voicing {"chord": "C", ")" + name + R"(": 1})", 1,
-         "\u2026(1048576 bytes)\" (it reads:", 600},
+        {"a member of a name half the hinted line long", R"(generate_voicing {"chord": "C", ")" + name + R"(": 1})", 1,
+         cutName + " (it reads:", 600},
         {"thousands of unknown members: twenty hints, then the count of the rest",
          R"(generate_voicing {"chord": "C")" + members(5000) + "}", kMaxHintsPerLine + 1, "\u2026 and 4980 more", 300},
-        {"more members than the hints look at: the rest of the line is left unchecked, and the last hint says so",
-         R"(generate_voicing {"chord": "C")" + members(tonquill::run::kMaxCheckedItems + 50) + "}", kMaxHintsPerLine + 1,
-         "\u2026 and 99979 more; the line was checked no further than its first 100000 members and entries", 300},
+        {"more members and entries than the hints look at: the rest of the line is left unchecked, and the last hint says so",
+         R"(get_suggestions {"prevChords": [)" + unchecked + "]}", kMaxHintsPerLine + 1,
+         "\u2026 and 5 more; the line was checked no further than its first 100000 members and entries", 300},
         {"twenty-one slips: twenty hints and one more", R"(generate_voicing {"chord": "C")" + members(21) + "}",
          kMaxHintsPerLine + 1, "\u2026 and 1 more", 300},
         {"twenty slips: all of them", R"(generate_voicing {"chord": "C")" + members(20) + "}", kMaxHintsPerLine,

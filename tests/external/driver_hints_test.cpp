@@ -1,6 +1,7 @@
 // The driver's hints on standard error: each slip the engine takes without a word, or reports one
 // command later, is named on the line that makes it, the replies stay as they are and the exit
-// status does not change; --quiet turns the hints off, and no example script draws one.
+// status does not change; --quiet turns the hints off, and no example script draws one (nor any
+// other word on standard error).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +109,21 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
          {R"(generate_voicing "chord": "V7" is a Roman numeral; Roman numerals are output only)"}},
         {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "ii7", "style": "closed"}, {"chord": "bVII", "style": "closed"}]})",
          {R"(generate_progression slot 1 "chord": "ii7" is a Roman numeral)", R"(generate_progression slot 2 "chord": "bVII" is a Roman numeral)"}},
+        // A progression text: each word that is a Roman numeral or another spelling of a rest.
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"t-1","baseRevision":0,"command":{"type":"replace_progression_text","text":"ii7 V7 Imaj7"}})",
+         {R"(line 2: hint: document_command replace_progression_text "text": "ii7" is a Roman numeral; Roman numerals are output only)",
+          R"(line 2: hint: document_command replace_progression_text "text": "V7" is a Roman numeral)",
+          R"(line 2: hint: document_command replace_progression_text "text": "Imaj7" is a Roman numeral)"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"t-2","baseRevision":0,"command":{"type":"replace_progression_text","text":"C | Am | N.C. | G7"}})",
+         {R"(line 2: hint: document_command replace_progression_text "text": "N.C." is no chord; a rest is `r`)"}},
+        // Near misses: a style by the name the page shows, a key root with a Unicode flat.
+        {R"(generate_voicing {"chord": "Bb7", "style": "Open"})",
+         {R"(generate_voicing "style": "Open" is none of "closed", "shell", "anthem", "split", "guide-color", "kenny-barron"; did you mean "kenny-barron"?)"}},
+        {std::string(kNewProject) + "\n" +
+             "document_command {\"schemaVersion\":1,\"transactionId\":\"k-4\",\"baseRevision\":0,\"command\":{\"type\":\"set_key\",\"key\":{\"root\":\"B\u266D\",\"mode\":\"major\",\"minorScaleType\":\"natural\",\"transposeOffset\":0,\"autoKey\":false}}}",
+         {"line 2: hint: document_command set_key key \"root\": \"B\u266D\" has an accidental sign the engine does not read; write Bb"}},
         // A member the request does not read is named once, whatever its value.
         {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
          {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
@@ -153,7 +169,11 @@ TEST(DriverHints, NoExampleLineDrawsAHint) {
         runLines(runner() + " " + quoted(script) + " >/dev/null 2>" + quoted(errors), status);
         EXPECT_EQ(status, 0) << script;
         for (std::string const& line : fileLines(errors)) {
-            if (line.find(": hint: ") == std::string::npos) continue;  // the clipboard tool's own words
+            // Nothing else: a clipboard tool missing from PATH is not started, so no shell says so.
+            if (line.find(": hint: ") == std::string::npos) {
+                ADD_FAILURE() << script << ": " << line;
+                continue;
+            }
             std::size_t const at = line.find("line ");
             std::size_t const number = at == std::string::npos ? 0 : std::stoul(line.substr(at + 5));
             EXPECT_EQ(marked.count(number), 1u) << script << ": " << line;

@@ -19,10 +19,12 @@ namespace {
 
 using nlohmann::json;
 using tonquill::testing::DriverLine;
+using tonquill::testing::fileLines;
 using tonquill::testing::quoted;
 using tonquill::testing::runLines;
 using tonquill::testing::runner;
 using tonquill::testing::ScratchFolder;
+using tonquill::testing::sourcePath;
 using tonquill::testing::splitDriverLine;
 
 // The replies of one run, parsed.
@@ -158,18 +160,30 @@ TEST(DriverFeedback, APresetLibraryThatDoesNotParseIsNamedByItsFile) {
     std::string const script = folder.write("library.txt",
         "@home-file Library/Application Support/Tonquill/gesture_presets.json [not json\n"
         "gesture_preset_request {\"transactionId\": \"g-1\", \"action\": \"list\"}\n"
-        "rhythm_preset_request {\"transactionId\": \"r-1\", \"action\": \"list\"}\n");
+        "rhythm_preset_request {\"transactionId\": \"r-1\", \"action\": \"list\"}\n" +
+        // 25 members a list does not read: the library's hint and 19 of them, then the rest counted.
+        [] {
+            std::string line = "gesture_preset_request {\"transactionId\": \"g-2\", \"action\": \"list\"";
+            for (int i = 0; i < 25; ++i) line += ", \"stray" + std::to_string(i) + "\": 1";
+            return line + "}\n";
+        }());
     std::string const errors = folder.path() + "/stderr.txt";
     int status = -1;
     std::vector<std::string> const out =
         runLines(runner() + " --home " + quoted(home) + " " + quoted(script) + " 2>" + quoted(errors), status);
     EXPECT_EQ(status, 0);
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(splitDriverLine(out[0]).body["payload"]["code"], "gesture_preset_load_error");  // the reply as it was
     std::ifstream stream(errors);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    std::vector<std::string> capped;
+    for (std::string line; std::getline(stream, line);) {
+        (line.rfind("tonquill-run: line 4: ", 0) == 0 ? capped : lines).push_back(line);
+    }
     ASSERT_EQ(lines.size(), 1u);  // the rhythm library is fine
+    ASSERT_EQ(capped.size(), 21u);
+    EXPECT_NE(capped.front().find("hint: the preset library "), std::string::npos) << capped.front();
+    EXPECT_EQ(capped.back(), "tonquill-run: line 4: hint: \u2026 and 6 more");
     EXPECT_EQ(lines[0].rfind("tonquill-run: line 2: hint: the preset library " + home +
                                  "/Library/Application Support/Tonquill/gesture_presets.json does not parse: ",
                              0),
@@ -184,6 +198,29 @@ TEST(DriverFeedback, HelpListsTheOptionsAndTheReference) {
     EXPECT_EQ(status, 0);
     for (char const* word : {"--home DIR", "--resources DIR", "--echo", "--quiet", "Exit status", "docs/requests.md"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
+    }
+}
+
+// scripts/run prints the driver's own usage before it would install or build anything: the tools
+// it would run first are stand-ins that leave a mark.
+TEST(DriverFeedback, RunScriptHelpBuildsNothing) {
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const mark = folder.path() + "/ran";
+    for (char const* tool : {"cmake", "ninja", "dpkg-query", "nproc", "apt-get"}) {
+        std::string const file = folder.write(tool, "#!/bin/sh\necho " + std::string(tool) + " >>" + quoted(mark) + "\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    int status = -1;
+    std::vector<std::string> const usage = runLines(runner() + " --help", status);
+    ASSERT_EQ(status, 0);
+    for (char const* arguments : {"--help", "-h", "--echo -h", "--home x --help"}) {
+        SCOPED_TRACE(arguments);
+        std::vector<std::string> const printed =
+            runLines("PATH=" + quoted(folder.path()) + ":\"$PATH\" " + quoted(sourcePath("scripts/run")) + " " + arguments, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(printed, usage);
+        EXPECT_FALSE(std::filesystem::exists(mark)) << fileLines(mark).front();
     }
 }
 

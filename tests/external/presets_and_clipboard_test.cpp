@@ -95,5 +95,28 @@ TEST_F(PresetsAndClipboard, ClipboardWriteSendsNothingAndSurvivesAToolThatQuits)
     EXPECT_TRUE(sent().empty());
 }
 
+// Without the tools on PATH (none there, a file that cannot run, a folder of that name) the read
+// and the write fail as a failing tool makes them fail, and no shell writes "not found".
+TEST_F(PresetsAndClipboard, MissingToolsFailWithoutAWordOnStandardError) {
+    std::ofstream(bin + "/pbpaste") << "#!/bin/sh\nprintf 'Cmaj7'\n";  // not executable
+    std::filesystem::create_directories(bin + "/pbcopy");
+    ::setenv("PATH", bin.c_str(), 1);
+    EXPECT_FALSE(host::toolOnPath("pbpaste"));
+    EXPECT_FALSE(host::toolOnPath("pbcopy"));
+    ::testing::internal::CaptureStderr();
+    send("fromJweb", {sym("read_clipboard"), sym("{}")});
+    json const failed = onlyPageReply();
+    EXPECT_FALSE(host::writeClipboardText("Dm7"));
+    send("fromJweb", {sym("write_clipboard"), sym(R"({"text": "Dm7 G7"})")});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(failed["payload"]["code"], "clipboard_read_failed");
+    EXPECT_EQ(failed["payload"]["error"], "Clipboard read failed");
+    EXPECT_TRUE(sent().empty());
+
+    tool("pbpaste", "printf 'Am7'");
+    EXPECT_TRUE(host::toolOnPath("pbpaste"));
+    EXPECT_EQ(host::readClipboardText().text, "Am7");
+}
+
 }  // namespace
 }  // namespace tonquill::testing

@@ -6,7 +6,12 @@
 #include <ctime>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
 
 namespace tonquill::host {
 
@@ -47,6 +52,22 @@ private:
 
 }  // namespace
 
+bool toolOnPath(char const* name) {
+    char const* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string_view folders(path);
+    for (;;) {
+        std::size_t const colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        if (folder.empty()) folder = ".";  // an empty entry is the current folder, as for a shell
+        std::string const file = std::string(folder) + "/" + name;
+        struct stat found {};
+        if (::stat(file.c_str(), &found) == 0 && S_ISREG(found.st_mode) && ::access(file.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) return false;
+        folders.remove_prefix(colon + 1);
+    }
+}
+
 std::string trimClipboardText(std::string const& text) {
     static constexpr char kBlank[] = " \t\n\r";
     auto const first = text.find_first_not_of(kBlank);
@@ -57,6 +78,11 @@ std::string trimClipboardText(std::string const& text) {
 
 ClipboardReadResult readClipboardText() {
     ClipboardReadResult result;
+    // Without the tool the shell would only say "not found" on our standard error.
+    if (!toolOnPath("pbpaste")) {
+        result.error = "Clipboard read failed";
+        return result;
+    }
     FILE* pipe = popen("pbpaste", "r");
     if (pipe == nullptr) {
         result.error = "Clipboard read could not start";
@@ -77,6 +103,7 @@ ClipboardReadResult readClipboardText() {
 }
 
 bool writeClipboardText(std::string const& text) {
+    if (!toolOnPath("pbcopy")) return false;
     SigpipeBlock const block;
     FILE* pipe = popen("pbcopy", "w");
     if (pipe == nullptr) return false;

@@ -12,11 +12,17 @@ struct ClipboardReadResult {
     std::string error;  // why the read failed
 };
 
-// Runs "pbpaste" and reads its whole output. A command that cannot start, is killed or exits
-// non-zero is a failure, never an empty clipboard.
+// True when a folder of PATH holds an executable file `name` (searched as a shell would, but
+// without starting one).
+bool toolOnPath(char const* name);
+
+// Runs "pbpaste" and reads its whole output. A tool missing from PATH, or one that cannot start,
+// is killed or exits non-zero is a failure, never an empty clipboard; a missing one is never
+// started, so no shell complains on standard error.
 ClipboardReadResult readClipboardText();
 
-// Runs "pbcopy" and writes the text's bytes. SIGPIPE is blocked around the write (and a signal
+// Runs "pbcopy" and writes the text's bytes; false without starting anything when it is not on
+// PATH. SIGPIPE is blocked around the write (and a signal
 // it raised is consumed), so a tool that exits early cannot kill the process. True when the
 // tool took everything and exited 0.
 bool writeClipboardText(std::string const& text);
