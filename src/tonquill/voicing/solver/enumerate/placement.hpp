@@ -32,6 +32,23 @@ struct PlacementShape {
     std::int64_t spanFloor = 0;      // the final span is at least this
 };
 
+// A placement under way as the unary rule terms read it (unary_rules_inline.hpp): what its notes so
+// far settle about every completion.
+struct PlacementShapeNotes {
+    PlacementShape const& s;
+
+    std::int64_t count() const { return s.notes; }
+    bool lowestSettled() const { return s.lowestSettled; }
+    std::int64_t lowest() const { return s.lowest; }
+    bool hasSecond() const { return s.hasSecond; }      // `second` bounds the second note from above
+    bool secondSettled() const { return s.secondSettled; }
+    std::int64_t second() const { return s.second; }
+    bool settled(std::int64_t i) const { return i == 0 || (i == 1 && s.secondSettled); }
+    std::int64_t note(std::int64_t i) const { return i == 0 ? s.lowest : s.second; }
+    std::int64_t spanFloor() const { return s.spanFloor; }
+    static constexpr bool topPairSettled() { return false; }
+};
+
 // A live upper bound of the score a placement can still reach: the caller keeps `threshold` at the
 // score a placement must beat (-infinity while anything goes). A branch whose best possible score,
 // count term plus the least above-top, below-bottom and centre penalties its notes so far force,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/enumerate/placement.hpp"
-#include "tonquill/voicing/solver/enumerate/register_walk.hpp"
+#include "tonquill/voicing/solver/enumerate/register_walk_input.hpp"
 #include "tonquill/voicing/solver/score/roughness.hpp"
 
 namespace tonquill::detail {

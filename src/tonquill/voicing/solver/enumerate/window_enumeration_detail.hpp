@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/base/cache.hpp"
-#include "tonquill/voicing/solver/enumerate/candidates.hpp"
+#include "tonquill/voicing/solver/enumerate/candidate_sink.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
 
 namespace tonquill::detail {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "tonquill/voicing/solver/score/alignment_walk_detail.hpp"
+#include "tonquill/voicing/solver/score/alignment_inline.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -40,7 +40,7 @@ public:
     // to measure() must still be alive at walkBack().
     void measure(std::span<int const> from, std::span<int const> to);
     void walkBack();
-    // walkBack(), inlined on a distance block's matrix (alignment_walk_detail.hpp).
+    // walkBack(), inlined on a distance block's matrix (alignment_inline.hpp).
     void walkBackInline();
     // In place of measure(): a 16-bit cost matrix of `from` -> `to` worked out elsewhere, `cells`
     // pointing at cell (0, 0) with rows the notes of `from` and columns those of `to` (each closed

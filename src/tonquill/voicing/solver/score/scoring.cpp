@@ -7,9 +7,9 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
-#include "tonquill/voicing/solver/score/alignment_walk_detail.hpp"
+#include "tonquill/voicing/solver/score/alignment_inline.hpp"
 #include "tonquill/voicing/solver/score/roughness.hpp"
-#include "tonquill/voicing/solver/score/unary_rules_detail.hpp"
+#include "tonquill/voicing/solver/score/unary_rules_inline.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

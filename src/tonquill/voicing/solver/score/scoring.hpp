@@ -12,6 +12,7 @@
 
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/solver/score/alignment.hpp"
+#include "tonquill/voicing/solver/score/scoring_chord_traits.hpp"
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
 
@@ -45,16 +46,6 @@ FeatureCoefficients const& voicerPortBuiltInCoefficients();
 
 // Built-in coefficient times the feature weight when its mask selects the style, else the built-in one.
 FeatureCoefficients voicerPortEffectiveCoefficients(VoicerPortOptions const& options);
-
-// What the scores need to know about one chord, derived once per chord rather than per candidate.
-struct ScoringChordTraits {
-    int root = 0;
-    bool hasSlashBass = false;
-    int slashBassPitchClass = 0;
-    bool hasFifth = false;              // some interval has pitch class 6, 7 or 8
-    std::uint16_t lowTensionMask = 0;   // pitch classes of flat9, sharp9, eleventh, sharp11, flat13
-    friend bool operator==(ScoringChordTraits const&, ScoringChordTraits const&) = default;
-};
 
 ScoringChordTraits voicerPortChordTraits(Chord const& chord);
 

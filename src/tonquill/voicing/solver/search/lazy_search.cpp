@@ -1,6 +1,6 @@
 #include "tonquill/voicing/solver/search/lazy_search.hpp"
 
-#include "tonquill/voicing/solver/search/step_scan_detail.hpp"
+#include "tonquill/voicing/solver/search/step_scan_inline.hpp"
 
 #include <algorithm>
 #include <cmath>

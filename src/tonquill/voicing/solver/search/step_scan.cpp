@@ -1,5 +1,5 @@
 #include "tonquill/voicing/solver/search/step_scan.hpp"
-#include "tonquill/voicing/solver/search/step_scan_detail.hpp"
+#include "tonquill/voicing/solver/search/step_scan_inline.hpp"
 
 #include <algorithm>
 
@@ -23,62 +23,6 @@ bool nearestFloorBelow(VoiceLeadScorer const& scorer, StepInput const& in, std::
 }
 
 }  // namespace
-
-NearestNoteTable::NearestNoteTable(Voicings const& list) {
-    if (list.empty()) return;
-    int lowest = std::numeric_limits<int>::max();
-    int highest = std::numeric_limits<int>::min();
-    for (auto const& voicing : list) {
-        if (voicing.empty()) return;
-        for (int note : voicing) {
-            if (note < -1000 || note > 1000) return;
-            lowest = std::min(lowest, note);
-            highest = std::max(highest, note);
-        }
-    }
-    m_low = lowest;
-    m_width = static_cast<std::size_t>(highest - lowest + 1);
-    m_rows.assign(list.size() * m_width, 0);
-    for (std::size_t v = 0; v < list.size(); ++v) {
-        auto const& voicing = list[v];
-        std::int32_t* row = m_rows.data() + v * m_width;
-        if (std::is_sorted(voicing.begin(), voicing.end())) {
-            std::size_t k = 0;
-            for (std::size_t x = 0; x < m_width; ++x) {
-                int const note = m_low + static_cast<int>(x);
-                while (k + 1 < voicing.size() && voicing[k + 1] <= note) ++k;
-                int nearest = note > voicing[k] ? note - voicing[k] : voicing[k] - note;
-                if (k + 1 < voicing.size()) nearest = std::min(nearest, voicing[k + 1] - note);
-                row[x] = nearest;
-            }
-        } else {
-            for (std::size_t x = 0; x < m_width; ++x) {
-                int const note = m_low + static_cast<int>(x);
-                int nearest = std::numeric_limits<int>::max();
-                for (int other : voicing) nearest = std::min(nearest, note > other ? note - other : other - note);
-                row[x] = nearest;
-            }
-        }
-    }
-    m_usable = true;
-}
-
-std::int64_t NearestNoteTable::nearestSum(std::vector<int> const& notes, std::size_t v) const {
-    std::int32_t const* row = m_rows.data() + v * m_width;
-    auto const last = static_cast<std::int64_t>(m_width) - 1;
-    std::int64_t sum = 0;
-    for (std::size_t i = 1; i < notes.size(); ++i) {
-        std::int64_t const x = std::int64_t{notes[i]} - m_low;
-        if (x < 0) {
-            sum += row[0] - x;
-        } else if (x > last) {
-            sum += row[last] + (x - last);
-        } else {
-            sum += row[x];
-        }
-    }
-    return sum;
-}
 
 ScanState& sharedScanState() {
     thread_local ScanState state;

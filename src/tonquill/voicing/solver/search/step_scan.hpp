@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/score/batch_distance.hpp"
+#include "tonquill/voicing/solver/search/nearest_note_table.hpp"
 #include "tonquill/voicing/solver/enumerate/candidates.hpp"
 #include "tonquill/voicing/solver/search/outer_ceiling.hpp"
 #include "tonquill/voicing/solver/score/scoring.hpp"
@@ -144,27 +145,6 @@ double stepPruningBound(VoiceLeadScorer const& scorer, std::int64_t countChange)
 bool listPairRecurs(TransitionMemo const& memo, std::vector<SharedCandidateList> const& lists,
                     std::size_t t, std::size_t first);
 
-// For every voicing of a list, the distance from each note the list spans to the voicing's nearest
-// note, so the nearest-note floor of a pair costs one read per note; notes beyond the span add
-// their distance to its edge. Unusable when some note lies far outside the grid (only hand-fixed
-// voicings can).
-class NearestNoteTable {
-public:
-    NearestNoteTable() = default;
-    explicit NearestNoteTable(Voicings const& list);
-
-    bool usable() const { return m_usable; }
-
-    // For each note of `notes` after the first, the distance to the nearest note of voicing v, summed.
-    std::int64_t nearestSum(std::vector<int> const& notes, std::size_t v) const;
-
-private:
-    std::vector<std::int32_t> m_rows;
-    int m_low = 0;
-    std::size_t m_width = 0;
-    bool m_usable = false;
-};
-
 inline constexpr std::size_t kNearestTablePairs = 40'000;
 // Predecessors from which a step shares outer-note ceilings between them.
 inline constexpr std::size_t kGroupedPredecessors = 16;
@@ -211,7 +191,7 @@ struct PricedPair {
 
 // The scan of one step, candidate by candidate: which predecessors are looked at and in what order
 // is settled once per step, so any candidate's best path comes out the same whether the whole row
-// is worked out or only some of its candidates are. Its body is in step_scan_detail.hpp, included
+// is worked out or only some of its candidates are. Its body is in step_scan_inline.hpp, included
 // by the files that run scans.
 class StepScan {
 public:

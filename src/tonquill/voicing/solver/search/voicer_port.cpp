@@ -22,11 +22,12 @@
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/enumerate/candidates.hpp"
+#include "tonquill/voicing/solver/enumerate/placement.hpp"
 #include "tonquill/voicing/solver/search/lazy_search.hpp"
 #include "tonquill/voicing/solver/score/scoring.hpp"
 #include "tonquill/voicing/solver/search/step_scan.hpp"
 #include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
-#include "tonquill/voicing/solver/score/unary_rules_detail.hpp"
+#include "tonquill/voicing/solver/score/unary_rules_inline.hpp"
 
 namespace tonquill {
 

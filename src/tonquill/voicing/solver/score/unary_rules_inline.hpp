@@ -9,8 +9,7 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
-#include "tonquill/voicing/solver/score/scoring.hpp"
+#include "tonquill/voicing/solver/score/scoring_chord_traits.hpp"
 
 namespace tonquill::detail {
 
@@ -53,22 +52,6 @@ struct WholeVoicingNotes {
     std::int64_t note(std::int64_t i) const { return v[static_cast<std::size_t>(i)]; }
     std::int64_t spanFloor() const { return static_cast<std::int64_t>(v.back()) - v.front(); }
     static constexpr bool topPairSettled() { return true; }
-};
-
-// A placement under way: what its notes so far settle about every completion.
-struct PlacementShapeNotes {
-    PlacementShape const& s;
-
-    std::int64_t count() const { return s.notes; }
-    bool lowestSettled() const { return s.lowestSettled; }
-    std::int64_t lowest() const { return s.lowest; }
-    bool hasSecond() const { return s.hasSecond; }      // `second` bounds the second note from above
-    bool secondSettled() const { return s.secondSettled; }
-    std::int64_t second() const { return s.second; }
-    bool settled(std::int64_t i) const { return i == 0 || (i == 1 && s.secondSettled); }
-    std::int64_t note(std::int64_t i) const { return i == 0 ? s.lowest : s.second; }
-    std::int64_t spanFloor() const { return s.spanFloor; }
-    static constexpr bool topPairSettled() { return false; }
 };
 
 // The rule terms, added in one fixed order, so both readers round alike. Over a shape, a term is
