@@ -3,6 +3,8 @@
 #include "tonquill/voicing/solver/search/step_scan_inline.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 #include <tuple>
 
@@ -154,6 +156,10 @@ double LazySearch::restCeiling(std::size_t t) {
     // Walked in byte offsets: the children of the place at offset x lie at 2x + 1 and 2x + 2
     // places, which spares scaling an index at every step.
     constexpr std::size_t kEntry = sizeof(Row::Entry);
+    // A parent's offset is its child's less one entry, halved, rounded down to a whole entry by a
+    // mask: only a power-of-two size rounds so.
+    static_assert(std::has_single_bit(kEntry), "the heap's parent arithmetic needs a power-of-two entry size");
+    assert(hole < size);
     char* const base = reinterpret_cast<char*>(heap);
     auto const at = [base](std::size_t offset) -> Row::Entry& { return *reinterpret_cast<Row::Entry*>(base + offset); };
     std::size_t const end = size * kEntry;
@@ -211,6 +217,11 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
     double const u = unaryRow(t).exactAt(j, *m_lists[t], m_traits[t], m_scorer, m_caches);
     requireFinite(u);
     Row& row = m_rows[t];
+#ifndef NDEBUG
+    // What the entry held (a rough ceiling or its path bound) bounds the exact score, rounding aside.
+    bool const heldCeiling = row.tier[j] == kRough || row.tier[j] == kPath;
+    double const held = m_scores[t][j];
+#endif
     if (t == 0) {
         m_scores[0][j] = u;
         m_backs[0][j] = -1;
@@ -220,6 +231,8 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
         std::tie(m_scores[t][j], m_backs[t][j]) = scan(t).settle(j, u);
     }
     requireFinite(m_scores[t][j]);
+    assert(!heldCeiling || m_scores[t][j] <= held + 1e-9 * (1.0 + std::fabs(held)));
+    assert(m_backs[t][j] < static_cast<std::int32_t>(t == 0 ? 1 : m_lists[t - 1]->size()));
     row.tier[j] = kSettled;
 }
 
@@ -293,6 +306,8 @@ std::int32_t LazySearch::entryAt(std::size_t t, std::size_t k) {
         if (size > 1) sink(heap, size - 1, 0, last);
         // The place the pop freed (the heap's last) is the order's next.
         heap[size - 1] = Row::placeEntry(index, m_scores[t][j]);
+        // Best first: the values places are read at never rise along the order.
+        assert(row.orderSize == 0 || row.orderValueAt(row.orderSize) <= row.orderValueAt(row.orderSize - 1));
         ++row.orderSize;
     }
     return row.orderAt(k);

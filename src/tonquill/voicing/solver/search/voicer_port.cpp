@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -395,6 +396,8 @@ std::vector<std::vector<int>> backtrack(std::vector<SharedCandidateList> const& 
         result[t] = (*lists[t])[index];
         if (t == 0) break;
         std::int32_t const back = backPointers[t][index];
+        // The path runs through settled entries only; -1 only where no predecessor was reached.
+        assert(back != detail::kUnsettled && back < static_cast<std::int32_t>(lists[t - 1]->size()));
         index = back >= 0 && static_cast<std::size_t>(back) < lists[t - 1]->size() ? static_cast<std::size_t>(back)
                                                                                   : firstBestIndex(scores[t - 1]);
     }
