@@ -642,242 +642,267 @@ private:
     detail::PitchClassPlacer& m_placer;
 };
 
+// One window's enumeration once its request is checked: the pitch-class set (sorted, without
+// repeats) and the note counts the runs place, the fixed bass counted.
+struct WindowWork {
+    detail::EnumerationRequest const& request;
+    std::vector<int> const& set;
+    std::int64_t setSize = 0;
+    std::int64_t smallest = 0;
+    std::int64_t largest = 0;
+    bool cutOffs = false;  // placements may cut off branches that complete nothing
+};
+
+// The request's pitch-class set, sorted without repeats (in the thread's scratch), once the request
+// is one that can be enumerated. Throws the errors of enumeratePitchClassSetVoicings.
+std::vector<int> const& checkedSet(detail::EnumerationRequest const& request) {
+    if (request.pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
+    std::vector<int>& set = threadScratch().set;
+    set.assign(request.pitchClasses.begin(), request.pitchClasses.end());
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    if (request.options.allowDoubling && request.maxNotes < static_cast<std::int64_t>(set.size())) {
+        throw std::runtime_error("cannot voice this pitch-class set with requested maxNotes without omitting pitch classes");
+    }
+    if (request.bassFixed && std::find(set.begin(), set.end(), request.firstPitchClass) == set.end()) {
+        throw std::runtime_error("fixed bass pitch class missing from pitch-class set");
+    }
+    return set;
+}
+
+detail::RegisterWalkInput registerInput(WindowWork const& w, Enumeration& first) {
+    VoicerPortOptions const& options = w.request.options;
+    detail::RegisterWalkInput input;
+    input.set = w.set;
+    input.bases = first.bases();
+    input.floor = first.floor();
+    input.ceiling = first.ceiling();
+    input.minSpan = options.minSpan;
+    input.maxSpan = options.maxSpan;
+    input.smallest = options.allowDoubling ? w.smallest : w.setSize;
+    input.largest = options.allowDoubling ? w.largest : w.setSize;
+    input.allowDoubling = options.allowDoubling;
+    input.bassFixed = w.request.bassFixed;
+    input.bassPc = pitchClassOfSemitones(w.request.firstPitchClass);
+    input.requiredBassMask = w.request.requiredBassMask;
+    return input;
+}
+
+// The window walked in register order into the request's sink, under its bound: how many voicings
+// it passed, or nullopt (the sink restarted) when the walk ran out of steps or passed nothing.
+std::optional<std::size_t> walkInRegisterOrder(WindowWork const& w, Enumeration& first) {
+    CandidateSink* const sink = w.request.sink;
+    detail::RegisterWalkInput const input = registerInput(w, first);
+    sink->restart(EnumerationOrder(w.set, w.request.bassFixed, w.request.firstPitchClass));
+    detail::PlacementBudget budget;
+    budget.stepsLeft = t_stepLimit;
+    std::size_t passed = 0;
+    bool const complete = detail::walkRegisterOrder(input, *sink->placementBound(), budget,
+                                                    [&](std::vector<int> const& voicing) {
+                                                        ++passed;
+                                                        sink->accept(voicing);
+                                                        return true;
+                                                    });
+    if (!complete || passed == 0) {
+        sink->restart(std::nullopt);
+        return std::nullopt;
+    }
+    return passed;
+}
+
+// Whether the whole enumeration stays well within the step budget, by a generous count of the
+// steps it can take: then the budget cannot run out, and placements may cut off branches that
+// complete nothing.
+bool fitsStepBudget(WindowWork const& w, Enumeration& run) {
+    VoicerPortOptions const& options = w.request.options;
+    auto const basesCount = static_cast<std::int64_t>(run.bases().size());
+    double const basses = w.request.bassFixed ? static_cast<double>(basesCount) : 1.0;
+    std::int64_t const fixedNote = w.request.bassFixed ? 1 : 0;
+    double steps = 0.0;
+    if (!options.allowDoubling) {
+        steps = basses * placementStepCeiling(w.setSize - fixedNote, basesCount);
+    } else {
+        for (std::int64_t n = w.smallest; n <= w.largest; ++n) {
+            std::int64_t const r = n - w.setSize;
+            steps += binomial(w.setSize + r, r) +
+                     binomial(w.setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
+        }
+    }
+    return steps < static_cast<double>(t_stepLimit) / 2;
+}
+
+// Every list of the set (one per doubling) placed with a free bass.
+void placeOverFreeBass(WindowWork const& w, Enumeration& run, MultisetWalker& walker) {
+    std::uint16_t const requiredBassMask = w.request.requiredBassMask;
+    if (!w.request.options.allowDoubling) {
+        run.placeFree(w.set, requiredBassMask);
+        return;
+    }
+    for (std::int64_t n = w.smallest; n <= w.largest && !run.stopped(); ++n) {
+        walker.walk(w.set, static_cast<std::size_t>(n - w.setSize), [&](std::vector<int> const& list) {
+            run.placeFree(list, requiredBassMask);
+            return !run.stopped();
+        });
+    }
+}
+
+// Every list of the upper classes placed over every note of the fixed bass.
+void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
+    std::vector<int> const& set = w.set;
+    int const firstPitchClass = w.request.firstPitchClass;
+    bool const allowDoubling = w.request.options.allowDoubling;
+    std::vector<int>& upper = buffers.upper;
+    upper.assign(set.begin(), set.end());
+    upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
+    std::vector<std::int64_t>& basses = buffers.basses;
+    run.bassNotes(firstPitchClass, basses);
+    std::vector<std::uint16_t>& reachable = buffers.reachable;
+    reachable.clear();
+    for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
+    // One bass per grid octave at most: the bits of every window fit here (made on first use).
+    BitsAbove bits[kBitBasses];
+    bool made[kBitBasses] = {};
+    bool const bitWalk = run.bitWalk() && basses.size() <= kBitBasses;
+    // Many lists (doublings) repay counting each bass's room once: placements sure to find
+    // nothing are then skipped. An uncounted walk without a bound spends nothing past the
+    // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
+    // of more than 12 classes, only possible off 0-11, are left as they are.)
+    bool const skipHopeless = w.cutOffs && allowDoubling && w.largest > w.setSize && set.size() <= 12;
+    // Every entry read is written first: the rooms only grow, unset.
+    std::vector<RoomAbove>& rooms = buffers.rooms;
+    if (skipHopeless) {
+        std::uint8_t notes[12] = {};  // per index of the set: the most any window above a bass holds
+        if (rooms.size() < basses.size()) rooms.resize(basses.size());
+        for (std::size_t b = 0; b < basses.size(); ++b) run.roomAbove(basses[b], rooms[b], notes);
+        // A class doubled past what the window above every bass holds (the upper classes
+        // already take one note) leaves every placement of the list sure to find nothing:
+        // the walk need not make those lists, unless a bound may come to cut placements.
+        // Only lists with two doublings or more are many enough to repay the limit.
+        if (!run.mayStream() && w.largest - w.setSize >= 2) {
+            std::int64_t most[12];
+            for (std::size_t i = 0; i < set.size(); ++i) {
+                int const pc = set[i];
+                most[i] = pc < 0 || pc >= 12 ? std::numeric_limits<std::int64_t>::max()
+                          : pc == firstPitchClass ? notes[i]
+                                                  : notes[i] - 1;
+            }
+            walker.limit(most);
+        }
+    }
+    // kHopeless: placements sure to find nothing are skipped (see skipHopeless).
+    auto placeOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
+        // Classes outside 0-11 are never ruled out here.
+        std::uint16_t needed = 0;
+        std::uint8_t repeats[12] = {};
+        bool offClasses = false;
+        for (int pc : list) {
+            if (pc >= 0 && pc < 12) {
+                needed |= static_cast<std::uint16_t>(1u << pc);
+                if constexpr (kHopeless) ++repeats[pc];
+            } else {
+                offClasses = true;
+            }
+        }
+        for (std::size_t b = 0; b < basses.size(); ++b) {
+            if (run.stopped()) return false;
+            if (!list.empty() && (needed & ~reachable[b]) != 0) {
+                run.skipPlacement(list);
+                continue;
+            }
+            if constexpr (kHopeless) {
+                if (!list.empty() && !run.bounded() &&
+                    run.holdsNothing(rooms[b], needed, repeats, offClasses, basses[b])) {
+                    run.skipPlacement(list);
+                    continue;
+                }
+            }
+            BitsAbove const* walked = nullptr;
+            if (bitWalk) {
+                if (!made[b]) run.bitsAbove(basses[b], bits[b]);
+                made[b] = true;
+                if (bits[b].fits) walked = &bits[b];
+            }
+            run.placeAboveBass(list, basses[b], walked);
+        }
+        return !run.stopped();
+    };
+    auto placeDoubled = [&]<bool kHopeless>() {
+        for (std::int64_t n = w.smallest; n <= w.largest && !run.stopped(); ++n) {
+            walker.walk(upper, static_cast<std::size_t>(n - w.setSize), [&](std::vector<int> const& list) {
+                return placeOverEveryBass.template operator()<kHopeless>(list);
+            });
+        }
+    };
+    if (!allowDoubling) {
+        placeOverEveryBass.template operator()<false>(upper);
+    } else if (skipHopeless) {
+        placeDoubled.template operator()<true>();
+    } else {
+        placeDoubled.template operator()<false>();
+    }
+}
+
+void enumerateInto(WindowWork const& w, Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
+    if (w.request.bassFixed) {
+        placeOverFixedBass(w, run, walker, buffers);
+    } else {
+        placeOverFreeBass(w, run, walker);
+    }
+}
+
 }  // namespace
 
 namespace detail {
 
 EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
-    std::vector<int> const& pitchClasses = request.pitchClasses;
-    std::uint16_t const requiredBassMask = request.requiredBassMask;
     VoicerPortOptions const& options = request.options;
-    std::int32_t const minNotes = request.minNotes;
-    std::int32_t const maxNotes = request.maxNotes;
-    VoicerPortCacheState& caches = request.caches;
-    bool const bassFixed = request.bassFixed;
-    int const firstPitchClass = request.firstPitchClass;
-    std::int32_t const floor = request.floor;
-    std::int32_t const ceiling = request.ceiling;
     bool const probeOnly = request.probeOnly;
     CandidateSink* const sink = request.sink;
-    VoicerPortCandidateKey key{pitchClasses,          requiredBassMask,         options.lowestOctave,
-                               options.highestOctave, ceiling,                  floor,
+    VoicerPortCandidateKey key{request.pitchClasses,  request.requiredBassMask, options.lowestOctave,
+                               options.highestOctave, request.ceiling,          request.floor,
                                options.minSpan,       options.maxSpan,          options.allowBassChanges,
-                               options.allowDoubling, minNotes,                 maxNotes};
-    if (SharedCandidateList const* cached = caches.candidates.get(key)) {
+                               options.allowDoubling, request.minNotes,         request.maxNotes};
+    if (SharedCandidateList const* cached = request.caches.candidates.get(key)) {
         return {*cached, (*cached)->size(), true, false};
     }
-
-    if (pitchClasses.empty()) throw std::runtime_error("empty pitch-class set not permitted");
-    std::vector<int>& set = threadScratch().set;
-    set.assign(pitchClasses.begin(), pitchClasses.end());
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    auto const setSize = static_cast<std::int64_t>(set.size());
-    if (options.allowDoubling && maxNotes < setSize) {
-        throw std::runtime_error("cannot voice this pitch-class set with requested maxNotes without omitting pitch classes");
-    }
-
-    if (bassFixed && std::find(set.begin(), set.end(), firstPitchClass) == set.end()) {
-        throw std::runtime_error("fixed bass pitch class missing from pitch-class set");
-    }
+    WindowWork w{.request = request, .set = checkedSet(request)};
+    w.setSize = static_cast<std::int64_t>(w.set.size());
     // No voicing is both wider than minSpan and narrower than maxSpan: nothing to search.
     if (options.minSpan > options.maxSpan) return {emptyCandidateList(), 0, false, false};
 
     // A sink with a bound gets a long answer walked in register order, where the bound cuts far
     // more; should that walk run out of steps, the enumeration runs again as it always did.
     bool const handOver = sink && !probeOnly && sink->placementBound() != nullptr;
-    std::size_t handedCount = 0;
-    auto registerInput = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
-        detail::RegisterWalkInput input;
-        input.set = set;
-        input.bases = first.bases();
-        input.floor = first.floor();
-        input.ceiling = first.ceiling();
-        input.minSpan = options.minSpan;
-        input.maxSpan = options.maxSpan;
-        input.smallest = options.allowDoubling ? smallest : setSize;
-        input.largest = options.allowDoubling ? largest : setSize;
-        input.allowDoubling = options.allowDoubling;
-        input.bassFixed = bassFixed;
-        input.bassPc = pitchClassOfSemitones(firstPitchClass);
-        input.requiredBassMask = requiredBassMask;
-        return input;
-    };
-    auto walkInRegisterOrder = [&](Enumeration& first, std::int64_t smallest, std::int64_t largest) {
-        detail::RegisterWalkInput const input = registerInput(first, smallest, largest);
-        sink->restart(EnumerationOrder(set, bassFixed, firstPitchClass));
-        detail::PlacementBudget budget;
-        budget.stepsLeft = t_stepLimit;
-        std::size_t passed = 0;
-        bool const complete = detail::walkRegisterOrder(input, *sink->placementBound(), budget,
-                                                        [&](std::vector<int> const& voicing) {
-                                                            ++passed;
-                                                            sink->accept(voicing);
-                                                            return true;
-                                                        });
-        if (!complete || passed == 0) {
-            sink->restart(std::nullopt);
-            return false;
-        }
-        handedCount = passed;
-        return true;
-    };
-
     EnumerationBuffers& buffers = threadScratch().buffers;
-    Enumeration run(set, options, floor, ceiling, probeOnly, probeOnly ? nullptr : sink,
+    Enumeration run(w.set, options, request.floor, request.ceiling, probeOnly, probeOnly ? nullptr : sink,
                     handOver ? kVoicerPortHandOverLimit
                     : sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1),
                     buffers, handOver);
-    std::int64_t const smallest = std::max<std::int64_t>(minNotes, setSize);
-    std::int64_t const largest = run.sizeLimit(maxNotes);
-    bool cutOffs = false;
-    {
-        // Generous count of the steps the whole enumeration can take; well within the budget, the
-        // budget cannot run out and placements may cut off branches that complete nothing.
-        auto const basesCount = static_cast<std::int64_t>(run.bases().size());
-        double const basses = bassFixed ? static_cast<double>(basesCount) : 1.0;
-        std::int64_t const fixedNote = bassFixed ? 1 : 0;
-        double steps = 0.0;
-        if (!options.allowDoubling) {
-            steps = basses * placementStepCeiling(setSize - fixedNote, basesCount);
-        } else {
-            for (std::int64_t n = smallest; n <= largest; ++n) {
-                std::int64_t const r = n - setSize;
-                steps += binomial(setSize + r, r) +
-                         binomial(setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
-            }
-        }
-        cutOffs = steps < static_cast<double>(t_stepLimit) / 2;
-        threadScratch().placer.allowCutOffs(cutOffs);
-        run.allowBitWalk(cutOffs);
-        if (!run.keepsWhole()) buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
-    }
-    MultisetWalker walker(set, run.room(), run.budget(), buffers);
+    w.smallest = std::max<std::int64_t>(request.minNotes, w.setSize);
+    w.largest = run.sizeLimit(request.maxNotes);
+    w.cutOffs = fitsStepBudget(w, run);
+    threadScratch().placer.allowCutOffs(w.cutOffs);
+    run.allowBitWalk(w.cutOffs);
+    if (!run.keepsWhole()) buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
+    MultisetWalker walker(w.set, run.room(), run.budget(), buffers);
 
-    auto enumerateInto = [&](Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
-        if (!bassFixed) {
-            if (!options.allowDoubling) {
-                run.placeFree(set, requiredBassMask);
-            } else {
-                for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                    walker.walk(set, static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& list) {
-                        run.placeFree(list, requiredBassMask);
-                        return !run.stopped();
-                    });
-                }
-            }
-        } else {
-            std::vector<int>& upper = buffers.upper;
-            upper.assign(set.begin(), set.end());
-            upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
-            std::vector<std::int64_t>& basses = buffers.basses;
-            run.bassNotes(firstPitchClass, basses);
-            std::vector<std::uint16_t>& reachable = buffers.reachable;
-            reachable.clear();
-            for (std::int64_t bass : basses) reachable.push_back(run.classesAboveBass(bass));
-            // One bass per grid octave at most: the bits of every window fit here (made on first use).
-            BitsAbove bits[kBitBasses];
-            bool made[kBitBasses] = {};
-            bool const bitWalk = run.bitWalk() && basses.size() <= kBitBasses;
-            // Many lists (doublings) repay counting each bass's room once: placements sure to find
-            // nothing are then skipped. An uncounted walk without a bound spends nothing past the
-            // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
-            // of more than 12 classes, only possible off 0-11, are left as they are.)
-            bool const skipHopeless = cutOffs && options.allowDoubling && largest > setSize && set.size() <= 12;
-            // Every entry read is written first: the rooms only grow, unset.
-            std::vector<RoomAbove>& rooms = buffers.rooms;
-            if (skipHopeless) {
-                std::uint8_t notes[12] = {};  // per index of the set: the most any window above a bass holds
-                if (rooms.size() < basses.size()) rooms.resize(basses.size());
-                for (std::size_t b = 0; b < basses.size(); ++b) run.roomAbove(basses[b], rooms[b], notes);
-                // A class doubled past what the window above every bass holds (the upper classes
-                // already take one note) leaves every placement of the list sure to find nothing:
-                // the walk need not make those lists, unless a bound may come to cut placements.
-                // Only lists with two doublings or more are many enough to repay the limit.
-                if (!run.mayStream() && largest - setSize >= 2) {
-                    std::int64_t most[12];
-                    for (std::size_t i = 0; i < set.size(); ++i) {
-                        int const pc = set[i];
-                        most[i] = pc < 0 || pc >= 12 ? std::numeric_limits<std::int64_t>::max()
-                                  : pc == firstPitchClass ? notes[i]
-                                                          : notes[i] - 1;
-                    }
-                    walker.limit(most);
-                }
-            }
-            // kHopeless: placements sure to find nothing are skipped (see skipHopeless).
-            auto placeOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
-                // Classes outside 0-11 are never ruled out here.
-                std::uint16_t needed = 0;
-                std::uint8_t repeats[12] = {};
-                bool offClasses = false;
-                for (int pc : list) {
-                    if (pc >= 0 && pc < 12) {
-                        needed |= static_cast<std::uint16_t>(1u << pc);
-                        if constexpr (kHopeless) ++repeats[pc];
-                    } else {
-                        offClasses = true;
-                    }
-                }
-                for (std::size_t b = 0; b < basses.size(); ++b) {
-                    if (run.stopped()) return false;
-                    if (!list.empty() && (needed & ~reachable[b]) != 0) {
-                        run.skipPlacement(list);
-                        continue;
-                    }
-                    if constexpr (kHopeless) {
-                        if (!list.empty() && !run.bounded() &&
-                            run.holdsNothing(rooms[b], needed, repeats, offClasses, basses[b])) {
-                            run.skipPlacement(list);
-                            continue;
-                        }
-                    }
-                    BitsAbove const* walked = nullptr;
-                    if (bitWalk) {
-                        if (!made[b]) run.bitsAbove(basses[b], bits[b]);
-                        made[b] = true;
-                        if (bits[b].fits) walked = &bits[b];
-                    }
-                    run.placeAboveBass(list, basses[b], walked);
-                }
-                return !run.stopped();
-            };
-            auto placeDoubled = [&]<bool kHopeless>() {
-                for (std::int64_t n = smallest; n <= largest && !run.stopped(); ++n) {
-                    walker.walk(upper, static_cast<std::size_t>(n - setSize), [&](std::vector<int> const& list) {
-                        return placeOverEveryBass.template operator()<kHopeless>(list);
-                    });
-                }
-            };
-            if (!options.allowDoubling) {
-                placeOverEveryBass.template operator()<false>(upper);
-            } else if (skipHopeless) {
-                placeDoubled.template operator()<true>();
-            } else {
-                placeDoubled.template operator()<false>();
-            }
-        }
-    };
     // A hand-over run that cannot run out of steps stores its first voicings only to drop them once
     // past the limit: for rich chords, counting the voicings first tells when that will happen.
     bool surelyLong = false;
-    if (handOver && cutOffs && setSize >= kCountedPitchClasses) {
-        auto const voicings = detail::countRegisterVoicings(registerInput(run, smallest, largest),
-                                                            kVoicerPortHandOverLimit + 1);
+    if (handOver && w.cutOffs && w.setSize >= kCountedPitchClasses) {
+        auto const voicings = detail::countRegisterVoicings(registerInput(w, run), kVoicerPortHandOverLimit + 1);
         surelyLong = voicings && *voicings > kVoicerPortHandOverLimit;
     }
-    if (!surelyLong) enumerateInto(run, walker, buffers);
+    if (!surelyLong) enumerateInto(w, run, walker, buffers);
     if (surelyLong || run.abandoned()) {
-        if (walkInRegisterOrder(run, smallest, largest)) {
-            return {emptyCandidateList(), handedCount, false, true};
-        }
+        if (auto const handed = walkInRegisterOrder(w, run)) return {emptyCandidateList(), *handed, false, true};
         // Rare: fresh buffers keep the first run's (still referenced) ones out of the way.
         EnumerationBuffers fresh;
-        Enumeration again(set, options, floor, ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
-        threadScratch().placer.allowCutOffs(cutOffs);
-        again.allowBitWalk(cutOffs);
-        MultisetWalker againWalker(set, again.room(), again.budget(), fresh);
-        enumerateInto(again, againWalker, fresh);
+        Enumeration again(w.set, options, request.floor, request.ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
+        threadScratch().placer.allowCutOffs(w.cutOffs);
+        again.allowBitWalk(w.cutOffs);
+        MultisetWalker againWalker(w.set, again.room(), again.budget(), fresh);
+        enumerateInto(w, again, againWalker, fresh);
         std::size_t const count = again.count();
         bool const pruned = again.pruned();
         return {again.takeList(), count, false, pruned};
@@ -886,8 +911,8 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     std::size_t const count = run.count();
     bool const pruned = run.pruned();
     auto list = run.takeList();
-    if (!probeOnly && run.stored() && !list->empty() && caches.candidates.capacity() != 0) {
-        caches.candidates.put(std::move(key), list);
+    if (!probeOnly && run.stored() && !list->empty() && request.caches.candidates.capacity() != 0) {
+        request.caches.candidates.put(std::move(key), list);
     }
     return {std::move(list), count, false, pruned};
 }

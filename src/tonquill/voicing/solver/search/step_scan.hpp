@@ -310,6 +310,34 @@ private:
     template <bool kReportNear = false>
     std::pair<double, std::int32_t> settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near = nullptr);
 
+    // What a keyed scan of candidate j carries from block to block: its best so far, and which
+    // block's matrices the thread's cells hold.
+    struct KeyedCandidate {
+        std::size_t j;
+        double u;
+        std::vector<int> const& to;
+        std::vector<PricedPair>* near;
+        ScanState& swept;
+        std::int16_t* cells;
+        double best = kNegativeInfinity;
+        std::int32_t back = -1;
+        DistanceBlock const* sweptBlock = nullptr;  // whose matrices `cells` holds
+        std::uint64_t sweep = 0;                    // the sweep that wrote them
+    };
+    // A block's pairs whose outer-note ceiling reaches the best: open pair o sits in lane lane[o],
+    // with its path and the parts of its exact-distance ceiling. Filled lane by lane, unset past `count`.
+    struct OpenPairs {
+        std::uint8_t lane[DistanceBlock::kLanes];
+        double path[DistanceBlock::kLanes];
+        double baseValue[DistanceBlock::kLanes];
+        double baseMagnitude[DistanceBlock::kLanes];
+        std::size_t count = 0;
+    };
+    template <bool kReportNear>
+    double priceKeyed(KeyedCandidate& c, std::int32_t p, double path, std::size_t lane, std::int64_t distance);
+    template <bool kReportNear>
+    void priceOpenPairs(KeyedCandidate& c, OpenPairs const& open, std::size_t start);
+
     // With an order: several scans are alive at once. Held in place, so a scan is never moved.
     std::optional<ScanState> m_ownState;
     ScanState* m_state;

@@ -2,6 +2,11 @@
 // compiled where they are called. Not installed.
 #pragma once
 
+#include <cassert>
+#include <cmath>
+#include <memory>
+#include <optional>
+
 #include "tonquill/voicing/solver/search/step_scan.hpp"
 
 namespace tonquill::detail {
@@ -304,6 +309,124 @@ inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
     return remadeBlock(b, needed);
 }
 
+// One pair of a keyed scan priced exactly: its transition from the memo or from its own matrix in
+// the swept block (which gives the features the distance leaves open), on the predecessor's exact
+// path. Returns its total, or -infinity when a ceiling of the path already rules it out.
+template <bool kReportNear>
+[[gnu::always_inline]] inline double StepScan::priceKeyed(KeyedCandidate& c, std::int32_t p, double path,
+                                                          std::size_t lane, std::int64_t distance) {
+    auto const from = static_cast<std::size_t>(p);
+    double transition = 0.0;
+    std::optional<TransitionTable::Known> known;
+    if (m_in.memo) known = m_in.memo->find(from, c.j);
+    if (known && known->exact) {
+        transition = known->value;
+    } else {
+        if (c.swept.sweeps != c.sweep) c.sweep = sweepAgain(*c.sweptBlock, c.to, c.swept);
+        m_scorer.adoptAlignment(m_in.previous[from], c.to, c.cells + lane,
+                                DistanceBlock::kCellColumns * DistanceBlock::kLanes, DistanceBlock::kLanes, distance);
+        transition = m_scorer.transitionOfMeasured(m_in.previous[from], c.to, m_in.previousOutlines[from],
+                                                   m_in.currentOutlines[c.j], m_in.bassRules);
+        if (m_in.memo) {
+            m_in.memo->store(from, c.j, transition, true, m_in.memoOwner->bytes(), TransitionMemo::kByteBudget);
+        }
+    }
+    if (m_bounds) {
+        // Opened on a ceiling of its path: a pair that ceiling keeps below the best by far more
+        // than rounding is out whatever its exact path, which is then not worked out. Otherwise
+        // the pair is priced on the exact path, worked out only now: working it out may price
+        // other pairs, so it waits until this pair's alignment has been read.
+        double const margin = 1e-9 * (1.0 + std::fabs(c.best) + std::fabs(path) + std::fabs(transition));
+        if (path + transition < c.best - margin) return kNegativeInfinity;
+        path = c.u + exactScore(p);
+    }
+    double const total = path + transition;
+    // Below the best by more than rounding, the pair cannot win under another unary score.
+    if constexpr (kReportNear) {
+        if (nearBest(total, c.best, path, transition)) c.near->push_back({p, transition});
+    }
+    auto const& rank = m_state->scanRank;
+    if (total > c.best || (total == c.best && c.back >= 0 && rank[from] < rank[static_cast<std::size_t>(c.back)])) {
+        c.best = total;
+        c.back = p;
+    }
+    return total;
+}
+
+// A block's open pairs swept for their exact distances, then priced most promising first by their
+// exact-distance ceilings; a pair whose ceiling no longer reaches the best cannot change it.
+template <bool kReportNear>
+[[gnu::always_inline]] inline void StepScan::priceOpenPairs(KeyedCandidate& c, OpenPairs const& open,
+                                                            std::size_t start) {
+    constexpr std::size_t kLanes = DistanceBlock::kLanes;
+    std::size_t const opened = open.count;
+    alignas(32) std::int16_t distance[kLanes];
+    c.sweptBlock = &block(start / kLanes, start + open.lane[opened - 1]);
+    c.sweptBlock->distancesTo(c.to, distance, c.cells);
+    c.sweep = ++c.swept.sweeps;
+    std::int32_t openDistance[kLanes];
+    // Mostly every lane of the block is open: lane o is then open pair o.
+    if (open.lane[opened - 1] + 1u == opened) {
+        for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[o];
+    } else {
+        for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[open.lane[o]];
+    }
+    double key[kLanes];
+    m_scorer.ceilingTotals(opened, open.baseValue, open.baseMagnitude, openDistance, open.path, key);
+    // Mostly one pair is priced and the rest fall below it, which the largest ceiling of the
+    // others (`second`) shows at once; otherwise each is picked from the rest. (A NaN ceiling
+    // comes only with a NaN transition, which never changes the best: it is left out.)
+    auto const& rank = m_state->scanRank;
+    auto const predecessor = [&](std::size_t o) {
+        return static_cast<std::size_t>(m_predecessors[start + open.lane[o]]);
+    };
+    auto const ahead = [&](std::size_t x, std::size_t y) {
+        return key[x] > key[y] || (key[x] == key[y] && rank[predecessor(x)] < rank[predecessor(y)]);
+    };
+    auto const priceOpen = [&](std::size_t o) {
+        [[maybe_unused]] double const total = priceKeyed<kReportNear>(
+            c, m_predecessors[start + open.lane[o]], open.path[o], open.lane[o], distance[open.lane[o]]);
+        // The ceiling a pair was picked by is never below its total.
+        assert(!(total > key[o] + 1e-9 * (1.0 + std::fabs(key[o]))));
+    };
+    std::size_t top = opened;
+    double most = kNegativeInfinity;
+    double second = kNegativeInfinity;
+    // Without branches (the comparisons follow no pattern); NaN keys never win either place.
+    for (std::size_t o = 0; o < opened; ++o) {
+        double const value = key[o];
+        bool const above = value > most;
+        second = above ? most : (value > second ? value : second);
+        most = above ? value : most;
+        top = above ? o : top;
+    }
+    if (top >= opened || most < c.best) return;
+    // Equal ceilings go by the tie order.
+    if (second == most) {
+        for (std::size_t o = top + 1; o < opened; ++o) {
+            if (ahead(o, top)) top = o;
+        }
+    }
+    priceOpen(top);
+    if (second < c.best) return;
+    std::uint8_t left[kLanes];
+    std::size_t count = 0;
+    for (std::size_t o = 0; o < opened; ++o) {
+        left[count] = static_cast<std::uint8_t>(o);
+        count += static_cast<std::size_t>(o != top && !(key[o] < c.best));
+    }
+    while (count > 0) {
+        std::size_t pick = 0;
+        for (std::size_t k = 1; k < count; ++k) {
+            if (ahead(left[k], left[pick])) pick = k;
+        }
+        std::size_t const o = left[pick];
+        if (key[o] < c.best) break;
+        priceOpen(o);
+        left[pick] = left[--count];
+    }
+}
+
 // GCC 12 warns on the tail of the vectorized first-block copy below, which is never reached: a block
 // opens at most kLanes pairs.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -312,59 +435,9 @@ inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
 #endif
 template <bool kReportNear>
 inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near) {
-    auto const& scores = m_in.previousScores;
-    auto const& rank = m_state->scanRank;
-    auto const& to = m_in.current[j];
-    double best = kNegativeInfinity;
-    std::int32_t back = -1;
     ScanState& swept = *m_swept;
     if (!swept.cells) swept.cells = std::make_unique_for_overwrite<std::int16_t[]>(DistanceBlock::kCells);
-    std::int16_t* const cells = swept.cells.get();
-    // The block whose matrices `cells` holds, and the sweep that wrote them.
-    DistanceBlock const* sweptBlock = nullptr;
-    std::uint64_t sweep = 0;
-    // `lane` is the pair's lane in the block whose matrices `cells` holds.
-    auto const price = [&](std::int32_t p, double path, std::size_t lane, std::int64_t distance) {
-        auto const from = static_cast<std::size_t>(p);
-        double transition = 0.0;
-        std::optional<TransitionTable::Known> known;
-        if (m_in.memo) known = m_in.memo->find(from, j);
-        if (known && known->exact) {
-            transition = known->value;
-        } else {
-            // The pair's own path, from its matrix in the block: it gives the features the
-            // distance leaves open.
-            if (swept.sweeps != sweep) sweep = sweepAgain(*sweptBlock, to, swept);
-            m_scorer.adoptAlignment(m_in.previous[from], to, cells + lane,
-                                    DistanceBlock::kCellColumns * DistanceBlock::kLanes,
-                                    DistanceBlock::kLanes, distance);
-            transition = m_scorer.transitionOfMeasured(m_in.previous[from], to, m_in.previousOutlines[from],
-                                                       m_in.currentOutlines[j], m_in.bassRules);
-            if (m_in.memo) {
-                m_in.memo->store(from, j, transition, true, m_in.memoOwner->bytes(),
-                                 TransitionMemo::kByteBudget);
-            }
-        }
-        if (m_bounds) {
-            // Opened on a ceiling of its path: a pair that ceiling keeps below the best by far more
-            // than rounding is out whatever its exact path, which is then not worked out. Otherwise
-            // the pair is priced on the exact path, worked out only now: working it out may price
-            // other pairs, so it waits until this pair's alignment has been read.
-            double const margin = 1e-9 * (1.0 + std::fabs(best) + std::fabs(path) + std::fabs(transition));
-            if (path + transition < best - margin) return;
-            path = u + exactScore(p);
-        }
-        double const total = path + transition;
-        // Below the best by more than rounding, the pair cannot win under another unary score.
-        if constexpr (kReportNear) {
-            if (nearBest(total, best, path, transition)) near->push_back({p, transition});
-        }
-        if (total > best || (total == best && back >= 0 &&
-                             rank[from] < rank[static_cast<std::size_t>(back)])) {
-            best = total;
-            back = p;
-        }
-    };
+    KeyedCandidate c{.j = j, .u = u, .to = m_in.current[j], .near = near, .swept = swept, .cells = swept.cells.get()};
     // Besides the scan's own stop, a proven one: no transition into j beats the largest outer-note
     // ceiling of any predecessor, so once path + it is below the best no later pair changes it. It
     // reads j's column of ceilings, which the scan reads anyway, and is mostly far below the scan's
@@ -375,8 +448,8 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     double const prunedBase = m_in.pruningBound + u;
     double const bound = m_bound;
     auto const stops = [&](double s) {
-        if ((u + s) + largest < best) return true;
-        return pruned ? prunedBase + s <= best : (u + s) + bound < best;
+        if ((u + s) + largest < c.best) return true;
+        return pruned ? prunedBase + s <= c.best : (u + s) + bound < c.best;
     };
     // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
     // every score not read: when that stops it, its own score would too, and nothing is settled.
@@ -388,7 +461,7 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         return stops(placeValue(k));
     };
     constexpr std::size_t kLanes = DistanceBlock::kLanes;
-    double const* const scoreOf = scores.data();
+    double const* const scoreOf = m_in.previousScores.data();
     auto const bases = m_outer.basesInto(j);
     double const* const outerInto = m_outer.into(j);
     std::uint32_t const* const groupOf = m_outer.groupOf();
@@ -399,30 +472,25 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         std::size_t const start = next - next % kLanes;
         std::size_t const end = std::min(start + kLanes, m_total);
         // The block's pairs whose outer-note ceiling reaches the best: `best` holds still until the
-        // pricing below, so the lanes are read first and the block is swept once for all of them.
-        std::uint8_t openLane[kLanes];
-        double openPath[kLanes];
-        // The open pairs' ceiling parts, for their exact-distance ceilings once the block is swept.
-        double baseValue[kLanes];
-        double baseMagnitude[kLanes];
-        std::size_t opened = 0;
+        // pricing, so the lanes are read first and the block is swept once for all of them.
+        OpenPairs open;
         // Place k as open pair o.
         auto const keep = [&](std::size_t o, std::size_t k, double path, std::uint32_t group)
                               __attribute__((always_inline)) {
             TransitionCeiling const& base = bases(group);
-            openLane[o] = static_cast<std::uint8_t>(k - start);
-            openPath[o] = path;
-            baseValue[o] = base.value;
-            baseMagnitude[o] = base.magnitude;
+            open.lane[o] = static_cast<std::uint8_t>(k - start);
+            open.path[o] = path;
+            open.baseValue[o] = base.value;
+            open.baseMagnitude[o] = base.magnitude;
         };
-        auto const open = [&](std::size_t k) __attribute__((always_inline)) {
+        auto const openAt = [&](std::size_t k) __attribute__((always_inline)) {
             auto const p = static_cast<std::size_t>(m_predecessors[k]);
             double const path = u + scoreOf[p];
             std::uint32_t const group = groupOf[p];
             // Written in any case and counted only when open: whether a lane opens is a coin toss
             // to the branch predictor. (A block has at most kLanes places, so the slot exists.)
-            keep(opened, k, path, group);
-            opened += static_cast<std::size_t>(!(path + outerInto[group] < best));
+            keep(open.count, k, path, group);
+            open.count += static_cast<std::size_t>(!(path + outerInto[group] < c.best));
         };
         // Places read already come best first, and `best` holds still here, so the stop holds from
         // some place on: when the last read place of the block does not stop the scan, none before
@@ -435,99 +503,32 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
             read = k;
             stopped = true;
         }
-        if (best == kNegativeInfinity) {
+        if (c.best == kNegativeInfinity) {
             // No best yet (the first block): every lane is open, nothing being below -infinity.
-            opened = std::min(read - next, kLanes);  // (read - next is at most kLanes)
-            for (std::size_t o = 0; o < opened; ++o) {
+            open.count = std::min(read - next, kLanes);  // (read - next is at most kLanes)
+            for (std::size_t o = 0; o < open.count; ++o) {
                 auto const p = static_cast<std::size_t>(m_predecessors[next + o]);
                 keep(o, next + o, u + scoreOf[p], groupOf[p]);
             }
         } else {
-            for (std::size_t k = next; k < read; ++k) open(k);
+            for (std::size_t k = next; k < read; ++k) openAt(k);
         }
         // A place not read yet may settle an entry of the previous row: one at a time. Until a
         // pair is priced nothing can stop the scan, so a first block read whole would settle up
         // to 16 predecessors: while the best is still unset, a place not read yet waits until
         // the open pairs are priced, and the best they leave may stop the scan before it.
         for (next = read; next < end && !stopped; ++next) {
-            if (opened > 0 && best == kNegativeInfinity && unread(next)) break;
+            if (open.count > 0 && c.best == kNegativeInfinity && unread(next)) break;
             if (stopsAt(next)) {
                 stopped = true;
             } else {
-                open(next);
+                openAt(next);
             }
         }
-        if (opened == 0) {
-            if (stopped) break;
-            continue;
-        }
-        alignas(32) std::int16_t distance[kLanes];
-        sweptBlock = &block(start / kLanes, start + openLane[opened - 1]);
-        sweptBlock->distancesTo(to, distance, cells);
-        sweep = ++swept.sweeps;
-        std::int32_t openDistance[kLanes];
-        // Mostly every lane of the block is open: lane o is then open pair o.
-        if (openLane[opened - 1] + 1u == opened) {
-            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[o];
-        } else {
-            for (std::size_t o = 0; o < opened; ++o) openDistance[o] = distance[openLane[o]];
-        }
-        double key[kLanes];
-        m_scorer.ceilingTotals(opened, baseValue, baseMagnitude, openDistance, openPath, key);
-        // Most promising first; a pair whose ceiling no longer reaches the best cannot change it.
-        // Mostly one pair is priced and the rest fall below it, which the largest ceiling of the
-        // others (`second`) shows at once; otherwise each is picked from the rest. (A NaN ceiling
-        // comes only with a NaN transition, which never changes the best: it is left out.)
-        auto const predecessor = [&](std::size_t o) {
-            return static_cast<std::size_t>(m_predecessors[start + openLane[o]]);
-        };
-        auto const ahead = [&](std::size_t x, std::size_t y) {
-            return key[x] > key[y] || (key[x] == key[y] && rank[predecessor(x)] < rank[predecessor(y)]);
-        };
-        auto const priceOpen = [&](std::size_t o) {
-            price(m_predecessors[start + openLane[o]], openPath[o], openLane[o], distance[openLane[o]]);
-        };
-        std::size_t top = opened;
-        double most = kNegativeInfinity;
-        double second = kNegativeInfinity;
-        // Without branches (the comparisons follow no pattern); NaN keys never win either place.
-        for (std::size_t o = 0; o < opened; ++o) {
-            double const value = key[o];
-            bool const above = value > most;
-            second = above ? most : (value > second ? value : second);
-            most = above ? value : most;
-            top = above ? o : top;
-        }
-        if (top < opened && !(most < best)) {
-            // Equal ceilings go by the tie order.
-            if (second == most) {
-                for (std::size_t o = top + 1; o < opened; ++o) {
-                    if (ahead(o, top)) top = o;
-                }
-            }
-            priceOpen(top);
-            if (!(second < best)) {
-                std::uint8_t left[kLanes];
-                std::size_t count = 0;
-                for (std::size_t o = 0; o < opened; ++o) {
-                    left[count] = static_cast<std::uint8_t>(o);
-                    count += static_cast<std::size_t>(o != top && !(key[o] < best));
-                }
-                while (count > 0) {
-                    std::size_t pick = 0;
-                    for (std::size_t k = 1; k < count; ++k) {
-                        if (ahead(left[k], left[pick])) pick = k;
-                    }
-                    std::size_t const o = left[pick];
-                    if (key[o] < best) break;
-                    priceOpen(o);
-                    left[pick] = left[--count];
-                }
-            }
-        }
+        if (open.count > 0) priceOpenPairs<kReportNear>(c, open, start);
         if (stopped) break;
     }
-    return {best, back};
+    return {c.best, c.back};
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

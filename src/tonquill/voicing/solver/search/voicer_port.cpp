@@ -404,6 +404,149 @@ std::vector<std::vector<int>> backtrack(std::vector<SharedCandidateList> const& 
     return result;
 }
 
+// One solve's rows as the search takes them: each chord's candidate list, unary row and scoring
+// traits, and which lists came back whole and still wait for their unary scores.
+struct SolveRows {
+    explicit SolveRows(std::size_t count) : lists(count), unary(count), traits(count), pending(count, 0) {}
+
+    std::vector<SharedCandidateList> lists;
+    std::vector<std::shared_ptr<UnaryScoreRow>> unary;
+    std::vector<ScoringChordTraits> traits;
+    std::vector<std::uint8_t> pending;  // whole lists still to score
+};
+
+// The candidate lists of every chord: the first `prefix` retained from the session, a repeat
+// taken from the kept lists, the others generated and streamed into their kept part.
+SolveRows gatherCandidateLists(std::vector<Chord> const& chords, VoicerPortOptions const& options,
+                               FixedVoicings const& fixedChords, VoicerPortSessionState const* session,
+                               std::size_t prefix, VoiceLeadScorer const& scorer, VoicerPortCacheState& caches,
+                               KeptCandidateLists& memo, bool debug) {
+    std::size_t const count = chords.size();
+    SolveRows rows(count);
+    static std::optional<std::vector<int>> const kFree;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < prefix) {
+            rows.lists[i] = session->candidates[i];  // its unary row is made only if a search reads it
+            if (debug) {
+                appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, rows.lists[i]->size(), " cache=retained"));
+            }
+            continue;
+        }
+        bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
+        rows.traits[i] = voicerPortChordTraits(chords[i]);
+        ScoringChordTraits const& traits = rows.traits[i];
+        std::optional<ChordCandidateSetup> setup;
+        if (!fixed) {
+            setup = voicerPortChordSetup(chords[i], options);
+            if (auto const* repeat = memo.find(options, *setup, traits)) {
+                if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, repeat->rawCount, " cache=hit"));
+                rows.lists[i] = repeat->kept;
+                rows.unary[i] = repeat->unary;
+                continue;
+            }
+        }
+        std::optional<std::vector<int>> const& fixedVoicing = fixed ? fixedChords[i] : kFree;
+        KeptSelection selection(scorer, traits, caches, options, !debug);
+        auto const generated = setup ? generateChordCandidates(*setup, options, caches, &selection)
+                                     : generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
+        if (generated.count == 0) throw std::runtime_error("no legal revoicings found");
+        if (debug) {
+            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
+                                                    generated.cacheHit ? " cache=hit" : " cache=miss"));
+        }
+        if (selection.seen() == 0 && generated.list->size() <= kVoicerPortMaxCandidates) {
+            // Scored by scorePendingRows, once it is known whether rows are worked out on demand.
+            rows.lists[i] = generated.list;
+            rows.unary[i] = std::make_shared<UnaryScoreRow>();
+            rows.pending[i] = true;
+        } else if (selection.seen() == 0) {
+            // The whole list came back: score it in place.
+            std::vector<double> scored;
+            SharedCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, scored);
+            rows.lists[i] = kept ? std::move(kept) : generated.list;
+            rows.unary[i] = UnaryScoreRow::ofExact(std::move(scored));
+        } else {
+            std::vector<double> scored;
+            rows.lists[i] = selection.finish(scored);
+            rows.unary[i] = UnaryScoreRow::ofExact(std::move(scored));
+        }
+        if (setup) memo.add(options, {0, std::move(*setup), traits, generated.count, rows.lists[i], rows.unary[i]});
+    }
+    return rows;
+}
+
+// The unary rows of the lists that came back whole. Scores are read only where the search needs
+// them: under a lazy search, and in the last row when `lastChordCeilings`, a row holds ceilings
+// whose roughness waits until then. True when the last row of a full search holds ceilings.
+bool scorePendingRows(SolveRows& rows, VoiceLeadScorer const& scorer, VoicerPortCacheState& caches, bool lazy,
+                      bool lastChordCeilings) {
+    std::size_t const count = rows.lists.size();
+    bool lastRowCeilings = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!rows.pending[i]) continue;
+        auto& row = *rows.unary[i];
+        auto const& list = *rows.lists[i];
+        bool const ceilings = lazy || (i + 1 == count && i > 0 && lastChordCeilings && list.size() > 1);
+        if (ceilings && !lazy) lastRowCeilings = true;
+        row.values.clear();
+        row.values.reserve(list.size());
+        for (auto const& voicing : list) {
+            row.values.push_back(ceilings
+                                     ? scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, rows.traits[i]), voicing)
+                                     : scorer.unary(voicing, rows.traits[i], caches));
+        }
+        row.exact.assign(list.size(), ceilings ? 0 : 1);
+    }
+    return lastRowCeilings;
+}
+
+// Every row from `rowStart` worked out in full: the reused prefix, or one chord earlier when the
+// last reused row was left unsettled and a new chord follows it; after a failed lazy search,
+// everything from the first chord.
+void solveInFull(VoiceLeadScorer& scorer, std::vector<Chord> const& chords, VoicerPortSessionState const* session,
+                 std::size_t prefix, bool lazy, bool lastRowCeilings, SolveRows& rows,
+                 std::vector<std::vector<double>>& scores, std::vector<std::vector<std::int32_t>>& backPointers,
+                 TransitionMemo& transitions, VoicerPortCacheState& caches) {
+    std::size_t const count = chords.size();
+    std::size_t rowStart = lazy ? 0 : prefix;
+    if (rowStart > 0 && rowStart < count && holdsUnsettled(session->backPointers[rowStart - 1])) --rowStart;
+    // Retained chords that a worked-out row reads need their scoring traits too.
+    if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
+        for (std::size_t i = firstRow - 1; i < prefix; ++i) rows.traits[i] = voicerPortChordTraits(chords[i]);
+    }
+    // Every row worked out needs its exact unary scores, but an open last row.
+    for (std::size_t i = rowStart; i < count; ++i) {
+        if (!rows.unary[i]) rows.unary[i] = UnaryScoreRow::unknown(rows.lists[i]->size());
+        if (lastRowCeilings && i + 1 == count) continue;
+        auto& row = *rows.unary[i];
+        for (std::size_t j = 0; j < row.values.size(); ++j) {
+            row.exactAt(j, *rows.lists[i], rows.traits[i], scorer, caches);
+        }
+    }
+    if (rowStart == 0) {
+        scores[0] = rows.unary[0]->values;
+        backPointers[0].assign(rows.lists[0]->size(), -1);
+    }
+    searchSteps(scorer, rows.traits, rowStart, rows.lists, rows.unary, scores, backPointers, transitions,
+                lastRowCeilings ? &caches : nullptr);
+}
+
+// The "AVL" debug line and the performance log line of one solve.
+void logSolve(std::size_t count, std::size_t prefix, std::size_t candidateTotal, bool debug,
+              Clock::duration generating, Clock::duration total) {
+    auto const genMs = std::to_string(wholeMilliseconds(generating));
+    auto const totalMs = std::to_string(wholeMilliseconds(total));
+    if (debug) {
+        appendVoicerPortDebugLog("AVL solve chords=" + std::to_string(count) + " gen_ms=" + genMs +
+                                 " total_ms=" + totalMs);
+    }
+    if (tonquillPerfLogEnabled()) {
+        appendTonquillPerfLog("voicer_solve chords=" + std::to_string(count) + " gen_ms=" + genMs +
+                              " total_ms=" + totalMs + " prefix=" + std::to_string(prefix) +
+                              " cands=" + std::to_string(candidateTotal) + " thread=" + threadIdentifierText());
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chords, VoicerPortOptions const& options,
@@ -426,98 +569,29 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     bool const debug = voicerPortDebugEnabled();
 
     // Candidate lists: retained from the session, or generated and streamed into their kept part.
-    std::vector<SharedCandidateList> lists(count);
-    std::vector<std::shared_ptr<UnaryScoreRow>> unary(count);
-    // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
-    bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
+    KeptCandidateLists ownMemo;
+    KeptCandidateLists& memo = keptLists ? *keptLists : ownMemo;
+    SolveRows rows = gatherCandidateLists(chords, options, fixedChords, session, prefix, scorer, caches, memo, debug);
     // Working rows out on demand pays once a list is long enough that scans stop well inside it;
-    // short lists are settled almost whole, and the ceilings only add to that.
+    // short lists are settled almost whole, and the ceilings only add to that. Taken-over rows left
+    // open before the last one can only be read on demand.
     std::size_t longest = 0;
-    for (std::size_t i = 0; i < prefix; ++i) longest = std::max(longest, session->candidates[i]->size());
-    // Taken-over rows left open before the last one can only be read on demand.
+    for (auto const& list : rows.lists) longest = std::max(longest, list->size());
     auto const openRowsTaken = [&] {
         for (std::size_t i = 0; i + 1 < prefix; ++i) {
             if (holdsUnsettled(session->backPointers[i])) return true;
         }
         return false;
     };
-    auto const lazyFor = [&](std::size_t listSize) {
-        return lazyOptions && (std::max(longest, listSize) >= tLazyListSize || openRowsTaken());
-    };
-    bool lastRowCeilings = false;
-    KeptCandidateLists ownMemo;
-    KeptCandidateLists& memo = keptLists ? *keptLists : ownMemo;
-    static std::optional<std::vector<int>> const kFree;
-    std::vector<ScoringChordTraits> traitsOf(count);
-    std::vector<std::uint8_t> pending(count, 0);  // whole lists still to score
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i < prefix) {
-            lists[i] = session->candidates[i];  // its unary row is made only if a search reads it
-            if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, lists[i]->size(), " cache=retained"));
-            continue;
-        }
-        bool const fixed = !fixedChords.empty() && fixedChords[i].has_value();
-        traitsOf[i] = voicerPortChordTraits(chords[i]);
-        ScoringChordTraits const& traits = traitsOf[i];
-        std::optional<ChordCandidateSetup> setup;
-        if (!fixed) {
-            setup = voicerPortChordSetup(chords[i], options);
-            if (auto const* repeat = memo.find(options, *setup, traits)) {
-                if (debug) appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, repeat->rawCount, " cache=hit"));
-                lists[i] = repeat->kept;
-                unary[i] = repeat->unary;
-                continue;
-            }
-        }
-        std::optional<std::vector<int>> const& fixedVoicing = fixed ? fixedChords[i] : kFree;
-        KeptSelection selection(scorer, traits, caches, options, !debug);
-        auto const generated = setup ? generateChordCandidates(*setup, options, caches, &selection)
-                                     : generateChordCandidates(chords[i], options, caches, fixedVoicing, &selection);
-        if (generated.count == 0) throw std::runtime_error("no legal revoicings found");
-        if (debug) {
-            appendVoicerPortDebugLog(chordDebugLine(i, chords[i], options, generated.count,
-                                                    generated.cacheHit ? " cache=hit" : " cache=miss"));
-        }
-        if (selection.seen() == 0 && generated.list->size() <= kVoicerPortMaxCandidates) {
-            // Scored below, once it is known whether rows are worked out on demand.
-            lists[i] = generated.list;
-            unary[i] = std::make_shared<UnaryScoreRow>();
-            pending[i] = true;
-        } else if (selection.seen() == 0) {
-            // The whole list came back: score it in place.
-            std::vector<double> scored;
-            SharedCandidateList kept = scoreCandidates(scorer, *generated.list, traits, caches, scored);
-            lists[i] = kept ? std::move(kept) : generated.list;
-            unary[i] = UnaryScoreRow::ofExact(std::move(scored));
-        } else {
-            std::vector<double> scored;
-            lists[i] = selection.finish(scored);
-            unary[i] = UnaryScoreRow::ofExact(std::move(scored));
-        }
-        if (setup) memo.add(options, {0, std::move(*setup), traits, generated.count, lists[i], unary[i]});
-    }
-    for (auto const& list : lists) longest = std::max(longest, list->size());
-    bool const lazy = lazyFor(longest);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!pending[i]) continue;
-        auto& row = *unary[i];
-        auto const& list = *lists[i];
-        // Scores are read only where the search needs them: their roughness waits until then.
-        bool const ceilings = lazy || (i + 1 == count && i > 0 && lastChordCeilings && list.size() > 1);
-        if (ceilings && !lazy) lastRowCeilings = true;
-        row.values.clear();
-        row.values.reserve(list.size());
-        for (auto const& voicing : list) {
-            row.values.push_back(ceilings ? scorer.unaryCeiling(scorer.unaryWithoutRoughness(voicing, traitsOf[i]), voicing)
-                                          : scorer.unary(voicing, traitsOf[i], caches));
-        }
-        row.exact.assign(list.size(), ceilings ? 0 : 1);
-    }
+    bool const lazy = lazyOptions && (longest >= tLazyListSize || openRowsTaken());
+    // The last chord's unary row may hold ceilings when the scorer can bound both its scores.
+    bool const lastChordCeilings = scorer.roughnessIsPenalty() && scorer.hasCeiling();
+    bool const lastRowCeilings = scorePendingRows(rows, scorer, caches, lazy, lastChordCeilings);
     auto const generated = Clock::now();
 
     if (debug) {
         std::string line = "AVL beam candidates=";
-        for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(lists[i]->size());
+        for (std::size_t i = 0; i < count; ++i) line += (i == 0 ? "" : "/") + std::to_string(rows.lists[i]->size());
         appendVoicerPortDebugLog(line);
     }
     std::vector<std::vector<double>> scores(count);
@@ -530,8 +604,8 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
     bool solved = false;
     if (lazy) {
         try {
-            LazySearch search(scorer, chords, traitsOf, lists, unary, scores, backPointers, memo.transitions(), caches,
-                              prefix);
+            LazySearch search(scorer, chords, rows.traits, rows.lists, rows.unary, scores, backPointers,
+                              memo.transitions(), caches, prefix);
             search.run();
             solved = true;
         } catch (LazySearchFallback const&) {
@@ -539,53 +613,21 @@ std::vector<std::vector<int>> voiceWithVoicerPort(std::vector<Chord> const& chor
         }
     }
     if (!solved) {
-        // Rows are worked out from `rowStart`: the reused prefix, or one chord earlier when the last
-        // reused row was left unsettled and a new chord follows it. After a failed lazy search,
-        // everything from the first chord.
-        std::size_t rowStart = lazy ? 0 : prefix;
-        if (rowStart > 0 && rowStart < count && holdsUnsettled(session->backPointers[rowStart - 1])) --rowStart;
-        // Retained chords that a worked-out row reads need their scoring traits too.
-        if (std::size_t const firstRow = std::max<std::size_t>(rowStart, 1); firstRow < count) {
-            for (std::size_t i = firstRow - 1; i < prefix; ++i) traitsOf[i] = voicerPortChordTraits(chords[i]);
-        }
-        // Every row worked out needs its exact unary scores, but an open last row.
-        for (std::size_t i = rowStart; i < count; ++i) {
-            if (!unary[i]) unary[i] = UnaryScoreRow::unknown(lists[i]->size());
-            if (lastRowCeilings && i + 1 == count) continue;
-            auto& row = *unary[i];
-            for (std::size_t j = 0; j < row.values.size(); ++j) row.exactAt(j, *lists[i], traitsOf[i], scorer, caches);
-        }
-        if (rowStart == 0) {
-            scores[0] = unary[0]->values;
-            backPointers[0].assign(lists[0]->size(), -1);
-        }
-        searchSteps(scorer, traitsOf, rowStart, lists, unary, scores, backPointers, memo.transitions(),
-                    lastRowCeilings ? &caches : nullptr);
+        solveInFull(scorer, chords, session, prefix, lazy, lastRowCeilings, rows, scores, backPointers,
+                    memo.transitions(), caches);
     }
-    auto result = backtrack(lists, scores, backPointers);
+    auto result = backtrack(rows.lists, scores, backPointers);
     auto const end = Clock::now();
 
-    bool const perfLogOn = tonquillPerfLogEnabled();
     std::size_t candidateTotal = 0;
-    if (perfLogOn) {
-        for (auto const& list : lists) candidateTotal += list->size();
+    if (tonquillPerfLogEnabled()) {
+        for (auto const& list : rows.lists) candidateTotal += list->size();
     }
     if (session) {
-        updateVoicerPortSession(*session, chords, options, fixedChords, std::move(lists), std::move(scores),
+        updateVoicerPortSession(*session, chords, options, fixedChords, std::move(rows.lists), std::move(scores),
                                 std::move(backPointers));
     }
-
-    auto const genMs = std::to_string(wholeMilliseconds(generated - start));
-    auto const totalMs = std::to_string(wholeMilliseconds(end - start));
-    if (debug) {
-        appendVoicerPortDebugLog("AVL solve chords=" + std::to_string(count) + " gen_ms=" + genMs +
-                                 " total_ms=" + totalMs);
-    }
-    if (tonquillPerfLogEnabled()) {
-        appendTonquillPerfLog("voicer_solve chords=" + std::to_string(count) + " gen_ms=" + genMs +
-                              " total_ms=" + totalMs + " prefix=" + std::to_string(prefix) +
-                              " cands=" + std::to_string(candidateTotal) + " thread=" + threadIdentifierText());
-    }
+    logSolve(count, prefix, candidateTotal, debug, generated - start, end - start);
     return result;
 }
 
