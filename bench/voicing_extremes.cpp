@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tonquill/voicing/progression/voicing.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 #include "tonquill/voicing/voicing_shape.hpp"
 
 // Heap allocations of the process so far, counted by the executable's replaced operator new.

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tonquill/voicing/progression/voicing.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 #include "tonquill/voicing/voicing_shape.hpp"
 
 namespace {

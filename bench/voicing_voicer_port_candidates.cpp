@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tonquill/voicing/solver/candidates.hpp"
-#include "tonquill/voicing/solver/roughness.hpp"
+#include "tonquill/voicing/solver/enumerate/candidates.hpp"
+#include "tonquill/voicing/solver/score/roughness.hpp"
 
 namespace {
 

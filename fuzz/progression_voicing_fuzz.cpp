@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tonquill/voicing/progression/voicing.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 #include "fuzz_require.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "tonquill/document/document_slot.hpp"
 #include "tonquill/performance/performance_plan_compiler.hpp"
 #include "tonquill/voicing/progression/voicing.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 
 namespace tonquill {
 namespace {

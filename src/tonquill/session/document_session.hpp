@@ -32,7 +32,7 @@
 #include "tonquill/session/resolved_document_revision.hpp"
 #include "tonquill/session/revision_compiler.hpp"
 #include "tonquill/session/slot_edit.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 
 namespace tonquill {
 

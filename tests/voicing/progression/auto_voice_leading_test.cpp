@@ -11,7 +11,7 @@
 #include "../voicing_test_support.hpp"
 #include "tonquill/voicing/progression/slot_voicing.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
 
 namespace tonquill {
 namespace {

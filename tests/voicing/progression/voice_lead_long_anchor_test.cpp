@@ -8,8 +8,8 @@
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/progression/auto_voice_leading.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/voicer_port.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/search/voicer_port.hpp"
 
 namespace tonquill {
 namespace {

@@ -23,10 +23,10 @@
 
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/voicing/progression/voicing.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/options.hpp"
-#include "tonquill/voicing/solver/test_hooks_detail.hpp"
-#include "tonquill/voicing/solver/voicer_port.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
+#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/search/voicer_port.hpp"
 #include "random_request_support.hpp"
 
 

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/score/scoring.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/batch_distance.hpp"
+#include "tonquill/voicing/solver/score/batch_distance.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "../voicing_test_support.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/alignment.hpp"
-#include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/score/alignment.hpp"
+#include "tonquill/voicing/solver/score/scoring.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
 
 #include <gtest/gtest.h>
 

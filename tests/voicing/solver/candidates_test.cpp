@@ -1,6 +1,6 @@
-#include "tonquill/voicing/solver/candidates.hpp"
-#include "tonquill/voicing/solver/register_walk.hpp"
-#include "tonquill/voicing/solver/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/candidates.hpp"
+#include "tonquill/voicing/solver/enumerate/register_walk.hpp"
+#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The order computed from voicings alone must be the order enumeration lists them in, for free and
 // fixed basses, with and without doubling, across note counts.
-#include "tonquill/voicing/solver/enumeration_order.hpp"
+#include "tonquill/voicing/solver/enumerate/enumeration_order.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/candidates.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/enumerate/candidates.hpp"
 
 namespace tonquill {
 namespace {

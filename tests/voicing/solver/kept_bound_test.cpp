@@ -12,10 +12,10 @@
 
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/candidates.hpp"
-#include "tonquill/voicing/solver/test_hooks_detail.hpp"
-#include "tonquill/voicing/solver/voicer_port.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/enumerate/candidates.hpp"
+#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/search/voicer_port.hpp"
 
 namespace tonquill {
 namespace {

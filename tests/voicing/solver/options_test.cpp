@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/outer_ceiling.hpp"
+#include "tonquill/voicing/solver/search/outer_ceiling.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "tonquill/voicing/solver/options.hpp"
-#include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
+#include "tonquill/voicing/solver/score/scoring.hpp"
 
 namespace tonquill {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "tonquill/voicing/solver/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/placement.hpp"
 
 namespace tonquill {
 namespace {

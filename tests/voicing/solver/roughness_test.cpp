@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/roughness.hpp"
+#include "tonquill/voicing/solver/score/roughness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tonquill/voicing/solver/harmonic_partial_table.hpp"
+#include "tonquill/voicing/solver/score/harmonic_partial_table.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/score/scoring.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "../voicing_test_support.hpp"
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/alignment.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/score/alignment.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
 
 namespace tonquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/transition_memo.hpp"
+#include "tonquill/voicing/solver/search/transition_memo.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/voicer_port.hpp"
+#include "tonquill/voicing/solver/search/voicer_port.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
-#include "tonquill/voicing/solver/candidates.hpp"
-#include "tonquill/voicing/solver/scoring.hpp"
-#include "tonquill/voicing/solver/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
+#include "tonquill/voicing/solver/enumerate/candidates.hpp"
+#include "tonquill/voicing/solver/score/scoring.hpp"
+#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
 #include "../voicing_test_support.hpp"
 
 namespace tonquill {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 #include "tonquill/voicing/voicing.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 

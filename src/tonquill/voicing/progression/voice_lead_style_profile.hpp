@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 #include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
 

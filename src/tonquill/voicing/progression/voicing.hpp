@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tonquill/document/core_reply.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 
 namespace tonquill {
 

@@ -20,7 +20,7 @@
 #include "tonquill/voicing/progression/voicing.hpp"
 #include "tonquill/voicing/progression/voicing_detail.hpp"
 #include "tonquill/voicing/request_options.hpp"
-#include "tonquill/voicing/solver/cache.hpp"
+#include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/voicing.hpp"
 #include "tonquill/voicing/voicing_midi.hpp"
 #include "tonquill/voicing/voicing_midi_list.hpp"

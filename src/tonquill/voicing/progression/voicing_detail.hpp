@@ -10,7 +10,7 @@
 
 #include "tonquill/document/core_reply.hpp"
 #include "tonquill/theory/key_context_spelling.hpp"
-#include "tonquill/voicing/solver/options.hpp"
+#include "tonquill/voicing/solver/base/options.hpp"
 
 namespace tonquill::detail {
 
