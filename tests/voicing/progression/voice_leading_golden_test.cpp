@@ -6,7 +6,7 @@
 // mismatch there shows what changed.
 //
 // Re-record (only when a reply is meant to change):
-//   TONQUILL_RECORD_VOICE_LEADING_GOLDEN=1 build/tests/tonquill_voicing_tests --gtest_filter='VoiceLeadingGolden*'
+//   TONQUILL_RECORD_VOICE_LEADING_GOLDEN=1 build/tests/tonquill_voicing_solver_tests --gtest_filter='VoiceLeadingGolden*'
 // Under the sanitizers one block in eight runs (TONQUILL_VOICE_LEADING_GOLDEN_FULL=1 runs all);
 // TONQUILL_GOLDEN_SAMPLE=N runs one in N in any build.
 #include <gtest/gtest.h>

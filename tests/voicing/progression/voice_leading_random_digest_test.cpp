@@ -7,7 +7,7 @@
 // The golden test beside this one pins whole replies on a smaller set; this one pins more requests.
 //
 // Re-record (only when a voicing is meant to change):
-//   TONQUILL_RECORD_VOICE_LEADING_RANDOM=1 build/tests/tonquill_voicing_tests --gtest_filter='VoiceLeadingRandomDigest*'
+//   TONQUILL_RECORD_VOICE_LEADING_RANDOM=1 build/tests/tonquill_voicing_solver_tests --gtest_filter='VoiceLeadingRandomDigest*'
 // Another seed or size against another file, to compare two builds on a larger set (record with the
 // first build, check with the second):
 //   TONQUILL_VOICE_LEADING_RANDOM_FILE=/tmp/big.txt TONQUILL_VOICE_LEADING_RANDOM_SEED=7
