@@ -1,11 +1,12 @@
 // What the two recorded voice-leading sets share: the build's sanitizer switch, settings read from
-// the environment, dice whose draws are fixed on every compiler, the note names they pick from, a
+// the environment, the sample of blocks a run takes, dice whose draws are fixed on every compiler, the note names they pick from, a
 // random manual anchor, and the hash their digests are made of.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,29 @@ namespace tonquill::testing {
 inline int environmentSetting(char const* name, int fallback) {
     char const* value = std::getenv(name);
     return value ? std::atoi(value) : fallback;
+}
+
+// One block in how many of a recorded set runs. TONQUILL_GOLDEN_SAMPLE=N takes one in N in any build
+// (CI's emulated and scalar runs; 1 runs all); unset, a sanitized build takes `sanitizedSpread`
+// and any other build every block. `full` (the set's own _FULL variable) and recording run all.
+inline int goldenSampleSpread(int sanitizedSpread, char const* full, bool recording) {
+    if (recording || std::getenv(full) != nullptr) return 1;
+    if (char const* value = std::getenv("TONQUILL_GOLDEN_SAMPLE")) {
+        // A value that is no whole number from 1 up fails the test instead of quietly running it all
+        // or not at all.
+        char* end = nullptr;
+        long const spread = std::strtol(value, &end, 10);
+        if (end == value || *end != '\0' || spread < 1 || spread > 1 << 20) {
+            throw std::invalid_argument(std::string("TONQUILL_GOLDEN_SAMPLE must be a whole number from 1: ") + value);
+        }
+        return static_cast<int>(spread);
+    }
+#ifdef TONQUILL_VOICE_LEADING_SANITIZED
+    return sanitizedSpread;
+#else
+    (void)sanitizedSpread;
+    return 1;
+#endif
 }
 
 // std::mt19937's output is fixed by the standard; the distributions are not, so they are ours.

@@ -6,8 +6,9 @@
 // mismatch there shows what changed.
 //
 // Re-record (only when a reply is meant to change):
-//   TONQUILL_RECORD_VOICE_LEADING_GOLDEN=1 build/tests/tonquill_voicing_tests --gtest_filter='VoiceLeadingGolden*'
-// Under the sanitizers one block in eight runs (TONQUILL_VOICE_LEADING_GOLDEN_FULL=1 runs all).
+//   TONQUILL_RECORD_VOICE_LEADING_GOLDEN=1 build/tests/tonquill_voicing_solver_tests --gtest_filter='VoiceLeadingGolden*'
+// Under the sanitizers one block in eight runs (TONQUILL_VOICE_LEADING_GOLDEN_FULL=1 runs all);
+// TONQUILL_GOLDEN_SAMPLE=N runs one in N in any build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,11 +62,10 @@ int requestCount() { return environmentSetting("TONQUILL_VOICE_LEADING_GOLDEN_RE
 
 bool recording() { return std::getenv("TONQUILL_RECORD_VOICE_LEADING_GOLDEN") != nullptr; }
 
-// Blocks run: every one, or under the sanitizers one in eight; `spread` runs one in that many of those.
+// Blocks run: every one, or the sample (one in eight under the sanitizers); `spread` runs one in that
+// many of those.
 bool runsBlock(int block, int spread = 1) {
-#ifdef TONQUILL_VOICE_LEADING_SANITIZED
-    if (std::getenv("TONQUILL_VOICE_LEADING_GOLDEN_FULL") == nullptr) spread *= 8;
-#endif
+    spread *= tonquill::testing::goldenSampleSpread(8, "TONQUILL_VOICE_LEADING_GOLDEN_FULL", recording());
     return block % spread == 0;
 }
 

@@ -7,12 +7,13 @@
 // The golden test beside this one pins whole replies on a smaller set; this one pins more requests.
 //
 // Re-record (only when a voicing is meant to change):
-//   TONQUILL_RECORD_VOICE_LEADING_RANDOM=1 build/tests/tonquill_voicing_tests --gtest_filter='VoiceLeadingRandomDigest*'
+//   TONQUILL_RECORD_VOICE_LEADING_RANDOM=1 build/tests/tonquill_voicing_solver_tests --gtest_filter='VoiceLeadingRandomDigest*'
 // Another seed or size against another file, to compare two builds on a larger set (record with the
 // first build, check with the second):
 //   TONQUILL_VOICE_LEADING_RANDOM_FILE=/tmp/big.txt TONQUILL_VOICE_LEADING_RANDOM_SEED=7
 //   TONQUILL_VOICE_LEADING_RANDOM_REQUESTS=100000 [TONQUILL_RECORD_VOICE_LEADING_RANDOM=1] build/tests/...
-// Under the sanitizers one block in sixty-four runs (TONQUILL_VOICE_LEADING_RANDOM_FULL=1 runs all).
+// Under the sanitizers one block in sixty-four runs (TONQUILL_VOICE_LEADING_RANDOM_FULL=1 runs all);
+// TONQUILL_GOLDEN_SAMPLE=N runs one in N in any build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,15 +60,9 @@ std::uint32_t seed() { return static_cast<std::uint32_t>(environmentSetting("TON
 int requestCount() { return environmentSetting("TONQUILL_VOICE_LEADING_RANDOM_REQUESTS", kRequests); }
 bool recording() { return std::getenv("TONQUILL_RECORD_VOICE_LEADING_RANDOM") != nullptr; }
 
-bool sampled() {
-#ifdef TONQUILL_VOICE_LEADING_SANITIZED
-    return !recording() && std::getenv("TONQUILL_VOICE_LEADING_RANDOM_FULL") == nullptr;
-#else
-    return false;
-#endif
+bool runsBlock(int block) {
+    return block % tonquill::testing::goldenSampleSpread(kSanitizedSpread, "TONQUILL_VOICE_LEADING_RANDOM_FULL", recording()) == 0;
 }
-
-bool runsBlock(int block) { return !sampled() || block % kSanitizedSpread == 0; }
 
 std::vector<std::string> const kFlatMinorKeys = {"Gb", "Eb", "Bb", "Ab", "Db", "F", "C", "G", "D"};
 // Chords whose voicings often tie: sixths, 6/9s, sus and added-note chords.
