@@ -11,6 +11,7 @@
 #include "tonquill/voicing/solver/options.hpp"
 #include "tonquill/voicing/solver/placement.hpp"
 #include "tonquill/voicing/solver/scoring.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
@@ -76,7 +77,7 @@ struct PlacementShapeNotes {
 // bound of the second note, the wide span a floor of the span): with every rule a penalty, the sum
 // is then an upper bound of the terms of any completion.
 template <typename Notes>
-[[gnu::always_inline]] inline double unaryRuleTerms(Notes const& v, UnaryRuleSwitches const& rules,
+TONQUILL_ALWAYS_INLINE inline double unaryRuleTerms(Notes const& v, UnaryRuleSwitches const& rules,
                                                     VoicerPortOptions const& o,
                                                     ScoringChordTraits const& chord) {
     std::int64_t const n = v.count();
