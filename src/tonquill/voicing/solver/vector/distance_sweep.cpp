@@ -16,8 +16,9 @@ constexpr std::size_t kLanes = 16;
 constexpr std::size_t kMostNotes = 13;
 constexpr std::size_t kCellColumns = kMostNotes + 1;
 
-// The plain form, lane by lane; `cells` may be null.
-void sweepScalar(DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
+// The plain form, lane by lane; `cells` may be null. Out of line, so the vector forms' dispatch
+// pays nothing for its registers.
+TONQUILL_NOINLINE void sweepScalar(DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
     std::size_t const m = to.size();
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
         int above[kCellColumns] = {};

@@ -80,7 +80,8 @@ TONQUILL_ALWAYS_INLINE inline void fillPacked(std::span<int const> longer, std::
     }
 }
 
-void fillPackedBase(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns, std::int16_t* cost,
+// The base forms out of line as well, so that the dispatch below stays a jump.
+TONQUILL_NOINLINE void fillPackedBase(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns, std::int16_t* cost,
                     std::size_t stride) {
     if (columns <= 8) return fillPacked<1>(longer, cycle, cost, stride);
     fillPacked<2>(longer, cycle, cost, stride);
@@ -132,7 +133,7 @@ TONQUILL_ALWAYS_INLINE inline bool nearestSums(std::span<int const> a, std::span
     return true;
 }
 
-bool nearestSumsBase(std::span<int const> a, std::span<int const> b, std::int64_t& aToB, std::int64_t& bToA) {
+TONQUILL_NOINLINE bool nearestSumsBase(std::span<int const> a, std::span<int const> b, std::int64_t& aToB, std::int64_t& bToA) {
     return nearestSums(a, b, aToB, bToA);
 }
 
