@@ -46,7 +46,7 @@ TONQUILL_ALWAYS_INLINE inline std::size_t VoiceAlignment::walkPacked(std::int16_
     int const* const shorter = m_shorter.data();
     AlignedNotePair* const pairs = m_fixedPairs.data();
     AlignedNotePair* out = pairs + nl + ns;
-    auto const emit = [&out](int longNote, int shortNote) __attribute__((always_inline)) {
+    auto const emit = [&out](int longNote, int shortNote) TONQUILL_LAMBDA_ALWAYS_INLINE {
         --out;
         out->from = kSwapped ? shortNote : longNote;
         out->to = kSwapped ? longNote : shortNote;

@@ -7,6 +7,8 @@
 
 // Forces a small helper into its caller (a hot loop pays for the call otherwise).
 #define TONQUILL_ALWAYS_INLINE [[gnu::always_inline]]
+// The same for a lambda, written after its parameter list.
+#define TONQUILL_LAMBDA_ALWAYS_INLINE __attribute__((always_inline))
 // Keeps a cold path out of its caller, so the hot one stays small.
 #define TONQUILL_NOINLINE [[gnu::noinline]]
 // Two pointers that never alias.
