@@ -14,9 +14,9 @@ install(TARGETS ${tonquill_libraries} EXPORT tonquillTargets
 # Headers sit beside their sources, at any depth; every header of a subsystem folder goes, since the
 # public ones (docs/cpp.md) include many others, except by kind: "_detail" ones (private
 # declarations) and "_inline" ones (inline bodies compiled where they are called), which only the
-# library's own sources and tests include, and the solver's processor room `vector/`, which no
-# installed header includes. The test voicing.solver_rooms fails when an installed solver header
-# includes one left out. A `namespace detail` inside an installed header is internal.
+# library's own sources and tests include. The solver's processor room `vector/` goes too: the
+# scorer's and the search's headers name its kernel forms and compiler spellings. The test
+# voicing.solver_rooms fails when an installed solver header includes one left out. A `namespace detail` inside an installed header is internal.
 foreach(library ${tonquill_libraries})
   string(REPLACE "tonquill_" "" subsystem ${library})
   if(subsystem STREQUAL "hostkit")
@@ -25,8 +25,7 @@ foreach(library ${tonquill_libraries})
     set(folder ${PROJECT_SOURCE_DIR}/src/tonquill/${subsystem})
   endif()
   install(DIRECTORY ${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tonquill
-    FILES_MATCHING PATTERN "*.hpp" PATTERN "*_detail.hpp" EXCLUDE PATTERN "*_inline.hpp" EXCLUDE
-    REGEX "/voicing/solver/vector(/.*)?$" EXCLUDE)
+    FILES_MATCHING PATTERN "*.hpp" PATTERN "*_detail.hpp" EXCLUDE PATTERN "*_inline.hpp" EXCLUDE)
 endforeach()
 
 # Every corpus file, whatever its name (the generation library reads them at run time).

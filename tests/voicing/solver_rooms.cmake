@@ -15,7 +15,7 @@ set(allowed_search enumerate score base vector)
 
 # Not installed (cmake/TonquillInstall.cmake leaves the same out).
 function(is_private path out)
-  if(path MATCHES "_detail\\.hpp$" OR path MATCHES "_inline\\.hpp$" OR path MATCHES "^vector/")
+  if(path MATCHES "_detail\\.hpp$" OR path MATCHES "_inline\\.hpp$")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

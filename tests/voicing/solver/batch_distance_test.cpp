@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../voicing_test_support.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/score/alignment.hpp"
 #include "tonquill/voicing/solver/score/scoring.hpp"
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
 
 namespace tonquill {
 namespace {
@@ -24,11 +27,20 @@ std::int64_t alignedDistance(Notes const& from, Notes const& to) {
 }
 
 // Every lane must give the distance the one-pair alignment gives, whatever the lengths of the
-// lanes and of the other voicing, sorted or not, with repeated notes and the ends of the range.
-class VoicerPortBatchDistanceTest : public ::testing::TestWithParam<bool> {
+// lanes and of the other voicing, sorted or not, with repeated notes and the ends of the range;
+// in each form of the sweep (the widest the processor has, the 128-bit one and the scalar one).
+enum class SweepForm { Widest, Narrow, Scalar };
+
+class VoicerPortBatchDistanceTest : public ::testing::TestWithParam<SweepForm> {
 protected:
-    void SetUp() override { detail::allowWideDistanceSweep(GetParam()); }
-    void TearDown() override { detail::allowWideDistanceSweep(true); }
+    void SetUp() override {
+        if (GetParam() == SweepForm::Narrow) m_narrow.emplace();
+        if (GetParam() == SweepForm::Scalar) m_scalar.emplace(SolverKernel::DistanceSweep);
+    }
+
+private:
+    std::optional<detail::NarrowKernelScope> m_narrow;
+    std::optional<ScalarKernelScope> m_scalar;
 };
 
 TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
@@ -99,7 +111,16 @@ TEST_P(VoicerPortBatchDistanceTest, EveryLaneMatchesTheAlignment) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWidths, VoicerPortBatchDistanceTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EveryForm, VoicerPortBatchDistanceTest,
+                         ::testing::Values(SweepForm::Widest, SweepForm::Narrow, SweepForm::Scalar),
+                         [](auto const& info) {
+                             switch (info.param) {
+                                 case SweepForm::Widest: return std::string("Widest");
+                                 case SweepForm::Narrow: return std::string("Narrow");
+                                 case SweepForm::Scalar: return std::string("Scalar");
+                             }
+                             return std::string("Unknown");
+                         });
 
 TEST(VoicerPortBatchDistanceBlockTest, TakesOnlyVoicingsItCanHold) {
     EXPECT_TRUE(DistanceBlock::fits(Notes{0, 127}));

@@ -424,17 +424,34 @@ TEST(VoicerPortTransitionTest, MatchesPlainRulesOnRandomVoicings) {
 TEST(VoicerPortTransitionTest, FeaturesDoNotDependOnEarlierPairs) {
     // The scorer keeps per-move work state from one pair to the next; past a million pairs its
     // call tags wrap around. C moving up a tone, then a million held notes, then G moving up a
-    // tone: G alone has no parallel, whatever an earlier pair left behind.
-    VoiceLeadScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
-    Notes const c = {60};
-    Notes const d = {62};
-    Notes const g = {67};
-    Notes const a = {69};
-    EXPECT_FALSE(scorer.transitionFeatures(c, d).parallelPerfect);
-    for (int round = 0; round < (1 << 20) - 2; ++round) scorer.transitionFeatures(c, c);
-    for (int round = 0; round < 3; ++round) EXPECT_FALSE(scorer.transitionFeatures(g, a).parallelPerfect) << round;
-    // Within one pair the same two moves are a parallel fifth.
-    EXPECT_TRUE(scorer.transitionFeatures({60, 67}, {62, 69}).parallelPerfect);
+    // tone: G alone has no parallel, whatever an earlier pair left behind. With one voice the pairs
+    // are compared in registers; past 16 voices (the others held below) they take the table walk
+    // whose tags wrap.
+    for (std::size_t voices : {std::size_t{1}, std::size_t{17}}) {
+        SCOPED_TRACE(voices);
+        VoiceLeadScorer scorer(segmentOptions({48, 52, 55}, VoicingStyle::Closed, "C"));
+        Notes held;
+        for (std::size_t k = 0; k + 1 < voices; ++k) held.push_back(30 + static_cast<int>(k));
+        auto const with = [&held](int top) {
+            Notes notes = held;
+            notes.push_back(top);
+            return notes;
+        };
+        Notes const c = with(60);
+        Notes const d = with(62);
+        Notes const g = with(67);
+        Notes const a = with(69);
+        EXPECT_FALSE(scorer.transitionFeatures(c, d).parallelPerfect);
+        // The last held pair wraps the tags, so G's pair takes the first pair's tag again.
+        for (int round = 0; round < (1 << 20) - 1; ++round) scorer.transitionFeatures(c, c);
+        for (int round = 0; round < 3; ++round) EXPECT_FALSE(scorer.transitionFeatures(g, a).parallelPerfect) << round;
+        // Within one pair the same two moves are a parallel fifth.
+        Notes from = held;
+        Notes to = held;
+        from.insert(from.end(), {60, 67});
+        to.insert(to.end(), {62, 69});
+        EXPECT_TRUE(scorer.transitionFeatures(from, to).parallelPerfect);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "tonquill/voicing/solver/enumerate/placement.hpp"
 #include "tonquill/voicing/solver/enumerate/register_walk.hpp"
 #include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill {
 
@@ -221,7 +222,7 @@ public:
     using reference = int;
     BitNotes(std::uint64_t bits, int base, difference_type index) : m_bits(bits), m_base(base), m_index(index) {}
     // Read only within the range, where bits are left (countr_zero would add a test for none).
-    int operator*() const { return m_base + __builtin_ctzll(m_bits); }
+    int operator*() const { return m_base + lowestSetBit(m_bits); }
     BitNotes& operator++() {
         m_bits &= m_bits - 1;
         ++m_index;
@@ -467,7 +468,7 @@ public:
     }
 
     // Past the list's room: the voicing goes through keep() (kept out of the walk's loop).
-    [[gnu::noinline]] bool passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low) {
+    TONQUILL_NOINLINE bool passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low) {
         m_scratch.clear();
         m_scratch.push_back(static_cast<int>(bass));
         for (; notes != 0; notes &= notes - 1) m_scratch.push_back(static_cast<int>(low + std::countr_zero(notes)));

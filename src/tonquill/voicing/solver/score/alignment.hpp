@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/score/batch_distance.hpp"
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
 
 namespace tonquill {
 
@@ -21,7 +22,8 @@ struct AlignedNotePair {
 
 // For each note after the first of `a`, the distance to the nearest note of `b`, summed into
 // `aToB`, and the same the other way into `bToA`: eight 16-bit lanes at once. False (nothing
-// written) when a side is empty, holds more than eight notes or a note outside 0-127.
+// written) when a side is empty, holds more than eight notes or a note outside 0-127, or when the
+// calling thread runs the scalar forms (kernel_form.hpp).
 bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                                  std::int64_t& bToA);
 
@@ -118,6 +120,8 @@ private:
         StridedSwapped,  // an adopted matrix of other strides
     };
     Walk m_walk = Walk::None;
+    // The packed fill's form, read once when the alignment is made (a solver makes one per solve).
+    detail::KernelForm m_packedForm = detail::kernelForm(SolverKernel::PackedRows);
     bool m_usesDynamic = false;
     std::int16_t const* m_adopted = nullptr;  // an adopted matrix's cell (0, 0), in the longer one's rows
     std::ptrdiff_t m_adoptedRowStride = 0;

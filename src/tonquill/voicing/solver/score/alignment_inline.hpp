@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tonquill/voicing/solver/score/alignment.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill {
 
@@ -29,13 +30,13 @@ struct GivenAlignmentStrides {
 // cycles' repeated first notes are only reached in the last row or column, and once the path
 // leaves the inner cells it runs straight along row 0 or column 0 to the start.
 template <bool kSwapped, typename Strides>
-[[gnu::always_inline]] inline void VoiceAlignment::walkPackedWith(std::int16_t const* base, Strides strides) {
+TONQUILL_ALWAYS_INLINE inline void VoiceAlignment::walkPackedWith(std::int16_t const* base, Strides strides) {
     m_pairStart = walkPacked<kSwapped>(base, strides);
     m_pairCount = m_rows + m_columns - m_pairStart;
 }
 
 template <bool kSwapped, typename Strides>
-[[gnu::always_inline]] inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* base, Strides strides) {
+TONQUILL_ALWAYS_INLINE inline std::size_t VoiceAlignment::walkPacked(std::int16_t const* base, Strides strides) {
     std::size_t const nl = m_rows;
     std::size_t const ns = m_columns;
     std::ptrdiff_t const rowStride = strides.row;
@@ -45,7 +46,7 @@ template <bool kSwapped, typename Strides>
     int const* const shorter = m_shorter.data();
     AlignedNotePair* const pairs = m_fixedPairs.data();
     AlignedNotePair* out = pairs + nl + ns;
-    auto const emit = [&out](int longNote, int shortNote) __attribute__((always_inline)) {
+    auto const emit = [&out](int longNote, int shortNote) TONQUILL_LAMBDA_ALWAYS_INLINE {
         --out;
         out->from = kSwapped ? shortNote : longNote;
         out->to = kSwapped ? longNote : shortNote;
@@ -104,7 +105,7 @@ template <bool kSwapped, typename Strides>
     return static_cast<std::size_t>(out - pairs);
 }
 
-[[gnu::always_inline]] inline void VoiceAlignment::walkBackInline() {
+TONQUILL_ALWAYS_INLINE inline void VoiceAlignment::walkBackInline() {
     constexpr auto kBlockRow = static_cast<std::ptrdiff_t>(kBlockRowStride);
     constexpr auto kBlockColumn = static_cast<std::ptrdiff_t>(kBlockColumnStride);
     if (m_walk == Walk::Block) {

@@ -43,10 +43,4 @@ private:
     std::size_t m_fewestNotes = kMostNotes;
 };
 
-// Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
-namespace detail {
-// Tests switch the sixteen-lane form off to check the eight-lane one on machines that have both.
-void allowWideDistanceSweep(bool allowed);
-}  // namespace detail
-
 }  // namespace tonquill

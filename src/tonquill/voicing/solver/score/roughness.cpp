@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/score/harmonic_partial_table.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
+#include "tonquill/voicing/solver/vector/lanes.hpp"
 
 namespace tonquill {
 
@@ -132,7 +134,7 @@ NoteRoughnessTables const& noteTables() {
 
 // The note tables again, laid out for the floor: each entry's numerator and energy side by side
 // (the pair energy already doubled, an exact scaling), so one read and one add take both.
-using Share = double __attribute__((vector_size(16)));
+using Share = lanes::DoublePair;
 
 struct FloorShares {
     Share self[kHarmonicTableNotes];
@@ -160,7 +162,7 @@ FloorShares const* buildFloorShares() {
 }
 
 // Out of line, so that the solver's many floors after the first pay one load and a branch.
-[[gnu::noinline]] double floorOnFirstUse(std::vector<int> const& voicing) {
+TONQUILL_NOINLINE double floorOnFirstUse(std::vector<int> const& voicing) {
     static FloorShares const* const shares = buildFloorShares();
     return shares != nullptr ? voicingRoughnessFloor(voicing) : 0.0;
 }
@@ -180,7 +182,7 @@ double floorOfSums(Share sum) {
 // first, then two notes' rows read in one pass over the notes above them. The order is free within
 // the margin, but kept one order for every size. Every note is checked before any is read.
 template <std::size_t Size>
-[[gnu::noinline]] double floorOfNotes(int const* notes, std::size_t runSize, FloorShares const& t) {
+TONQUILL_NOINLINE double floorOfNotes(int const* notes, std::size_t runSize, FloorShares const& t) {
     std::size_t const size = Size != 0 ? Size : runSize;
     unsigned outside = 0;
 #pragma GCC unroll 16

@@ -10,10 +10,8 @@
 #include "tonquill/voicing/solver/score/alignment_inline.hpp"
 #include "tonquill/voicing/solver/score/roughness.hpp"
 #include "tonquill/voicing/solver/score/unary_rules_inline.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "tonquill/voicing/solver/vector/compiler.hpp"
+#include "tonquill/voicing/solver/vector/pair_checks.hpp"
 
 namespace tonquill {
 
@@ -78,7 +76,7 @@ std::int64_t nearestDistanceSum(std::vector<int> const& notes, std::vector<int> 
 // A voicing's notes folded by `add`: up to eight straight through from a jump on the count, since
 // the vectorised loops the compiler makes otherwise cost more to set up than a few notes take.
 template <typename T, typename Add>
-[[gnu::always_inline]] inline T foldNotes(std::vector<int> const& v, T value, Add add) {
+TONQUILL_ALWAYS_INLINE inline T foldNotes(std::vector<int> const& v, T value, Add add) {
     int const* const p = v.data();
     switch (v.size()) {
         case 8: value = add(value, p[7]); [[fallthrough]];
@@ -294,12 +292,8 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     return false;
 }
 
-#if defined(__SSE2__)
-// anyParallelPerfectPlain for up to 16 pairs of MIDI notes, every two pairs compared at once in
-// registers: the moves and pitch classes of all voices in two vectors each, one voice against all
-// later ones a round. Nothing is written between rounds (the table walk of anyParallelPerfectMidi
-// waits on its own stores) and nothing branches on the notes.
-[[gnu::always_inline]] inline bool anyParallelPerfectFew(std::span<AlignedNotePair const> pairs) {
+// anyParallelPerfectPlain for up to 16 pairs of MIDI notes, in vector lanes (pair_checks.hpp).
+TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfectFew(std::span<AlignedNotePair const> pairs) {
     std::size_t const n = pairs.size();
     // Lanes past the pairs move by 0, and so match no moving voice.
     alignas(16) std::int16_t move[16] = {};
@@ -309,56 +303,17 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
         move[k] = static_cast<std::int16_t>(pairs[k].to - pairs[k].from);
         pitchClass[k] = static_cast<std::int16_t>(from % 12u);
     }
-    auto const load = [](std::int16_t const* at) { return _mm_load_si128(reinterpret_cast<__m128i const*>(at)); };
-    __m128i const moves[2] = {load(move), load(move + 8)};
-    __m128i const classes[2] = {load(pitchClass), load(pitchClass + 8)};
-    __m128i const lanes[2] = {_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)};
-    __m128i const zero = _mm_setzero_si128();
-    __m128i const fifthUp = _mm_set1_epi16(7);
-    __m128i const fifthDown = _mm_set1_epi16(-5);
-    std::size_t const halves = n > 8 ? 2 : 1;
-    __m128i found = zero;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        __m128i const its = _mm_set1_epi16(move[i]);
-        // A voice that holds moves in parallel with none.
-        __m128i const moving = _mm_set1_epi16(static_cast<std::int16_t>(-static_cast<int>(move[i] != 0)));
-        __m128i const itsClass = _mm_set1_epi16(pitchClass[i]);
-        __m128i const index = _mm_set1_epi16(static_cast<std::int16_t>(i));
-        for (std::size_t h = 0; h < halves; ++h) {
-            // (later class - its class) mod 12 is 0 or 7: the difference is 0, 7 or -5.
-            __m128i const interval = _mm_sub_epi16(classes[h], itsClass);
-            __m128i const perfect =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(interval, zero), _mm_cmpeq_epi16(interval, fifthUp)),
-                             _mm_cmpeq_epi16(interval, fifthDown));
-            __m128i const later = _mm_cmpgt_epi16(lanes[h], index);
-            __m128i const same = _mm_cmpeq_epi16(moves[h], its);
-            found = _mm_or_si128(found, _mm_and_si128(_mm_and_si128(same, perfect), _mm_and_si128(later, moving)));
-        }
-    }
-    return _mm_movemask_epi8(found) != 0;
+    return lanes::anyParallelPerfectLanes(move, pitchClass, n);
 }
-#endif
 
 // Two neighbouring pairs that overlap: the later one's from below the earlier one's to, or the
 // earlier one's from above the later one's to.
-[[gnu::always_inline]] inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs) {
+TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs, detail::KernelForm form) {
     std::size_t const n = pairs.size();
-#if defined(__SSE2__)
-    if (n >= 3) {
-        // Pairs k and k + 1 against k + 1 and k + 2, from and to swapped: two neighbours a compare.
-        // The last two first, then from the start; a neighbour taken twice changes nothing.
+    if (detail::isVectorForm(form) && n >= 3) {
         static_assert(sizeof(AlignedNotePair) == 2 * sizeof(int));
-        auto const* const notes = reinterpret_cast<int const*>(pairs.data());
-        auto const window = [notes](std::size_t k) {
-            __m128i const here = _mm_loadu_si128(reinterpret_cast<__m128i const*>(notes + 2 * k));
-            __m128i const next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(notes + 2 * k + 2));
-            return _mm_cmpgt_epi32(here, _mm_shuffle_epi32(next, 0xB1));
-        };
-        __m128i any = window(n - 3);
-        for (std::size_t k = 0; k + 3 < n; k += 2) any = _mm_or_si128(any, window(k));
-        return _mm_movemask_epi8(any) != 0;
+        return lanes::anyVoiceOverlapLanes(reinterpret_cast<int const*>(pairs.data()), n);
     }
-#endif
     for (std::size_t k = 0; k + 1 < n; ++k) {
         if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) return true;
     }
@@ -370,13 +325,11 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
 // One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
 // kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
 // entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
-// Every note must be in 0 .. 127. Up to 16 pairs are compared in registers instead (see
+// Every note must be in 0 .. 127. Up to 16 pairs are compared in vector lanes instead (see
 // anyParallelPerfectFew). Inlined into features(), its only caller.
-[[gnu::always_inline]] inline bool VoiceLeadScorer::anyParallelPerfectMidi(
+TONQUILL_ALWAYS_INLINE inline bool VoiceLeadScorer::anyParallelPerfectMidi(
     std::span<AlignedNotePair const> pairs) {
-#if defined(__SSE2__)
-    if (pairs.size() <= 16) return anyParallelPerfectFew(pairs);
-#endif
+    if (detail::isVectorForm(m_parallelForm) && pairs.size() <= 16) return anyParallelPerfectFew(pairs);
     m_movedTag += 1u << 12;
     if (m_movedTag == 0) {
         // The tags wrapped around: entries from long ago could pass for this call's.
@@ -401,7 +354,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
 }
 
 // Inlined: the solver's exact transitions take it through score() many times per step.
-[[gnu::always_inline]] inline TransitionFeatures VoiceLeadScorer::features(
+TONQUILL_ALWAYS_INLINE inline TransitionFeatures VoiceLeadScorer::features(
     std::vector<int> const& from, std::vector<int> const& to, VoicingOutline const& fromOutline,
     VoicingOutline const& toOutline, bool measured) {
     TransitionFeatures f;
@@ -419,7 +372,7 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     f.parallelPerfect = fromOutline.midiNotes && toOutline.midiNotes ? anyParallelPerfectMidi(pairs)
                                                                       : anyParallelPerfectPlain(pairs);
     f.topMotion = absDifference(toOutline.last, fromOutline.last);
-    f.voiceOverlap = anyVoiceOverlap(pairs);
+    f.voiceOverlap = anyVoiceOverlap(pairs, m_overlapForm);
     // The outer-voice features as the ceilings take them from the outlines.
     if (fromOutline.count >= 2 && toOutline.count >= 2) {
         f.outerParallel = outerParallel(fromOutline, toOutline);
@@ -474,7 +427,7 @@ double VoiceLeadScorer::transitionOfMeasured(std::vector<int> const& from, std::
 }
 
 // Inlined into its two callers: the solver's exact transitions take it for every pair they price.
-[[gnu::always_inline]] inline double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
+TONQUILL_ALWAYS_INLINE inline double VoiceLeadScorer::score(std::vector<int> const& from, std::vector<int> const& to,
                                VoicingOutline const& fromOutline, VoicingOutline const& toOutline,
                                bool bassRules, bool measured) {
     auto const f = features(from, to, fromOutline, toOutline, measured);

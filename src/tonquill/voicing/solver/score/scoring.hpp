@@ -265,6 +265,9 @@ private:
     static constexpr unsigned kMaxMidiMove = 127;
     std::array<std::uint32_t, 2 * kMaxMidiMove + 1> m_movedClasses{};
     std::uint32_t m_movedTag = 0;
+    // The forms of the pair checks, read once when the scorer is made (one per solve).
+    detail::KernelForm m_parallelForm = detail::kernelForm(SolverKernel::ParallelCheck);
+    detail::KernelForm m_overlapForm = detail::kernelForm(SolverKernel::VoiceOverlap);
 };
 
 // One-off forms for callers outside the solver.

@@ -10,6 +10,7 @@
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
 #include "tonquill/voicing/solver/score/scoring_chord_traits.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
@@ -59,7 +60,7 @@ struct WholeVoicingNotes {
 // bound of the second note, the wide span a floor of the span): with every rule a penalty, the sum
 // is then an upper bound of the terms of any completion.
 template <typename Notes>
-[[gnu::always_inline]] inline double unaryRuleTerms(Notes const& v, UnaryRuleSwitches const& rules,
+TONQUILL_ALWAYS_INLINE inline double unaryRuleTerms(Notes const& v, UnaryRuleSwitches const& rules,
                                                     VoicerPortOptions const& o,
                                                     ScoringChordTraits const& chord) {
     std::int64_t const n = v.count();

@@ -1,6 +1,7 @@
 #include "tonquill/voicing/solver/search/lazy_search.hpp"
 
 #include "tonquill/voicing/solver/search/step_scan_inline.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -152,7 +153,7 @@ double LazySearch::restCeiling(std::size_t t) {
     return row.heapSize == 0 ? kNegativeInfinity : m_scores[t][static_cast<std::size_t>(row.slots[0].j())];
 }
 
-[[gnu::always_inline]] inline void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
+TONQUILL_ALWAYS_INLINE inline void LazySearch::sink(Row::Entry* heap, std::size_t size, std::size_t hole, Row::Entry entry) {
     // Walked in byte offsets: the children of the place at offset x lie at 2x + 1 and 2x + 2
     // places, which spares scaling an index at every step.
     constexpr std::size_t kEntry = sizeof(Row::Entry);
@@ -239,7 +240,7 @@ void LazySearch::settle(std::size_t t, std::size_t j) {
 // Many entries are settled only to show that they fall below the places a later step reads: their
 // best path under the unary ceiling (within 5e-8 of the unary score) shows it as well, without the
 // roughness sum. Entries that come up again are settled from the pairs that scan kept.
-[[gnu::always_inline]] inline bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
+TONQUILL_ALWAYS_INLINE inline bool LazySearch::settleOrBound(std::size_t t, std::size_t j) {
     Row& row = m_rows[t];
     if (t == 0 || row.tier[j] == kPath || unaryRow(t).exact[j]) {
         settle(t, j);

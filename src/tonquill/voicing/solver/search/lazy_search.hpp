@@ -17,6 +17,7 @@
 #include "tonquill/voicing/solver/search/step_scan.hpp"
 #include "tonquill/voicing/solver/search/transition_memo.hpp"
 #include "tonquill/voicing/solver/search/unary_row.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
@@ -61,8 +62,8 @@ private:
         // without a key: a row's heap is sized, then filled.
         struct Entry {
             Entry() {}  // NOLINT(modernize-use-equals-default): leaves the key unset on purpose
-            Entry(unsigned __int128 k) : key(k) {}  // NOLINT(google-explicit-constructor)
-            unsigned __int128 key;
+            Entry(UnsignedInt128 k) : key(k) {}  // NOLINT(google-explicit-constructor)
+            UnsignedInt128 key;
             std::uint8_t tier() const { return static_cast<std::uint8_t>(3 - static_cast<std::uint8_t>(key >> 32)); }
             std::int32_t j() const { return static_cast<std::int32_t>(~static_cast<std::uint32_t>(key)); }
         };
@@ -80,7 +81,7 @@ private:
         // Place k of the order: the entry's index in the low bits, the value it was read at above.
         Entry& placeAt(std::size_t k) { return slots[slots.size() - 1 - k]; }
         static Entry placeEntry(std::int32_t j, double value) {
-            return {(static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(value)) << 64) |
+            return {(static_cast<UnsignedInt128>(std::bit_cast<std::uint64_t>(value)) << 64) |
                     static_cast<std::uint32_t>(j)};
         }
         std::int32_t orderAt(std::size_t k) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(placeAt(k).key)); }
@@ -115,7 +116,7 @@ private:
         auto const bits = std::bit_cast<std::uint64_t>(value + 0.0);
         std::uint64_t const order = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
         std::uint64_t const rest = (std::uint64_t{3u - tier} << 32) | ~static_cast<std::uint32_t>(j);
-        return {(static_cast<unsigned __int128>(order) << 64) | rest};
+        return {(static_cast<UnsignedInt128>(order) << 64) | rest};
     }
     static bool popsAfter(Row::Entry const& a, Row::Entry const& b) { return a.key < b.key; }
     // A heap of `size` entries, the first to pop on top, whose place `hole` (with every place under it

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/score/scoring.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
@@ -160,7 +161,7 @@ public:
 
     // The transition part of the outer-note ceiling of p -> j: path + it is what the ceiling check
     // of a pair compares with the best path, to the last bit.
-    [[gnu::always_inline]] double of(std::size_t p, std::size_t j) {
+    TONQUILL_ALWAYS_INLINE double of(std::size_t p, std::size_t j) {
         if (!m_grouped) return pairCeiling(m_previous[p], m_current[j]);
         return column(j)[m_rows->groupOf[p]];
     }
@@ -189,7 +190,7 @@ public:
     // scan reading many predecessors into one candidate. Valid until another candidate's are read.
     class BasesInto {
     public:
-        [[gnu::always_inline]] TransitionCeiling const& operator()(std::uint32_t group) const { return m_bases[group]; }
+        TONQUILL_ALWAYS_INLINE TransitionCeiling const& operator()(std::uint32_t group) const { return m_bases[group]; }
 
     private:
         friend class OuterCeilings;
@@ -214,13 +215,13 @@ private:
     std::size_t member(std::size_t g) const { return m_rows->groupOf[m_previous.size() + g]; }
     std::size_t candidateMember(std::size_t c) const { return m_rows->candidateGroupOf[m_current.size() + c]; }
 
-    [[gnu::always_inline]] double pairCeiling(VoicingOutline const& from, VoicingOutline const& to) const {
+    TONQUILL_ALWAYS_INLINE double pairCeiling(VoicingOutline const& from, VoicingOutline const& to) const {
         return m_scorer.ceilingTotal(m_scorer.ceilingBase(from, to, m_bassRules),
                                      VoiceLeadScorer::quickAlignmentFloor(from, to), 0.0);
     }
 
     // The slot of j's candidate group in the rows, its column worked out.
-    [[gnu::always_inline]] std::size_t slotOf(std::size_t j) {
+    TONQUILL_ALWAYS_INLINE std::size_t slotOf(std::size_t j) {
         auto& r = *m_rows;
         std::uint32_t const c = r.candidateGroupOf[j];
         std::size_t const slot = m_oneColumn ? 0 : c;
@@ -229,9 +230,9 @@ private:
     }
 
     // The ceilings of every predecessor group into j's candidate group.
-    [[gnu::always_inline]] double const* column(std::size_t j) { return m_rows->ceiling.data() + slotOf(j); }
+    TONQUILL_ALWAYS_INLINE double const* column(std::size_t j) { return m_rows->ceiling.data() + slotOf(j); }
     // Their ceiling bases.
-    [[gnu::always_inline]] TransitionCeiling const* basesOf(std::size_t j) { return m_rows->base.data() + slotOf(j); }
+    TONQUILL_ALWAYS_INLINE TransitionCeiling const* basesOf(std::size_t j) { return m_rows->base.data() + slotOf(j); }
 
     void fill(std::uint32_t c, std::size_t slot) {
         auto& r = *m_rows;

@@ -22,6 +22,7 @@
 #include "tonquill/voicing/solver/score/scoring.hpp"
 #include "tonquill/voicing/solver/search/transition_memo.hpp"
 #include "tonquill/voicing/solver/search/unary_row.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
@@ -258,12 +259,12 @@ private:
 
     // The score place k (read already) was read at: the one the order's stops go by. A later exact
     // score can only be lower.
-    [[gnu::always_inline]] double placeValue(std::size_t k) const {
+    TONQUILL_ALWAYS_INLINE double placeValue(std::size_t k) const {
         return m_order ? m_placeValues[k] : m_in.previousScores[static_cast<std::size_t>(m_predecessors[k])];
     }
 
     // Predecessor p's exact score, for pricing a pair.
-    [[gnu::always_inline]] double exactScore(std::int32_t p) {
+    TONQUILL_ALWAYS_INLINE double exactScore(std::int32_t p) {
         if (m_bounds) m_order->makeExact(p);
         return m_in.previousScores[static_cast<std::size_t>(p)];
     }
@@ -277,7 +278,7 @@ private:
     DistanceBlock const& block(std::size_t b, std::size_t needed);
 
     // block() when the block is not made yet or lacks the place needed: rare, so kept out of line.
-    [[gnu::noinline]] DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed);
+    TONQUILL_NOINLINE DistanceBlock const& remadeBlock(std::size_t b, std::size_t needed);
 
     // Sweeps `block` into the thread's cells again (another scan swept over them meanwhile); the
     // sweep's number. Rare, and its buffer would make every pricing realign its frame: out of line

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tonquill/voicing/solver/search/step_scan.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
@@ -453,7 +454,7 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     };
     // Whether the scan stops at place k. A place not read yet is judged first by the ceiling of
     // every score not read: when that stops it, its own score would too, and nothing is settled.
-    auto const stopsAt = [&](std::size_t k) __attribute__((always_inline)) {
+    auto const stopsAt = [&](std::size_t k) TONQUILL_LAMBDA_ALWAYS_INLINE {
         // Read already (always, in a full search): its score decides.
         if (k < m_predecessors.size()) return stops(placeValue(k));
         if (unread(k) && stops(m_order->ceilingOfRest())) return true;
@@ -476,14 +477,14 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
         OpenPairs open;
         // Place k as open pair o.
         auto const keep = [&](std::size_t o, std::size_t k, double path, std::uint32_t group)
-                              __attribute__((always_inline)) {
+                              TONQUILL_LAMBDA_ALWAYS_INLINE {
             TransitionCeiling const& base = bases(group);
             open.lane[o] = static_cast<std::uint8_t>(k - start);
             open.path[o] = path;
             open.baseValue[o] = base.value;
             open.baseMagnitude[o] = base.magnitude;
         };
-        auto const openAt = [&](std::size_t k) __attribute__((always_inline)) {
+        auto const openAt = [&](std::size_t k) TONQUILL_LAMBDA_ALWAYS_INLINE {
             auto const p = static_cast<std::size_t>(m_predecessors[k]);
             double const path = u + scoreOf[p];
             std::uint32_t const group = groupOf[p];

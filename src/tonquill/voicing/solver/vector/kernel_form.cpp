@@ -1,0 +1,94 @@
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
+
+#include "tonquill/voicing/solver/vector/compiler.hpp"
+
+namespace tonquill {
+
+namespace detail {
+constinit thread_local KernelChoice tKernelChoice{};
+constinit std::atomic<bool> gScalarKernels{false};
+}  // namespace detail
+
+namespace {
+
+// The name of the 128-bit forms on the processor built for.
+constexpr std::string_view kVectorName =
+#if defined(__x86_64__) && defined(__SSE2__)
+    "sse2";
+#elif defined(__aarch64__)
+    "neon";
+#else
+    "vector";
+#endif
+
+// The kernels built a second time for AVX2, picked when the processor has it.
+constexpr bool hasAvx2Form(SolverKernel kernel) {
+    switch (kernel) {
+        case SolverKernel::DistanceSweep:
+        case SolverKernel::PackedRows:
+        case SolverKernel::NearestSums: return true;
+        case SolverKernel::ParallelCheck:
+        case SolverKernel::VoiceOverlap:
+        case SolverKernel::RoughnessShares: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view solverKernelName(SolverKernel kernel) {
+    switch (kernel) {
+        case SolverKernel::DistanceSweep: return "distance sweep";
+        case SolverKernel::PackedRows: return "packed rows";
+        case SolverKernel::NearestSums: return "nearest sums";
+        case SolverKernel::ParallelCheck: return "parallel check";
+        case SolverKernel::VoiceOverlap: return "voice overlap";
+        case SolverKernel::RoughnessShares: return "roughness shares";
+    }
+    return "?";
+}
+
+std::string_view kernelFormName(SolverKernel kernel) {
+#if defined(TONQUILL_SCALAR_KERNELS)
+    (void)kernel;
+    (void)hasAvx2Form;
+    (void)kVectorName;
+    return "scalar";
+#else
+    // The roughness shares have no run-time switch: their lanes never meet, so the scalar form
+    // (the build switch's) sums the same values in the same order.
+    if (kernel == SolverKernel::RoughnessShares) return kVectorName;
+    switch (detail::kernelForm(kernel)) {
+        case detail::KernelForm::Scalar: return "scalar";
+        case detail::KernelForm::Vector: return kVectorName;
+        case detail::KernelForm::Wide:
+#if defined(TONQUILL_AVX2_FORMS)
+            if (hasAvx2Form(kernel) && processorHasAvx2()) return "avx2";
+#endif
+            return kVectorName;
+    }
+    return kVectorName;
+#endif
+}
+
+void forceScalarKernels(bool forced) { detail::gScalarKernels.store(forced, std::memory_order_relaxed); }
+
+ScalarKernelScope::ScalarKernelScope() : m_previous(detail::tKernelChoice.scalar) {
+    detail::tKernelChoice.scalar = 0xff;
+}
+
+ScalarKernelScope::ScalarKernelScope(SolverKernel kernel) : m_previous(detail::tKernelChoice.scalar) {
+    detail::tKernelChoice.scalar = static_cast<std::uint8_t>(m_previous | (1u << static_cast<unsigned>(kernel)));
+}
+
+ScalarKernelScope::~ScalarKernelScope() { detail::tKernelChoice.scalar = m_previous; }
+
+namespace detail {
+
+NarrowKernelScope::NarrowKernelScope() : m_previous(tKernelChoice.narrow) { tKernelChoice.narrow = true; }
+
+NarrowKernelScope::~NarrowKernelScope() { tKernelChoice.narrow = m_previous; }
+
+}  // namespace detail
+
+}  // namespace tonquill

@@ -1,0 +1,192 @@
+#include "tonquill/voicing/solver/vector/packed_rows.hpp"
+
+#include "tonquill/voicing/solver/vector/lanes.hpp"
+
+namespace tonquill::detail {
+
+#if !defined(TONQUILL_SCALAR_KERNELS)
+namespace {
+
+using lanes::I16x8;
+
+// MIDI notes keep every cell of a matrix of up to 14 rows far inside 16 bits: a cell is at most
+// (rows + columns) x 127, the unused lanes at most 16 x 127 more per row.
+
+// Lanes shifted up by `kLanes`, the lanes shifted in holding the largest value (a min leaves the
+// other side alone).
+template <int kLanes>
+TONQUILL_ALWAYS_INLINE inline I16x8 shiftedUp(I16x8 v) {
+    static_assert(kLanes == 1 || kLanes == 2 || kLanes == 4);
+    I16x8 const fill = lanes::splat<I16x8>(0x7fff);
+    if constexpr (kLanes == 1) return TONQUILL_SHUFFLE(v, fill, 8, 0, 1, 2, 3, 4, 5, 6);
+    if constexpr (kLanes == 2) return TONQUILL_SHUFFLE(v, fill, 8, 8, 0, 1, 2, 3, 4, 5);
+    return TONQUILL_SHUFFLE(v, fill, 8, 8, 8, 8, 0, 1, 2, 3);
+}
+
+// Running sum over the lanes, lowest lane first.
+TONQUILL_ALWAYS_INLINE inline I16x8 prefixSum(I16x8 v) {
+    I16x8 const zero{};
+    v += TONQUILL_SHUFFLE(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    v += TONQUILL_SHUFFLE(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    return v + TONQUILL_SHUFFLE(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+}
+
+// Running minimum over the lanes, lowest lane first.
+TONQUILL_ALWAYS_INLINE inline I16x8 prefixMin(I16x8 v) {
+    v = lanes::min(v, shiftedUp<1>(v));
+    v = lanes::min(v, shiftedUp<2>(v));
+    return lanes::min(v, shiftedUp<4>(v));
+}
+
+// A register holding the last lane of `v` in every lane.
+TONQUILL_ALWAYS_INLINE inline I16x8 lastLane(I16x8 v) { return TONQUILL_SHUFFLE(v, v, 7, 7, 7, 7, 7, 7, 7, 7); }
+
+// The whole row at once: cell j is d(j) + min(above(j), above(j - 1), cell(j - 1)), so with t(j) =
+// d(j) + min(above(j), above(j - 1)) and D the running sum of d, cell j = D(j) + min over k <= j of
+// (t(k) - D(k)): two running scans instead of a chain through the row. kRegisters registers of
+// eight lanes per row; across registers the running sum carries the previous register's last sum
+// and the running minimum its last minimum, both taken relative to the running sum of the whole row.
+template <int kRegisters>
+TONQUILL_ALWAYS_INLINE inline void fillPacked(std::span<int const> longer, std::int16_t const* cycle,
+                                              std::int16_t* cost, std::size_t stride) {
+    std::size_t const nl = longer.size();
+    I16x8 y[kRegisters];
+    I16x8 above[kRegisters] = {};
+    for (int r = 0; r < kRegisters; ++r) y[r] = lanes::load<I16x8>(cycle + 8 * r);
+    for (std::size_t i = 0; i <= nl; ++i) {
+        int const note = i == nl ? longer[0] : longer[i];
+        I16x8 const x = lanes::splat<I16x8>(note);
+        I16x8 row[kRegisters];
+        I16x8 carrySum{};
+        I16x8 carryMin = lanes::splat<I16x8>(0x7fff);
+        for (int r = 0; r < kRegisters; ++r) {
+            I16x8 const d = lanes::distance(x, y[r]);
+            I16x8 const sum = prefixSum(d) + carrySum;
+            if (i == 0) {
+                row[r] = sum;
+            } else {
+                // The cell up-left of lane 0 is the previous register's last lane (none for the first).
+                I16x8 const upLeft = r == 0 ? shiftedUp<1>(above[0])
+                                            : TONQUILL_SHUFFLE(above[r - 1], above[r], 7, 8, 9, 10, 11, 12, 13, 14);
+                I16x8 const t = d + lanes::min(above[r], upLeft);
+                I16x8 const lowest = lanes::min(prefixMin(t - sum), carryMin);
+                row[r] = sum + lowest;
+                carryMin = lastLane(lowest);
+            }
+            carrySum = lastLane(sum);
+            lanes::store(cost + i * stride + 8 * static_cast<std::size_t>(r), row[r]);
+        }
+        for (int r = 0; r < kRegisters; ++r) above[r] = row[r];
+    }
+}
+
+// The base forms out of line as well, so that the dispatch below stays a jump.
+TONQUILL_NOINLINE void fillPackedBase(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns, std::int16_t* cost,
+                    std::size_t stride) {
+    if (columns <= 8) return fillPacked<1>(longer, cycle, cost, stride);
+    fillPacked<2>(longer, cycle, cost, stride);
+}
+
+// Lanes 1 .. n - 1 set: the notes after the first of an n-note voicing.
+TONQUILL_ALWAYS_INLINE inline I16x8 laterNoteMask(std::size_t n) {
+    alignas(16) static constexpr std::int16_t kMasks[9][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},        {0, 0, 0, 0, 0, 0, 0, 0},        {0, -1, 0, 0, 0, 0, 0, 0},
+        {0, -1, -1, 0, 0, 0, 0, 0},      {0, -1, -1, -1, 0, 0, 0, 0},     {0, -1, -1, -1, -1, 0, 0, 0},
+        {0, -1, -1, -1, -1, -1, 0, 0},   {0, -1, -1, -1, -1, -1, -1, 0},  {0, -1, -1, -1, -1, -1, -1, -1}};
+    return lanes::load<I16x8>(kMasks[n]);
+}
+
+// The sum of the eight lanes (each at most 127 here, so the sum fits a lane).
+TONQUILL_ALWAYS_INLINE inline std::int64_t laneSum(I16x8 v) {
+    v += TONQUILL_SHUFFLE(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v += TONQUILL_SHUFFLE(v, v, 2, 3, 0, 1, 2, 3, 0, 1);
+    v += TONQUILL_SHUFFLE(v, v, 1, 0, 1, 0, 1, 0, 1, 0);
+    return v[0];
+}
+
+TONQUILL_ALWAYS_INLINE inline bool nearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                                               std::int64_t& bToA) {
+    std::size_t const na = a.size();
+    std::size_t const nb = b.size();
+    if (na == 0 || nb == 0 || na > 8 || nb > 8) return false;
+    unsigned bits = 0;
+    alignas(16) std::int16_t laneA[8] = {};
+    alignas(16) std::int16_t laneB[8] = {};
+    for (std::size_t i = 0; i < na; ++i) {
+        bits |= static_cast<unsigned>(a[i]);
+        laneA[i] = static_cast<std::int16_t>(a[i]);
+    }
+    for (std::size_t i = 0; i < nb; ++i) {
+        bits |= static_cast<unsigned>(b[i]);
+        laneB[i] = static_cast<std::int16_t>(b[i]);
+    }
+    if (bits > 127u) return false;
+    I16x8 const rowA = lanes::load<I16x8>(laneA);
+    I16x8 const rowB = lanes::load<I16x8>(laneB);
+    // Nearest distance of every lane of one side, each note of the other side in turn.
+    I16x8 nearestA = lanes::splat<I16x8>(0x7fff);
+    for (std::size_t i = 0; i < nb; ++i) nearestA = lanes::min(nearestA, lanes::distance(lanes::splat<I16x8>(laneB[i]), rowA));
+    I16x8 nearestB = lanes::splat<I16x8>(0x7fff);
+    for (std::size_t i = 0; i < na; ++i) nearestB = lanes::min(nearestB, lanes::distance(lanes::splat<I16x8>(laneA[i]), rowB));
+    aToB = laneSum(nearestA & laterNoteMask(na));
+    bToA = laneSum(nearestB & laterNoteMask(nb));
+    return true;
+}
+
+TONQUILL_NOINLINE bool nearestSumsBase(std::span<int const> a, std::span<int const> b, std::int64_t& aToB, std::int64_t& bToA) {
+    return nearestSums(a, b, aToB, bToA);
+}
+
+#if defined(TONQUILL_AVX2_FORMS)
+// The same two kernels built for AVX2: the 16-bit operations take three operands, which saves most
+// register copies of the scans, and a note goes into every lane in one load.
+TONQUILL_TARGET_AVX2 void fillPackedAvx2(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
+                                         std::int16_t* cost, std::size_t stride) {
+    if (columns <= 8) return fillPacked<1>(longer, cycle, cost, stride);
+    fillPacked<2>(longer, cycle, cost, stride);
+}
+
+TONQUILL_TARGET_AVX2 bool nearestSumsAvx2(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                                          std::int64_t& bToA) {
+    return nearestSums(a, b, aToB, bToA);
+}
+
+bool const gAvx2 = processorHasAvx2();
+#endif
+
+}  // namespace
+#endif
+
+bool fillPackedRows(KernelForm form, std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
+                    std::int16_t* cost, std::size_t stride) {
+#if !defined(TONQUILL_SCALAR_KERNELS)
+    if (form == KernelForm::Scalar) return false;
+#if defined(TONQUILL_AVX2_FORMS)
+    if (form == KernelForm::Wide && gAvx2) {
+        fillPackedAvx2(longer, cycle, columns, cost, stride);
+        return true;
+    }
+#endif
+    fillPackedBase(longer, cycle, columns, cost, stride);
+    return true;
+#else
+    (void)form, (void)longer, (void)cycle, (void)columns, (void)cost, (void)stride;
+    return false;
+#endif
+}
+
+bool packedNearestSums(KernelForm form, std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                       std::int64_t& bToA) {
+#if !defined(TONQUILL_SCALAR_KERNELS)
+    if (form == KernelForm::Scalar) return false;
+#if defined(TONQUILL_AVX2_FORMS)
+    if (form == KernelForm::Wide && gAvx2) return nearestSumsAvx2(a, b, aToB, bToA);
+#endif
+    return nearestSumsBase(a, b, aToB, bToA);
+#else
+    (void)form, (void)a, (void)b, (void)aToB, (void)bToA;
+    return false;
+#endif
+}
+
+}  // namespace tonquill::detail
