@@ -314,7 +314,7 @@ inline DistanceBlock const& StepScan::block(std::size_t b, std::size_t needed) {
 // the swept block (which gives the features the distance leaves open), on the predecessor's exact
 // path. Returns its total, or -infinity when a ceiling of the path already rules it out.
 template <bool kReportNear>
-[[gnu::always_inline]] inline double StepScan::priceKeyed(KeyedCandidate& c, std::int32_t p, double path,
+TONQUILL_ALWAYS_INLINE inline double StepScan::priceKeyed(KeyedCandidate& c, std::int32_t p, double path,
                                                           std::size_t lane, std::int64_t distance) {
     auto const from = static_cast<std::size_t>(p);
     double transition = 0.0;
@@ -357,7 +357,7 @@ template <bool kReportNear>
 // A block's open pairs swept for their exact distances, then priced most promising first by their
 // exact-distance ceilings; a pair whose ceiling no longer reaches the best cannot change it.
 template <bool kReportNear>
-[[gnu::always_inline]] inline void StepScan::priceOpenPairs(KeyedCandidate& c, OpenPairs const& open,
+TONQUILL_ALWAYS_INLINE inline void StepScan::priceOpenPairs(KeyedCandidate& c, OpenPairs const& open,
                                                             std::size_t start) {
     constexpr std::size_t kLanes = DistanceBlock::kLanes;
     std::size_t const opened = open.count;
