@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -103,15 +101,7 @@ void sweepHalves(DistanceSweepInput const& block, int const* to, std::int16_t* o
 
 #if defined(TONQUILL_AVX2_FORMS)
 using lanes::I16x16;
-
-// Sixteen lanes loaded and stored at any address, inside the functions built for AVX2 only (a
-// 32-byte vector passed by value elsewhere would change the calling convention).
-TONQUILL_TARGET_AVX2_INLINE inline I16x16 loadSixteen(std::int16_t const* at) {
-    I16x16 v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-TONQUILL_TARGET_AVX2_INLINE inline void storeSixteen(std::int16_t* at, I16x16 const& v) { std::memcpy(at, &v, sizeof v); }
+using WideAt = lanes::Unaligned<I16x16>::Type;
 
 // A finished row of the sixteen-lane sweep: the row kept, and the distance of each lane whose count
 // is the row's index. Such a lane takes the least of the row above at its last two columns, carried
@@ -124,14 +114,14 @@ TONQUILL_TARGET_AVX2_INLINE inline void finishSixteen(I16x16 const* row, std::si
     I16x16 const corner = lastTwo < row[M - 1] ? lastTwo : row[M - 1];
     best = ending ? corner : best;
     lastTwo = row[M] < row[M - 1] ? row[M] : row[M - 1];
-    for (std::size_t k = 0; k <= M; ++k) storeSixteen(cells + (i * kCellColumns + k) * kLanes, row[k]);
+    for (std::size_t k = 0; k <= M; ++k) *reinterpret_cast<WideAt*>(cells + (i * kCellColumns + k) * kLanes) = row[k];
 }
 
 // The next row of the sixteen-lane sweep from the one above it, the lanes' notes at `notes`.
 template <std::size_t M>
 TONQUILL_TARGET_AVX2_INLINE inline void advanceSixteen(I16x16 const* above, I16x16* row, std::int16_t const* notes,
                                                        I16x16 const* column) {
-    I16x16 const x = loadSixteen(notes);
+    I16x16 const x = *reinterpret_cast<WideAt const*>(notes);
     I16x16 d = x - column[0];
     row[0] = (d < 0 ? -d : d) + above[0];
     for (std::size_t k = 1; k <= M; ++k) {
@@ -151,14 +141,14 @@ TONQUILL_TARGET_AVX2 void sweepSixteen(DistanceSweepInput const& block, int cons
     I16x16 column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = I16x16{} + static_cast<std::int16_t>(to[k]);
     column[M] = I16x16{} + static_cast<std::int16_t>(to[0]);
-    I16x16 const lengths = loadSixteen(block.counts);
+    I16x16 const lengths = *reinterpret_cast<WideAt const*>(block.counts);
     I16x16 best = I16x16{} + std::int16_t{0x7fff};
     I16x16 lastTwo = best;
     // Rows alternate between two sets of registers, so a new row is built beside the old one
     // instead of over it (no copies to keep the old values while they are still read).
     I16x16 even[M + 1];
     I16x16 odd[M + 1];
-    I16x16 const x = loadSixteen(rows);
+    I16x16 const x = *reinterpret_cast<WideAt const*>(rows);
     I16x16 d = x - column[0];
     even[0] = d < 0 ? -d : d;
     for (std::size_t k = 1; k <= M; ++k) {
@@ -178,7 +168,7 @@ TONQUILL_TARGET_AVX2 void sweepSixteen(DistanceSweepInput const& block, int cons
         if (i == mostNotes) break;
         advanceSixteen<M>(odd, even, rows + ++i * kLanes, column);
     }
-    storeSixteen(out, best);
+    *reinterpret_cast<WideAt*>(out) = best;
 }
 #endif
 

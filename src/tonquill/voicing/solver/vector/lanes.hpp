@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "tonquill/voicing/solver/vector/compiler.hpp"
@@ -17,6 +16,24 @@ using F64x2 = TONQUILL_LANES(double, 16);
 #if defined(TONQUILL_AVX2_FORMS)
 // Only inside functions built for AVX2: passed by value elsewhere it would change the calling convention.
 using I16x16 = TONQUILL_LANES(std::int16_t, 32);
+#endif
+
+// Each type's lanes at an address of its lanes' alignment.
+template <typename V>
+struct Unaligned;
+template <>
+struct Unaligned<I16x8> {
+    using Type = TONQUILL_UNALIGNED_LANES(std::int16_t, 16);
+};
+template <>
+struct Unaligned<I32x4> {
+    using Type = TONQUILL_UNALIGNED_LANES(std::int32_t, 16);
+};
+#if defined(TONQUILL_AVX2_FORMS)
+template <>
+struct Unaligned<I16x16> {
+    using Type = TONQUILL_UNALIGNED_LANES(std::int16_t, 32);
+};
 #endif
 
 // Two doubles summed side by side, lane by lane. The scalar form sums the same lanes in the same
@@ -43,18 +60,14 @@ TONQUILL_ALWAYS_INLINE inline V splat(T value) {
     return V{} + static_cast<Lane>(value);
 }
 
-// Load and store at any address a lane may have. Through memcpy, which both compilers make one
-// unaligned move: a pointer cast to a vector type of lowered alignment is not honoured by every
-// compiler (clang gives such an alias its full alignment and faults on an odd address).
+// Unaligned load and store.
 template <typename V, typename T>
 TONQUILL_ALWAYS_INLINE inline V load(T const* at) {
-    V v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
+    return *reinterpret_cast<typename Unaligned<V>::Type const*>(at);
 }
 template <typename V, typename T>
 TONQUILL_ALWAYS_INLINE inline void store(T* at, V v) {
-    std::memcpy(at, &v, sizeof v);
+    *reinterpret_cast<typename Unaligned<V>::Type*>(at) = v;
 }
 
 template <typename V>
