@@ -16,10 +16,11 @@
 
 // Lanes of the generic vector types: `a op b` works lane by lane, `mask ? a : b` picks per lane.
 #define TONQUILL_LANES(type, bytes) type __attribute__((vector_size(bytes)))
-// The same lanes at any address a lane may have, read or written through any type (the way the
-// compilers' own intrinsics load and store).
-#define TONQUILL_UNALIGNED_LANES(type, bytes) \
-    type __attribute__((vector_size(bytes), aligned(alignof(type)), may_alias))
+// `name`: the same lanes at any address a lane may have, read or written through any type, as the
+// compilers' own intrinsics headers spell their unaligned vectors. A typedef, not an alias
+// declaration: clang ignores a lowered alignment in `using name = ...` and faults on an odd address.
+#define TONQUILL_UNALIGNED_LANES(name, type, bytes) \
+    typedef type name __attribute__((vector_size(bytes), aligned(alignof(type)), may_alias))
 // The lanes of two vectors picked by index, the second vector's lanes numbered after the first's.
 #define TONQUILL_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 

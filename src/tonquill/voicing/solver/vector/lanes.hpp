@@ -23,16 +23,16 @@ template <typename V>
 struct Unaligned;
 template <>
 struct Unaligned<I16x8> {
-    using Type = TONQUILL_UNALIGNED_LANES(std::int16_t, 16);
+    TONQUILL_UNALIGNED_LANES(Type, std::int16_t, 16);
 };
 template <>
 struct Unaligned<I32x4> {
-    using Type = TONQUILL_UNALIGNED_LANES(std::int32_t, 16);
+    TONQUILL_UNALIGNED_LANES(Type, std::int32_t, 16);
 };
 #if defined(TONQUILL_AVX2_FORMS)
 template <>
 struct Unaligned<I16x16> {
-    using Type = TONQUILL_UNALIGNED_LANES(std::int16_t, 32);
+    TONQUILL_UNALIGNED_LANES(Type, std::int16_t, 32);
 };
 #endif
 
