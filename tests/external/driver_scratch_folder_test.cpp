@@ -219,6 +219,20 @@ private:
     rlimit m_previous{};
 };
 
+// A sanitizer's runtime takes SEGV, BUS and FPE itself (it reports them as faults and exits), so in a
+// sanitized build those signals cannot end the driver or its player by their own number.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+
 // Each way a signal reaches a driver waiting for its next script line, with and without --home:
 // the scratch folder goes, a --home folder stays, and the run ends by the signal.
 TEST(DriverScratchFolder, NoneIsLeftWhenASignalEndsTheRun) {
@@ -261,6 +275,7 @@ TEST(DriverScratchFolder, NoneIsLeftWhenASignalEndsTheRun) {
     NoCoreFiles const noCores;
     for (bool const withHome : {false, true}) {
         for (Case const& c : cases) {
+            if (kSanitizerTakesFaults && (c.signal == SIGSEGV || c.signal == SIGBUS || c.signal == SIGFPE)) continue;
             SCOPED_TRACE(std::string(c.how) + (withHome ? " with --home" : " without --home"));
             ScratchFolder const folder;
             ASSERT_FALSE(folder.path().empty());
