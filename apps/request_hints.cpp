@@ -163,15 +163,74 @@ void checkTypes(HintList& hints, std::string const& owner, json const& object, M
     }
 }
 
+// The signs a musician writes for an accidental, and what the engine reads for each: flat,
+// sharp, natural, double flat, double sharp, and the full-width and small number signs.
+constexpr std::pair<std::string_view, std::string_view> kAccidentalSigns[] = {
+    {"\u266D", "b"},       {"\u266F", "#"}, {"\u266E", ""},  {"\U0001D12B", "bb"},
+    {"\U0001D12A", "##"}, {"\uFF03", "#"}, {"\uFE5F", "#"},
+};
+
+// The sign at `at` of `text`, if one starts there; `at` moves past it and its ASCII is added to `out`.
+bool takeAccidentalSign(std::string_view text, std::size_t& at, std::string& out) {
+    for (auto const& [sign, ascii] : kAccidentalSigns) {
+        if (text.substr(at, sign.size()) != sign) continue;
+        out += ascii;
+        at += sign.size();
+        return true;
+    }
+    return false;
+}
+
+bool isNoteLetter(char c) {
+    char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return letter >= 'A' && letter <= 'G';
+}
+
+// A chord symbol whose root or slash bass is written with a Unicode accidental ("B♭7", "F♯m7",
+// "C/B♭"), in ASCII ("Bb7"); none when the text has no such note name, or is no chord even then.
+// A sign after the quality ("C7♭9") is the engine's to read and is left as it is. Only a text of
+// a chord symbol's length is read, so a long token costs no second parse.
+std::optional<std::string> asciiChordSymbol(std::string_view text) {
+    if (text.empty() || text.size() > kMaxSuggestedNameBytes) return std::nullopt;
+    std::string out;
+    bool replaced = false;
+    for (std::size_t at = 0; at < text.size();) {
+        bool const noteStart = at == 0 || text[at - 1] == '/';
+        char const c = text[at++];
+        if (!noteStart || !isNoteLetter(c)) {
+            out += c;
+            continue;
+        }
+        std::size_t const letter = out.size();
+        out += c;
+        bool hasSign = false;
+        while (takeAccidentalSign(text, at, out)) hasSign = true;
+        if (!hasSign) continue;
+        out[letter] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[letter])));
+        replaced = true;
+    }
+    if (!replaced || !Chord::parse(out)) return std::nullopt;
+    return out;
+}
+
+std::string const kUnreadSign = "has an accidental sign the engine does not read";
+
 std::string const kRomanOnly = "Roman numerals are output only: the replies give them, requests take chord symbols";
 
-void checkRomanChord(HintList& hints, std::string const& owner, json const& object, std::string_view member) {
+// A chord symbol the engine reads as none for a cause a hint can name: a Roman numeral, or a root
+// or slash bass written with a Unicode accidental.
+void checkChordSymbol(HintList& hints, std::string const& owner, json const& object, std::string_view member) {
     if (!object.is_object()) return;
     auto const it = object.find(member);
     if (it == object.end() || !it->is_string()) return;
     std::string const& text = it->get_ref<std::string const&>();
+    auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text); };
+    if (std::optional<std::string> const ascii = asciiChordSymbol(text); ascii && !Chord::parse(text)) {
+        hints.add([&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
+        return;
+    }
     if (!looksRomanNumeral(text) || Chord::parse(text)) return;
-    hints.add([&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text) + " is a Roman numeral; " + kRomanOnly; });
+    hints.add([&] { return where() + " is a Roman numeral; " + kRomanOnly; });
 }
 
 // How a musician writes "no chord" elsewhere, with case, dots and slashes aside ("N.C.", "NC", "N/C").
@@ -186,8 +245,8 @@ bool looksLikeRestSpelling(std::string_view token) {
 }
 
 // A progression text, token by token as the engine splits it (at blanks, "|" and ","): a Roman
-// numeral or another spelling of a rest is an invalid chord there, and only the reply's
-// parseError says so.
+// numeral, another spelling of a rest or a root with a Unicode accidental is an invalid chord
+// there, and only the reply's parseError says so.
 void checkProgressionText(HintList& hints, std::string const& owner, json const& holder, std::string_view member) {
     if (!holder.is_object()) return;
     auto const it = holder.find(member);
@@ -205,14 +264,34 @@ void checkProgressionText(HintList& hints, std::string const& owner, json const&
         auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(token); };
         if (looksLikeRestSpelling(token)) {
             hints.add([&] { return where() + " is no chord; a rest is `r`"; });
+        } else if (std::optional<std::string> const ascii = asciiChordSymbol(token); ascii && !Chord::parse(token)) {
+            hints.add([&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
         } else if (looksRomanNumeral(token) && !Chord::parse(token)) {
             hints.add([&] { return where() + " is a Roman numeral; " + kRomanOnly; });
         }
     }
 }
 
+// A slot of generate_progression is a chord to voice, with no length: a rest, in any spelling,
+// fails the request, whose error names the text but not why.
+void checkSlotRest(HintList& hints, std::string const& owner, json const& slot) {
+    if (!slot.is_object()) return;
+    auto const it = slot.find("chord");
+    if (it == slot.end() || !it->is_string()) return;
+    std::string const& text = it->get_ref<std::string const&>();
+    if (text != "r" && text != "R" && !looksLikeRestSpelling(text)) return;
+    hints.add([&] {
+        return owner + " \"chord\": " + inQuotes(text) +
+               " is no chord; a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out";
+    });
+}
+
 std::string chordHint(std::string const& owner, std::string const& what, std::string const& symbol, std::string const& fate) {
-    std::string hint = owner + " " + what + " " + inQuotes(symbol) + " is no chord symbol";
+    std::string hint = owner + " " + what + " " + inQuotes(symbol);
+    if (std::optional<std::string> const ascii = asciiChordSymbol(symbol)) {
+        return hint + " " + kUnreadSign + ", so " + fate + "; write " + *ascii;
+    }
+    hint += " is no chord symbol";
     if (looksRomanNumeral(symbol)) hint += " (" + kRomanOnly + ")";
     return hint + "; " + fate;
 }
@@ -308,26 +387,15 @@ void checkRhythm(HintList& hints, std::string const& owner, json const& rhythm) 
 // text without one or one that is no note name even then.
 std::optional<std::string> asciiNoteName(std::string_view text) {
     constexpr std::size_t kLongestNoteName = 16;
-    if (text.empty() || text.size() > kLongestNoteName) return std::nullopt;
-    char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (letter < 'A' || letter > 'G') return std::nullopt;
-    // Flat, sharp, natural, double flat, double sharp, and the full-width and small number signs.
-    static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
-        {"\u266D", "b"},       {"\u266F", "#"}, {"\u266E", ""},  {"\U0001D12B", "bb"},
-        {"\U0001D12A", "##"}, {"\uFF03", "#"}, {"\uFE5F", "#"},
-    };
+    if (text.empty() || text.size() > kLongestNoteName || !isNoteLetter(text[0])) return std::nullopt;
     std::string out;
     bool replaced = false;
     for (std::size_t at = 0; at < text.size();) {
-        auto const sign = std::find_if(std::begin(kSigns), std::end(kSigns),
-                                       [&](auto const& pair) { return text.substr(at, pair.first.size()) == pair.first; });
-        if (sign == std::end(kSigns)) {
+        if (takeAccidentalSign(text, at, out)) {
+            replaced = true;
+        } else {
             out += text[at++];
-            continue;
         }
-        out += sign->second;
-        at += sign->first.size();
-        replaced = true;
     }
     if (!replaced || out.empty()) return std::nullopt;
     out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
@@ -343,7 +411,7 @@ void checkNoteName(HintList& hints, std::string const& owner, json const& holder
     if (!ascii) return;
     hints.add([&] {
         return owner + " " + inQuotes(member) + ": " + inQuotes(it->get_ref<std::string const&>()) +
-               " has an accidental sign the engine does not read; write " + *ascii;
+               " " + kUnreadSign + "; write " + *ascii;
     });
 }
 
@@ -394,7 +462,7 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
     check("genre", "genre");
     check("spellingPreference", "spellingPreference");
     check("diatonicExtension", "diatonicExtension", "read as 7");
-    if (std::find(known.begin(), known.end(), "chord") != known.end()) checkRomanChord(hints, type, request, "chord");
+    if (std::find(known.begin(), known.end(), "chord") != known.end()) checkChordSymbol(hints, type, request, "chord");
     for (std::string_view const root : {"root", "relativeToRoot"}) {
         if (std::find(known.begin(), known.end(), root) != known.end()) checkNoteName(hints, type, request, root);
     }
@@ -411,7 +479,8 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
                 std::string const owner = type + " slot " + std::to_string(i + 1);
                 checkMembers(hints, owner, (*slots)[i], slotMembers);
                 checkValue(hints, owner, (*slots)[i], "style", "style");
-                checkRomanChord(hints, owner, (*slots)[i], "chord");
+                checkChordSymbol(hints, owner, (*slots)[i], "chord");
+                checkSlotRest(hints, owner, (*slots)[i]);
             }
         }
     }
@@ -527,7 +596,7 @@ void commandHints(HintList& hints, json const& request) {
             std::string const editOwner = "slot edit " + inQuotes(editType);
             checkMembers(hints, editOwner, edit, memberNames(*editRow), {"type"});
             checkValue(hints, editOwner, edit, "voicingStyle", "style");
-            checkRomanChord(hints, editOwner, edit, "symbol");
+            checkChordSymbol(hints, editOwner, edit, "symbol");
         }
     }
 }

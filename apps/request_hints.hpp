@@ -1,9 +1,10 @@
 // Hints for a script line: slips the engine accepts without a word (a member it does not read, a
 // value outside a closed set it reads as something else or stores without using, a prevChords
 // entry it drops), or answers with a bare failure (a member of another JSON type, a change without
-// its baseRevision, a Roman numeral as a chord), or reports one command later (a voicing style or
-// rhythm pattern id it cannot resolve). The driver prints them on standard error; replies are
-// never changed. A line is read under the engine's bounds (hint_text.hpp).
+// its baseRevision, a Roman numeral or a root with a Unicode accidental as a chord, a rest as a
+// slot), or reports one command later (a voicing style or rhythm pattern id it cannot resolve).
+// The driver prints them on standard error; replies are never changed. A line is read under the
+// engine's bounds (hint_text.hpp).
 #pragma once
 
 #include <optional>

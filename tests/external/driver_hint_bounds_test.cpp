@@ -49,6 +49,8 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
     std::string unchecked = "\"H\"";
     for (std::size_t i = 1; i < 25; ++i) unchecked += ",\"H\"";
     for (std::size_t i = 25; i < tonquill::run::kMaxCheckedItems + 50; ++i) unchecked += ",1";
+    std::string flats;
+    for (std::size_t i = 0; i < 5000; ++i) flats += "B\u266D7 ";
     BoundCase const cases[] = {
         {"a value nested past the request bound draws nothing (the engine refuses the line)",
          R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(66000) + "}", 0, "", 0},
@@ -70,6 +72,12 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
          kMaxHintsPerLine + 1, "\u2026 and 1 more", 300},
         {"twenty slips: all of them", R"(generate_voicing {"chord": "C")" + members(20) + "}", kMaxHintsPerLine,
          "\"unknown9\"", 300},  // members come in name order
+        {"thousands of chords written with a Unicode flat: twenty hints, then the count of the rest",
+         R"(document_command {"schemaVersion":1,"transactionId":"t-1","baseRevision":0,"command":{"type":"replace_progression_text","text":")" +
+             flats + R"("}})",
+         kMaxHintsPerLine + 1, "\u2026 and 4980 more", 300},
+        {"a chord symbol longer than any the engine reads is not spelt again in ASCII",
+         R"(parse_chord {"chord": "B\u266D7)" + std::string(kMaxSuggestedNameBytes, '9') + R"("})", 0, "", 0},
         {"a line past the largest message is not read",
          R"(generate_voicing {"chord": "C", "invertion": 1, "pad": ")" + std::string(kMaxHintedLineBytes, 'x') + "\"}", 0, "", 0},
     };

@@ -124,6 +124,27 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
         {std::string(kNewProject) + "\n" +
              "document_command {\"schemaVersion\":1,\"transactionId\":\"k-4\",\"baseRevision\":0,\"command\":{\"type\":\"set_key\",\"key\":{\"root\":\"B\u266D\",\"mode\":\"major\",\"minorScaleType\":\"natural\",\"transposeOffset\":0,\"autoKey\":false}}}",
          {"line 2: hint: document_command set_key key \"root\": \"B\u266D\" has an accidental sign the engine does not read; write Bb"}},
+        // A chord whose root or bass is written with a Unicode accidental, on each route that reads
+        // chord symbols; a sign after the quality ("C7♭9") is read and draws nothing.
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"t-3","baseRevision":0,"command":{"type":"replace_progression_text","text":"C B♭7 | F♯m7 C7♭9"}})",
+         {R"(line 2: hint: document_command replace_progression_text "text": "B♭7" has an accidental sign the engine does not read; write Bb7)",
+          R"(line 2: hint: document_command replace_progression_text "text": "F♯m7" has an accidental sign the engine does not read; write F#m7)"}},
+        {R"(generate_voicing {"chord": "B♭7", "style": "closed"})",
+         {R"(generate_voicing "chord": "B♭7" has an accidental sign the engine does not read; write Bb7)"}},
+        {R"(parse_chord {"chord": "F♯m7/C♯"})",
+         {R"(parse_chord "chord": "F♯m7/C♯" has an accidental sign the engine does not read; write F#m7/C#)"}},
+        {R"(get_suggestions {"root": "C", "mode": "major", "prevChords": ["C7♭9", "B♭7"], "currentChord": "E♭maj7"})",
+         {R"(get_suggestions prevChords entry 2 "B♭7" has an accidental sign the engine does not read, so it is left out; write Bb7)",
+          R"(get_suggestions currentChord "E♭maj7" has an accidental sign the engine does not read, so it is read as none; write Ebmaj7)"}},
+        {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "B♭7", "style": "closed"}]})",
+         {R"(generate_progression slot 1 "chord": "B♭7" has an accidental sign the engine does not read; write Bb7)"}},
+        {R"(generate_voicing {"chord": "C7♭9", "style": "closed"})", {}},
+        {R"(parse_chord {"chord": "C7♭9"})", {}},
+        // A slot is a chord to voice: a rest in any spelling fails it.
+        {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "C", "style": "closed"}, {"chord": "N.C.", "style": "closed"}, {"chord": "r", "style": "closed"}]})",
+         {R"(generate_progression slot 2 "chord": "N.C." is no chord; a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out)",
+          R"(generate_progression slot 3 "chord": "r" is no chord; a slot takes a chord symbol and has no rest)"}},
         // A member the request does not read is named once, whatever its value.
         {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
          {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
