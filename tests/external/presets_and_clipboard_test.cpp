@@ -1,7 +1,11 @@
 // Preset requests through the bridge, and the clipboard through stand-in commands on PATH.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fstream>
+#include <string>
 
 #include "external_test_support.hpp"
 #include "tonquill/external/clipboard.hpp"
@@ -77,6 +81,56 @@ TEST_F(PresetsAndClipboard, ClipboardReadIsTrimmedAndFailuresAreErrors) {
     EXPECT_EQ(failed["type"], "host_error");
     EXPECT_EQ(failed["payload"]["code"], "clipboard_read_failed");
     EXPECT_FALSE(failed["ok"].get<bool>());
+}
+
+// The read takes at most the longest request, counted before trimming: that much reads back
+// whole, one byte more is refused rather than cut.
+TEST_F(PresetsAndClipboard, ClipboardReadIsBoundedAtTheLongestRequest) {
+    std::size_t const bound = host::kMaxClipboardReadBytes;
+    ASSERT_EQ(bound, std::size_t{4} << 20);
+    struct Case {
+        std::size_t letters;
+        char const* after;
+        bool whole;
+    };
+    for (Case const& c : {Case{bound, "", true}, Case{bound - 1, "\\n", true}, Case{bound, "\\n", false},
+                          Case{bound + 1, "", false}}) {
+        SCOPED_TRACE(std::to_string(c.letters) + " letters then '" + c.after + "'");
+        tool("pbpaste", "head -c " + std::to_string(c.letters) + " /dev/zero | tr '\\0' x; printf '" + c.after + "'");
+        host::ClipboardReadResult const read = host::readClipboardText();
+        EXPECT_EQ(read.ok, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(read.text, std::string(c.letters, 'x'));
+        } else {
+            EXPECT_EQ(read.text, "");
+            EXPECT_EQ(read.error, "Clipboard text exceeds the 4 MiB limit");
+        }
+    }
+    send("fromJweb", {sym("read_clipboard"), sym("{}")});
+    EXPECT_EQ(onlyPageReply(),
+              json::parse(R"({"error":"Clipboard text exceeds the 4 MiB limit","ok":false,"type":"host_error",
+                             "payload":{"code":"clipboard_read_failed","error":"Clipboard text exceeds the 4 MiB limit"}})"));
+}
+
+// A tool with far more to print is stopped, not drained, and reaped: one that would write 64 MiB,
+// and one that ignores SIGPIPE and never ends.
+TEST_F(PresetsAndClipboard, ClipboardReadStopsAToolThatPrintsTooMuch) {
+    std::string const pidFile = root + "/pbpaste.pid";
+    for (std::string const body : {"exec head -c 67108864 /dev/zero",
+                                   "trap '' PIPE; while :; do printf '%01024d' 0; done"}) {
+        SCOPED_TRACE(body);
+        tool("pbpaste", "echo $$ > '" + pidFile + "'\n" + body);
+        host::ClipboardReadResult const read = host::readClipboardText();
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.text, "");
+        EXPECT_EQ(read.error, "Clipboard text exceeds the 4 MiB limit");
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        ASSERT_GT(pid, 0);
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1) << "the tool is still there (or not reaped)";
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST_F(PresetsAndClipboard, ClipboardWriteSendsNothingAndSurvivesAToolThatQuits) {
