@@ -1,19 +1,21 @@
 #include "scratch_folder.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <system_error>
-#include <utility>
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -57,10 +59,6 @@ sigset_t watchedSignals() {
     return set;
 }
 
-bool isStopping(int signal) {
-    return std::find(std::begin(kStoppingSignals), std::end(kStoppingSignals), signal) != std::end(kStoppingSignals);
-}
-
 // The mask before blockWatchedSignals, given back to the child and to a run without a watch.
 sigset_t g_previousMask;
 bool g_blocked = false;
@@ -77,61 +75,181 @@ void detachStandardStreams() {
 
 constexpr int kChildLost = -1;
 
-// Stops this process by `signal` as its default action would (a stop of a job whose group no
-// shell controls is dropped, as the kernel drops it), and returns once it is continued.
-void stopSelf(int signal) {
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction previous {};
-    ::sigaction(signal, &stop, &previous);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::raise(signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
-    ::sigaction(signal, &previous, nullptr);
+sigset_t stoppingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int const signal : kStoppingSignals) sigaddset(&set, signal);
+    return set;
 }
 
-// Waits for the child, passing the watched signals on, and gives its wait status. A stop is
-// passed on first and taken by this process once the child has stopped, so whoever waits for
-// this process sees the whole job stop; a SIGCONT that continues this process continues the child.
-int waitPassingSignals(pid_t child, sigset_t const& watched) {
-    bool childStopped = false;
-    int stopAsked = 0;  // a stop passed on, until the child reports it has stopped
-    for (;;) {
-        int const signal = ::sigwaitinfo(&watched, nullptr);
-        if (signal == -1) continue;  // EINTR
-        if (signal != SIGCHLD) {
-            ::kill(child, signal);
-            if (signal == SIGCONT) stopAsked = 0;
-            if (!isStopping(signal)) continue;
-            if (childStopped) {
-                stopSelf(signal);
-            } else {
-                stopAsked = signal;
-            }
-            continue;
+// What the watch waits on. Stops are seen through their own descriptor and never read: a stop
+// stays pending here until this process takes it, so a SIGCONT sent after it discards it (the
+// kernel's rule) however the watch's steps fall. The other signals are read from `others`.
+struct Watch {
+    int others = -1;
+    int stops = -1;
+    // Ending signals the child takes at their default action (neither ignored nor blocked when it
+    // started): once one is passed on, the child ends by it.
+    sigset_t ending;
+};
+
+// Makes the descriptors; false, with none open, when it cannot.
+bool openWatch(Watch& watch, sigset_t const& watched, sigset_t const& childMask) {
+    sigset_t const stops = stoppingSignals();
+    sigset_t others = watched;
+    for (int const signal : kStoppingSignals) sigdelset(&others, signal);
+    watch.others = ::signalfd(-1, &others, SFD_CLOEXEC);
+    watch.stops = ::signalfd(-1, &stops, SFD_CLOEXEC);
+    if (watch.others == -1 || watch.stops == -1) {
+        if (watch.others != -1) ::close(watch.others);
+        if (watch.stops != -1) ::close(watch.stops);
+        return false;
+    }
+    sigemptyset(&watch.ending);
+    auto const add = [&](int signal) {
+        struct sigaction action {};
+        // SIGXFSZ: the engine ignores it while it writes a file.
+        if (signal == SIGXFSZ || sigismember(&childMask, signal) == 1) return;
+        if (::sigaction(signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+            action.sa_handler == SIG_DFL) {
+            sigaddset(&watch.ending, signal);
         }
+    };
+    for (int const signal : kEndingSignals) add(signal);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) add(signal);
+#endif
+    return true;
+}
+
+void closeWatch(Watch const& watch) {
+    ::close(watch.others);
+    ::close(watch.stops);
+}
+
+// The first stop pending here, 0 for none.
+int pendingStop() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    for (int const signal : kStoppingSignals) {
+        if (sigismember(&pending, signal) == 1) return signal;
+    }
+    return 0;
+}
+
+bool isPending(int signal) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
+}
+
+// Lets a pending stop take effect: unblocked, it stops this process as its default action would
+// (a stop of a job whose group no shell controls is dropped, as the kernel drops it), and this
+// returns once the process is continued. A SIGCONT sent since has discarded the stop: nothing
+// happens, and that SIGCONT waits to be read.
+void takePendingStop() {
+    sigset_t const stops = stoppingSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
+// How the child ended, and whether by a signal this process was not sent (a SIGKILL of the child
+// from outside, a crash).
+struct Ending {
+    int status = kChildLost;
+    bool unseenSignal = false;
+};
+
+// Waits for the child, passing the watched signals on, and gives how it ended. A stop is passed
+// on at once and taken by this process once the child has stopped, so whoever waits for this
+// process sees the whole job stop; a SIGCONT that continues this process, or comes before it has
+// stopped, continues the child. The first ending signal the child takes by default is the one it
+// ends by: a later one is not passed on, since it could overtake the first (a signal waits in a
+// stopped child until it continues, a SIGQUIT until it next runs, while one sent as it runs
+// ends it at once).
+Ending waitPassingSignals(pid_t child, Watch const& watch) {
+    bool childStopped = false;
+    int stopPassed = 0;  // a stop passed on and still pending here, until this process takes it
+    bool ending = false;
+    sigset_t seen;
+    sigemptyset(&seen);
+    // Reads the child's changes; true once it has ended.
+    auto const reap = [&](Ending& ended) {
         for (;;) {
             int status = 0;
             pid_t const changed = ::waitpid(child, &status, WNOHANG | WUNTRACED | WCONTINUED);
             if (changed == -1 && errno == EINTR) continue;
-            if (changed == -1) return kChildLost;
-            if (changed == 0) break;
+            if (changed == -1) return true;
+            if (changed == 0) return false;
             if (WIFCONTINUED(status)) {
                 childStopped = false;
             } else if (WIFSTOPPED(status)) {
                 childStopped = true;
-                if (stopAsked != 0) stopSelf(std::exchange(stopAsked, 0));
             } else {
-                return status;
+                ended.status = status;
+                // A signal sent to the whole group reaches this process too, maybe not yet read.
+                // SIGPIPE is the child's own, from a reader that went away: the usual end of a
+                // pipeline's writer.
+                int const signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                ended.unseenSignal = signal != 0 && signal != SIGPIPE && sigismember(&seen, signal) != 1 &&
+                                     !isPending(signal);
+                return true;
             }
+        }
+    };
+    for (Ending ended;;) {
+        if (stopPassed == 0) {
+            stopPassed = pendingStop();
+            if (stopPassed != 0) ::kill(child, stopPassed);
+        }
+        if (stopPassed != 0) {
+            if (reap(ended)) return ended;
+            if (childStopped) {
+                takePendingStop();
+                stopPassed = 0;
+                continue;
+            }
+        }
+        pollfd ready[] = {{watch.others, POLLIN, 0}, {stopPassed == 0 ? watch.stops : -1, POLLIN, 0}};
+        if (::poll(ready, std::size(ready), -1) < 1 || (ready[0].revents & POLLIN) == 0) continue;
+        signalfd_siginfo info{};
+        if (::read(watch.others, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+        int const signal = static_cast<int>(info.ssi_signo);
+        if (signal == SIGCHLD) {
+            if (reap(ended)) return ended;
+        } else if (signal == SIGCONT) {
+            ::kill(child, SIGCONT);
+            childStopped = false;
+            stopPassed = 0;  // discarded by this SIGCONT, or taken and ended by it
+        } else {
+            sigaddset(&seen, signal);
+            if (ending) continue;
+            ::kill(child, signal);
+            ending = sigismember(&watch.ending, signal) == 1;
         }
     }
 }
 
+// "SIGKILL", "SIGRTMIN+2", or "signal 32" for one the C library keeps for itself.
+std::string signalName(int signal) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 32)
+    if (char const* abbreviation = ::sigabbrev_np(signal)) return std::string("SIG") + abbreviation;
+#endif
+#ifdef SIGRTMIN
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+#endif
+    return "signal " + std::to_string(signal);
+}
+
+// Says which signal ended the child when nobody sent it through this process: otherwise a caller
+// sees the same status as for this process killed outright.
+void reportUnseenSignal(int status) {
+    std::string const line = "tonquill-run: the process playing the script was ended by " + signalName(WTERMSIG(status)) +
+                             ", not by a signal to the driver\n";
+    ssize_t const written = ::write(STDERR_FILENO, line.data(), line.size());
+    static_cast<void>(written);
+}
 // Ends this process as the child ended: the same exit status, or the same signal (without a
 // second core file, which could overwrite the child's).
 [[noreturn]] void endAs(int status) {
@@ -187,30 +305,45 @@ bool watchScratchFolder(std::string const& folder) {
     struct sigaction previousChild {};
     ::sigaction(SIGCHLD, &reported, &previousChild);
 
-    pid_t const watch = ::getpid();
+    Watch watch;
+    if (!openWatch(watch, watched, previousMask)) {
+        ::sigaction(SIGCHLD, &previousChild, nullptr);
+        releaseWatchedSignals();
+        return false;
+    }
+
+    pid_t const parent = ::getpid();
     pid_t const child = ::fork();
     if (child == 0) {
+        closeWatch(watch);
         ::sigaction(SIGCHLD, &previousChild, nullptr);
 #ifdef __linux__
         // A watch killed outright takes the child with it rather than leave it running unwatched.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != watch) ::raise(SIGKILL);
+        if (::getppid() != parent) ::raise(SIGKILL);
 #endif
         g_blocked = false;
         ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         return true;
     }
     if (child == -1) {
+        closeWatch(watch);
         ::sigaction(SIGCHLD, &previousChild, nullptr);
         releaseWatchedSignals();
         return false;
     }
 
+    // The stops this process takes once its child has stopped act as by default, whatever it found.
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    for (int const signal : kStoppingSignals) ::sigaction(signal, &stop, nullptr);
     detachStandardStreams();
-    int const status = waitPassingSignals(child, watched);
+    Ending const ended = waitPassingSignals(child, watch);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    endAs(status);
+    if (ended.unseenSignal) reportUnseenSignal(ended.status);
+    endAs(ended.status);
 }
 
 }  // namespace tonquill::run

@@ -1,5 +1,6 @@
 // The driver's scratch folder (the scratch HOME, the bundle holding the copied corpus) and the
-// watch that removes it however the driver ends, but for SIGKILL of the watching process.
+// watch that removes it however the driver ends, but for SIGKILL (or signal 32 or 33) of the
+// watching process.
 #pragma once
 
 #include <string>
@@ -23,10 +24,14 @@ void releaseWatchedSignals();
 // ends a process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM, the real-time
 // signals, ...; a fault of the watch itself still ends it at once), removes
 // `folder` once the child has ended in any way (an exit, one of those signals, a crash, SIGKILL),
-// then ends the same way: with the child's exit status, or by the same signal. Removing the
-// folder only after the child and all its threads are gone means nothing writes into it
+// then ends the same way: with the child's exit status, or by the same signal (named on standard
+// error when it is none this process was sent: a SIGKILL of the child's pid, a crash). Removing
+// the folder only after the child and all its threads are gone means nothing writes into it
 // meanwhile. SIGTSTP (and SIGTTIN, SIGTTOU) stops the child, then this process once the child
-// has stopped; SIGCONT continues both. SIGSTOP cannot be caught: it stops this process alone.
+// has stopped; a SIGCONT continues both, even one sent while this process is on its way to
+// stop. Of several ending signals the first passed on is the one the run ends by. SIGSTOP cannot
+// be caught: it stops this process alone. SIGKILL and the two signals the C library keeps for
+// itself (32 and 33) end this process outright and leave the folder.
 // False, in the one process, when no child could be started: the caller removes the
 // folder itself at exit.
 bool watchScratchFolder(std::string const& folder);

@@ -41,8 +41,10 @@
 // object's bundle with its copy of the corpus, with or without --home. A child process plays the
 // script while this one waits to remove the folder, so it goes however the run ends (an exit,
 // SIGINT, SIGTERM, SIGHUP, SIGPIPE from a closed reader, any other signal that ends a process by
-// default, a crash); the driver then ends as its child did, by the same signal. A stop (SIGTSTP)
-// stops both, SIGCONT continues both. Only SIGKILL of this process leaves the folder.
+// default, a crash); the driver then ends as its child did, by the same signal, and names it on
+// standard error when it was not sent to the driver (a kill -9 of the child, a crash). A stop
+// (SIGTSTP) stops both, SIGCONT continues both. Only SIGKILL of this process, or signal 32 or 33
+// (kept by the C library: neither blocked nor caught), leaves the folder.
 #include <unistd.h>
 
 #include <chrono>

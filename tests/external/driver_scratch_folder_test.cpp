@@ -5,10 +5,6 @@
 // whatever it leaves can be listed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,222 +12,31 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <random>
-#include <thread>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "driver_process_support.hpp"
 #include "driver_run_support.hpp"
-
-extern char** environ;
 
 namespace {
 
 #ifdef TONQUILL_RUNNER_PATH
 
+using tonquill::testing::DriverProcess;
+using tonquill::testing::IgnoredSigpipe;
+using tonquill::testing::kSanitizerTakesFaults;
+using tonquill::testing::leftIn;
+using tonquill::testing::NoCoreFiles;
+using tonquill::testing::playerOf;
 using tonquill::testing::quoted;
+using tonquill::testing::readState;
 using tonquill::testing::runLines;
 using tonquill::testing::runner;
 using tonquill::testing::ScratchFolder;
-
-// What a run left in its TMPDIR.
-std::vector<std::string> leftIn(std::string const& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
-// Writes to a driver that may have gone must fail, not end the test program.
-class IgnoredSigpipe {
-public:
-    IgnoredSigpipe() { m_previous = std::signal(SIGPIPE, SIG_IGN); }
-    ~IgnoredSigpipe() { std::signal(SIGPIPE, m_previous); }
-    IgnoredSigpipe(IgnoredSigpipe const&) = delete;
-    IgnoredSigpipe& operator=(IgnoredSigpipe const&) = delete;
-
-private:
-    void (*m_previous)(int) = SIG_DFL;
-};
-
-// The driver as a child process with TMPDIR set, the script fed through a pipe a line at a time
-// and its replies read from another; the signals under test at their default actions.
-class DriverProcess {
-public:
-    // `ownGroup`: in a process group of its own, as a shell starts a job.
-    DriverProcess(std::string const& tmpdir, std::vector<std::string> const& options, bool ownGroup = false) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        std::vector<std::string> arguments{TONQUILL_RUNNER_PATH};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment{"TMPDIR=" + tmpdir};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (std::strncmp(*variable, "TMPDIR=", 7) != 0) environment.emplace_back(*variable);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigfillset(&defaults);
-        sigdelset(&defaults, SIGKILL);
-        sigdelset(&defaults, SIGSTOP);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-        if (ownGroup) {
-            flags |= POSIX_SPAWN_SETPGROUP;
-            posix_spawnattr_setpgroup(&attributes, 0);
-        }
-        posix_spawnattr_setflags(&attributes, flags);
-        if (posix_spawn(&m_pid, argv[0], &files, &attributes, argv.data(), envp.data()) != 0) m_pid = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&files);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~DriverProcess() {
-        closeInput();
-        closeOutput();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    DriverProcess(DriverProcess const&) = delete;
-    DriverProcess& operator=(DriverProcess const&) = delete;
-
-    bool started() const { return m_pid > 0; }
-    pid_t pid() const { return m_pid; }
-
-    bool send(std::string const& line) {
-        std::string const text = line + "\n";
-        return ::write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-
-    // The next reply line; empty when the output ends or nothing comes for `waitMs` (a hung driver
-    // fails the test instead of blocking it).
-    std::string readLine(int waitMs = 60'000) {
-        std::string line;
-        for (char c = 0;;) {
-            pollfd ready{m_out, POLLIN, 0};
-            if (::poll(&ready, 1, waitMs) != 1 || ::read(m_out, &c, 1) != 1) return {};
-            if (c == '\n') return line;
-            line += c;
-        }
-    }
-
-    void closeInput() {
-        if (m_in != -1) ::close(m_in);
-        m_in = -1;
-    }
-    void closeOutput() {
-        if (m_out != -1) ::close(m_out);
-        m_out = -1;
-    }
-
-    // The wait status once the driver has ended.
-    int wait() {
-        int status = 0;
-        if (m_pid <= 0 || ::waitpid(m_pid, &status, 0) != m_pid) return -1;
-        m_pid = -1;
-        return status;
-    }
-
-    // The wait status once the driver has stopped or been continued (or has ended).
-    int waitForChange() {
-        int status = 0;
-        if (m_pid <= 0 || ::waitpid(m_pid, &status, WUNTRACED | WCONTINUED) != m_pid) return -1;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) m_pid = -1;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-};
-
-// The "STATE PPID" fields of /proc/PID/stat: "PID (NAME) STATE PPID ...", the name may hold spaces
-// and parentheses.
-bool readState(pid_t pid, std::string& state, pid_t& parent) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    std::size_t const close = text.rfind(')');
-    if (close == std::string::npos) return false;
-    std::istringstream fields(text.substr(close + 1));
-    return static_cast<bool>(fields >> state >> parent);
-}
-
-// The process playing the script: the driver's only child (found by its parent id in /proc).
-pid_t playerOf(pid_t driver) {
-    std::error_code error;
-    for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::string const name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        pid_t const pid = static_cast<pid_t>(std::stol(name));
-        std::string state;
-        pid_t parent = -1;
-        if (readState(pid, state, parent) && parent == driver) return pid;
-    }
-    return -1;
-}
-
-// The signals that dump core would leave core files of the driver's player: none while it lives.
-class NoCoreFiles {
-public:
-    NoCoreFiles() {
-        ::getrlimit(RLIMIT_CORE, &m_previous);
-        rlimit const none{0, m_previous.rlim_max};
-        ::setrlimit(RLIMIT_CORE, &none);
-    }
-    ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &m_previous); }
-    NoCoreFiles(NoCoreFiles const&) = delete;
-    NoCoreFiles& operator=(NoCoreFiles const&) = delete;
-
-private:
-    rlimit m_previous{};
-};
-
-// A sanitizer's runtime takes SEGV, BUS and FPE itself (it reports them as faults and exits), so in a
-// sanitized build those signals cannot end the driver or its player by their own number.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerTakesFaults = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizerTakesFaults = true;
-#else
-constexpr bool kSanitizerTakesFaults = false;
-#endif
-#else
-constexpr bool kSanitizerTakesFaults = false;
-#endif
 
 // Each way a signal reaches a driver waiting for its next script line, with and without --home:
 // the scratch folder goes, a --home folder stays, and the run ends by the signal.
@@ -285,7 +90,8 @@ TEST(DriverScratchFolder, NoneIsLeftWhenASignalEndsTheRun) {
             std::vector<std::string> options{"--quiet"};
             if (withHome) options.insert(options.end(), {"--home", home});
 
-            DriverProcess driver(tmpdir, options);
+            // Standard error kept apart: the player's own end is named there.
+            DriverProcess driver(tmpdir, options, false, folder.path() + "/errors");
             ASSERT_TRUE(driver.started());
             // The first reply: the scratch folder is in use and the driver waits for line 2.
             ASSERT_TRUE(driver.send("get_version"));
@@ -303,6 +109,69 @@ TEST(DriverScratchFolder, NoneIsLeftWhenASignalEndsTheRun) {
             EXPECT_EQ(WTERMSIG(status), c.signal);
             EXPECT_TRUE(leftIn(tmpdir).empty()) << leftIn(tmpdir).front();
             EXPECT_EQ(std::filesystem::is_directory(home), withHome);
+        }
+    }
+}
+
+// A player ended by a signal the driver was not sent (kill -9 of its pid, a crash) is named on
+// standard error, in one line, and the driver still ends by that signal; a signal sent to the
+// driver, or to the whole job as Ctrl-C sends it, and a reader that goes away add nothing. Each
+// case runs twice: the driver's copy of a signal sent to the job races the player's end.
+TEST(DriverScratchFolder, APlayerEndedFromOutsideIsNamed) {
+    IgnoredSigpipe const ignored;
+    NoCoreFiles const noCores;
+    enum class To { player, driver, job, reader };
+    struct Case {
+        char const* how;
+        int signal;
+        To to;
+        char const* named;  // in the line on standard error; none when null
+    };
+    Case const cases[] = {
+        {"the player is killed outright", SIGKILL, To::player, "SIGKILL"},
+        {"the player crashes", SIGSEGV, To::player, "SIGSEGV"},
+        {"the player is sent SIGTERM", SIGTERM, To::player, "SIGTERM"},
+        {"the driver is interrupted", SIGINT, To::driver, nullptr},
+        {"Ctrl-C", SIGINT, To::job, nullptr},
+        {"a power failure reported to the job", SIGPWR, To::job, nullptr},
+        {"a real-time signal to the job", SIGRTMIN + 2, To::job, nullptr},
+        {"the reader goes away", SIGPIPE, To::reader, nullptr},
+    };
+    ScratchFolder const folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::string const tmpdir = folder.path() + "/tmp";
+    std::string const errors = folder.path() + "/errors";
+    std::filesystem::create_directories(tmpdir);
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) {
+            if (kSanitizerTakesFaults && c.signal == SIGSEGV) continue;
+            SCOPED_TRACE(c.how);
+            DriverProcess driver(tmpdir, {"--quiet"}, true, errors);
+            ASSERT_TRUE(driver.started());
+            ASSERT_TRUE(driver.send("get_version"));
+            EXPECT_EQ(driver.readLine().rfind("toJweb version ", 0), 0u);
+            pid_t const player = playerOf(driver.pid());
+            ASSERT_GT(player, 0);
+            switch (c.to) {
+                case To::player: ::kill(player, c.signal); break;
+                case To::driver: ::kill(driver.pid(), c.signal); break;
+                case To::job: ::kill(-driver.pid(), c.signal); break;
+                case To::reader:
+                    driver.closeOutput();
+                    driver.send("get_version");
+                    break;
+            }
+            int const status = driver.wait();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            std::vector<std::string> const lines = tonquill::testing::fileLines(errors);
+            if (c.named == nullptr) {
+                EXPECT_TRUE(lines.empty()) << lines.front();
+            } else {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].rfind("tonquill-run: ", 0), 0u) << lines[0];
+                EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+            }
+            EXPECT_TRUE(leftIn(tmpdir).empty());
         }
     }
 }
