@@ -3,7 +3,6 @@
 // candidate generation (candidates.cpp); not installed.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,19 +10,9 @@
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/enumerate/candidate_sink.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
+#include "tonquill/voicing/solver/enumerate/octave_grid_detail.hpp"
 
 namespace tonquill::detail {
-
-// The grid octaves the options ask for, clipped: octaves beyond the grid's reach hold only notes
-// more than an octave outside MIDI 0-127, which no voicing leaving the engine can keep; clipping
-// bounds the grid (and the relaxation searches) for any options.
-inline std::int64_t lowestGridOctave(VoicerPortOptions const& options) {
-    return std::max<std::int64_t>(options.lowestOctave, kVoicerPortGridLowestOctave);
-}
-
-inline std::int64_t highestGridOctave(VoicerPortOptions const& options) {
-    return std::min<std::int64_t>(options.highestOctave, kVoicerPortGridHighestOctave);
-}
 
 // What to enumerate: a pitch-class set with its bass rule and effective note counts, a floor and a
 // ceiling, and how. A probe only asks whether anything fits; a sink takes the voicings of a long answer.
