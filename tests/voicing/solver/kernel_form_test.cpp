@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -15,6 +16,7 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/score/alignment.hpp"
 #include "tonquill/voicing/solver/score/batch_distance.hpp"
+#include "tonquill/voicing/solver/score/roughness.hpp"
 #include "tonquill/voicing/solver/score/scoring.hpp"
 #include "tonquill/voicing/solver/vector/compiler.hpp"
 
@@ -24,11 +26,6 @@ namespace {
 using Notes = std::vector<int>;
 using Digest = std::vector<std::int64_t>;
 
-// The kernels with a run-time switch (the roughness shares follow the build switch alone).
-constexpr SolverKernel kSwitchedKernels[] = {SolverKernel::DistanceSweep, SolverKernel::PackedRows,
-                                             SolverKernel::NearestSums, SolverKernel::ParallelCheck,
-                                             SolverKernel::VoiceOverlap};
-
 bool hasAvx2Form(SolverKernel kernel) {
     return kernel == SolverKernel::DistanceSweep || kernel == SolverKernel::PackedRows ||
            kernel == SolverKernel::NearestSums;
@@ -36,12 +33,11 @@ bool hasAvx2Form(SolverKernel kernel) {
 
 // The form this build and processor must run, so that a build that quietly falls back to the
 // scalar forms fails here. The build names the processor's vector form (from the target processor,
-// not the compiler's macros); the scalar test program forces the scalar forms of every kernel with a
-// run-time switch.
+// not the compiler's macros); the scalar test program forces the scalar forms of every kernel.
 std::string expectedForm(SolverKernel kernel) {
     std::string const built = TONQUILL_EXPECTED_KERNEL_FORM;
     if (built == "scalar") return built;
-    if (kernel != SolverKernel::RoughnessShares && detail::gScalarKernels.load()) return "scalar";
+    if (detail::gScalarKernels.load()) return "scalar";
     if (built == "sse2" && hasAvx2Form(kernel) && processorHasAvx2()) return "avx2";
     return built;
 }
@@ -55,7 +51,7 @@ TEST(SolverKernelFormTest, EachKernelRunsTheFormOfItsBuildAndProcessor) {
 TEST(SolverKernelFormTest, ScalarScopeHoldsOnItsOwnThreadOnly) {
     {
         ScalarKernelScope scalar;
-        for (SolverKernel kernel : kSwitchedKernels) EXPECT_EQ(kernelFormName(kernel), "scalar") << solverKernelName(kernel);
+        for (SolverKernel kernel : kSolverKernels) EXPECT_EQ(kernelFormName(kernel), "scalar") << solverKernelName(kernel);
         std::thread([] {
             for (SolverKernel kernel : kSolverKernels) {
                 EXPECT_EQ(kernelFormName(kernel), expectedForm(kernel)) << solverKernelName(kernel);
@@ -71,7 +67,7 @@ TEST(SolverKernelFormTest, ScalarScopeHoldsOnItsOwnThreadOnly) {
     for (SolverKernel kernel : kSolverKernels) EXPECT_EQ(kernelFormName(kernel), expectedForm(kernel));
     {
         ScalarKernelScope one(SolverKernel::VoiceOverlap);
-        for (SolverKernel kernel : kSwitchedKernels) {
+        for (SolverKernel kernel : kSolverKernels) {
             EXPECT_EQ(kernelFormName(kernel), kernel == SolverKernel::VoiceOverlap ? "scalar" : expectedForm(kernel))
                 << solverKernelName(kernel);
         }
@@ -79,7 +75,7 @@ TEST(SolverKernelFormTest, ScalarScopeHoldsOnItsOwnThreadOnly) {
     {
         // Without the AVX2 forms a kernel runs its 128-bit form.
         detail::NarrowKernelScope narrow;
-        for (SolverKernel kernel : kSwitchedKernels) EXPECT_NE(kernelFormName(kernel), "avx2") << solverKernelName(kernel);
+        for (SolverKernel kernel : kSolverKernels) EXPECT_NE(kernelFormName(kernel), "avx2") << solverKernelName(kernel);
     }
 }
 
@@ -192,6 +188,19 @@ Digest pairChecks(std::mt19937& random, std::set<std::size_t>* pairCounts) {
     return digest;
 }
 
+// The roughness floor's paired sums, for voicings of every size the floor runs straight through and
+// past them, notes anywhere in the table.
+Digest roughnessShares(std::mt19937& random) {
+    Digest digest;
+    for (std::size_t size = 2; size <= 13; ++size) {
+        for (int round = 0; round < 4; ++round) {
+            Notes const notes = randomVoicing(random, size);
+            digest.push_back(std::bit_cast<std::int64_t>(voicingRoughnessFloor(notes)));
+        }
+    }
+    return digest;
+}
+
 struct KernelCase {
     SolverKernel kernel;
     std::function<Digest(std::mt19937&)> run;
@@ -202,7 +211,7 @@ TEST(SolverKernelFormTest, EveryFormGivesTheSameValues) {
     std::vector<KernelCase> const cases = {
         {SolverKernel::DistanceSweep, distanceSweep}, {SolverKernel::PackedRows, packedRows},
         {SolverKernel::NearestSums, nearestSums},     {SolverKernel::ParallelCheck, pairs},
-        {SolverKernel::VoiceOverlap, pairs},
+        {SolverKernel::VoiceOverlap, pairs},         {SolverKernel::RoughnessShares, roughnessShares},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(solverKernelName(c.kernel)));

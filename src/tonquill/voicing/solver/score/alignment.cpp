@@ -21,7 +21,6 @@ bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b,
 
 // The matrix in 16-bit lanes, a row at a time (packed_rows.hpp), for MIDI notes.
 bool VoiceAlignment::measurePacked(std::span<int const> longer, std::span<int const> shorter) {
-    if (m_packedForm == detail::KernelForm::Scalar) return false;
     std::size_t const nl = longer.size();
     std::size_t const ns = shorter.size();
     if (ns + 1 > kPackedColumns || nl > kFixedNotes) return false;
@@ -36,7 +35,7 @@ bool VoiceAlignment::measurePacked(std::span<int const> longer, std::span<int co
     if (bits > 127u) return false;
     cycle[ns] = static_cast<std::int16_t>(shorter[0]);
     std::int16_t* cost = m_packedCost.data();
-    if (!detail::fillPackedRows(m_packedForm, longer, cycle, ns + 1, cost, kPackedColumns)) return false;
+    detail::fillPackedRows(m_packedForm, longer, cycle, ns + 1, cost, kPackedColumns);
     auto const at = [&](std::size_t i, std::size_t j) { return std::int64_t{cost[i * kPackedColumns + j]}; };
     m_distance = std::min({at(nl - 1, ns), at(nl, ns - 1), at(nl - 1, ns - 1)});
     return true;

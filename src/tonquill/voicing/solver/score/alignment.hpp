@@ -21,9 +21,9 @@ struct AlignedNotePair {
 };
 
 // For each note after the first of `a`, the distance to the nearest note of `b`, summed into
-// `aToB`, and the same the other way into `bToA`: eight 16-bit lanes at once. False (nothing
-// written) when a side is empty, holds more than eight notes or a note outside 0-127, or when the
-// calling thread runs the scalar forms (kernel_form.hpp).
+// `aToB`, and the same the other way into `bToA`, in the form the calling thread runs
+// (kernel_form.hpp). False (nothing written) when a side is empty, holds more than eight notes or a
+// note outside 0-127.
 bool voicerPortPackedNearestSums(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                                  std::int64_t& bToA);
 

@@ -30,7 +30,9 @@ void DistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
 }
 
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
-    detail::sweepDistances({m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes}, to, out, cells);
+    // The form is read at each sweep: one thread-local read against sixteen matrices.
+    detail::sweepDistances(detail::kernelForm(SolverKernel::DistanceSweep),
+                           {m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes}, to, out, cells);
 }
 
 }  // namespace tonquill

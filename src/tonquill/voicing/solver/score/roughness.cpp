@@ -13,7 +13,7 @@
 
 #include "tonquill/voicing/solver/score/harmonic_partial_table.hpp"
 #include "tonquill/voicing/solver/vector/compiler.hpp"
-#include "tonquill/voicing/solver/vector/lanes.hpp"
+#include "tonquill/voicing/solver/vector/paired_sums.hpp"
 
 namespace tonquill {
 
@@ -132,15 +132,11 @@ NoteRoughnessTables const& noteTables() {
     return gNoteTables;
 }
 
-// The note tables again, laid out for the floor: each entry's numerator and energy side by side
-// (the pair energy already doubled, an exact scaling), so one read and one add take both.
-using Share = lanes::DoublePair;
-
-struct FloorShares {
-    Share self[kHarmonicTableNotes];
-    Share pair[kHarmonicTableNotes][kHarmonicTableNotes];
-    Share const* rowOf[kHarmonicTableNotes];  // pair[m], read instead of worked out
-};
+// The note tables again, laid out for the floor's paired sums (paired_sums.hpp): each entry's
+// numerator and energy side by side (the pair energy already doubled, an exact scaling), so one read
+// and one add take both.
+using Share = detail::PairedShare;
+using FloorShares = detail::PairedShareTable<kHarmonicTableNotes>;
 
 constinit FloorShares gFloorShares = {};
 
@@ -162,68 +158,56 @@ FloorShares const* buildFloorShares() {
 }
 
 // Out of line, so that the solver's many floors after the first pay one load and a branch.
-TONQUILL_NOINLINE double floorOnFirstUse(std::vector<int> const& voicing) {
+TONQUILL_NOINLINE double floorOnFirstUse(detail::KernelForm form, std::vector<int> const& voicing) {
     static FloorShares const* const shares = buildFloorShares();
-    return shares != nullptr ? voicingRoughnessFloor(voicing) : 0.0;
+    return shares != nullptr ? voicingRoughnessFloor(form, voicing) : 0.0;
 }
 
 // Numerator over energy, less the margin: sums of a few hundred non-negative terms agree to about
 // 1e-13 relative in any order.
-double floorOfSums(Share sum) {
-    double const numerator = sum[0];
-    double const energy = sum[1];
+double floorOfSums(detail::PairedSums sum) {
+    double const numerator = sum.first;
+    double const energy = sum.second;
     if (!(energy > 0.0)) return 0.0;
     double const floor = numerator / energy * (1.0 - 1e-9);
     return floor > 0.0 ? floor : 0.0;
 }
 
-// The floor of `size` notes (`Size` of them when not 0: the usual sizes run straight through).
-// (numerator, energy) pairs are summed side by side, in two chains joined at the end: own shares
-// first, then two notes' rows read in one pass over the notes above them. The order is free within
-// the margin, but kept one order for every size. Every note is checked before any is read.
+// The floor of `size` notes (`Size` of them when not 0: the usual sizes run straight through). The
+// order of the sums is free within the margin, but kept one order for every size and form. Every
+// note is checked before any is read.
 template <std::size_t Size>
-TONQUILL_NOINLINE double floorOfNotes(int const* notes, std::size_t runSize, FloorShares const& t) {
+TONQUILL_NOINLINE double floorOfNotes(detail::KernelForm form, int const* notes, std::size_t runSize,
+                                      FloorShares const& t) {
     std::size_t const size = Size != 0 ? Size : runSize;
     unsigned outside = 0;
 #pragma GCC unroll 16
     for (std::size_t a = 0; a < size; ++a) outside |= static_cast<unsigned>(notes[a]);  // negative ones too
     if (outside >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
-    Share sum = {0.0, 0.0};
-    Share sumTwo = t.self[notes[0]];  // 0 + x is x: the shares are never -0
-#pragma GCC unroll 16
-    for (std::size_t a = 1; a < size; ++a) sumTwo += t.self[notes[a]];
-#pragma GCC unroll 16
-    for (std::size_t a = 0; a + 1 < size; a += 2) {
-        Share const* const rowOfM = t.rowOf[notes[a]];
-        Share const* const rowOfK = t.rowOf[notes[a + 1]];
-        sum += rowOfM[notes[a + 1]];
-#pragma GCC unroll 16
-        for (std::size_t b = a + 2; b < size; ++b) {
-            auto const n = static_cast<std::size_t>(notes[b]);
-            sum += rowOfM[n];
-            sumTwo += rowOfK[n];
-        }
-    }
-    return floorOfSums(sum + sumTwo);
+    return floorOfSums(detail::sumPairedShares(form, notes, size, t));
 }
 
 }  // namespace
 
 double voicingRoughnessFloor(std::vector<int> const& voicing) {
+    return voicingRoughnessFloor(detail::kernelForm(SolverKernel::RoughnessShares), voicing);
+}
+
+double voicingRoughnessFloor(detail::KernelForm form, std::vector<int> const& voicing) {
     std::size_t const size = voicing.size();
     if (size < 2) return 0.0;
     FloorShares const* const shares = gFloorSharesBuilt.load(std::memory_order_acquire);
-    if (shares == nullptr) [[unlikely]] return floorOnFirstUse(voicing);
+    if (shares == nullptr) [[unlikely]] return floorOnFirstUse(form, voicing);
     int const* const notes = voicing.data();
     switch (size) {
-        case 2: return floorOfNotes<2>(notes, size, *shares);
-        case 3: return floorOfNotes<3>(notes, size, *shares);
-        case 4: return floorOfNotes<4>(notes, size, *shares);
-        case 5: return floorOfNotes<5>(notes, size, *shares);
-        case 6: return floorOfNotes<6>(notes, size, *shares);
-        case 7: return floorOfNotes<7>(notes, size, *shares);
-        case 8: return floorOfNotes<8>(notes, size, *shares);
-        default: return floorOfNotes<0>(notes, size, *shares);
+        case 2: return floorOfNotes<2>(form, notes, size, *shares);
+        case 3: return floorOfNotes<3>(form, notes, size, *shares);
+        case 4: return floorOfNotes<4>(form, notes, size, *shares);
+        case 5: return floorOfNotes<5>(form, notes, size, *shares);
+        case 6: return floorOfNotes<6>(form, notes, size, *shares);
+        case 7: return floorOfNotes<7>(form, notes, size, *shares);
+        case 8: return floorOfNotes<8>(form, notes, size, *shares);
+        default: return floorOfNotes<0>(form, notes, size, *shares);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/score/harmonic_partial_table.hpp"
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
 
 namespace tonquill {
 
@@ -16,8 +17,10 @@ double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& c
 
 // A value never above voicingRoughness(voicing), from per-note and note-pair sums built once: the
 // same quantity summed in another order, less a margin far beyond that rounding. 0 when the notes
-// leave 0-127 (or the pair table is unusable). Cheap: one table read per pair of notes.
+// leave 0-127 (or the pair table is unusable). Cheap: one table read per pair of notes. Summed in the
+// form the calling thread runs (kernel_form.hpp), or in `form`, for a caller that read it once.
 double voicingRoughnessFloor(std::vector<int> const& voicing);
+double voicingRoughnessFloor(detail::KernelForm form, std::vector<int> const& voicing);
 
 // Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {

@@ -245,7 +245,7 @@ double VoiceLeadScorer::unaryCeiling(double ceiling, std::vector<int> const& voi
     if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
     // covers the rounding of both sums.
-    double const term = voicingRoughnessFloor(voicing) * coefficient(m_coefficients, Roughness);
+    double const term = voicingRoughnessFloor(m_roughnessForm, voicing) * coefficient(m_coefficients, Roughness);
     double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
     return (ceiling + term) + margin;
 }
@@ -292,32 +292,10 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     return false;
 }
 
-// anyParallelPerfectPlain for up to 16 pairs of MIDI notes, in vector lanes (pair_checks.hpp).
-TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfectFew(std::span<AlignedNotePair const> pairs) {
-    std::size_t const n = pairs.size();
-    // Lanes past the pairs move by 0, and so match no moving voice.
-    alignas(16) std::int16_t move[16] = {};
-    alignas(16) std::int16_t pitchClass[16] = {};
-    for (std::size_t k = 0; k < n; ++k) {
-        auto const from = static_cast<unsigned>(pairs[k].from);
-        move[k] = static_cast<std::int16_t>(pairs[k].to - pairs[k].from);
-        pitchClass[k] = static_cast<std::int16_t>(from % 12u);
-    }
-    return lanes::anyParallelPerfectLanes(move, pitchClass, n);
-}
-
-// Two neighbouring pairs that overlap: the later one's from below the earlier one's to, or the
-// earlier one's from above the later one's to.
+// Whether two neighbouring pairs overlap, in `form` (pair_checks.hpp reads the pairs as their notes).
 TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs, detail::KernelForm form) {
-    std::size_t const n = pairs.size();
-    if (detail::isVectorForm(form) && n >= 3) {
-        static_assert(sizeof(AlignedNotePair) == 2 * sizeof(int));
-        return lanes::anyVoiceOverlapLanes(reinterpret_cast<int const*>(pairs.data()), n);
-    }
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        if (pairs[k + 1].from < pairs[k].to || pairs[k].from > pairs[k + 1].to) return true;
-    }
-    return false;
+    static_assert(sizeof(AlignedNotePair) == 2 * sizeof(int));
+    return detail::anyVoiceOverlap(form, reinterpret_cast<int const*>(pairs.data()), pairs.size());
 }
 
 }  // namespace
@@ -325,11 +303,21 @@ TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(std::span<AlignedNotePair con
 // One pass instead of comparing every two pairs: the pitch classes of the moving voices so far are
 // kept per move, so each voice looks only at the earlier ones that moved by the same amount. An
 // entry holds the call's tag above its twelve class bits; entries of earlier calls read as empty.
-// Every note must be in 0 .. 127. Up to 16 pairs are compared in vector lanes instead (see
-// anyParallelPerfectFew). Inlined into features(), its only caller.
+// Every note must be in 0 .. 127. Up to 16 pairs go to the parallel check's kernel instead
+// (pair_checks.hpp). Inlined into features(), its only caller.
 TONQUILL_ALWAYS_INLINE inline bool VoiceLeadScorer::anyParallelPerfectMidi(
     std::span<AlignedNotePair const> pairs) {
-    if (detail::isVectorForm(m_parallelForm) && pairs.size() <= 16) return anyParallelPerfectFew(pairs);
+    if (std::size_t const n = pairs.size(); n <= 16) {
+        // Lanes past the pairs move by 0, and so match no moving voice.
+        alignas(16) std::int16_t move[16] = {};
+        alignas(16) std::int16_t pitchClass[16] = {};
+        for (std::size_t k = 0; k < n; ++k) {
+            auto const from = static_cast<unsigned>(pairs[k].from);
+            move[k] = static_cast<std::int16_t>(pairs[k].to - pairs[k].from);
+            pitchClass[k] = static_cast<std::int16_t>(from % 12u);
+        }
+        return detail::anyParallelPerfect(m_parallelForm, move, pitchClass, n);
+    }
     m_movedTag += 1u << 12;
     if (m_movedTag == 0) {
         // The tags wrapped around: entries from long ago could pass for this call's.

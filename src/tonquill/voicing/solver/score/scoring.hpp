@@ -15,6 +15,7 @@
 #include "tonquill/voicing/solver/score/scoring_chord_traits.hpp"
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
 
 namespace tonquill {
 
@@ -265,9 +266,11 @@ private:
     static constexpr unsigned kMaxMidiMove = 127;
     std::array<std::uint32_t, 2 * kMaxMidiMove + 1> m_movedClasses{};
     std::uint32_t m_movedTag = 0;
-    // The forms of the pair checks, read once when the scorer is made (one per solve).
+    // The forms of the pair checks and the roughness floor, read once when the scorer is made (one
+    // per solve).
     detail::KernelForm m_parallelForm = detail::kernelForm(SolverKernel::ParallelCheck);
     detail::KernelForm m_overlapForm = detail::kernelForm(SolverKernel::VoiceOverlap);
+    detail::KernelForm m_roughnessForm = detail::kernelForm(SolverKernel::RoughnessShares);
 };
 
 // One-off forms for callers outside the solver.

@@ -430,10 +430,7 @@ TONQUILL_ALWAYS_INLINE inline void StepScan::priceOpenPairs(KeyedCandidate& c, O
 
 // GCC 12 warns on the tail of the vectorized first-block copy below, which is never reached: a block
 // opens at most kLanes pairs.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+TONQUILL_GCC_WARNING_OFF("-Wstringop-overflow")
 template <bool kReportNear>
 inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, double u, std::vector<PricedPair>* near) {
     ScanState& swept = *m_swept;
@@ -531,8 +528,6 @@ inline std::pair<double, std::int32_t> StepScan::settleKeyed(std::size_t j, doub
     }
     return {c.best, c.back};
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+TONQUILL_GCC_WARNING_RESTORED
 
 }  // namespace tonquill::detail

@@ -24,6 +24,18 @@
 // The lanes of two vectors picked by index, the second vector's lanes numbered after the first's.
 #define TONQUILL_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 
+// A g++ warning turned off between the two, where g++ misreads the code (clang has no such warning
+// and sees neither): TONQUILL_GCC_WARNING_OFF("-Wname") ... TONQUILL_GCC_WARNING_RESTORED.
+#define TONQUILL_PRAGMA(text) _Pragma(#text)
+#if defined(__GNUC__) && !defined(__clang__)
+#define TONQUILL_GCC_WARNING_OFF(warning) \
+    TONQUILL_PRAGMA(GCC diagnostic push) TONQUILL_PRAGMA(GCC diagnostic ignored warning)
+#define TONQUILL_GCC_WARNING_RESTORED TONQUILL_PRAGMA(GCC diagnostic pop)
+#else
+#define TONQUILL_GCC_WARNING_OFF(warning)
+#define TONQUILL_GCC_WARNING_RESTORED
+#endif
+
 // x86-64 builds for its base set (SSE2); a form built for AVX2 beside it is picked by a run-time
 // check of the processor. Nowhere else is there a wider form to pick.
 #if defined(__x86_64__) && !defined(TONQUILL_SCALAR_KERNELS)

@@ -211,10 +211,9 @@ TONQUILL_NOINLINE void sweepIntoScratch(SweepKernel kernel, DistanceSweepInput c
 
 }  // namespace
 
-void sweepDistances(DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out,
+void sweepDistances(KernelForm form, DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out,
                     std::int16_t* cells) {
 #if !defined(TONQUILL_SCALAR_KERNELS)
-    KernelForm const form = kernelForm(SolverKernel::DistanceSweep);
     if (form != KernelForm::Scalar) [[likely]] {
         SweepKernel const* const kernels = form == KernelForm::Wide ? gWidestKernels : kHalvesKernels.data();
         SweepKernel const kernel = kernels[std::min(to.size(), kMostNotes) - 1];
@@ -222,6 +221,7 @@ void sweepDistances(DistanceSweepInput const& block, std::span<int const> to, st
         return kernel(block, to.data(), out, cells);
     }
 #endif
+    (void)form;
     sweepScalar(block, to, out, cells);
 }
 

@@ -1,10 +1,12 @@
 // The sweep behind DistanceBlock::distancesTo(): the cost matrices of up to sixteen voicings (one
-// 16-bit lane each) against one voicing, in the form the calling thread runs (kernel_form.hpp).
+// 16-bit lane each) against one voicing, in the form given (kernel_form.hpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
 
 namespace tonquill::detail {
 
@@ -18,7 +20,7 @@ struct DistanceSweepInput {
 
 // Each lane's distance to `to` (1-13 notes within 0-127) into `out`, 0x7fff for unused lanes; with
 // `cells`, every lane's matrix there, cell (row, column) of lane k at (row * 14 + column) * 16 + k.
-void sweepDistances(DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out,
+void sweepDistances(KernelForm form, DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out,
                     std::int16_t* cells);
 
 }  // namespace tonquill::detail

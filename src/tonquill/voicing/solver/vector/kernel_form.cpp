@@ -55,9 +55,6 @@ std::string_view kernelFormName(SolverKernel kernel) {
     (void)kVectorName;
     return "scalar";
 #else
-    // The roughness shares have no run-time switch: their lanes never meet, so the scalar form
-    // (the build switch's) sums the same values in the same order.
-    if (kernel == SolverKernel::RoughnessShares) return kVectorName;
     switch (detail::kernelForm(kernel)) {
         case detail::KernelForm::Scalar: return "scalar";
         case detail::KernelForm::Vector: return kVectorName;

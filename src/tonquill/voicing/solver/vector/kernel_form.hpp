@@ -1,6 +1,10 @@
 // Which form the solver's processor-specific kernels run: the widest the processor has, or their
 // plain scalar forms (every form gives the same values, bit for bit). Tests force the scalar forms
 // to check them on any machine; a build with TONQUILL_SCALAR_KERNELS has no other.
+//
+// Every kernel is called one way: `kernel(form, inputs...)`, with the form its caller read through
+// kernelForm() (a scorer or alignment when it is made, a distance sweep or nearest sums at the call),
+// and each form of it, scalar included, sits in this folder beside the others.
 #pragma once
 
 #include <atomic>
@@ -9,7 +13,7 @@
 
 namespace tonquill {
 
-// The kernels that have a vector form.
+// The kernels, each with a vector form and a scalar one.
 enum class SolverKernel : std::uint8_t {
     DistanceSweep,    // a distance block's sixteen lanes against one voicing
     PackedRows,       // the alignment's cost matrix, a row in 16-bit lanes
@@ -64,7 +68,7 @@ inline constexpr bool kVectorFormsBuilt = false;
 inline constexpr bool kVectorFormsBuilt = true;
 #endif
 
-// The form the calling thread runs `kernel` in: read once per solve or block, never per lane.
+// The form the calling thread runs `kernel` in: read once per solve or per call, never per lane.
 inline KernelForm kernelForm(SolverKernel kernel) {
 #if defined(TONQUILL_SCALAR_KERNELS)
     (void)kernel;

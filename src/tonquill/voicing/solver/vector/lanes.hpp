@@ -36,8 +36,8 @@ struct Unaligned<I16x16> {
 };
 #endif
 
-// Two doubles summed side by side, lane by lane. The scalar form sums the same lanes in the same
-// order, so every sum is the same to the bit.
+// Two doubles side by side (the roughness floor's table entries, paired_sums.hpp): vector lanes
+// where vector forms are built, a plain pair that adds lane by lane in a build of the scalar forms.
 #if !defined(TONQUILL_SCALAR_KERNELS)
 using DoublePair = F64x2;
 #else

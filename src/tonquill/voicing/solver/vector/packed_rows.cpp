@@ -1,11 +1,58 @@
 #include "tonquill/voicing/solver/vector/packed_rows.hpp"
 
+#include <algorithm>
+
 #include "tonquill/voicing/solver/vector/lanes.hpp"
 
 namespace tonquill::detail {
 
-#if !defined(TONQUILL_SCALAR_KERNELS)
 namespace {
+
+// The scalar forms, cell by cell. Out of line, so the vector forms' dispatch pays nothing for them.
+TONQUILL_NOINLINE void fillPackedScalar(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
+                                        std::int16_t* cost, std::size_t stride) {
+    std::size_t const nl = longer.size();
+    for (std::size_t i = 0; i <= nl; ++i) {
+        int const note = i == nl ? longer[0] : longer[i];
+        std::int16_t* const row = cost + i * stride;
+        int left = 0;
+        for (std::size_t j = 0; j < columns; ++j) {
+            int const d = note > cycle[j] ? note - cycle[j] : cycle[j] - note;
+            int lowest = left;
+            if (i > 0) {
+                std::int16_t const* const above = row - stride;
+                lowest = j == 0 ? above[0] : std::min({int{above[j]}, int{above[j - 1]}, left});
+            }
+            left = d + lowest;
+            row[j] = static_cast<std::int16_t>(left);
+        }
+    }
+}
+
+// The notes after the first of `from`, each at its distance to the nearest note of `to`, summed.
+std::int64_t nearestSumScalar(std::span<int const> from, std::span<int const> to) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 1; i < from.size(); ++i) {
+        int nearest = 0x7fff;
+        for (int note : to) nearest = std::min(nearest, from[i] > note ? from[i] - note : note - from[i]);
+        sum += nearest;
+    }
+    return sum;
+}
+
+TONQUILL_NOINLINE bool nearestSumsScalar(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                                         std::int64_t& bToA) {
+    if (a.empty() || b.empty() || a.size() > 8 || b.size() > 8) return false;
+    unsigned bits = 0;
+    for (int note : a) bits |= static_cast<unsigned>(note);
+    for (int note : b) bits |= static_cast<unsigned>(note);
+    if (bits > 127u) return false;
+    aToB = nearestSumScalar(a, b);
+    bToA = nearestSumScalar(b, a);
+    return true;
+}
+
+#if !defined(TONQUILL_SCALAR_KERNELS)
 
 using lanes::I16x8;
 
@@ -153,40 +200,36 @@ TONQUILL_TARGET_AVX2 bool nearestSumsAvx2(std::span<int const> a, std::span<int 
 
 bool const gAvx2 = processorHasAvx2();
 #endif
+#endif
 
 }  // namespace
-#endif
 
-bool fillPackedRows(KernelForm form, std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
+void fillPackedRows(KernelForm form, std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
                     std::int16_t* cost, std::size_t stride) {
 #if !defined(TONQUILL_SCALAR_KERNELS)
-    if (form == KernelForm::Scalar) return false;
+    if (form != KernelForm::Scalar) [[likely]] {
 #if defined(TONQUILL_AVX2_FORMS)
-    if (form == KernelForm::Wide && gAvx2) {
-        fillPackedAvx2(longer, cycle, columns, cost, stride);
-        return true;
+        if (form == KernelForm::Wide && gAvx2) return fillPackedAvx2(longer, cycle, columns, cost, stride);
+#endif
+        return fillPackedBase(longer, cycle, columns, cost, stride);
     }
 #endif
-    fillPackedBase(longer, cycle, columns, cost, stride);
-    return true;
-#else
-    (void)form, (void)longer, (void)cycle, (void)columns, (void)cost, (void)stride;
-    return false;
-#endif
+    (void)form;
+    fillPackedScalar(longer, cycle, columns, cost, stride);
 }
 
 bool packedNearestSums(KernelForm form, std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                        std::int64_t& bToA) {
 #if !defined(TONQUILL_SCALAR_KERNELS)
-    if (form == KernelForm::Scalar) return false;
+    if (form != KernelForm::Scalar) [[likely]] {
 #if defined(TONQUILL_AVX2_FORMS)
-    if (form == KernelForm::Wide && gAvx2) return nearestSumsAvx2(a, b, aToB, bToA);
+        if (form == KernelForm::Wide && gAvx2) return nearestSumsAvx2(a, b, aToB, bToA);
 #endif
-    return nearestSumsBase(a, b, aToB, bToA);
-#else
-    (void)form, (void)a, (void)b, (void)aToB, (void)bToA;
-    return false;
+        return nearestSumsBase(a, b, aToB, bToA);
+    }
 #endif
+    (void)form;
+    return nearestSumsScalar(a, b, aToB, bToA);
 }
 
 }  // namespace tonquill::detail

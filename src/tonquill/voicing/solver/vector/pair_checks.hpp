@@ -1,12 +1,14 @@
-// The scorer's checks over an alignment's pairs in vector lanes: parallel fifths and octaves among
-// up to 16 MIDI voices, and the overlap of neighbouring voices. Inline: the scorer runs them for
-// every pair it scores exactly. The scalar forms stay with the scorer (scoring.cpp).
+// The scorer's checks over an alignment's pairs: parallel fifths and octaves among up to 16 MIDI
+// voices, and the overlap of neighbouring voices, each in the form given (kernel_form.hpp). Inline:
+// the scorer runs them for every pair it scores exactly.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "tonquill/voicing/solver/vector/any_lane.hpp"
+#include "tonquill/voicing/solver/vector/compiler.hpp"
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
 #include "tonquill/voicing/solver/vector/lanes.hpp"
 
 namespace tonquill::lanes {
@@ -57,3 +59,41 @@ TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlapLanes(int const* notes, std::s
 }
 
 }  // namespace tonquill::lanes
+
+namespace tonquill::detail {
+
+// anyParallelPerfectLanes, every two voices in turn.
+inline bool anyParallelPerfectScalar(std::int16_t const* move, std::int16_t const* pitchClass, std::size_t n) {
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (move[i] == 0) continue;
+        for (std::size_t k = i + 1; k < n; ++k) {
+            if (move[k] != move[i]) continue;
+            int const interval = pitchClass[k] - pitchClass[i];
+            if (interval == 0 || interval == 7 || interval == -5) return true;
+        }
+    }
+    return false;
+}
+
+// anyVoiceOverlapLanes, neighbour by neighbour, for any `n`.
+inline bool anyVoiceOverlapScalar(int const* notes, std::size_t n) {
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (notes[2 * k + 2] < notes[2 * k + 1] || notes[2 * k] > notes[2 * k + 3]) return true;
+    }
+    return false;
+}
+
+// The two checks in `form`, with the inputs described above (the overlap's for any `n`: under three
+// pairs every form compares them one by one).
+TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfect(KernelForm form, std::int16_t const* move,
+                                                      std::int16_t const* pitchClass, std::size_t n) {
+    if (isVectorForm(form)) return lanes::anyParallelPerfectLanes(move, pitchClass, n);
+    return anyParallelPerfectScalar(move, pitchClass, n);
+}
+
+TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(KernelForm form, int const* notes, std::size_t n) {
+    if (isVectorForm(form) && n >= 3) return lanes::anyVoiceOverlapLanes(notes, n);
+    return anyVoiceOverlapScalar(notes, n);
+}
+
+}  // namespace tonquill::detail
