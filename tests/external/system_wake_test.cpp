@@ -63,16 +63,24 @@ TEST_F(SystemWake, AnInstanceWithoutPowerRegistrationNeverWakes) {
 // The wake timer runs on the scheduler thread while chunk frames arrive on the main thread;
 // run under ThreadSanitizer this shows the assembly is only touched by the main thread.
 TEST_F(SystemWake, WakesRacingChunkFramesTouchTheAssemblyOnlyFromTheMainThread) {
+    auto const sendMessage = [&](std::string const& id) {
+        for (int i = 0; i < 3; ++i) sendFrame(id, i, 3, i == 0 ? "{" : (i == 2 ? "}" : " "));
+    };
     for (int round = 0; round < 50; ++round) {
         host->deliverPowerMessage(host::powerMessageSystemHasPoweredOn);
         host->advanceWithoutWaiting(500.0);
-        for (int i = 0; i < 3; ++i) sendFrame("m" + std::to_string(round), i, 3, i == 0 ? "{" : (i == 2 ? "}" : " "));
+        sendMessage("m" + std::to_string(round));
         host->waitForScheduler();
     }
     host->runMainThread();
+    // Where each wake fell among its round's frames is the scheduler's to choose (on a busy
+    // machine it can fall inside every message), so only what comes after the races is fixed:
+    // a reset still asked for is taken before the next message, which arrives whole.
+    takeSent();
+    sendMessage("after");
     int versions = 0;
     for (auto const& message : takeSent()) versions += message.type == "version";
-    EXPECT_GT(versions, 0);
+    EXPECT_EQ(versions, 1);
 }
 
 // Deleting the box while its wake timer runs on the scheduler: the delete waits for it.
