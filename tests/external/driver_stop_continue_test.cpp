@@ -83,6 +83,30 @@ private:
     pid_t m_player = -1;
 };
 
+// After the last continue, a request sent: the run answers it and, its input closed, exits 0.
+// False when it hung (it is continued once more, to end as usual).
+bool answersThenEndsCleanly(ReadyRun& started, std::string const& what) {
+    DriverProcess& driver = started.driver();
+    bool answered = false;
+    if (isVersionReply(driver.readLine(10'000))) {
+        answered = true;
+    } else {
+        ADD_FAILURE() << what << " stranded: " << started.states();
+        ::kill(driver.pid(), SIGCONT);
+    }
+    driver.closeInput();
+    int const status = waitForEnd(driver, 10'000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": " << status;
+    return answered;
+}
+
+// No scratch folder is left in `tmpdir`; any that is, is removed for the next run.
+void expectNoneLeft(std::string const& tmpdir, std::string const& what) {
+    std::vector<std::string> const names = leftIn(tmpdir);
+    EXPECT_TRUE(names.empty()) << what << " left " << names.front();
+    for (std::string const& name : names) std::filesystem::remove_all(tmpdir + "/" + name);
+}
+
 // TSTP then CONT to the driver's pid, back to back or up to 2 ms apart: the run answers the next
 // request and ends as usual. TONQUILL_STOP_CONTINUE_RUNS sets how many runs (50 by default, 20 in
 // a sanitized build).
@@ -109,18 +133,10 @@ TEST(DriverStopContinue, AStopThenAContinueNeverStrandTheRun) {
             if (gap > 0) std::this_thread::sleep_for(std::chrono::microseconds(gap));
             ::kill(driver.pid(), SIGCONT);
             ASSERT_TRUE(driver.send("get_version"));
-            if (!isVersionReply(driver.readLine(10'000))) {
-                ++stranded;
-                ADD_FAILURE() << "run " << run << " (" << gap << " us apart) stranded: " << started.states();
-                ::kill(driver.pid(), SIGCONT);  // one more frees it, to end as usual
-            }
-            driver.closeInput();
-            int const status = waitForEnd(driver, 10'000);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ": " << status;
+            std::string const what = "run " + std::to_string(run) + " (" + std::to_string(gap) + " us apart)";
+            if (!answersThenEndsCleanly(started, what)) ++stranded;
         }
-        std::vector<std::string> const names = leftIn(tmpdir);
-        EXPECT_TRUE(names.empty()) << "run " << run << " left " << names.front();
-        for (std::string const& name : names) std::filesystem::remove_all(tmpdir + "/" + name);
+        expectNoneLeft(tmpdir, "run " + std::to_string(run));
     }
     EXPECT_EQ(stranded, 0) << "of " << runs << " runs";
 }
@@ -193,19 +209,10 @@ TEST(DriverStopContinue, SignalStormsEndByTheFirstEndingSignalOrLeaveTheRunGoing
                 }
             } else {
                 ASSERT_TRUE(driver.send("get_version"));
-                if (!isVersionReply(driver.readLine(10'000))) {
-                    ++failed;
-                    ADD_FAILURE() << "storm " << storm << " (" << told << ") stranded: " << started.states();
-                    ::kill(driver.pid(), SIGCONT);
-                }
-                driver.closeInput();
-                int const status = waitForEnd(driver, 10'000);
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "storm " << storm << ": " << status;
+                if (!answersThenEndsCleanly(started, "storm " + std::to_string(storm) + " (" + told + ")")) ++failed;
             }
         }
-        std::vector<std::string> const names = leftIn(tmpdir);
-        EXPECT_TRUE(names.empty()) << "storm " << storm << " left " << names.front();
-        for (std::string const& name : names) std::filesystem::remove_all(tmpdir + "/" + name);
+        expectNoneLeft(tmpdir, "storm " + std::to_string(storm));
     }
     EXPECT_EQ(failed, 0) << "of " << storms << " storms";
 }
