@@ -9,7 +9,16 @@
 # file's folder first, then, as <angled>, under the include root, with `.` and `..` resolved. A
 # solver include (one that would land in the solver) must name a file there; a quoted include found
 # nowhere counts as one, since the compiler looks in the solver first (headers from outside the
-# source tree are spelled <angled>).
+# source tree are spelled <angled>). Every source the compiler could be handed is read: `.h`, `.inl`
+# and the like as well as `.hpp` and `.cpp`, though only those two (and README.md) may be there.
+#
+# Two rules hold on the text of every source, comments included:
+# - Only `vector/` knows the processor: nowhere else an intrinsics or processor header
+#   (`*intrin.h`, `arm_neon.h`, `arm_sve.h`, `cpuid.h`) or a processor test (`__builtin_cpu_*`,
+#   `__SSE*`, `__AVX*`, `__ARM_NEON*`, `__ARM_FEATURE_*`, `__aarch64__`, `__x86_64__`, `__i386__`).
+# - Only `vector/compiler.hpp` spells a compiler extension: nowhere else a `#pragma` but
+#   `#pragma once`, a `_Pragma`, `__attribute__`, `[[gnu::` or `[[clang::`, a `__builtin_`,
+#   `__restrict`, `__int128`, `__extension__` or `__declspec` (compiler.hpp names each for the rest).
 cmake_minimum_required(VERSION 3.20)
 
 # What each room may include besides itself, lowest room first. `vector` holds the processor forms.
@@ -31,7 +40,7 @@ endfunction()
 
 # The unit a solver file belongs to: its room and stem, the suffixes `_inline` and `_detail` dropped.
 function(unit_of path out)
-  string(REGEX REPLACE "\\.(hpp|cpp)$" "" stem "${path}")
+  string(REGEX REPLACE "\\.[^./]+$" "" stem "${path}")
   string(REGEX REPLACE "_(inline|detail)$" "" stem "${stem}")
   set(${out} "${stem}" PARENT_SCOPE)
 endfunction()
@@ -70,6 +79,64 @@ function(resolve_include file_dir form name out)
   set(${out}_candidates "${candidates}" PARENT_SCOPE)
 endfunction()
 
+# The text of a source, lines continued with a backslash joined (the compiler reads them as one).
+function(source_text path out)
+  file(READ "${path}" text)
+  string(REPLACE "\r" "" text "${text}")
+  string(REGEX REPLACE "\\\\\n" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Faults of the two text rules in <text> (its include <lines>) of <file> in <room>, appended to
+# <faults_var>. A message holds no `[`: CMake would not split a list after it.
+set(processor_headers_regex "(^|/)([^/]*intrin|arm_neon|arm_sve|cpuid)\\.h$")
+set(processor_tests_regex "__builtin_cpu_[A-Za-z0-9_]*|__SSE[A-Za-z0-9_]*|__AVX[A-Za-z0-9_]*|__ARM_NEON[A-Za-z0-9_]*|\
+__ARM_FEATURE_[A-Za-z0-9_]*|__aarch64__|__x86_64__|__i386__")
+set(extensions_regex "_Pragma|__attribute[A-Za-z0-9_]*|__builtin_[A-Za-z0-9_]*|__restrict[A-Za-z0-9_]*|__int128|\
+__extension__|__declspec")
+function(text_faults file room text lines faults_var)
+  set(found "")
+  if(NOT room STREQUAL "vector")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "[<\"]([^>\"]+)[>\"]")
+        set(spelled "${CMAKE_MATCH_0}")
+        if(CMAKE_MATCH_1 MATCHES "${processor_headers_regex}")
+          list(APPEND found "${file}: includes a processor's header (${spelled}) outside vector/")
+        endif()
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "${processor_tests_regex}" tests "${text}")
+    list(REMOVE_DUPLICATES tests)
+    foreach(test ${tests})
+      list(APPEND found "${file}: tests for a processor (${test}) outside vector/")
+    endforeach()
+  endif()
+  if(NOT file STREQUAL "vector/compiler.hpp")
+    string(REPLACE ";" "," clean "${text}")
+    string(REPLACE "[" "(" clean "${clean}")
+    string(REPLACE "]" ")" clean "${clean}")
+    string(REGEX MATCHALL "(^|\n)[ \t]*#[ \t]*pragma[^\n]*" pragmas "${clean}")
+    foreach(pragma ${pragmas})
+      string(STRIP "${pragma}" pragma)
+      string(REGEX REPLACE "^#[ \t]*pragma[ \t]*" "#pragma " pragma "${pragma}")
+      if(NOT pragma MATCHES "^#pragma once[ \t]*(//.*)?$")
+        list(APPEND found "${file}: a compiler extension (${pragma}) outside vector/compiler.hpp")
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "${extensions_regex}" spellings "${text}")
+    list(REMOVE_DUPLICATES spellings)
+    foreach(spelling ${spellings})
+      list(APPEND found "${file}: a compiler extension (${spelling}) outside vector/compiler.hpp")
+    endforeach()
+    string(REGEX MATCHALL "\\[\\[[ \t]*(gnu|clang)[ \t]*::" attributes "${text}")
+    foreach(attribute ${attributes})
+      string(REGEX REPLACE "[^a-z]" "" vendor "${attribute}")
+      list(APPEND found "${file}: a compiler extension (a ${vendor}:: attribute) outside vector/compiler.hpp")
+    endforeach()
+  endif()
+  set(${faults_var} ${${faults_var}} ${found} PARENT_SCOPE)
+endfunction()
+
 function(inside dir path out)
   cmake_path(IS_PREFIX dir "${path}" NORMALIZE result)
   set(${out} ${result} PARENT_SCOPE)
@@ -91,14 +158,29 @@ set(progression_dir "${INCLUDE_ROOT}/tonquill/voicing/progression")
 
 set(faults "")
 set(units "")
-file(GLOB_RECURSE files RELATIVE "${SOLVER_DIR}" "${SOLVER_DIR}/*.hpp" "${SOLVER_DIR}/*.cpp")
-list(SORT files)
+# Every file: only sources of the two suffixes and READMEs belong here, and whatever a compiler could
+# take as a source is read.
+set(source_suffix_regex "\\.(hpp|cpp|h|hh|hxx|inl|ipp|tpp|cc|cxx|c)$")
+file(GLOB_RECURSE every_file RELATIVE "${SOLVER_DIR}" "${SOLVER_DIR}/*")
+list(SORT every_file)
+set(files "")
+foreach(file ${every_file})
+  if(NOT file MATCHES "\\.(hpp|cpp)$" AND NOT file MATCHES "(^|/)README\\.md$")
+    list(APPEND faults "${file}: neither a .hpp, a .cpp nor a README.md")
+  endif()
+  if(file MATCHES "${source_suffix_regex}")
+    list(APPEND files "${file}")
+  endif()
+endforeach()
 if(NOT files)
   message(FATAL_ERROR "no sources under ${SOLVER_DIR}")
 endif()
 foreach(file ${files})
   string(REGEX MATCH "^[^/]+/" room_slash "${file}")
   string(REPLACE "/" "" room "${room_slash}")
+  source_text("${SOLVER_DIR}/${file}" text)
+  include_lines("${SOLVER_DIR}/${file}" lines)
+  text_faults("${file}" "${room}" "${text}" "${lines}" faults)
   if(NOT room OR NOT room IN_LIST rooms)
     list(JOIN rooms ", " room_names)
     list(APPEND faults "${file}: not in a room (${room_names})")
@@ -108,7 +190,6 @@ foreach(file ${files})
   list(APPEND units "${unit}")
   is_private("${file}" file_private)
   cmake_path(GET file PARENT_PATH file_folder)
-  include_lines("${SOLVER_DIR}/${file}" lines)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(form quoted)
@@ -200,7 +281,7 @@ foreach(unit ${left})
   list(APPEND faults "${unit}: in or above an include cycle, through ${targets}")
 endforeach()
 
-list(LENGTH files file_count)
+list(LENGTH every_file file_count)
 list(LENGTH units unit_count)
 if(faults)
   list(JOIN faults "\n  " text)

@@ -10,13 +10,18 @@ set(root "${WORK_DIR}/src")
 set(solver "${root}/tonquill/voicing/solver")
 
 # One unit or more per room, each reaching down with another spelling; plus a header beside the
-# solver, one in progression voicing and the standard library's.
+# solver, one in progression voicing and the standard library's. The vector room tests for the
+# processor and includes its header, and its compiler header spells the extensions.
 set(fixture
   "tonquill/voicing/style.hpp" ""
   "tonquill/voicing/progression/voicing.hpp" ""
-  "tonquill/voicing/solver/vector/lanes.hpp" "#include <cstdint>"
+  "tonquill/voicing/solver/README.md" ""
+  "tonquill/voicing/solver/vector/README.md" ""
+  "tonquill/voicing/solver/vector/compiler.hpp" "#define INLINE [[gnu::always_inline]] __attribute__((noinline))\n#define UNROLL _Pragma(\"GCC unroll 4\")\n#pragma GCC diagnostic push\n#define AVX2 __builtin_cpu_supports(\"avx2\")"
+  "tonquill/voicing/solver/vector/lanes.hpp" "#include <cstdint>\n#include \"compiler.hpp\""
+  "tonquill/voicing/solver/vector/any_lane.hpp" "#include \"lanes.hpp\"\n#if defined(__SSE2__) && defined(__x86_64__)\n#include <emmintrin.h>\n#elif defined(__ARM_NEON) || defined(__aarch64__)\n#include <arm_neon.h>\n#endif"
   "tonquill/voicing/solver/base/cache.hpp" "#include \"tonquill/voicing/solver/vector/lanes.hpp\"\n#include \"tonquill/voicing/style.hpp\""
-  "tonquill/voicing/solver/base/cache.cpp" "#include \"cache.hpp\""
+  "tonquill/voicing/solver/base/cache.cpp" "#include \"cache.hpp\"\n  #  pragma   once // not a fault, though out of place"
   "tonquill/voicing/solver/base/options.hpp" "#include \"./cache.hpp\""
   "tonquill/voicing/solver/base/cache_detail.hpp" ""
   "tonquill/voicing/solver/score/alignment.hpp" "#include <tonquill/voicing/solver/base/cache.hpp>"
@@ -123,6 +128,52 @@ fault("search/lazy_search.cpp: includes \"nlohmann/json.hpp\", which names no fi
   search/lazy_search.cpp [[#include "nlohmann/json.hpp"]])
 fault("search/lazy_search.cpp: an include the check cannot read: #include SOLVER_HEADER"
   search/lazy_search.cpp [[#include SOLVER_HEADER]])
+
+# Only the vector room knows the processor: its headers and its tests, each spelling, anywhere else.
+fault("score/scoring.cpp: includes a processor's header (<immintrin.h>) outside vector/"
+  score/scoring.cpp [[#include <immintrin.h>]])
+fault("base/cache.cpp: includes a processor's header (\"arm_neon.h\") outside vector/"
+  base/cache.cpp [[#include "arm_neon.h"]])
+fault("search/lazy_search.cpp: includes a processor's header (<arm_sve.h>) outside vector/"
+  search/lazy_search.cpp [[#include <arm_sve.h>]])
+fault("enumerate/candidates.hpp: includes a processor's header (<cpuid.h>) outside vector/"
+  enumerate/candidates.hpp [[#include <cpuid.h>]])
+fault("score/alignment.cpp: tests for a processor (__builtin_cpu_supports) outside vector/"
+  score/alignment.cpp [[#define WIDE __builtin_cpu_supports("avx2")]])
+foreach(test __SSE2__ __SSE4_1__ __AVX2__ __AVX512F__ __ARM_NEON __aarch64__ __x86_64__)
+  fault("base/options.hpp: tests for a processor (${test}) outside vector/"
+    base/options.hpp "#if defined(${test})\n#endif")
+endforeach()
+
+# Only vector/compiler.hpp spells a compiler extension, the vector room's other files included.
+fault("score/roughness.cpp: a compiler extension (#pragma GCC unroll 16) outside vector/compiler.hpp"
+  score/roughness.cpp [[#pragma GCC unroll 16]])
+fault("vector/lanes.hpp: a compiler extension (#pragma GCC unroll 8) outside vector/compiler.hpp"
+  vector/lanes.hpp "  #pragma GCC unroll 8")
+fault("search/step_scan.hpp: a compiler extension (#pragma GCC diagnostic push) outside vector/compiler.hpp"
+  search/step_scan.hpp "#\\\n  pragma GCC diagnostic push")
+fault("score/scoring.cpp: a compiler extension (_Pragma) outside vector/compiler.hpp"
+  score/scoring.cpp [[#define UNROLL _Pragma("GCC unroll 4")]])
+fault("base/cache.hpp: a compiler extension (__attribute__) outside vector/compiler.hpp"
+  base/cache.hpp [[#define HOT __attribute__((noinline))]])
+fault("score/alignment.hpp: a compiler extension (a gnu:: attribute) outside vector/compiler.hpp"
+  score/alignment.hpp [=[#define HOT [[gnu::always_inline]]]=])
+fault("vector/lanes.hpp: a compiler extension (a clang:: attribute) outside vector/compiler.hpp"
+  vector/lanes.hpp [=[#define COLD [[ clang::noinline ]]]=])
+foreach(spelling __builtin_expect __restrict __int128)
+  fault("enumerate/candidates.hpp: a compiler extension (${spelling}) outside vector/compiler.hpp"
+    enumerate/candidates.hpp "#define WORD ${spelling}")
+endforeach()
+
+# Only sources of the two suffixes and READMEs; sources of any other suffix are still read.
+fault("score/notes.txt: neither a .hpp, a .cpp nor a README.md"
+  score/notes.txt "")
+fault("score/scoring.inl: room score includes \"../search/step_scan.hpp\""
+  score/scoring.inl [[#include "../search/step_scan.hpp"]])
+fault("base/cache.h: includes a processor's header (<immintrin.h>) outside vector/"
+  base/cache.h [[#include <immintrin.h>]])
+fault("base/cache.h: neither a .hpp, a .cpp nor a README.md"
+  base/cache.h "")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 if(failures)

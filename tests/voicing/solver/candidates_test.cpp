@@ -1,6 +1,6 @@
 #include "tonquill/voicing/solver/enumerate/candidates.hpp"
 #include "tonquill/voicing/solver/enumerate/register_walk.hpp"
-#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/step_limit_detail.hpp"
 
 #include <gtest/gtest.h>
 

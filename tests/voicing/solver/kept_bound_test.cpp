@@ -14,7 +14,7 @@
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/enumerate/candidates.hpp"
-#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/step_limit_detail.hpp"
 #include "tonquill/voicing/solver/search/voicer_port.hpp"
 
 namespace tonquill {

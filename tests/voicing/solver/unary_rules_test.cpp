@@ -13,7 +13,7 @@
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/progression/voice_lead_style_profile.hpp"
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 #include "tonquill/voicing/solver/score/scoring.hpp"
 #include "tonquill/voicing/solver/score/unary_rules_inline.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/theory/voicing_semantic_contract.hpp"
+#include "tonquill/voicing/solver/enumerate/octave_grid_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/window_enumeration_detail.hpp"
 
 namespace tonquill {

@@ -1,6 +1,5 @@
-// The thread's state for window enumerations: the work buffers every run reuses, and the step
-// limit. Shared by the files of a window's enumeration (window_enumeration.cpp and the files of
-// its runs); not installed.
+// The work buffers every run of a window's enumeration on this thread reuses. Shared by the files
+// of a window's enumeration; not installed.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +7,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/base/cache.hpp"
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 
 namespace tonquill::detail {
 
@@ -18,19 +17,6 @@ struct RoomAbove {
     std::uint8_t notes[12];    // per class of the set: its notes there
     std::int64_t highest[12];  // ... and the highest of them (when it has any)
 };
-
-// The window above one fixed bass as bits over its low end, when it is narrower than 64 notes:
-// per pitch class 0-11 its notes there, and the notes that reach the least span above the bass.
-// Left unset until made (an enumeration keeps one per bass on the stack).
-struct BitsAbove {
-    bool fits;
-    std::int64_t low;
-    std::uint64_t reaching;
-    std::uint64_t notes[12];
-};
-
-// Basses whose windows an enumeration keeps as bits (the clipped grid has 13 octaves).
-constexpr std::size_t kBitBasses = 16;
 
 // Past this many voicings (or notes of them) the kept capacity is given back after the call.
 constexpr std::size_t kRetainedResultCapacity = 1024;
@@ -42,8 +28,8 @@ struct EnumerationBuffers {
     // Voicings kept so far, end to end, so that a run abandoned past its store limit has allocated
     // nothing per voicing; capacity is kept between calls.
     FlatVoicings kept;
-    // Voicings kept whole instead, by the runs that walk bits (see allowBitWalk): each is written
-    // once, at the price of its allocation should the run be abandoned; capacity is kept too.
+    // Voicings kept whole instead, by the runs that walk bits (see WindowRun::allowBitWalk): each
+    // is written once, at the price of its allocation should the run be abandoned; capacity is kept.
     std::vector<CandidateVoicing> voicings;
     std::vector<int> voicing;               // bass plus the notes placed above it
     std::vector<std::int64_t> bases;
@@ -67,9 +53,5 @@ struct EnumerationScratch {
 };
 
 EnumerationScratch& threadEnumerationScratch();
-
-// The placement steps an enumeration on this thread may take (PlacementStepLimitScope sets it;
-// both are defined with the enumeration, window_enumeration.cpp).
-std::uint64_t placementStepLimit();
 
 }  // namespace tonquill::detail

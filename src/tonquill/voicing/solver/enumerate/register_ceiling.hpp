@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 #include "tonquill/voicing/solver/enumerate/register_walk_input.hpp"
 #include "tonquill/voicing/solver/score/roughness.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 #include "tonquill/voicing/solver/enumerate/register_walk_input.hpp"
 
 namespace tonquill::detail {

@@ -2,27 +2,26 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "tonquill/theory/pitch.hpp"
-#include "tonquill/voicing/solver/base/test_hooks_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/enumeration_scratch_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/register_walk.hpp"
-#include "tonquill/voicing/solver/enumerate/window_placement_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/set_placement_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/step_limit_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/window_run_detail.hpp"
 
 namespace tonquill {
 
 namespace {
 
-using detail::Enumeration;
+using detail::CheckedRequest;
 using detail::EnumerationBuffers;
 using detail::MultisetWalker;
-using detail::WindowWork;
-
-thread_local std::uint64_t t_stepLimit = kVoicerPortMaxPlacementSteps;
+using detail::WindowRun;
 
 // Chords with at least this many pitch classes have their voicings counted before a hand-over run
 // (smaller ones list few voicings, and quickly).
@@ -45,31 +44,43 @@ std::vector<int> const& checkedSet(detail::EnumerationRequest const& request) {
     return set;
 }
 
-detail::RegisterWalkInput registerInput(WindowWork const& w, Enumeration& first) {
-    VoicerPortOptions const& options = w.options;
+// How many voicings a run keeps in its list: a hand-over run no more than the hand-over limit (past
+// it the run is abandoned), a run that streams to a sink no more than the stored-list limit (past
+// it every voicing goes to the sink), and any other (a probe, or a call without a sink) every one.
+std::size_t runStoreLimit(CandidateSink const* sink, bool probeOnly, bool handOver) {
+    if (handOver) return kVoicerPortHandOverLimit;
+    if (sink && !probeOnly) return kVoicerPortStoredListLimit;
+    return std::numeric_limits<std::size_t>::max();
+}
+
+// The register walk's input: the checked request over the grid and window of its first run.
+detail::RegisterWalkInput registerInput(CheckedRequest const& checked, WindowRun const& run) {
+    detail::EnumerationRequest const& request = checked.request;
+    VoicerPortOptions const& options = request.options;
     detail::RegisterWalkInput input;
-    input.set = w.set;
-    input.bases = first.bases();
-    input.floor = first.floor();
-    input.ceiling = first.ceiling();
+    input.set = checked.set;
+    input.bases = run.bases();
+    input.floor = run.floor();
+    input.ceiling = run.ceiling();
     input.minSpan = options.minSpan;
     input.maxSpan = options.maxSpan;
-    input.smallest = options.allowDoubling ? w.smallest : w.setSize;
-    input.largest = options.allowDoubling ? w.largest : w.setSize;
+    input.smallest = options.allowDoubling ? checked.smallest : checked.setSize;
+    input.largest = options.allowDoubling ? checked.largest : checked.setSize;
     input.allowDoubling = options.allowDoubling;
-    input.bassFixed = w.bassFixed;
-    input.bassPc = pitchClassOfSemitones(w.firstPitchClass);
-    input.requiredBassMask = w.requiredBassMask;
+    input.bassFixed = request.bassFixed;
+    input.bassPc = pitchClassOfSemitones(request.firstPitchClass);
+    input.requiredBassMask = request.requiredBassMask;
     return input;
 }
 
 // The window walked in register order into the request's sink, under its bound: how many voicings
 // it passed, or nullopt (the sink restarted) when the walk ran out of steps or passed nothing.
-std::optional<std::size_t> walkInRegisterOrder(WindowWork const& w, Enumeration& first, CandidateSink* sink) {
-    detail::RegisterWalkInput const input = registerInput(w, first);
-    sink->restart(EnumerationOrder(w.set, w.bassFixed, w.firstPitchClass));
+std::optional<std::size_t> walkInRegisterOrder(CheckedRequest const& checked, WindowRun const& run,
+                                               CandidateSink* sink) {
+    detail::RegisterWalkInput const input = registerInput(checked, run);
+    sink->restart(EnumerationOrder(checked.set, checked.request.bassFixed, checked.request.firstPitchClass));
     detail::PlacementBudget budget;
-    budget.stepsLeft = t_stepLimit;
+    budget.stepsLeft = detail::placementStepLimit();
     std::size_t passed = 0;
     bool const complete = detail::walkRegisterOrder(input, *sink->placementBound(), budget,
                                                     [&](std::vector<int> const& voicing) {
@@ -99,12 +110,8 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     if (SharedCandidateList const* cached = request.caches.candidates.get(key)) {
         return {*cached, (*cached)->size(), true, false};
     }
-    WindowWork w{.set = checkedSet(request),
-                 .options = options,
-                 .bassFixed = request.bassFixed,
-                 .firstPitchClass = request.firstPitchClass,
-                 .requiredBassMask = request.requiredBassMask};
-    w.setSize = static_cast<std::int64_t>(w.set.size());
+    CheckedRequest checked{.request = request, .set = checkedSet(request)};
+    checked.setSize = static_cast<std::int64_t>(checked.set.size());
     // No voicing is both wider than minSpan and narrower than maxSpan: nothing to search.
     if (options.minSpan > options.maxSpan) return {emptyCandidateList(), 0, false, false};
 
@@ -112,34 +119,35 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
     // more; should that walk run out of steps, the enumeration runs again as it always did.
     bool const handOver = sink && !probeOnly && sink->placementBound() != nullptr;
     EnumerationBuffers& buffers = threadEnumerationScratch().buffers;
-    Enumeration run(w.set, options, request.floor, request.ceiling, probeOnly, probeOnly ? nullptr : sink,
-                    handOver ? kVoicerPortHandOverLimit
-                    : sink && !probeOnly ? kVoicerPortStoredListLimit : static_cast<std::size_t>(-1),
-                    buffers, handOver);
-    w.smallest = std::max<std::int64_t>(request.minNotes, w.setSize);
-    w.largest = run.sizeLimit(request.maxNotes);
-    w.cutOffs = fitsStepBudget(w, run);
-    MultisetWalker walker = readyToPlace(w, run, buffers);
+    WindowRun run(checked, probeOnly, probeOnly ? nullptr : sink, runStoreLimit(sink, probeOnly, handOver), buffers,
+                  handOver);
+    checked.smallest = std::max<std::int64_t>(request.minNotes, checked.setSize);
+    checked.largest = run.sizeLimit(request.maxNotes);
+    checked.cutOffs = fitsStepBudget(checked, run);
+    MultisetWalker walker = readyToPlace(checked, run, buffers);
     if (!run.keepsWhole()) buffers.kept.reserve(kRetainedNoteCapacity, kRetainedResultCapacity);
 
     // A hand-over run that cannot run out of steps stores its first voicings only to drop them once
     // past the limit: for rich chords, counting the voicings first tells when that will happen.
     bool surelyLong = false;
-    if (handOver && w.cutOffs && w.setSize >= kCountedPitchClasses) {
-        auto const voicings = detail::countRegisterVoicings(registerInput(w, run), kVoicerPortHandOverLimit + 1);
+    if (handOver && checked.cutOffs && checked.setSize >= kCountedPitchClasses) {
+        auto const voicings =
+            detail::countRegisterVoicings(registerInput(checked, run), kVoicerPortHandOverLimit + 1);
         surelyLong = voicings && *voicings > kVoicerPortHandOverLimit;
     }
-    if (!surelyLong) enumerateInto(w, run, walker, buffers);
+    if (!surelyLong) placeSet(checked, run, walker, buffers);
     if (surelyLong || run.abandoned()) {
-        if (auto const handed = walkInRegisterOrder(w, run, sink)) return {emptyCandidateList(), *handed, false, true};
+        if (auto const handed = walkInRegisterOrder(checked, run, sink)) {
+            return {emptyCandidateList(), *handed, false, true};
+        }
         // Rare: fresh buffers keep the first run's (still referenced) ones out of the way.
         EnumerationBuffers fresh;
-        Enumeration again(w.set, options, request.floor, request.ceiling, false, sink, kVoicerPortStoredListLimit, fresh);
-        MultisetWalker againWalker = readyToPlace(w, again, fresh);
-        enumerateInto(w, again, againWalker, fresh);
-        std::size_t const count = again.count();
-        bool const pruned = again.pruned();
-        return {again.takeList(), count, false, pruned};
+        WindowRun rerun(checked, false, sink, runStoreLimit(sink, false, false), fresh);
+        MultisetWalker rerunWalker = readyToPlace(checked, rerun, fresh);
+        placeSet(checked, rerun, rerunWalker, fresh);
+        std::size_t const count = rerun.count();
+        bool const pruned = rerun.pruned();
+        return {rerun.takeList(), count, false, pruned};
     }
 
     std::size_t const count = run.count();
@@ -152,14 +160,6 @@ EnumerationResult enumerateVoicings(EnumerationRequest const& request) {
 }
 
 SharedCandidateList emptyCandidateList() { return std::make_shared<std::vector<CandidateVoicing> const>(); }
-
-std::uint64_t placementStepLimit() { return t_stepLimit; }
-
-PlacementStepLimitScope::PlacementStepLimitScope(std::uint64_t steps) : m_previous(t_stepLimit) {
-    t_stepLimit = steps;
-}
-
-PlacementStepLimitScope::~PlacementStepLimitScope() { t_stepLimit = m_previous; }
 
 }  // namespace detail
 

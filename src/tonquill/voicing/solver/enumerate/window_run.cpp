@@ -8,37 +8,30 @@
 
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/solver/enumerate/octave_grid_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/step_limit_detail.hpp"
 
 namespace tonquill::detail {
 
-Enumeration::Enumeration(std::vector<int> const& set, VoicerPortOptions const& options, std::int64_t floor,
-                         std::int64_t ceiling, bool probe, CandidateSink* sink, std::size_t storeLimit,
-                         EnumerationBuffers& buffers, bool handOver)
-    : m_set(set), m_options(options), m_floor(floor), m_ceiling(ceiling), m_probe(probe),
-      m_sink(sink), m_storeLimit(storeLimit), m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room),
-      m_kept(buffers.kept), m_voicings(buffers.voicings), m_scratch(buffers.voicing),
-      m_placer(threadEnumerationScratch().placer) {
-    gridBases(options, m_bases);
+WindowRun::WindowRun(CheckedRequest const& checked, bool probe, CandidateSink* sink, std::size_t storeLimit,
+                     EnumerationBuffers& buffers, bool handOver)
+    : m_set(checked.set), m_options(checked.request.options), m_floor(checked.request.floor),
+      m_ceiling(checked.request.ceiling), m_probe(probe), m_sink(sink), m_storeLimit(storeLimit),
+      m_handOver(handOver), m_bases(buffers.bases), m_room(buffers.room), m_kept(buffers.kept),
+      m_voicings(buffers.voicings), m_scratch(buffers.voicing), m_placer(threadEnumerationScratch().placer) {
+    gridBases(m_options, m_bases);
     m_room.clear();
     forgetKept();
     m_placer.resetPruned();
     m_placer.allowCutOffs(false);
     m_budget.stepsLeft = placementStepLimit();
     for (int pc : m_set) {
-        std::int64_t count = 0;
-        if (!m_bases.empty()) {
-            // The grid bases rise an octave at a time (gridBases): the class's notes are every twelfth.
-            std::int64_t first = m_bases.front() + pc;
-            if (first < floor) first += (floor - first + 11) / 12 * 12;
-            std::int64_t const top = std::min(ceiling, m_bases.back() + pc);
-            if (first <= top) count = (top - first) / 12 + 1;
-        }
+        std::int64_t const count = m_bases.empty() ? 0 : noteCount(classNotes(m_bases, pc, {m_floor, m_ceiling}));
         m_room.push_back(count);
         m_availableNotes += count;
     }
 }
 
-void Enumeration::allowBitWalk(bool cutOffs) {
+void WindowRun::allowBitWalk(bool cutOffs) {
     m_bitWalk = cutOffs && !m_bases.empty() &&
                 std::all_of(m_set.begin(), m_set.end(), [](int pc) { return pc >= 0 && pc < 12; }) &&
                 std::all_of(m_bases.begin(), m_bases.end(), [&](std::int64_t base) {
@@ -49,14 +42,14 @@ void Enumeration::allowBitWalk(bool cutOffs) {
     m_direct = m_bitWalk;
 }
 
-bool Enumeration::passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low) {
+bool WindowRun::passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low) {
     m_scratch.clear();
     m_scratch.push_back(static_cast<int>(bass));
     for (; notes != 0; notes &= notes - 1) m_scratch.push_back(static_cast<int>(low + std::countr_zero(notes)));
     return keep(m_scratch);
 }
 
-bool Enumeration::keep(std::vector<int> const& voicing) {
+bool WindowRun::keep(std::vector<int> const& voicing) {
     ++m_count;
     if (!m_streaming) {
         if (m_count <= m_storeLimit) {
@@ -87,7 +80,7 @@ bool Enumeration::keep(std::vector<int> const& voicing) {
     return !(m_probe && m_count > 0);
 }
 
-SharedCandidateList Enumeration::takeList() {
+SharedCandidateList WindowRun::takeList() {
     std::vector<CandidateVoicing> list;
     if (stored()) {
         if (m_direct) {
@@ -103,7 +96,7 @@ SharedCandidateList Enumeration::takeList() {
     return std::make_shared<std::vector<CandidateVoicing> const>(std::move(list));
 }
 
-void Enumeration::forgetKept() {
+void WindowRun::forgetKept() {
     m_kept.clear(kRetainedNoteCapacity, kRetainedResultCapacity);
     m_voicings.clear();
     if (m_voicings.capacity() > kRetainedResultCapacity) std::vector<CandidateVoicing>().swap(m_voicings);

@@ -1,7 +1,7 @@
-// One run over a window: the placements of one list at a time, over a free bass or one bass note,
-// and the voicings they find kept in a list, streamed to a sink past the list's limit, or the run
-// abandoned there for a hand-over. Its hot bodies are in window_run_inline.hpp. Shared by the files
-// of a window's enumeration; not installed.
+// One run over a window (WindowRun) and the checked request it reads (CheckedRequest): the run
+// places one list at a time, over a free bass or above one bass note, and keeps what it finds in a
+// list, streams it to a sink past the list's limit, or is abandoned there for a hand-over. Its hot
+// bodies are in window_run_inline.hpp. Shared by the files of a window's enumeration; not installed.
 #pragma once
 
 #include <algorithm>
@@ -12,22 +12,46 @@
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
 #include "tonquill/voicing/solver/enumerate/candidate_sink.hpp"
+#include "tonquill/voicing/solver/enumerate/enumeration_request_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/enumeration_scratch_detail.hpp"
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 #include "tonquill/voicing/solver/vector/compiler.hpp"
 
 namespace tonquill::detail {
 
+// A window's request once checked: the request itself, its pitch-class set sorted without repeats,
+// and what the runs over it read besides (set by the entry as it learns them).
+struct CheckedRequest {
+    EnumerationRequest const& request;
+    std::vector<int> const& set;
+    std::int64_t setSize = 0;
+    std::int64_t smallest = 0;  // the fewest notes a run places, the fixed bass counted
+    std::int64_t largest = 0;   // ... and the most
+    bool cutOffs = false;       // placements may cut off branches that complete nothing
+};
+
+// The window above one fixed bass as bits over its low end, when it is narrower than 64 notes:
+// per pitch class 0-11 its notes there, and the notes that reach the least span above the bass.
+// Left unset until made (a run keeps one per bass on the stack).
+struct BitsAbove {
+    bool fits;
+    std::int64_t low;
+    std::uint64_t reaching;
+    std::uint64_t notes[12];
+};
+
+// Basses whose windows a run keeps as bits (the clipped grid has 13 octaves).
+constexpr std::size_t kBitBasses = 16;
+
 // One run over a window, on the buffers it is given (its placer is the thread's).
-class Enumeration {
+class WindowRun {
 public:
-    // A probe stops at the first voicing. With a sink every voicing goes to it and the list keeps
-    // at most `storeLimit` of them (none once that is passed).
-    // With `handOver` an enumeration past the store limit stops instead of streaming, and the
-    // caller walks the voicings in register order (abandoned() tells).
-    Enumeration(std::vector<int> const& set, VoicerPortOptions const& options, std::int64_t floor,
-                std::int64_t ceiling, bool probe, CandidateSink* sink, std::size_t storeLimit,
-                EnumerationBuffers& buffers, bool handOver = false);
+    // The run reads the request's set, options, floor and ceiling. A probe stops at the first
+    // voicing. With a sink every voicing goes to it and the list keeps at most `storeLimit` of them
+    // (none once that is passed). With `handOver` a run past the store limit stops instead of
+    // streaming, and the caller walks the voicings in register order (abandoned() tells).
+    WindowRun(CheckedRequest const& checked, bool probe, CandidateSink* sink, std::size_t storeLimit,
+              EnumerationBuffers& buffers, bool handOver = false);
 
     // Sizes past the number of distinct notes in the window, or past maxSpan + 1 (distinct notes
     // within the span), can never be placed.
@@ -35,10 +59,12 @@ public:
         return std::min({maximum, m_availableNotes, std::int64_t{m_options.maxSpan} + 1});
     }
 
-    void placeFree(std::vector<int> const& list, std::uint16_t requiredBassMask);
+    // One list placed with its own lowest note as the bass (of a class in `requiredBassMask`).
+    void placeListOverFreeBass(std::vector<int> const& list, std::uint16_t requiredBassMask);
 
-    // With `bits` (see allowBitWalk) and no bound the placement walks the window's bits itself.
-    void placeAboveBass(std::vector<int> const& list, std::int64_t bass, BitsAbove const* bits = nullptr);
+    // One list placed above `bass`. With `bits` (see allowBitWalk) and no bound the run walks the
+    // window's bits itself instead of the placer.
+    void placeListAboveBass(std::vector<int> const& list, std::int64_t bass, BitsAbove const* bits = nullptr);
 
     // Placements over a bass may walk bits instead of the placer when the walk goes uncounted
     // (`cutOffs`), every class of the set lies in 0-11 and the grid bases share one class: then
@@ -48,7 +74,7 @@ public:
     // Whether voicings are kept whole (else end to end in the flat buffer).
     bool keepsWhole() const { return m_direct; }
 
-    // The window placeAboveBass uses above `bass`, as bits (`fits` is false when it is too wide);
+    // The window placeListAboveBass uses above `bass`, as bits (`fits` is false when it is too wide);
     // only the classes of the set are filled.
     void bitsAbove(std::int64_t bass, BitsAbove& bits) const;
 
@@ -58,17 +84,17 @@ public:
     // setup, and it cuts off only branches that complete nothing.
     void walkBits(std::vector<int> const& list, std::int64_t bass, BitsAbove const& bits);
 
-    // Keeps the bass plus `count` notes given as bits over `low`, as placeAboveBass keeps what the
+    // Keeps the bass plus `count` notes given as bits over `low`, as placeListAboveBass keeps what the
     // placer finds; false: stop.
     bool putBits(std::int64_t bass, std::uint64_t notes, std::size_t count, std::int64_t low);
 
     // Past the list's room: the voicing goes through keep() (kept out of the walk's loop).
     TONQUILL_NOINLINE bool passBits(std::int64_t bass, std::uint64_t notes, std::int64_t low);
 
-    // The pitch classes (bit per class 0-11) with a note in the window placeAboveBass uses.
+    // The pitch classes (bit per class 0-11) with a note in the window placeListAboveBass uses.
     std::uint16_t classesAboveBass(std::int64_t bass) const;
 
-    // What the window placeAboveBass uses holds for the classes of the set; `most` (per index of
+    // What the window placeListAboveBass uses holds for the classes of the set; `most` (per index of
     // the set) keeps the most notes any window so far holds of each.
     void roomAbove(std::int64_t bass, RoomAbove& room, std::uint8_t* most) const;
 

@@ -1,5 +1,5 @@
-// The hot bodies of a window's run (Enumeration, window_run_detail.hpp), for the files that place
-// lists: they are compiled where they are called. Not installed.
+// The hot bodies of a window's run (WindowRun, window_run_detail.hpp), for the file that places a
+// set's lists (set_placement.cpp): they are compiled where they are called. Not installed.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tonquill/theory/pitch.hpp"
+#include "tonquill/voicing/solver/enumerate/octave_grid_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/window_run_detail.hpp"
 
 namespace tonquill::detail {
@@ -47,7 +48,7 @@ private:
     difference_type m_index;
 };
 
-inline void Enumeration::placeFree(std::vector<int> const& list, std::uint16_t requiredBassMask) {
+inline void WindowRun::placeListOverFreeBass(std::vector<int> const& list, std::uint16_t requiredBassMask) {
     PlacementWindow const window{m_floor,      m_ceiling,        m_options.minSpan, m_options.maxSpan,
                                  std::nullopt, requiredBassMask, bound()};
     m_placer.place(list, m_bases, window, m_budget, [&](std::vector<int> const& voicing) {
@@ -56,7 +57,7 @@ inline void Enumeration::placeFree(std::vector<int> const& list, std::uint16_t r
     });
 }
 
-inline void Enumeration::placeAboveBass(std::vector<int> const& list, std::int64_t bass, BitsAbove const* bits) {
+inline void WindowRun::placeListAboveBass(std::vector<int> const& list, std::int64_t bass, BitsAbove const* bits) {
     if (list.empty()) {
         if (m_options.minSpan < 1 && m_options.maxSpan >= 0) keep({static_cast<int>(bass)});
         return;
@@ -67,9 +68,8 @@ inline void Enumeration::placeAboveBass(std::vector<int> const& list, std::int64
     }
     // Spans are measured from the bass: the full-span check below would drop every placement whose
     // notes reach more than maxSpan above it or never reach minSpan, so they are cut off early.
-    std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
-    PlacementWindow const window{std::max(bass + 1, m_floor), high, m_options.minSpan, m_options.maxSpan,
-                                 bass, 0x0FFF, bound()};
+    NoteRange const above = windowAboveBass(bass, m_floor, m_ceiling, m_options.maxSpan);
+    PlacementWindow const window{above.low, above.high, m_options.minSpan, m_options.maxSpan, bass, 0x0FFF, bound()};
     // The placer measures spans from the bass (the note below) and keeps only those within the
     // options' limits. Those kept in the list it writes there directly, as keep() would (a probe
     // stops at the first, so it takes them one by one).
@@ -100,27 +100,26 @@ inline void Enumeration::placeAboveBass(std::vector<int> const& list, std::int64
         &collect);
 }
 
-inline void Enumeration::bitsAbove(std::int64_t bass, BitsAbove& bits) const {
-    std::int64_t const low = std::max(bass + 1, m_floor);
-    std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+inline void WindowRun::bitsAbove(std::int64_t bass, BitsAbove& bits) const {
+    NoteRange const above = windowAboveBass(bass, m_floor, m_ceiling, m_options.maxSpan);
+    std::int64_t const low = above.low;
     // The bass goes below the notes as bit 0 of a kept voicing: the window starts just above it.
-    bits.fits = low == bass + 1 && high - low < 63;
+    bits.fits = low == bass + 1 && above.high - low < 63;
     if (!bits.fits) return;
     bits.low = low;
-    // The grid bases rise an octave at a time (gridBases): a class's notes are every twelfth.
     for (int pc : m_set) {
-        std::int64_t note = m_bases.front() + pc;
-        if (note < low) note += (low - note + 11) / 12 * 12;
-        std::int64_t const top = std::min(high, m_bases.back() + pc);
+        NoteRange const classAbove = classNotes(m_bases, pc, above);
         std::uint64_t notes = 0;
-        for (; note <= top; note += 12) notes |= std::uint64_t{1} << (note - low);
+        for (std::int64_t note = classAbove.low; note <= classAbove.high; note += 12) {
+            notes |= std::uint64_t{1} << (note - low);
+        }
         bits.notes[pc] = notes;
     }
     std::int64_t const shift = bass + m_options.minSpan - low;
     bits.reaching = shift <= 0 ? ~std::uint64_t{0} : shift >= 64 ? 0 : ~std::uint64_t{0} << shift;
 }
 
-inline void Enumeration::walkBits(std::vector<int> const& list, std::int64_t bass, BitsAbove const& bits) {
+inline void WindowRun::walkBits(std::vector<int> const& list, std::int64_t bass, BitsAbove const& bits) {
     std::size_t const count = list.size();
     if (!PitchClassPlacer::chargeSetup(count, m_bases.size(), m_budget)) return;
     std::uint64_t free[kBitPositions];  // per position: its notes, short of those its later repeats need
@@ -194,7 +193,7 @@ inline void Enumeration::walkBits(std::vector<int> const& list, std::int64_t bas
 }
 
 // Always inlined: the bit walk keeps each voicing within its loop, not through a call per voicing.
-TONQUILL_ALWAYS_INLINE inline bool Enumeration::putBits(std::int64_t bass, std::uint64_t notes, std::size_t count,
+TONQUILL_ALWAYS_INLINE inline bool WindowRun::putBits(std::int64_t bass, std::uint64_t notes, std::size_t count,
                                                         std::int64_t low) {
     if (!m_streaming && m_count < m_storeLimit) [[likely]] {
         ++m_count;
@@ -208,41 +207,36 @@ TONQUILL_ALWAYS_INLINE inline bool Enumeration::putBits(std::int64_t bass, std::
     return passBits(bass, notes, low);
 }
 
-inline std::uint16_t Enumeration::classesAboveBass(std::int64_t bass) const {
-    std::int64_t const low = std::max(bass + 1, m_floor);
-    std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+inline std::uint16_t WindowRun::classesAboveBass(std::int64_t bass) const {
+    NoteRange const above = windowAboveBass(bass, m_floor, m_ceiling, m_options.maxSpan);
     std::uint32_t classes = 0;
     for (std::int64_t base : m_bases) {
         // The classes of one base's octave inside the window: a run of bits.
-        std::int64_t const first = std::max<std::int64_t>(low - base, 0);
-        std::int64_t const last = std::min<std::int64_t>(high - base, 11);
+        std::int64_t const first = std::max<std::int64_t>(above.low - base, 0);
+        std::int64_t const last = std::min<std::int64_t>(above.high - base, 11);
         if (first > last) continue;
         classes |= ((2u << last) - 1) & ~((1u << first) - 1);
     }
     return static_cast<std::uint16_t>(classes);
 }
 
-inline void Enumeration::roomAbove(std::int64_t bass, RoomAbove& room, std::uint8_t* most) const {
-    std::int64_t const low = std::max(bass + 1, m_floor);
-    std::int64_t const high = std::min(m_ceiling, bass + std::max<std::int64_t>(m_options.maxSpan, -1));
+inline void WindowRun::roomAbove(std::int64_t bass, RoomAbove& room, std::uint8_t* most) const {
+    NoteRange const above = windowAboveBass(bass, m_floor, m_ceiling, m_options.maxSpan);
     for (std::size_t i = 0; i < m_set.size(); ++i) {
         int const pc = m_set[i];
         if (pc < 0 || pc >= 12) continue;
         std::uint8_t notes = 0;
-        // The grid bases rise an octave at a time (gridBases): the class's notes are every twelfth.
-        std::int64_t first = m_bases.empty() ? 0 : m_bases.front() + pc;
-        if (first < low) first += (low - first + 11) / 12 * 12;
-        std::int64_t const top = m_bases.empty() ? first - 1 : std::min(high, m_bases.back() + pc);
-        if (first <= top) {
-            notes = static_cast<std::uint8_t>((top - first) / 12 + 1);
-            room.highest[pc] = first + 12 * (notes - 1);
+        if (!m_bases.empty()) {
+            NoteRange const classAbove = classNotes(m_bases, pc, above);
+            notes = static_cast<std::uint8_t>(noteCount(classAbove));
+            if (notes > 0) room.highest[pc] = classAbove.low + 12 * (notes - 1);
         }
         room.notes[pc] = notes;
         most[i] = std::max(most[i], notes);
     }
 }
 
-inline bool Enumeration::holdsNothing(RoomAbove const& room, std::uint16_t needed, std::uint8_t const* repeats,
+inline bool WindowRun::holdsNothing(RoomAbove const& room, std::uint16_t needed, std::uint8_t const* repeats,
                                       bool offClasses, std::int64_t bass) const {
     std::int64_t top = std::numeric_limits<std::int64_t>::min();
     for (unsigned bits = needed; bits != 0; bits &= bits - 1) {
@@ -253,7 +247,7 @@ inline bool Enumeration::holdsNothing(RoomAbove const& room, std::uint16_t neede
     return !offClasses && top - bass < m_options.minSpan;
 }
 
-inline void Enumeration::bassNotes(int bassPc, std::vector<std::int64_t>& notes) const {
+inline void WindowRun::bassNotes(int bassPc, std::vector<std::int64_t>& notes) const {
     notes.clear();
     for (std::int64_t base : m_bases) {
         std::int64_t const note = base + bassPc;

@@ -18,6 +18,7 @@ void DistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
     for (auto& row : m_rows) row.fill(0);
     m_counts.fill(-1);  // matches no row: an unused lane keeps 0x7fff
     m_mostNotes = 0;
+    m_form = detail::kernelForm(SolverKernel::DistanceSweep);
     m_fewestNotes = kMostNotes;
     for (std::size_t lane = 0; lane < voicings.size() && lane < kLanes; ++lane) {
         auto const& notes = *voicings[lane];
@@ -30,9 +31,7 @@ void DistanceBlock::assign(std::span<std::vector<int> const* const> voicings) {
 }
 
 void DistanceBlock::distancesTo(std::span<int const> to, std::int16_t* out, std::int16_t* cells) const {
-    // The form is read at each sweep: one thread-local read against sixteen matrices.
-    detail::sweepDistances(detail::kernelForm(SolverKernel::DistanceSweep),
-                           {m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes}, to, out, cells);
+    detail::sweepDistances(m_form, {m_rows[0].data(), m_counts.data(), m_fewestNotes, m_mostNotes}, to, out, cells);
 }
 
 }  // namespace tonquill

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "tonquill/voicing/solver/vector/kernel_form.hpp"
+
 namespace tonquill {
 
 // The notes of up to sixteen voicings laid out lane by lane: row r holds every voicing's note r, its
@@ -21,7 +23,8 @@ public:
     // inside 16 bits).
     static bool fits(std::span<int const> voicing);
 
-    // Lane k takes voicings[k] (every one must fit); unused lanes stay empty.
+    // Lane k takes voicings[k] (every one must fit); unused lanes stay empty. The block's sweeps run
+    // in the form read here (kernel_form.hpp): a block is swept far more often than filled.
     void assign(std::span<std::vector<int> const* const> voicings);
 
     // Cost matrices kept by distancesTo(): cell (row, column) of lane k at
@@ -41,6 +44,7 @@ private:
     std::size_t m_mostNotes = 0;
     // No lane ends before this row, so the rows above it hold no lane's distance.
     std::size_t m_fewestNotes = kMostNotes;
+    detail::KernelForm m_form = detail::KernelForm::Scalar;
 };
 
 }  // namespace tonquill

@@ -157,10 +157,14 @@ FloorShares const* buildFloorShares() {
     return &gFloorShares;
 }
 
+template <detail::KernelForm Form>
+double floorInForm(std::vector<int> const& voicing);
+
 // Out of line, so that the solver's many floors after the first pay one load and a branch.
-TONQUILL_NOINLINE double floorOnFirstUse(detail::KernelForm form, std::vector<int> const& voicing) {
+template <detail::KernelForm Form>
+TONQUILL_NOINLINE double floorOnFirstUse(std::vector<int> const& voicing) {
     static FloorShares const* const shares = buildFloorShares();
-    return shares != nullptr ? voicingRoughnessFloor(form, voicing) : 0.0;
+    return shares != nullptr ? floorInForm<Form>(voicing) : 0.0;
 }
 
 // Numerator over energy, less the margin: sums of a few hundred non-negative terms agree to about
@@ -173,42 +177,52 @@ double floorOfSums(detail::PairedSums sum) {
     return floor > 0.0 ? floor : 0.0;
 }
 
-// The floor of `size` notes (`Size` of them when not 0: the usual sizes run straight through). The
-// order of the sums is free within the margin, but kept one order for every size and form. Every
-// note is checked before any is read.
-template <std::size_t Size>
-TONQUILL_NOINLINE double floorOfNotes(detail::KernelForm form, int const* notes, std::size_t runSize,
-                                      FloorShares const& t) {
+// The floor of `size` notes (`Size` of them when not 0: the usual sizes run straight through) in
+// the paired sums' form `Form`, fixed here: a form read at run time inside would have the compiler
+// load the shares of both forms ahead of the branch, and spill them. The order of the sums is free
+// within the margin, but kept one order for every size and form. Every note is checked before any
+// is read.
+template <std::size_t Size, detail::KernelForm Form>
+TONQUILL_NOINLINE double floorOfNotes(int const* notes, std::size_t runSize, FloorShares const& t) {
     std::size_t const size = Size != 0 ? Size : runSize;
     unsigned outside = 0;
-#pragma GCC unroll 16
+    TONQUILL_UNROLL(16)
     for (std::size_t a = 0; a < size; ++a) outside |= static_cast<unsigned>(notes[a]);  // negative ones too
     if (outside >= static_cast<unsigned>(kHarmonicTableNotes)) return 0.0;
-    return floorOfSums(detail::sumPairedShares(form, notes, size, t));
+    return floorOfSums(detail::sumPairedShares(Form, notes, size, t));
+}
+
+template <detail::KernelForm Form>
+double floorInForm(std::vector<int> const& voicing) {
+    std::size_t const size = voicing.size();
+    if (size < 2) return 0.0;
+    FloorShares const* const shares = gFloorSharesBuilt.load(std::memory_order_acquire);
+    if (shares == nullptr) [[unlikely]] return floorOnFirstUse<Form>(voicing);
+    int const* const notes = voicing.data();
+    switch (size) {
+        case 2: return floorOfNotes<2, Form>(notes, size, *shares);
+        case 3: return floorOfNotes<3, Form>(notes, size, *shares);
+        case 4: return floorOfNotes<4, Form>(notes, size, *shares);
+        case 5: return floorOfNotes<5, Form>(notes, size, *shares);
+        case 6: return floorOfNotes<6, Form>(notes, size, *shares);
+        case 7: return floorOfNotes<7, Form>(notes, size, *shares);
+        case 8: return floorOfNotes<8, Form>(notes, size, *shares);
+        default: return floorOfNotes<0, Form>(notes, size, *shares);
+    }
 }
 
 }  // namespace
 
-double voicingRoughnessFloor(std::vector<int> const& voicing) {
-    return voicingRoughnessFloor(detail::kernelForm(SolverKernel::RoughnessShares), voicing);
+RoughnessFloor roughnessFloorIn(detail::KernelForm form) {
+    // The paired sums have no wide form.
+    if constexpr (detail::kVectorFormsBuilt) {
+        if (form == detail::KernelForm::Narrow) return &floorInForm<detail::KernelForm::Narrow>;
+    }
+    return &floorInForm<detail::KernelForm::Scalar>;
 }
 
-double voicingRoughnessFloor(detail::KernelForm form, std::vector<int> const& voicing) {
-    std::size_t const size = voicing.size();
-    if (size < 2) return 0.0;
-    FloorShares const* const shares = gFloorSharesBuilt.load(std::memory_order_acquire);
-    if (shares == nullptr) [[unlikely]] return floorOnFirstUse(form, voicing);
-    int const* const notes = voicing.data();
-    switch (size) {
-        case 2: return floorOfNotes<2>(form, notes, size, *shares);
-        case 3: return floorOfNotes<3>(form, notes, size, *shares);
-        case 4: return floorOfNotes<4>(form, notes, size, *shares);
-        case 5: return floorOfNotes<5>(form, notes, size, *shares);
-        case 6: return floorOfNotes<6>(form, notes, size, *shares);
-        case 7: return floorOfNotes<7>(form, notes, size, *shares);
-        case 8: return floorOfNotes<8>(form, notes, size, *shares);
-        default: return floorOfNotes<0>(form, notes, size, *shares);
-    }
+double voicingRoughnessFloor(std::vector<int> const& voicing) {
+    return roughnessFloorIn(detail::kernelForm(SolverKernel::RoughnessShares))(voicing);
 }
 
 namespace detail {

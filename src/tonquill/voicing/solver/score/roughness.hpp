@@ -18,9 +18,13 @@ double voicingRoughness(std::vector<int> const& voicing, VoicerPortCacheState& c
 // A value never above voicingRoughness(voicing), from per-note and note-pair sums built once: the
 // same quantity summed in another order, less a margin far beyond that rounding. 0 when the notes
 // leave 0-127 (or the pair table is unusable). Cheap: one table read per pair of notes. Summed in the
-// form the calling thread runs (kernel_form.hpp), or in `form`, for a caller that read it once.
+// form the calling thread runs now (kernel_form.hpp).
 double voicingRoughnessFloor(std::vector<int> const& voicing);
-double voicingRoughnessFloor(detail::KernelForm form, std::vector<int> const& voicing);
+
+// voicingRoughnessFloor with its sums in `form`, for a caller that reads the form once (a scorer,
+// when it is made) and then pays nothing for it per voicing.
+using RoughnessFloor = double (*)(std::vector<int> const& voicing);
+RoughnessFloor roughnessFloorIn(detail::KernelForm form);
 
 // Internal: reached by Tonquill's own code and tests only; not part of the public interface (docs/cpp.md).
 namespace detail {

@@ -245,7 +245,7 @@ double VoiceLeadScorer::unaryCeiling(double ceiling, std::vector<int> const& voi
     if (voicing.size() < 2) return ceiling;  // no roughness term: the score is the ceiling itself
     // The roughness term is at most the floor times the (non-positive) coefficient; the margin
     // covers the rounding of both sums.
-    double const term = voicingRoughnessFloor(m_roughnessForm, voicing) * coefficient(m_coefficients, Roughness);
+    double const term = m_roughnessFloor(voicing) * coefficient(m_coefficients, Roughness);
     double const margin = 1e-9 * (1.0 + std::fabs(ceiling) + std::fabs(term));
     return (ceiling + term) + margin;
 }
@@ -292,6 +292,23 @@ bool anyParallelPerfectPlain(std::span<AlignedNotePair const> pairs) {
     return false;
 }
 
+// Up to 16 pairs of MIDI notes to the parallel check's kernel in `Form`, fixed here: the form is
+// tested before the lanes are laid out, so the narrow path lays them out and runs as if it were the
+// only one (a form tested after would have the compiler spill the narrow form's constants).
+template <detail::KernelForm Form>
+TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfectFew(std::span<AlignedNotePair const> pairs) {
+    std::size_t const n = pairs.size();
+    // Lanes past the pairs move by 0, and so match no moving voice.
+    alignas(16) std::int16_t move[16] = {};
+    alignas(16) std::int16_t pitchClass[16] = {};
+    for (std::size_t k = 0; k < n; ++k) {
+        auto const from = static_cast<unsigned>(pairs[k].from);
+        move[k] = static_cast<std::int16_t>(pairs[k].to - pairs[k].from);
+        pitchClass[k] = static_cast<std::int16_t>(from % 12u);
+    }
+    return detail::anyParallelPerfect(Form, move, pitchClass, n);
+}
+
 // Whether two neighbouring pairs overlap, in `form` (pair_checks.hpp reads the pairs as their notes).
 TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(std::span<AlignedNotePair const> pairs, detail::KernelForm form) {
     static_assert(sizeof(AlignedNotePair) == 2 * sizeof(int));
@@ -307,16 +324,11 @@ TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(std::span<AlignedNotePair con
 // (pair_checks.hpp). Inlined into features(), its only caller.
 TONQUILL_ALWAYS_INLINE inline bool VoiceLeadScorer::anyParallelPerfectMidi(
     std::span<AlignedNotePair const> pairs) {
-    if (std::size_t const n = pairs.size(); n <= 16) {
-        // Lanes past the pairs move by 0, and so match no moving voice.
-        alignas(16) std::int16_t move[16] = {};
-        alignas(16) std::int16_t pitchClass[16] = {};
-        for (std::size_t k = 0; k < n; ++k) {
-            auto const from = static_cast<unsigned>(pairs[k].from);
-            move[k] = static_cast<std::int16_t>(pairs[k].to - pairs[k].from);
-            pitchClass[k] = static_cast<std::int16_t>(from % 12u);
+    if (pairs.size() <= 16) {
+        if (m_parallelForm == detail::KernelForm::Narrow) [[likely]] {
+            return anyParallelPerfectFew<detail::KernelForm::Narrow>(pairs);
         }
-        return detail::anyParallelPerfect(m_parallelForm, move, pitchClass, n);
+        return anyParallelPerfectFew<detail::KernelForm::Scalar>(pairs);
     }
     m_movedTag += 1u << 12;
     if (m_movedTag == 0) {

@@ -12,6 +12,7 @@
 
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/voicing/solver/score/alignment.hpp"
+#include "tonquill/voicing/solver/score/roughness.hpp"
 #include "tonquill/voicing/solver/score/scoring_chord_traits.hpp"
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/base/options.hpp"
@@ -267,10 +268,10 @@ private:
     std::array<std::uint32_t, 2 * kMaxMidiMove + 1> m_movedClasses{};
     std::uint32_t m_movedTag = 0;
     // The forms of the pair checks and the roughness floor, read once when the scorer is made (one
-    // per solve).
+    // per solve); the floor is held as the function of its form.
     detail::KernelForm m_parallelForm = detail::kernelForm(SolverKernel::ParallelCheck);
     detail::KernelForm m_overlapForm = detail::kernelForm(SolverKernel::VoiceOverlap);
-    detail::KernelForm m_roughnessForm = detail::kernelForm(SolverKernel::RoughnessShares);
+    RoughnessFloor m_roughnessFloor = roughnessFloorIn(detail::kernelForm(SolverKernel::RoughnessShares));
 };
 
 // One-off forms for callers outside the solver.

@@ -23,7 +23,7 @@
 #include "tonquill/document/perf_log.hpp"
 #include "tonquill/voicing/solver/base/cache.hpp"
 #include "tonquill/voicing/solver/enumerate/candidates.hpp"
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 #include "tonquill/voicing/solver/search/lazy_search.hpp"
 #include "tonquill/voicing/solver/score/scoring.hpp"
 #include "tonquill/voicing/solver/search/step_scan.hpp"

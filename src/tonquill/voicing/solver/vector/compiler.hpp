@@ -36,10 +36,14 @@
 #define TONQUILL_GCC_WARNING_RESTORED
 #endif
 
-// x86-64 builds for its base set (SSE2); a form built for AVX2 beside it is picked by a run-time
-// check of the processor. Nowhere else is there a wider form to pick.
+// The loop after it unrolled `count` times (both compilers read the GNU spelling), written where a
+// statement may stand: TONQUILL_UNROLL(16) for (...) ...
+#define TONQUILL_UNROLL(count) TONQUILL_PRAGMA(GCC unroll count)
+
+// x86-64 builds for its base set (SSE2); the wide forms, built for AVX2 beside it, are picked by a
+// run-time check of the processor. Nowhere else is there a wide form to pick.
 #if defined(__x86_64__) && !defined(TONQUILL_SCALAR_KERNELS)
-#define TONQUILL_AVX2_FORMS 1
+#define TONQUILL_WIDE_FORMS 1
 #define TONQUILL_TARGET_AVX2 [[gnu::target("avx2")]]
 #define TONQUILL_TARGET_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]]
 #endif
@@ -52,8 +56,8 @@ __extension__ typedef unsigned __int128 UnsignedInt128;
 // The index of the lowest set bit of a non-zero word.
 inline int lowestSetBit(std::uint64_t bits) { return __builtin_ctzll(bits); }
 
-#if defined(TONQUILL_AVX2_FORMS)
-// True on a processor that runs the AVX2 forms.
+#if defined(TONQUILL_WIDE_FORMS)
+// True on a processor that runs the wide (AVX2) forms.
 inline bool processorHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");

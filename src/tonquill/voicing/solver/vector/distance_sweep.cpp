@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "tonquill/voicing/solver/vector/compiler.hpp"
 #include "tonquill/voicing/solver/vector/kernel_form.hpp"
 #include "tonquill/voicing/solver/vector/lanes.hpp"
 
-namespace tonquill::detail {
+namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES {
 
 namespace {
 
@@ -16,9 +17,10 @@ constexpr std::size_t kLanes = 16;
 constexpr std::size_t kMostNotes = 13;
 constexpr std::size_t kCellColumns = kMostNotes + 1;
 
-// The plain form, lane by lane; `cells` may be null. Out of line, so the vector forms' dispatch
+// The scalar form, lane by lane; `cells` may be null. Out of line, so the vector forms' dispatch
 // pays nothing for its registers.
 TONQUILL_NOINLINE void sweepScalar(DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out, std::int16_t* cells) {
+    TONQUILL_FORM_RAN(DistanceSweep, Scalar);
     std::size_t const m = to.size();
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
         int above[kCellColumns] = {};
@@ -56,9 +58,9 @@ using lanes::I16x8;
 // column count is fixed per instance, so a row lives in registers and is updated in place. Cells
 // stay below 0x8000, so or-ing 0x7fff into a lane that is not at its corner leaves 0x7fff there.
 template <std::size_t M>
-TONQUILL_ALWAYS_INLINE inline void sweepEight(std::int16_t const* rows, std::int16_t const* counts,
-                                              std::size_t fewestNotes, std::size_t mostNotes, int const* to,
-                                              std::int16_t* out, std::int16_t* cells) {
+TONQUILL_ALWAYS_INLINE inline void sweepNarrowHalf(std::int16_t const* rows, std::int16_t const* counts,
+                                                   std::size_t fewestNotes, std::size_t mostNotes, int const* to,
+                                                   std::int16_t* out, std::int16_t* cells) {
     I16x8 column[M + 1];
     for (std::size_t k = 0; k < M; ++k) column[k] = lanes::splat<I16x8>(to[k]);
     column[M] = lanes::splat<I16x8>(to[0]);
@@ -93,13 +95,15 @@ TONQUILL_ALWAYS_INLINE inline void sweepEight(std::int16_t const* rows, std::int
     lanes::store(out, best);
 }
 
+// The narrow form: the sixteen lanes as two halves of eight.
 template <std::size_t M>
-void sweepHalves(DistanceSweepInput const& block, int const* to, std::int16_t* out, std::int16_t* cells) {
-    sweepEight<M>(block.rows, block.counts, block.fewestNotes, block.mostNotes, to, out, cells);
-    sweepEight<M>(block.rows + 8, block.counts + 8, block.fewestNotes, block.mostNotes, to, out + 8, cells + 8);
+void sweepNarrow(DistanceSweepInput const& block, int const* to, std::int16_t* out, std::int16_t* cells) {
+    TONQUILL_FORM_RAN(DistanceSweep, Narrow);
+    sweepNarrowHalf<M>(block.rows, block.counts, block.fewestNotes, block.mostNotes, to, out, cells);
+    sweepNarrowHalf<M>(block.rows + 8, block.counts + 8, block.fewestNotes, block.mostNotes, to, out + 8, cells + 8);
 }
 
-#if defined(TONQUILL_AVX2_FORMS)
+#if defined(TONQUILL_WIDE_FORMS)
 using lanes::I16x16;
 using WideAt = lanes::Unaligned<I16x16>::Type;
 
@@ -108,8 +112,8 @@ using WideAt = lanes::Unaligned<I16x16>::Type;
 // down in `lastTwo`, and this row at the one before last. Taken on every row: once unrolled, a row's
 // index is a constant, and a blend no lane takes costs less than testing whether one could.
 template <std::size_t M>
-TONQUILL_TARGET_AVX2_INLINE inline void finishSixteen(I16x16 const* row, std::size_t i, I16x16 const& lengths,
-                                                      I16x16& lastTwo, I16x16& best, std::int16_t* cells) {
+TONQUILL_TARGET_AVX2_INLINE inline void finishWideRow(I16x16 const* row, std::size_t i, I16x16 const& lengths,
+                                                     I16x16& lastTwo, I16x16& best, std::int16_t* cells) {
     I16x16 const ending = lengths == static_cast<std::int16_t>(i);
     I16x16 const corner = lastTwo < row[M - 1] ? lastTwo : row[M - 1];
     best = ending ? corner : best;
@@ -119,7 +123,7 @@ TONQUILL_TARGET_AVX2_INLINE inline void finishSixteen(I16x16 const* row, std::si
 
 // The next row of the sixteen-lane sweep from the one above it, the lanes' notes at `notes`.
 template <std::size_t M>
-TONQUILL_TARGET_AVX2_INLINE inline void advanceSixteen(I16x16 const* above, I16x16* row, std::int16_t const* notes,
+TONQUILL_TARGET_AVX2_INLINE inline void advanceWideRow(I16x16 const* above, I16x16* row, std::int16_t const* notes,
                                                        I16x16 const* column) {
     I16x16 const x = *reinterpret_cast<WideAt const*>(notes);
     I16x16 d = x - column[0];
@@ -132,10 +136,11 @@ TONQUILL_TARGET_AVX2_INLINE inline void advanceSixteen(I16x16 const* above, I16x
     }
 }
 
-// The same sweep over all sixteen lanes in one register.
+// The wide form: the same sweep over all sixteen lanes in one register.
 template <std::size_t M>
-TONQUILL_TARGET_AVX2 void sweepSixteen(DistanceSweepInput const& block, int const* to, std::int16_t* out,
-                                       std::int16_t* cells) {
+TONQUILL_TARGET_AVX2 void sweepWide(DistanceSweepInput const& block, int const* to, std::int16_t* out,
+                                    std::int16_t* cells) {
+    TONQUILL_FORM_RAN(DistanceSweep, Wide);
     std::int16_t const* const rows = block.rows;
     std::size_t const mostNotes = block.mostNotes;
     I16x16 column[M + 1];
@@ -159,14 +164,14 @@ TONQUILL_TARGET_AVX2 void sweepSixteen(DistanceSweepInput const& block, int cons
     // to close one.
     static_assert(2 * 7 == kMostNotes + 1);
     std::size_t i = 0;
-#pragma GCC unroll 7
+    TONQUILL_UNROLL(7)
     for (std::size_t pass = 0; pass < 7; ++pass) {
-        finishSixteen<M>(even, i, lengths, lastTwo, best, cells);
+        finishWideRow<M>(even, i, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
-        advanceSixteen<M>(even, odd, rows + ++i * kLanes, column);
-        finishSixteen<M>(odd, i, lengths, lastTwo, best, cells);
+        advanceWideRow<M>(even, odd, rows + ++i * kLanes, column);
+        finishWideRow<M>(odd, i, lengths, lastTwo, best, cells);
         if (i == mostNotes) break;
-        advanceSixteen<M>(odd, even, rows + ++i * kLanes, column);
+        advanceWideRow<M>(odd, even, rows + ++i * kLanes, column);
     }
     *reinterpret_cast<WideAt*>(out) = best;
 }
@@ -175,29 +180,19 @@ TONQUILL_TARGET_AVX2 void sweepSixteen(DistanceSweepInput const& block, int cons
 using SweepKernel = void (*)(DistanceSweepInput const&, int const*, std::int16_t*, std::int16_t*);
 using SweepKernels = std::array<SweepKernel, kMostNotes>;
 
-// The kernels by column count (1 to 13), each built for its count.
+// Each vector form's kernels by column count (1 to 13), each built for its count.
 template <std::size_t... K>
-constexpr SweepKernels halvesKernels(std::index_sequence<K...>) {
-    return {&sweepHalves<K + 1>...};
+constexpr SweepKernels narrowKernels(std::index_sequence<K...>) {
+    return {&sweepNarrow<K + 1>...};
 }
-constexpr SweepKernels kHalvesKernels = halvesKernels(std::make_index_sequence<kMostNotes>{});
+constexpr SweepKernels kNarrowKernels = narrowKernels(std::make_index_sequence<kMostNotes>{});
 
-#if defined(TONQUILL_AVX2_FORMS)
+#if defined(TONQUILL_WIDE_FORMS)
 template <std::size_t... K>
 constexpr SweepKernels wideKernels(std::index_sequence<K...>) {
-    return {&sweepSixteen<K + 1>...};
+    return {&sweepWide<K + 1>...};
 }
 constexpr SweepKernels kWideKernels = wideKernels(std::make_index_sequence<kMostNotes>{});
-
-// The widest kernels, picked once while the program starts (before that the eight-lane ones, which
-// give the same values).
-SweepKernel const* gWidestKernels = kHalvesKernels.data();
-[[maybe_unused]] bool const gPicked = [] {
-    if (processorHasAvx2()) gWidestKernels = kWideKernels.data();
-    return true;
-}();
-#else
-SweepKernel const* const gWidestKernels = kHalvesKernels.data();
 #endif
 
 // The vector kernels keep the matrices always; a caller that wants none lends them the space. Out of
@@ -207,22 +202,34 @@ TONQUILL_NOINLINE void sweepIntoScratch(SweepKernel kernel, DistanceSweepInput c
     std::vector<std::int16_t> scratch(kLanes * kCellColumns * kCellColumns);
     kernel(block, to, out, scratch.data());
 }
+
+TONQUILL_ALWAYS_INLINE inline void sweepVector(SweepKernel kernel, DistanceSweepInput const& block, int const* to,
+                                               std::int16_t* out, std::int16_t* cells) {
+    if (!cells) return sweepIntoScratch(kernel, block, to, out);
+    kernel(block, to, out, cells);
+}
 #endif
 
 }  // namespace
 
+// A form this build lacks is never asked for (kernelHasForm): each case takes its own form or none.
 void sweepDistances(KernelForm form, DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out,
                     std::int16_t* cells) {
+    [[maybe_unused]] std::size_t const columns = std::min(to.size(), kMostNotes);
+    switch (form) {
+        case KernelForm::Scalar: break;
+        case KernelForm::Narrow:
 #if !defined(TONQUILL_SCALAR_KERNELS)
-    if (form != KernelForm::Scalar) [[likely]] {
-        SweepKernel const* const kernels = form == KernelForm::Wide ? gWidestKernels : kHalvesKernels.data();
-        SweepKernel const kernel = kernels[std::min(to.size(), kMostNotes) - 1];
-        if (!cells) return sweepIntoScratch(kernel, block, to.data(), out);
-        return kernel(block, to.data(), out, cells);
-    }
+            return sweepVector(kNarrowKernels[columns - 1], block, to.data(), out, cells);
 #endif
-    (void)form;
+            break;
+        case KernelForm::Wide:
+#if defined(TONQUILL_WIDE_FORMS)
+            return sweepVector(kWideKernels[columns - 1], block, to.data(), out, cells);
+#endif
+            break;
+    }
     sweepScalar(block, to, out, cells);
 }
 
-}  // namespace tonquill::detail
+}  // namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES

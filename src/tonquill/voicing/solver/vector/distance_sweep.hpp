@@ -18,9 +18,11 @@ struct DistanceSweepInput {
     std::size_t mostNotes;       // no lane runs past this row
 };
 
+inline namespace TONQUILL_KERNEL_BODIES {
 // Each lane's distance to `to` (1-13 notes within 0-127) into `out`, 0x7fff for unused lanes; with
 // `cells`, every lane's matrix there, cell (row, column) of lane k at (row * 14 + column) * 16 + k.
 void sweepDistances(KernelForm form, DistanceSweepInput const& block, std::span<int const> to, std::int16_t* out,
                     std::int16_t* cells);
+}  // namespace TONQUILL_KERNEL_BODIES
 
 }  // namespace tonquill::detail

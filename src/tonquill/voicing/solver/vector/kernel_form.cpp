@@ -7,12 +7,13 @@ namespace tonquill {
 namespace detail {
 constinit thread_local KernelChoice tKernelChoice{};
 constinit std::atomic<bool> gScalarKernels{false};
+bool const gProcessorRunsWide = processorHasAvx2();
 }  // namespace detail
 
 namespace {
 
-// The name of the 128-bit forms on the processor built for.
-constexpr std::string_view kVectorName =
+// The name of the narrow forms on the processor built for.
+constexpr std::string_view kNarrowName =
 #if defined(__x86_64__) && defined(__SSE2__)
     "sse2";
 #elif defined(__aarch64__)
@@ -20,19 +21,6 @@ constexpr std::string_view kVectorName =
 #else
     "vector";
 #endif
-
-// The kernels built a second time for AVX2, picked when the processor has it.
-constexpr bool hasAvx2Form(SolverKernel kernel) {
-    switch (kernel) {
-        case SolverKernel::DistanceSweep:
-        case SolverKernel::PackedRows:
-        case SolverKernel::NearestSums: return true;
-        case SolverKernel::ParallelCheck:
-        case SolverKernel::VoiceOverlap:
-        case SolverKernel::RoughnessShares: return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -49,23 +37,12 @@ std::string_view solverKernelName(SolverKernel kernel) {
 }
 
 std::string_view kernelFormName(SolverKernel kernel) {
-#if defined(TONQUILL_SCALAR_KERNELS)
-    (void)kernel;
-    (void)hasAvx2Form;
-    (void)kVectorName;
-    return "scalar";
-#else
     switch (detail::kernelForm(kernel)) {
         case detail::KernelForm::Scalar: return "scalar";
-        case detail::KernelForm::Vector: return kVectorName;
-        case detail::KernelForm::Wide:
-#if defined(TONQUILL_AVX2_FORMS)
-            if (hasAvx2Form(kernel) && processorHasAvx2()) return "avx2";
-#endif
-            return kVectorName;
+        case detail::KernelForm::Narrow: return kNarrowName;
+        case detail::KernelForm::Wide: return "avx2";
     }
-    return kVectorName;
-#endif
+    return "?";
 }
 
 void forceScalarKernels(bool forced) { detail::gScalarKernels.store(forced, std::memory_order_relaxed); }

@@ -13,7 +13,7 @@ namespace tonquill::lanes {
 using I16x8 = TONQUILL_LANES(std::int16_t, 16);
 using I32x4 = TONQUILL_LANES(std::int32_t, 16);
 using F64x2 = TONQUILL_LANES(double, 16);
-#if defined(TONQUILL_AVX2_FORMS)
+#if defined(TONQUILL_WIDE_FORMS)
 // Only inside functions built for AVX2: passed by value elsewhere it would change the calling convention.
 using I16x16 = TONQUILL_LANES(std::int16_t, 32);
 #endif
@@ -29,7 +29,7 @@ template <>
 struct Unaligned<I32x4> {
     TONQUILL_UNALIGNED_LANES(Type, std::int32_t, 16);
 };
-#if defined(TONQUILL_AVX2_FORMS)
+#if defined(TONQUILL_WIDE_FORMS)
 template <>
 struct Unaligned<I16x16> {
     TONQUILL_UNALIGNED_LANES(Type, std::int16_t, 32);

@@ -4,13 +4,14 @@
 
 #include "tonquill/voicing/solver/vector/lanes.hpp"
 
-namespace tonquill::detail {
+namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES {
 
 namespace {
 
 // The scalar forms, cell by cell. Out of line, so the vector forms' dispatch pays nothing for them.
 TONQUILL_NOINLINE void fillPackedScalar(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
                                         std::int16_t* cost, std::size_t stride) {
+    TONQUILL_FORM_RAN(PackedRows, Scalar);
     std::size_t const nl = longer.size();
     for (std::size_t i = 0; i <= nl; ++i) {
         int const note = i == nl ? longer[0] : longer[i];
@@ -42,6 +43,7 @@ std::int64_t nearestSumScalar(std::span<int const> from, std::span<int const> to
 
 TONQUILL_NOINLINE bool nearestSumsScalar(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                                          std::int64_t& bToA) {
+    TONQUILL_FORM_RAN(NearestSums, Scalar);
     if (a.empty() || b.empty() || a.size() > 8 || b.size() > 8) return false;
     unsigned bits = 0;
     for (int note : a) bits |= static_cast<unsigned>(note);
@@ -127,9 +129,10 @@ TONQUILL_ALWAYS_INLINE inline void fillPacked(std::span<int const> longer, std::
     }
 }
 
-// The base forms out of line as well, so that the dispatch below stays a jump.
-TONQUILL_NOINLINE void fillPackedBase(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns, std::int16_t* cost,
-                    std::size_t stride) {
+// The narrow forms out of line as well, so that the dispatch below stays a jump.
+TONQUILL_NOINLINE void fillPackedNarrow(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
+                                        std::int16_t* cost, std::size_t stride) {
+    TONQUILL_FORM_RAN(PackedRows, Narrow);
     if (columns <= 8) return fillPacked<1>(longer, cycle, cost, stride);
     fillPacked<2>(longer, cycle, cost, stride);
 }
@@ -180,56 +183,67 @@ TONQUILL_ALWAYS_INLINE inline bool nearestSums(std::span<int const> a, std::span
     return true;
 }
 
-TONQUILL_NOINLINE bool nearestSumsBase(std::span<int const> a, std::span<int const> b, std::int64_t& aToB, std::int64_t& bToA) {
+TONQUILL_NOINLINE bool nearestSumsNarrow(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+                                         std::int64_t& bToA) {
+    TONQUILL_FORM_RAN(NearestSums, Narrow);
     return nearestSums(a, b, aToB, bToA);
 }
 
-#if defined(TONQUILL_AVX2_FORMS)
-// The same two kernels built for AVX2: the 16-bit operations take three operands, which saves most
-// register copies of the scans, and a note goes into every lane in one load.
-TONQUILL_TARGET_AVX2 void fillPackedAvx2(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
+#if defined(TONQUILL_WIDE_FORMS)
+// The wide forms: the same two kernels built for AVX2, whose 16-bit operations take three operands,
+// which saves most register copies of the scans, and a note goes into every lane in one load.
+TONQUILL_TARGET_AVX2 void fillPackedWide(std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
                                          std::int16_t* cost, std::size_t stride) {
+    TONQUILL_FORM_RAN(PackedRows, Wide);
     if (columns <= 8) return fillPacked<1>(longer, cycle, cost, stride);
     fillPacked<2>(longer, cycle, cost, stride);
 }
 
-TONQUILL_TARGET_AVX2 bool nearestSumsAvx2(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
+TONQUILL_TARGET_AVX2 bool nearestSumsWide(std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                                           std::int64_t& bToA) {
+    TONQUILL_FORM_RAN(NearestSums, Wide);
     return nearestSums(a, b, aToB, bToA);
 }
-
-bool const gAvx2 = processorHasAvx2();
 #endif
 #endif
 
 }  // namespace
 
+// A form this build lacks is never asked for (kernelHasForm): each case takes its own form or none.
 void fillPackedRows(KernelForm form, std::span<int const> longer, std::int16_t const* cycle, std::size_t columns,
                     std::int16_t* cost, std::size_t stride) {
+    switch (form) {
+        case KernelForm::Scalar: break;
+        case KernelForm::Narrow:
 #if !defined(TONQUILL_SCALAR_KERNELS)
-    if (form != KernelForm::Scalar) [[likely]] {
-#if defined(TONQUILL_AVX2_FORMS)
-        if (form == KernelForm::Wide && gAvx2) return fillPackedAvx2(longer, cycle, columns, cost, stride);
+            return fillPackedNarrow(longer, cycle, columns, cost, stride);
 #endif
-        return fillPackedBase(longer, cycle, columns, cost, stride);
+            break;
+        case KernelForm::Wide:
+#if defined(TONQUILL_WIDE_FORMS)
+            return fillPackedWide(longer, cycle, columns, cost, stride);
+#endif
+            break;
     }
-#endif
-    (void)form;
     fillPackedScalar(longer, cycle, columns, cost, stride);
 }
 
 bool packedNearestSums(KernelForm form, std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                        std::int64_t& bToA) {
+    switch (form) {
+        case KernelForm::Scalar: break;
+        case KernelForm::Narrow:
 #if !defined(TONQUILL_SCALAR_KERNELS)
-    if (form != KernelForm::Scalar) [[likely]] {
-#if defined(TONQUILL_AVX2_FORMS)
-        if (form == KernelForm::Wide && gAvx2) return nearestSumsAvx2(a, b, aToB, bToA);
+            return nearestSumsNarrow(a, b, aToB, bToA);
 #endif
-        return nearestSumsBase(a, b, aToB, bToA);
+            break;
+        case KernelForm::Wide:
+#if defined(TONQUILL_WIDE_FORMS)
+            return nearestSumsWide(a, b, aToB, bToA);
+#endif
+            break;
     }
-#endif
-    (void)form;
     return nearestSumsScalar(a, b, aToB, bToA);
 }
 
-}  // namespace tonquill::detail
+}  // namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES

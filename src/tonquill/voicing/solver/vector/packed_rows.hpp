@@ -8,7 +8,7 @@
 
 #include "tonquill/voicing/solver/vector/kernel_form.hpp"
 
-namespace tonquill::detail {
+namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES {
 
 // Rows 0 .. longer.size() of the cyclic cost matrix of `longer` (its first note again after its
 // last) against `cycle`, the shorter voicing's cycle in `columns` (1-16) lanes, into `cost`, rows
@@ -23,4 +23,4 @@ void fillPackedRows(KernelForm form, std::span<int const> longer, std::int16_t c
 bool packedNearestSums(KernelForm form, std::span<int const> a, std::span<int const> b, std::int64_t& aToB,
                        std::int64_t& bToA);
 
-}  // namespace tonquill::detail
+}  // namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES

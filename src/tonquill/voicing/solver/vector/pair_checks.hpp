@@ -11,15 +11,19 @@
 #include "tonquill/voicing/solver/vector/kernel_form.hpp"
 #include "tonquill/voicing/solver/vector/lanes.hpp"
 
-namespace tonquill::lanes {
+namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES {
+
+// Each check has a scalar form and a narrow one (no wide form).
 
 // Whether two of the first `n` (up to 16) voices move by the same non-zero amount with pitch
 // classes 0 or 7 apart (the later voice's class less the earlier's, mod 12). `move` and
 // `pitchClass` hold 16 lanes each, 16-byte aligned, lanes past `n` moving by 0. Every two voices
 // are compared at once, one voice against all later ones a round: nothing is written between
 // rounds and nothing branches on the notes.
-TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfectLanes(std::int16_t const* move, std::int16_t const* pitchClass,
-                                                           std::size_t n) {
+TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfectNarrow(std::int16_t const* move, std::int16_t const* pitchClass,
+                                                            std::size_t n) {
+    using namespace lanes;
+    TONQUILL_FORM_RAN(ParallelCheck, Narrow);
     I16x8 const moves[2] = {load<I16x8>(move), load<I16x8>(move + 8)};
     I16x8 const classes[2] = {load<I16x8>(pitchClass), load<I16x8>(pitchClass + 8)};
     I16x8 const laneIndex[2] = {I16x8{0, 1, 2, 3, 4, 5, 6, 7}, I16x8{8, 9, 10, 11, 12, 13, 14, 15}};
@@ -43,11 +47,23 @@ TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfectLanes(std::int16_t const* m
     return anyLane(found);
 }
 
-// Whether two neighbouring pairs of the `n` (at least 3) at `notes` (from, to, from, to, ...)
-// overlap: the later one's from below the earlier one's to, or the earlier one's from above the
-// later one's to. Pairs k and k + 1 against k + 1 and k + 2, from and to swapped: two neighbours a
-// compare. The last two first, then from the start; a neighbour taken twice changes nothing.
-TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlapLanes(int const* notes, std::size_t n) {
+// Whether two neighbouring pairs of the `n` at `notes` (from, to, from, to, ...) overlap: the later
+// one's from below the earlier one's to, or the earlier one's from above the later one's to.
+// Neighbour by neighbour.
+TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlapOneByOne(int const* notes, std::size_t n) {
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (notes[2 * k + 2] < notes[2 * k + 1] || notes[2 * k] > notes[2 * k + 3]) return true;
+    }
+    return false;
+}
+
+// The same, pairs k and k + 1 against k + 1 and k + 2, from and to swapped: two neighbours a
+// compare. The last two first, then from the start; a neighbour taken twice changes nothing. Under
+// three pairs, one by one.
+TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlapNarrow(int const* notes, std::size_t n) {
+    using namespace lanes;
+    TONQUILL_FORM_RAN(VoiceOverlap, Narrow);
+    if (n < 3) return anyVoiceOverlapOneByOne(notes, n);
     auto const window = [notes](std::size_t k) {
         I32x4 const here = load<I32x4>(notes + 2 * k);
         I32x4 const next = load<I32x4>(notes + 2 * k + 2);
@@ -58,12 +74,10 @@ TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlapLanes(int const* notes, std::s
     return anyLane(any);
 }
 
-}  // namespace tonquill::lanes
-
-namespace tonquill::detail {
-
-// anyParallelPerfectLanes, every two voices in turn.
-inline bool anyParallelPerfectScalar(std::int16_t const* move, std::int16_t const* pitchClass, std::size_t n) {
+// The scalar forms, out of line: kept out of the scorer's hot body, where they would only crowd the
+// narrow forms. anyParallelPerfectNarrow, every two voices in turn.
+TONQUILL_NOINLINE inline bool anyParallelPerfectScalar(std::int16_t const* move, std::int16_t const* pitchClass, std::size_t n) {
+    TONQUILL_FORM_RAN(ParallelCheck, Scalar);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         if (move[i] == 0) continue;
         for (std::size_t k = i + 1; k < n; ++k) {
@@ -75,25 +89,22 @@ inline bool anyParallelPerfectScalar(std::int16_t const* move, std::int16_t cons
     return false;
 }
 
-// anyVoiceOverlapLanes, neighbour by neighbour, for any `n`.
-inline bool anyVoiceOverlapScalar(int const* notes, std::size_t n) {
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        if (notes[2 * k + 2] < notes[2 * k + 1] || notes[2 * k] > notes[2 * k + 3]) return true;
-    }
-    return false;
+TONQUILL_NOINLINE inline bool anyVoiceOverlapScalar(int const* notes, std::size_t n) {
+    TONQUILL_FORM_RAN(VoiceOverlap, Scalar);
+    return anyVoiceOverlapOneByOne(notes, n);
 }
 
-// The two checks in `form`, with the inputs described above (the overlap's for any `n`: under three
-// pairs every form compares them one by one).
+// The two checks in `form` (scalar or narrow), with the inputs described above (the overlap's for
+// any `n`).
 TONQUILL_ALWAYS_INLINE inline bool anyParallelPerfect(KernelForm form, std::int16_t const* move,
                                                       std::int16_t const* pitchClass, std::size_t n) {
-    if (isVectorForm(form)) return lanes::anyParallelPerfectLanes(move, pitchClass, n);
+    if (kVectorFormsBuilt && form == KernelForm::Narrow) return anyParallelPerfectNarrow(move, pitchClass, n);
     return anyParallelPerfectScalar(move, pitchClass, n);
 }
 
 TONQUILL_ALWAYS_INLINE inline bool anyVoiceOverlap(KernelForm form, int const* notes, std::size_t n) {
-    if (isVectorForm(form) && n >= 3) return lanes::anyVoiceOverlapLanes(notes, n);
+    if (kVectorFormsBuilt && form == KernelForm::Narrow) return anyVoiceOverlapNarrow(notes, n);
     return anyVoiceOverlapScalar(notes, n);
 }
 
-}  // namespace tonquill::detail
+}  // namespace tonquill::detail::inline TONQUILL_KERNEL_BODIES

@@ -27,6 +27,8 @@ struct PairedSums {
     double second = 0.0;
 };
 
+inline namespace TONQUILL_KERNEL_BODIES {
+
 namespace paired_sums {
 
 // The scalar form's two lanes, summed one by one in the vector form's order.
@@ -54,19 +56,24 @@ TONQUILL_ALWAYS_INLINE inline Sum from(PairedShare share) {
 }
 
 // In two chains joined at the end: own pairs first, then two notes' rows read in one pass over the
-// notes above them.
+// notes above them. The scalar form in ScalarLanes, the narrow one in vector lanes (no wide form).
 template <typename Sum, std::size_t kNotes>
 TONQUILL_ALWAYS_INLINE inline PairedSums sum(int const* notes, std::size_t size, PairedShareTable<kNotes> const& t) {
+    if constexpr (std::is_same_v<Sum, ScalarLanes>) {
+        TONQUILL_FORM_RAN(RoughnessShares, Scalar);
+    } else {
+        TONQUILL_FORM_RAN(RoughnessShares, Narrow);
+    }
     Sum sum = from<Sum>(PairedShare{0.0, 0.0});
     Sum sumTwo = from<Sum>(t.self[notes[0]]);  // 0 + x is x: the pairs are never -0
-#pragma GCC unroll 16
+    TONQUILL_UNROLL(16)
     for (std::size_t a = 1; a < size; ++a) sumTwo += t.self[notes[a]];
-#pragma GCC unroll 16
+    TONQUILL_UNROLL(16)
     for (std::size_t a = 0; a + 1 < size; a += 2) {
         PairedShare const* const rowOfM = t.rowOf[notes[a]];
         PairedShare const* const rowOfK = t.rowOf[notes[a + 1]];
         sum += rowOfM[notes[a + 1]];
-#pragma GCC unroll 16
+        TONQUILL_UNROLL(16)
         for (std::size_t b = a + 2; b < size; ++b) {
             auto const n = static_cast<std::size_t>(notes[b]);
             sum += rowOfM[n];
@@ -85,12 +92,14 @@ TONQUILL_ALWAYS_INLINE inline PairedSums sum(int const* notes, std::size_t size,
 
 // The sums of the own pairs of the `size` notes at `notes` (each within the table) and the pairs of
 // every two of them, lane by lane. The lanes never meet, so every form sums the same values in the
-// same order. Inlined, so a caller with a fixed `size` runs straight through.
+// same order. Inlined, so a caller with a fixed `size` runs straight through. `form`: scalar or narrow.
 template <std::size_t kNotes>
 TONQUILL_ALWAYS_INLINE inline PairedSums sumPairedShares(KernelForm form, int const* notes, std::size_t size,
                                                          PairedShareTable<kNotes> const& table) {
-    if (isVectorForm(form)) return paired_sums::sum<PairedShare>(notes, size, table);
+    if (kVectorFormsBuilt && form == KernelForm::Narrow) return paired_sums::sum<PairedShare>(notes, size, table);
     return paired_sums::sum<paired_sums::ScalarLanes>(notes, size, table);
 }
+
+}  // namespace TONQUILL_KERNEL_BODIES
 
 }  // namespace tonquill::detail

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tonquill/voicing/solver/enumerate/enumeration_scratch_detail.hpp"
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 
 namespace tonquill::detail {
 

@@ -1,4 +1,4 @@
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-// Depth-first placement of a pitch-class list on the voicer port's octave grid, with a step budget.
+// The placement of one list: its pitch classes put depth-first on the octave grid, with a step budget.
 // Internal to candidate enumeration; the tests compare it against a literal search.
 #pragma once
 

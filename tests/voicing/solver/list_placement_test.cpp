@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "tonquill/voicing/solver/enumerate/placement.hpp"
+#include "tonquill/voicing/solver/enumerate/list_placement.hpp"
 
 namespace tonquill {
 namespace {

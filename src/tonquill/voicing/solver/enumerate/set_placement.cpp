@@ -1,9 +1,10 @@
-#include "tonquill/voicing/solver/enumerate/window_placement_detail.hpp"
+#include "tonquill/voicing/solver/enumerate/set_placement_detail.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 
+#include "tonquill/voicing/solver/enumerate/step_limit_detail.hpp"
 #include "tonquill/voicing/solver/enumerate/window_run_inline.hpp"
 
 namespace tonquill::detail {
@@ -31,25 +32,26 @@ double placementStepCeiling(std::int64_t notes, std::int64_t bases) {
 }
 
 // Every list of the set (one per doubling) placed with a free bass.
-void placeOverFreeBass(WindowWork const& w, Enumeration& run, MultisetWalker& walker) {
-    std::uint16_t const requiredBassMask = w.requiredBassMask;
-    if (!w.options.allowDoubling) {
-        run.placeFree(w.set, requiredBassMask);
+void placeSetOverFreeBass(CheckedRequest const& checked, WindowRun& run, MultisetWalker& walker) {
+    std::uint16_t const requiredBassMask = checked.request.requiredBassMask;
+    if (!checked.request.options.allowDoubling) {
+        run.placeListOverFreeBass(checked.set, requiredBassMask);
         return;
     }
-    for (std::int64_t n = w.smallest; n <= w.largest && !run.stopped(); ++n) {
-        walker.walk(w.set, static_cast<std::size_t>(n - w.setSize), [&](std::vector<int> const& list) {
-            run.placeFree(list, requiredBassMask);
+    for (std::int64_t n = checked.smallest; n <= checked.largest && !run.stopped(); ++n) {
+        walker.walk(checked.set, static_cast<std::size_t>(n - checked.setSize), [&](std::vector<int> const& list) {
+            run.placeListOverFreeBass(list, requiredBassMask);
             return !run.stopped();
         });
     }
 }
 
 // Every list of the upper classes placed over every note of the fixed bass.
-void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
-    std::vector<int> const& set = w.set;
-    int const firstPitchClass = w.firstPitchClass;
-    bool const allowDoubling = w.options.allowDoubling;
+void placeSetOverFixedBass(CheckedRequest const& checked, WindowRun& run, MultisetWalker& walker,
+                           EnumerationBuffers& buffers) {
+    std::vector<int> const& set = checked.set;
+    int const firstPitchClass = checked.request.firstPitchClass;
+    bool const allowDoubling = checked.request.options.allowDoubling;
     std::vector<int>& upper = buffers.upper;
     upper.assign(set.begin(), set.end());
     upper.erase(std::find(upper.begin(), upper.end(), firstPitchClass));
@@ -66,7 +68,8 @@ void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& w
     // nothing are then skipped. An uncounted walk without a bound spends nothing past the
     // setup on a placement that finds nothing, so skipping one changes nothing else. (Sets
     // of more than 12 classes, only possible off 0-11, are left as they are.)
-    bool const skipHopeless = w.cutOffs && allowDoubling && w.largest > w.setSize && set.size() <= 12;
+    bool const skipHopeless =
+        checked.cutOffs && allowDoubling && checked.largest > checked.setSize && set.size() <= 12;
     // Every entry read is written first: the rooms only grow, unset.
     std::vector<RoomAbove>& rooms = buffers.rooms;
     if (skipHopeless) {
@@ -77,7 +80,7 @@ void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& w
         // already take one note) leaves every placement of the list sure to find nothing:
         // the walk need not make those lists, unless a bound may come to cut placements.
         // Only lists with two doublings or more are many enough to repay the limit.
-        if (!run.mayStream() && w.largest - w.setSize >= 2) {
+        if (!run.mayStream() && checked.largest - checked.setSize >= 2) {
             std::int64_t most[12];
             for (std::size_t i = 0; i < set.size(); ++i) {
                 int const pc = set[i];
@@ -89,7 +92,7 @@ void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& w
         }
     }
     // kHopeless: placements sure to find nothing are skipped (see skipHopeless).
-    auto placeOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
+    auto placeListOverEveryBass = [&]<bool kHopeless>(std::vector<int> const& list) {
         // Classes outside 0-11 are never ruled out here.
         std::uint16_t needed = 0;
         std::uint8_t repeats[12] = {};
@@ -121,19 +124,19 @@ void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& w
                 made[b] = true;
                 if (bits[b].fits) walked = &bits[b];
             }
-            run.placeAboveBass(list, basses[b], walked);
+            run.placeListAboveBass(list, basses[b], walked);
         }
         return !run.stopped();
     };
     auto placeDoubled = [&]<bool kHopeless>() {
-        for (std::int64_t n = w.smallest; n <= w.largest && !run.stopped(); ++n) {
-            walker.walk(upper, static_cast<std::size_t>(n - w.setSize), [&](std::vector<int> const& list) {
-                return placeOverEveryBass.template operator()<kHopeless>(list);
+        for (std::int64_t n = checked.smallest; n <= checked.largest && !run.stopped(); ++n) {
+            walker.walk(upper, static_cast<std::size_t>(n - checked.setSize), [&](std::vector<int> const& list) {
+                return placeListOverEveryBass.template operator()<kHopeless>(list);
             });
         }
     };
     if (!allowDoubling) {
-        placeOverEveryBass.template operator()<false>(upper);
+        placeListOverEveryBass.template operator()<false>(upper);
     } else if (skipHopeless) {
         placeDoubled.template operator()<true>();
     } else {
@@ -143,35 +146,35 @@ void placeOverFixedBass(WindowWork const& w, Enumeration& run, MultisetWalker& w
 
 }  // namespace
 
-bool fitsStepBudget(WindowWork const& w, Enumeration& run) {
-    VoicerPortOptions const& options = w.options;
+bool fitsStepBudget(CheckedRequest const& checked, WindowRun& run) {
+    VoicerPortOptions const& options = checked.request.options;
     auto const basesCount = static_cast<std::int64_t>(run.bases().size());
-    double const basses = w.bassFixed ? static_cast<double>(basesCount) : 1.0;
-    std::int64_t const fixedNote = w.bassFixed ? 1 : 0;
+    double const basses = checked.request.bassFixed ? static_cast<double>(basesCount) : 1.0;
+    std::int64_t const fixedNote = checked.request.bassFixed ? 1 : 0;
     double steps = 0.0;
     if (!options.allowDoubling) {
-        steps = basses * placementStepCeiling(w.setSize - fixedNote, basesCount);
+        steps = basses * placementStepCeiling(checked.setSize - fixedNote, basesCount);
     } else {
-        for (std::int64_t n = w.smallest; n <= w.largest; ++n) {
-            std::int64_t const r = n - w.setSize;
-            steps += binomial(w.setSize + r, r) +
-                     binomial(w.setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
+        for (std::int64_t n = checked.smallest; n <= checked.largest; ++n) {
+            std::int64_t const r = n - checked.setSize;
+            steps += binomial(checked.setSize + r, r) +
+                     binomial(checked.setSize + r - 1, r) * basses * placementStepCeiling(n - fixedNote, basesCount);
         }
     }
     return steps < static_cast<double>(placementStepLimit()) / 2;
 }
 
-MultisetWalker readyToPlace(WindowWork const& w, Enumeration& run, EnumerationBuffers& buffers) {
-    threadEnumerationScratch().placer.allowCutOffs(w.cutOffs);
-    run.allowBitWalk(w.cutOffs);
-    return MultisetWalker(w.set, run.room(), run.budget(), buffers);
+MultisetWalker readyToPlace(CheckedRequest const& checked, WindowRun& run, EnumerationBuffers& buffers) {
+    threadEnumerationScratch().placer.allowCutOffs(checked.cutOffs);
+    run.allowBitWalk(checked.cutOffs);
+    return MultisetWalker(checked.set, run.room(), run.budget(), buffers);
 }
 
-void enumerateInto(WindowWork const& w, Enumeration& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
-    if (w.bassFixed) {
-        placeOverFixedBass(w, run, walker, buffers);
+void placeSet(CheckedRequest const& checked, WindowRun& run, MultisetWalker& walker, EnumerationBuffers& buffers) {
+    if (checked.request.bassFixed) {
+        placeSetOverFixedBass(checked, run, walker, buffers);
     } else {
-        placeOverFreeBass(w, run, walker);
+        placeSetOverFreeBass(checked, run, walker);
     }
 }
 
