@@ -1,5 +1,7 @@
 #include "hint_text.hpp"
 
+#include <functional>
+
 #include "tonquill/document/echoed_input.hpp"
 
 namespace tonquill::run {
@@ -65,7 +67,34 @@ std::string shownValue(json const& value) {
     return std::string(characterPrefix(out, kMaxEchoedInputBytes)) + "\u2026";
 }
 
+std::uint64_t hintKey(std::initializer_list<std::string_view> parts) {
+    std::uint64_t key = parts.size();
+    for (std::string_view const part : parts) {
+        std::uint64_t const hash = std::hash<std::string_view>{}(part) + part.size();
+        key ^= hash + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    }
+    return key;
+}
+
+bool HintList::counted(std::uint64_t key) {
+    auto const [seen, added] = m_seen.try_emplace(key, kNotShown);
+    if (!added) {
+        if (seen->second != kNotShown) ++m_times[seen->second];
+        return false;
+    }
+    if (m_texts.size() == kMaxHintsPerLine) {
+        ++m_more;
+        return false;
+    }
+    seen->second = m_texts.size();
+    m_times.push_back(1);
+    return true;
+}
+
 std::vector<std::string> HintList::take() && {
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        if (m_times[i] > 1) m_texts[i] += " (" + std::to_string(m_times[i]) + " times)";
+    }
     std::string rest;
     if (m_more > 0) rest = "\u2026 and " + std::to_string(m_more) + " more";
     if (m_unchecked) {

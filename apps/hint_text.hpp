@@ -1,11 +1,15 @@
 // The bounds that keep the hints of any line small, and how a hint quotes what the line holds:
 // names and values are cut as the engine cuts the input its error texts echo (256 bytes), a line
-// draws at most 20 hints, and a line the engine would not take as one message draws none.
+// draws each distinct hint once (with its count) and at most 20 of them, and a line the engine
+// would not take as one message draws none.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,7 +46,14 @@ std::string shownValue(nlohmann::json const& value);
 // writes, and it keeps the hints' own work on a line of millions of them to a few milliseconds.
 inline constexpr std::size_t kMaxCheckedItems = 100000;
 
-// The hints of one line: past kMaxHintsPerLine a hint is counted, its text not built.
+// What a hint's text is made of, as one number: the parts, in order, each hashed whole, so that
+// equal texts have equal keys and texts that differ have different ones (up to a 64-bit hash).
+//
+//   hintKey({"member", "generate_voicing", "invertion"})
+std::uint64_t hintKey(std::initializer_list<std::string_view> parts);
+
+// The hints of one line, each distinct hint once with the number of times the line draws it.
+// Past kMaxHintsPerLine distinct hints a hint is counted by its key, its text not built.
 class HintList {
 public:
     // Counts one member or entry looked at; false once kMaxCheckedItems were, and the rest of the
@@ -56,22 +67,34 @@ public:
         return true;
     }
 
+    // A hint a line may draw thousands of times, or whose text costs a search (a "did you mean"):
+    // `key` (hintKey) says what its text is made of, and `make` runs only for a hint shown.
     template <typename Make>
-    void add(Make&& make) {
-        if (m_texts.size() < kMaxHintsPerLine) {
-            m_texts.push_back(make());
-        } else {
-            ++m_more;
-        }
+    void add(std::uint64_t key, Make&& make) {
+        if (counted(key)) m_texts.push_back(make());
     }
 
-    // The hints, the last one "… and N more" when some were left out, and saying so when the line
-    // was not checked to its end.
+    // A hint a line draws a few times at most: its text is its key.
+    template <typename Make>
+    void add(Make&& make) {
+        std::string text = make();
+        if (counted(hintKey({text}))) m_texts.push_back(std::move(text));
+    }
+
+    // The hints in the order first drawn, "(N times)" after one drawn more than once, the last one
+    // "… and N more" when distinct hints were left out, and saying so when the line was not
+    // checked to its end.
     std::vector<std::string> take() &&;
 
 private:
+    // True when `key` is new and shown: its text is to be added next.
+    bool counted(std::uint64_t key);
+
+    static constexpr std::size_t kNotShown = static_cast<std::size_t>(-1);
     std::vector<std::string> m_texts;
-    std::size_t m_more = 0;
+    std::vector<std::size_t> m_times;                       // per shown hint
+    std::unordered_map<std::uint64_t, std::size_t> m_seen;  // key -> index of its text, or kNotShown
+    std::size_t m_more = 0;                               // distinct hints not shown
     std::size_t m_checked = 0;
     bool m_unchecked = false;
 };

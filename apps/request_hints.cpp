@@ -94,7 +94,7 @@ void checkMembers(HintList& hints, std::string const& owner, json const& object,
         std::string const& name = it.key();
         if (std::find(known.begin(), known.end(), name) != known.end()) continue;
         if (std::find(alsoRead.begin(), alsoRead.end(), name) != alsoRead.end()) continue;
-        hints.add([&] { return unknownName(owner, "member", name, known); });
+        hints.add(hintKey({"member", owner, name}), [&] { return unknownName(owner, "member", name, known); });
     }
 }
 
@@ -115,7 +115,7 @@ void checkValue(HintList& hints, std::string const& owner, json const& object, s
     if (!it->is_string() && !(set == "diatonicExtension" && it->is_number_integer())) return;
     std::string const text = it->is_string() ? it->get<std::string>() : it->dump();
     if (isInSet(set, text)) return;
-    hints.add([&] {
+    hints.add(hintKey({"value", owner, member, it->is_string() ? "string" : "number", text, set, fate}), [&] {
         std::vector<std::string> const& values = closedSet(set);
         std::string hint = owner + " " + inQuotes(member) + ": " + (it->is_string() ? inQuotes(text) : text) + " is none of " +
                            listed(values);
@@ -186,11 +186,20 @@ bool isNoteLetter(char c) {
     return letter >= 'A' && letter <= 'G';
 }
 
+// The text without the blanks around it, which the engine's chord parse leaves aside.
+std::string_view withoutBlanks(std::string_view text) {
+    auto const blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // A chord symbol whose root or slash bass is written with a Unicode accidental ("B♭7", "F♯m7",
-// "C/B♭"), in ASCII ("Bb7"); none when the text has no such note name, or is no chord even then.
-// A sign after the quality ("C7♭9") is the engine's to read and is left as it is. Only a text of
-// a chord symbol's length is read, so a long token costs no second parse.
-std::optional<std::string> asciiChordSymbol(std::string_view text) {
+// "C/B♭", " B♭7 "), in ASCII ("Bb7"); none when the text has no such note name, or is no chord
+// even then. A sign after the quality ("C7♭9") is the engine's to read and is left as it is. Only
+// a text of a chord symbol's length is read, so a long token costs no second parse.
+std::optional<std::string> asciiChordSymbol(std::string_view symbol) {
+    std::string_view const text = withoutBlanks(symbol);
     if (text.empty() || text.size() > kMaxSuggestedNameBytes) return std::nullopt;
     std::string out;
     bool replaced = false;
@@ -217,22 +226,6 @@ std::string const kUnreadSign = "has an accidental sign the engine does not read
 
 std::string const kRomanOnly = "Roman numerals are output only: the replies give them, requests take chord symbols";
 
-// A chord symbol the engine reads as none for a cause a hint can name: a Roman numeral, or a root
-// or slash bass written with a Unicode accidental.
-void checkChordSymbol(HintList& hints, std::string const& owner, json const& object, std::string_view member) {
-    if (!object.is_object()) return;
-    auto const it = object.find(member);
-    if (it == object.end() || !it->is_string()) return;
-    std::string const& text = it->get_ref<std::string const&>();
-    auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text); };
-    if (std::optional<std::string> const ascii = asciiChordSymbol(text); ascii && !Chord::parse(text)) {
-        hints.add([&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
-        return;
-    }
-    if (!looksRomanNumeral(text) || Chord::parse(text)) return;
-    hints.add([&] { return where() + " is a Roman numeral; " + kRomanOnly; });
-}
-
 // How a musician writes "no chord" elsewhere, with case, dots and slashes aside ("N.C.", "NC", "N/C").
 bool looksLikeRestSpelling(std::string_view token) {
     std::string letters;
@@ -242,6 +235,39 @@ bool looksLikeRestSpelling(std::string_view token) {
         letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return letters == "nc" || letters == "rest";
+}
+
+// A rest in any spelling, the `r` of a progression text among them, where a chord symbol is read.
+bool isRestSpelling(std::string_view symbol) {
+    std::string_view const text = withoutBlanks(symbol);
+    return text == "r" || text == "R" || looksLikeRestSpelling(text);
+}
+
+// What to write for a rest where one chord symbol is read: a slot of generate_progression is a
+// chord to voice, with no length, and a request that reads a chord takes no rest.
+constexpr char kNoRestInRequest[] = " takes a chord symbol and has no rest (a rest is `r` in a progression text only)";
+constexpr char kNoRestInSlot[] =
+    "a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out";
+
+// A chord symbol the engine reads as none for a cause a hint can name: a Roman numeral, a root or
+// slash bass written with a Unicode accidental, or, with `restAdvice`, a rest ("N.C.", "r"), which
+// the advice says how to write where this member is read.
+void checkChordSymbol(HintList& hints, std::string const& owner, json const& object, std::string_view member,
+                      std::string_view restAdvice = {}) {
+    if (!object.is_object()) return;
+    auto const it = object.find(member);
+    if (it == object.end() || !it->is_string()) return;
+    std::string const& text = it->get_ref<std::string const&>();
+    if (Chord::parse(text)) return;
+    auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text); };
+    auto const key = [&](std::string_view kind) { return hintKey({"chord", kind, owner, member, text, restAdvice}); };
+    if (std::optional<std::string> const ascii = asciiChordSymbol(text)) {
+        hints.add(key("sign"), [&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
+    } else if (!restAdvice.empty() && isRestSpelling(text)) {
+        hints.add(key("rest"), [&] { return where() + " is no chord; " + std::string(restAdvice); });
+    } else if (looksRomanNumeral(text)) {
+        hints.add(key("roman"), [&] { return where() + " is a Roman numeral; " + kRomanOnly; });
+    }
 }
 
 // A progression text, token by token as the engine splits it (at blanks, "|" and ","): a Roman
@@ -262,28 +288,15 @@ void checkProgressionText(HintList& hints, std::string const& owner, json const&
         std::string_view const token = text.substr(start, at - start);
         if (token == "r" || token == "R") continue;
         auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(token); };
+        auto const key = [&](std::string_view kind) { return hintKey({"word", kind, owner, member, token}); };
         if (looksLikeRestSpelling(token)) {
-            hints.add([&] { return where() + " is no chord; a rest is `r`"; });
+            hints.add(key("rest"), [&] { return where() + " is no chord; a rest is `r`"; });
         } else if (std::optional<std::string> const ascii = asciiChordSymbol(token); ascii && !Chord::parse(token)) {
-            hints.add([&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
+            hints.add(key("sign"), [&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
         } else if (looksRomanNumeral(token) && !Chord::parse(token)) {
-            hints.add([&] { return where() + " is a Roman numeral; " + kRomanOnly; });
+            hints.add(key("roman"), [&] { return where() + " is a Roman numeral; " + kRomanOnly; });
         }
     }
-}
-
-// A slot of generate_progression is a chord to voice, with no length: a rest, in any spelling,
-// fails the request, whose error names the text but not why.
-void checkSlotRest(HintList& hints, std::string const& owner, json const& slot) {
-    if (!slot.is_object()) return;
-    auto const it = slot.find("chord");
-    if (it == slot.end() || !it->is_string()) return;
-    std::string const& text = it->get_ref<std::string const&>();
-    if (text != "r" && text != "R" && !looksLikeRestSpelling(text)) return;
-    hints.add([&] {
-        return owner + " \"chord\": " + inQuotes(text) +
-               " is no chord; a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out";
-    });
 }
 
 std::string chordHint(std::string const& owner, std::string const& what, std::string const& symbol, std::string const& fate) {
@@ -310,7 +323,8 @@ void checkChordList(HintList& hints, std::string const& owner, json const& reque
         if (!symbol->is_string()) continue;
         std::string const& text = symbol->get_ref<std::string const&>();
         if (Chord::parse(text)) continue;
-        hints.add([&] { return chordHint(owner, std::string(member) + " entry " + std::to_string(i + 1), text, "it is left out"); });
+        hints.add(hintKey({"entry", owner, member, std::to_string(i)}),
+                  [&] { return chordHint(owner, std::string(member) + " entry " + std::to_string(i + 1), text, "it is left out"); });
     }
 }
 
@@ -443,6 +457,46 @@ void checkVoicing(HintList& hints, std::string const& owner, json const& voicing
                    " and the typed chords are not applied");
 }
 
+// The chords a generation keeps in place: each locked slot's symbol, and the key it is written in.
+void checkLockContext(HintList& hints, std::string const& owner, json const& request) {
+    auto const lock = request.find("lockContext");
+    if (lock == request.end() || !lock->is_object()) return;
+    if (auto const key = lock->find("sourceKey"); key != lock->end()) {
+        checkNoteName(hints, owner + " lockContext sourceKey", *key, "root");
+    }
+    auto const slots = lock->find("slots");
+    if (slots == lock->end() || !slots->is_array()) return;
+    for (std::size_t i = 0; i < slots->size() && hints.check(); ++i) {
+        checkChordSymbol(hints, owner + " lockContext slots entry " + std::to_string(i + 1), (*slots)[i], "symbol",
+                         "a locked rest is {\"index\", \"type\": \"rest\"}, without \"symbol\"");
+    }
+}
+
+// The items of apply_generated_progression: each chord item's "original", else its "symbol", as
+// the command reads it.
+void checkGeneratedItems(HintList& hints, std::string const& owner, json const& command) {
+    auto const items = command.find("items");
+    if (items == command.end() || !items->is_array()) return;
+    for (std::size_t i = 0; i < items->size() && hints.check(); ++i) {
+        json const& item = (*items)[i];
+        if (!item.is_object()) continue;
+        auto const chord = item.find("chord");
+        if (item.value("type", json()) != "chord" || chord == item.end() || !chord->is_object()) continue;
+        checkChordSymbol(hints, owner + " items entry " + std::to_string(i + 1) + " chord", *chord,
+                         chord->contains("original") ? "original" : "symbol", "a rest is the item {\"type\": \"rest\"}");
+    }
+}
+
+// The chord of a slot an insert edit puts in, which the document reads from its "original".
+void checkInsertedSlot(HintList& hints, std::string const& owner, json const& edit) {
+    auto const slot = edit.find("slot");
+    if (slot == edit.end() || !slot->is_object() || slot->value("type", json()) == "rest") return;
+    auto const chord = slot->find("chord");
+    if (chord == slot->end()) return;
+    checkChordSymbol(hints, owner + " slot chord", *chord, "original",
+                     "an inserted rest is a slot of \"type\": \"rest\", without \"chord\"");
+}
+
 void coreRequestHints(HintList& hints, std::string const& type, json const& request, MemberRow const& row) {
     std::vector<std::string_view> alsoRead{"type", "request_id"};
     alsoRead.insert(alsoRead.end(), row.undocumented.begin(), row.undocumented.end());
@@ -462,8 +516,11 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
     check("genre", "genre");
     check("spellingPreference", "spellingPreference");
     check("diatonicExtension", "diatonicExtension", "read as 7");
-    if (std::find(known.begin(), known.end(), "chord") != known.end()) checkChordSymbol(hints, type, request, "chord");
-    for (std::string_view const root : {"root", "relativeToRoot"}) {
+    if (std::find(known.begin(), known.end(), "chord") != known.end()) {
+        checkChordSymbol(hints, type, request, "chord", type + kNoRestInRequest);
+    }
+    // A key root, and the bass note apply_modifiers puts under its chord.
+    for (std::string_view const root : {"root", "relativeToRoot", "bass"}) {
         if (std::find(known.begin(), known.end(), root) != known.end()) checkNoteName(hints, type, request, root);
     }
     if (auto const key = request.find("key"); key != request.end() && key->is_object()) {
@@ -479,11 +536,11 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
                 std::string const owner = type + " slot " + std::to_string(i + 1);
                 checkMembers(hints, owner, (*slots)[i], slotMembers);
                 checkValue(hints, owner, (*slots)[i], "style", "style");
-                checkChordSymbol(hints, owner, (*slots)[i], "chord");
-                checkSlotRest(hints, owner, (*slots)[i]);
+                checkChordSymbol(hints, owner, (*slots)[i], "chord", kNoRestInSlot);
             }
         }
     }
+    if (type == "generate_local_progression") checkLockContext(hints, type, request);
     if (type == "get_suggestions") {
         checkChordList(hints, type, request, "prevChords");
         if (!request.contains("prevChords")) checkChordList(hints, type, request, "context");
@@ -567,6 +624,7 @@ void commandHints(HintList& hints, json const& request) {
         checkVoicing(hints, owner + " voicing", *voicing);
     }
     if (type == "replace_progression_text") checkProgressionText(hints, owner, *command, "text");
+    if (type == "apply_generated_progression") checkGeneratedItems(hints, owner, *command);
     if (type == "restore_project_snapshot") {
         auto const state = command->find("documentState");
         if (state == command->end() || !state->is_object()) return;
@@ -590,13 +648,18 @@ void commandHints(HintList& hints, json const& request) {
             std::string const& editType = editNamed->get_ref<std::string const&>();
             MemberRow const* editRow = findMemberRow(MemberUnit::slotEdit, editType);
             if (editRow == nullptr) {
-                hints.add([&] { return unknownName("apply_slot_edits", "slot edit", editType, rowNames(MemberUnit::slotEdit)); });
+                hints.add(hintKey({"slot edit", editType}), [&] {
+                    return unknownName("apply_slot_edits", "slot edit", editType, rowNames(MemberUnit::slotEdit));
+                });
                 continue;
             }
             std::string const editOwner = "slot edit " + inQuotes(editType);
             checkMembers(hints, editOwner, edit, memberNames(*editRow), {"type"});
             checkValue(hints, editOwner, edit, "voicingStyle", "style");
-            checkChordSymbol(hints, editOwner, edit, "symbol");
+            checkChordSymbol(hints, editOwner, edit, "symbol",
+                             "a chord slot edit takes a chord symbol; for a rest there, type the progression text again "
+                             "with `r` in its place");
+            if (editType == "insert") checkInsertedSlot(hints, editOwner, edit);
         }
     }
 }

@@ -1,10 +1,12 @@
 #include "scratch_folder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,9 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -101,8 +105,10 @@ bool openWatch(Watch& watch, sigset_t const& watched, sigset_t const& childMask)
     watch.others = ::signalfd(-1, &others, SFD_CLOEXEC);
     watch.stops = ::signalfd(-1, &stops, SFD_CLOEXEC);
     if (watch.others == -1 || watch.stops == -1) {
+        int const error = errno;
         if (watch.others != -1) ::close(watch.others);
         if (watch.stops != -1) ::close(watch.stops);
+        errno = error;
         return false;
     }
     sigemptyset(&watch.ending);
@@ -161,6 +167,28 @@ struct Ending {
     bool unseenSignal = false;
 };
 
+// How a child that ended with `status` ended, given the signals the watch has read.
+Ending endingOf(int status, sigset_t const& seen) {
+    Ending ended;
+    ended.status = status;
+    // A signal sent to the whole group reaches this process too, maybe not yet read. SIGPIPE is
+    // the child's own, from a reader that went away: the usual end of a pipeline's writer.
+    int const signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    ended.unseenSignal = signal != 0 && signal != SIGPIPE && sigismember(&seen, signal) != 1 && !isPending(signal);
+    return ended;
+}
+
+// When the watch's descriptors fail, it only waits for the child: a signal to this process then
+// waits for the child's end, one to the whole group still reaches the child.
+Ending waitWithoutWatch(pid_t child, sigset_t const& seen) {
+    for (;;) {
+        int status = 0;
+        pid_t const changed = ::waitpid(child, &status, 0);
+        if (changed == -1 && errno == EINTR) continue;
+        return changed == child ? endingOf(status, seen) : Ending{};
+    }
+}
+
 // Waits for the child, passing the watched signals on, and gives how it ended. A stop is passed
 // on at once and taken by this process once the child has stopped, so whoever waits for this
 // process sees the whole job stop; a SIGCONT that continues this process, or comes before it has
@@ -187,13 +215,7 @@ Ending waitPassingSignals(pid_t child, Watch const& watch) {
             } else if (WIFSTOPPED(status)) {
                 childStopped = true;
             } else {
-                ended.status = status;
-                // A signal sent to the whole group reaches this process too, maybe not yet read.
-                // SIGPIPE is the child's own, from a reader that went away: the usual end of a
-                // pipeline's writer.
-                int const signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-                ended.unseenSignal = signal != 0 && signal != SIGPIPE && sigismember(&seen, signal) != 1 &&
-                                     !isPending(signal);
+                ended = endingOf(status, seen);
                 return true;
             }
         }
@@ -212,9 +234,17 @@ Ending waitPassingSignals(pid_t child, Watch const& watch) {
             }
         }
         pollfd ready[] = {{watch.others, POLLIN, 0}, {stopPassed == 0 ? watch.stops : -1, POLLIN, 0}};
-        if (::poll(ready, std::size(ready), -1) < 1 || (ready[0].revents & POLLIN) == 0) continue;
+        int const polled = ::poll(ready, std::size(ready), -1);
+        if (polled < 0 && errno == EINTR) continue;
+        short const broken = POLLERR | POLLHUP | POLLNVAL;
+        if (polled < 0 || (ready[0].revents & broken) != 0 || (ready[1].revents & broken) != 0) {
+            return waitWithoutWatch(child, seen);
+        }
+        if ((ready[0].revents & POLLIN) == 0) continue;  // a stop: taken at the top
         signalfd_siginfo info{};
-        if (::read(watch.others, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+        ssize_t const got = ::read(watch.others, &info, sizeof info);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got != static_cast<ssize_t>(sizeof info)) return waitWithoutWatch(child, seen);
         int const signal = static_cast<int>(info.ssi_signo);
         if (signal == SIGCHLD) {
             if (reap(ended)) return ended;
@@ -242,14 +272,53 @@ std::string signalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-// Says which signal ended the child when nobody sent it through this process: otherwise a caller
-// sees the same status as for this process killed outright.
-void reportUnseenSignal(int status) {
-    std::string const line = "tonquill-run: the process playing the script was ended by " + signalName(WTERMSIG(status)) +
-                             ", not by a signal to the driver\n";
+void writeError(std::string const& line) {
     ssize_t const written = ::write(STDERR_FILENO, line.data(), line.size());
     static_cast<void>(written);
 }
+
+// Says which signal ended the child when nobody sent it through this process: otherwise a caller
+// sees the same status as for this process killed outright.
+void reportUnseenSignal(int status) {
+    writeError("tonquill-run: the process playing the script was ended by " + signalName(WTERMSIG(status)) +
+               ", not by a signal to the driver\n");
+}
+
+// Without a watch a signal that ends the run ends it before the folder is removed.
+void reportNoWatch(std::string const& folder, int error) {
+    writeError("tonquill-run: cannot watch the run (" + std::string(std::strerror(error)) +
+               "); a signal that ends it will leave " + folder + "\n");
+}
+
+// Removes `path` and what it holds, with at most one directory open at a time. The first error
+// goes to `failure`.
+bool removeTree(std::string const& path, int& failure) {
+    auto const failed = [&] {
+        if (failure == 0) failure = errno;
+        return false;
+    };
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT || failed();
+    if (!S_ISDIR(info.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT || failed();
+    std::vector<std::string> names;
+    DIR* const folder = ::opendir(path.c_str());
+    if (folder == nullptr) return failed();
+    errno = 0;
+    while (dirent const* entry = ::readdir(folder)) {
+        std::string_view const name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    int const readError = errno;
+    ::closedir(folder);
+    if (readError != 0) {
+        errno = readError;
+        return failed();
+    }
+    bool removed = true;
+    for (std::string const& name : names) removed = removeTree(path + "/" + name, failure) && removed;
+    return (::rmdir(path.c_str()) == 0 || failed()) && removed;
+}
+
 // Ends this process as the child ended: the same exit status, or the same signal (without a
 // second core file, which could overwrite the child's).
 [[noreturn]] void endAs(int status) {
@@ -266,8 +335,9 @@ void reportUnseenSignal(int status) {
     sigemptyset(&only);
     sigaddset(&only, signal);
     ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);  // a signal whose default is not to end the process
+    // The kernel call, not raise(): the C library's raise refuses the two signals it keeps (32, 33).
+    ::kill(::getpid(), signal);
+    ::_exit(128 + signal);  // a signal whose default is not to end the process, or one the C library catches
 }
 
 }  // namespace
@@ -278,6 +348,12 @@ std::string makeScratchFolder() {
     std::string pattern = ((noTemp ? std::filesystem::path("/tmp") : temp) / "tonquill-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return {};
     return pattern;
+}
+
+void removeScratchFolder(std::string const& folder) {
+    int failure = 0;
+    if (removeTree(folder, failure)) return;
+    writeError("tonquill-run: cannot remove the scratch folder " + folder + ": " + std::strerror(failure) + "\n");
 }
 
 void blockWatchedSignals() {
@@ -307,6 +383,7 @@ bool watchScratchFolder(std::string const& folder) {
 
     Watch watch;
     if (!openWatch(watch, watched, previousMask)) {
+        reportNoWatch(folder, errno);
         ::sigaction(SIGCHLD, &previousChild, nullptr);
         releaseWatchedSignals();
         return false;
@@ -327,6 +404,7 @@ bool watchScratchFolder(std::string const& folder) {
         return true;
     }
     if (child == -1) {
+        reportNoWatch(folder, errno);
         closeWatch(watch);
         ::sigaction(SIGCHLD, &previousChild, nullptr);
         releaseWatchedSignals();
@@ -340,8 +418,8 @@ bool watchScratchFolder(std::string const& folder) {
     for (int const signal : kStoppingSignals) ::sigaction(signal, &stop, nullptr);
     detachStandardStreams();
     Ending const ended = waitPassingSignals(child, watch);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    closeWatch(watch);  // near the limit on open files, removing the folder needs them
+    removeScratchFolder(folder);
     if (ended.unseenSignal) reportUnseenSignal(ended.status);
     endAs(ended.status);
 }

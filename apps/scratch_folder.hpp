@@ -1,6 +1,5 @@
 // The driver's scratch folder (the scratch HOME, the bundle holding the copied corpus) and the
-// watch that removes it however the driver ends, but for SIGKILL (or signal 32 or 33) of the
-// watching process.
+// watch that removes it however the run ends.
 #pragma once
 
 #include <string>
@@ -19,21 +18,18 @@ void blockWatchedSignals();
 // calls it once the folder is gone, so a signal that came meanwhile then takes effect.
 void releaseWatchedSignals();
 
-// Runs the rest of the program in a child process and returns true there. The calling process
-// stays to watch it: it passes on to the child every signal that can be caught and by default
-// ends a process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM, the real-time
-// signals, ...; a fault of the watch itself still ends it at once), removes
-// `folder` once the child has ended in any way (an exit, one of those signals, a crash, SIGKILL),
-// then ends the same way: with the child's exit status, or by the same signal (named on standard
-// error when it is none this process was sent: a SIGKILL of the child's pid, a crash). Removing
-// the folder only after the child and all its threads are gone means nothing writes into it
-// meanwhile. SIGTSTP (and SIGTTIN, SIGTTOU) stops the child, then this process once the child
-// has stopped; a SIGCONT continues both, even one sent while this process is on its way to
-// stop. Of several ending signals the first passed on is the one the run ends by. SIGSTOP cannot
-// be caught: it stops this process alone. SIGKILL and the two signals the C library keeps for
-// itself (32 and 33) end this process outright and leave the folder.
-// False, in the one process, when no child could be started: the caller removes the
-// folder itself at exit.
+// The watch. Precondition: the driver has one thread, and descriptors 0-2 are open.
+// Forks; the child (the engine) gets true and plays the script. The parent never returns: it
+// passes every catchable signal that ends a process on to the engine (the first passed on is the
+// one the run ends by), stops and continues the engine with the job, and once the engine has
+// ended removes `folder` and ends the same way, naming on standard error a signal nobody sent to
+// the driver (a kill -9 of the engine, a crash). Not covered: SIGKILL or SIGSTOP of the watch.
+// False, and no fork, when it cannot fork or read its signals (said on standard error, with the
+// folder): the caller then removes the folder itself.
 bool watchScratchFolder(std::string const& folder);
+
+// Removes the folder and everything in it, one open directory at a time (so it works near the
+// limit on open files); says on standard error, in one line naming it, when it cannot.
+void removeScratchFolder(std::string const& folder);
 
 }  // namespace tonquill::run

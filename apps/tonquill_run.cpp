@@ -44,10 +44,18 @@
 // default, a crash); the driver then ends as its child did, by the same signal, and names it on
 // standard error when it was not sent to the driver (a kill -9 of the child, a crash). A stop
 // (SIGTSTP) stops both, SIGCONT continues both. Only SIGKILL of this process, or signal 32 or 33
-// (kept by the C library: neither blocked nor caught), leaves the folder.
+// (kept by the C library: neither blocked nor caught), leaves the folder unannounced; a folder
+// that cannot be removed, or a run that cannot be watched, is named on standard error.
+//
+// Input: a line longer than 4 MiB (its newline not counted) is skipped with a warning, unread
+// past the bound. A closed standard stream is replaced by /dev/null before anything is opened: a
+// closed input read as the script is a read error, a closed output fails the run with one line.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +74,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "line_reader.hpp"
 #include "request_hints.hpp"
 #include "scratch_folder.hpp"
+#include "standard_streams.hpp"
 #include "tonquill_run_usage.hpp"
 #include "tonquill/document/echoed_input.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
@@ -350,12 +360,25 @@ void printHints(std::string const& rawLine, std::size_t number) {
     for (std::string const& hint : hints) std::cerr << "tonquill-run: line " << number << ": hint: " << hint << '\n';
 }
 
-int playAll(std::istream& in, std::string const& scratch, Options const& options) {
+int playAll(int input, std::string const& scratch, Options const& options) {
     Driver driver(scratch, options.resources);
     reportCorpusStatus(options.resources);
+    tonquill::run::LineReader reader(input);
     std::string line;
+    std::uint64_t length = 0;
     int status = 0;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
+    for (std::size_t number = 1;; ++number) {
+        tonquill::run::LineReader::Read const read = reader.next(line, length);
+        if (read == tonquill::run::LineReader::Read::end) break;
+        if (read == tonquill::run::LineReader::Read::error) {
+            std::cerr << "tonquill-run: read error\n";
+            return 1;
+        }
+        if (read == tonquill::run::LineReader::Read::tooLong) {
+            std::cerr << "tonquill-run: line " << number << ": longer than 4 MiB (" << length << " bytes), skipped\n";
+            status = 1;
+            continue;
+        }
         if (!options.quiet) printHints(line, number);
         std::string problem;
         if (!driver.step(line, options.echo, problem)) {
@@ -365,16 +388,14 @@ int playAll(std::istream& in, std::string const& scratch, Options const& options
             status = 1;
         }
     }
-    if (in.bad()) {
-        std::cerr << "tonquill-run: read error\n";
-        return 1;
-    }
     return std::cout ? status : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else is opened, so no descriptor of ours can pass for a standard stream.
+    tonquill::run::ClosedStreams const closed = tonquill::run::reopenClosedStandardStreams();
     std::ios::sync_with_stdio(false);
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -437,16 +458,24 @@ int main(int argc, char** argv) {
     }
     ::setenv("HOME", homeDir.c_str(), 1);
     // From here on a child process plays the script; this one removes the folder when it ends.
-    tonquill::run::watchScratchFolder(scratch);
+    bool const watched = tonquill::run::watchScratchFolder(scratch);
 
     int status = 2;
+    bool const fromInput = !options.script || *options.script == "-";
     try {
-        if (!options.script || *options.script == "-") {
-            status = playAll(std::cin, scratch, options);
+        if (fromInput) {
+            // Read from the /dev/null put in its place, a closed input would pass for an empty script.
+            if (closed.input) {
+                std::cerr << "tonquill-run: read error\n";
+                status = 1;
+            } else {
+                status = playAll(STDIN_FILENO, scratch, options);
+            }
         } else {
-            std::ifstream file(*options.script, std::ios::binary);
-            if (file) {
+            int const file = ::open(options.script->c_str(), O_RDONLY | O_CLOEXEC);
+            if (file != -1) {
                 status = playAll(file, scratch, options);
+                ::close(file);
             } else {
                 int const error = errno;
                 std::cerr << "tonquill-run: cannot open " << cut(*options.script) << ": " << std::strerror(error) << '\n';
@@ -456,7 +485,16 @@ int main(int argc, char** argv) {
         std::cerr << "tonquill-run: " << cut(error.what()) << '\n';
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    // Written to the /dev/null put in its place, the replies are lost: that fails the run.
+    if (closed.output && !(fromInput && closed.input) && status != 2) {
+        std::cerr << "tonquill-run: the replies could not be written (standard output closed)\n";
+        status = 1;
+    }
+    if (watched) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);  // the watch removes what is left, and says when it cannot
+    } else {
+        tonquill::run::removeScratchFolder(scratch);
+    }
     return status;
 }

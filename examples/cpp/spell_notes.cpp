@@ -2,13 +2,15 @@
 // chord; chordToneNoteName names each note on its letter above the chord's root. A key found by
 // detection is only a pitch class: its name, and the notes of a key with two usual names (Gb or
 // F# major), take flats or sharps from the chart's own spelling; a chord whose root is written
-// with an accidental keeps that accidental.
+// with an accidental keeps that accidental. A slash bass that is no tone of its chord is named in
+// the key, as typed: chordToneNoteName would name it by its interval above the root.
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/chord_quality.hpp"
 #include "tonquill/theory/key_context_spelling.hpp"
 #include "tonquill/theory/key_detection.hpp"
 #include "tonquill/theory/note_spelling.hpp"
@@ -32,12 +34,15 @@ tonquill::Key detect(std::vector<char const*> const& chart) {
     return tonquill::detectKeyDetailed(chords).key;
 }
 
-// A root's own accidental: flats for "b", sharps for "#", none for a plain letter.
-std::optional<bool> rootPrefersFlats(char const* symbol) {
-    std::string const root = tonquill::extractRootSpellingToken(symbol);
-    if (root.find('b') != std::string::npos) return true;
-    if (root.find('#') != std::string::npos) return false;
+// A note's own accidental: flats for "b", sharps for "#", none for a plain letter.
+std::optional<bool> notePrefersFlats(std::string const& note) {
+    if (note.find('b') != std::string::npos) return true;
+    if (note.find('#') != std::string::npos) return false;
     return std::nullopt;
+}
+
+std::optional<bool> rootPrefersFlats(char const* symbol) {
+    return notePrefersFlats(tonquill::extractRootSpellingToken(symbol));
 }
 
 // The chart's own accidentals: those of its first root with one; none when every root is a plain
@@ -49,12 +54,24 @@ std::optional<bool> chartPrefersFlats(std::vector<char const*> const& chart) {
     return std::nullopt;
 }
 
+bool isChordTone(tonquill::ChordLike const& chord, tonquill::PitchClass pc) {
+    for (int interval : tonquill::chordIntervalsCanonical(chord.quality)) {
+        if (tonquill::pitchClassOfSemitones(chord.root + interval) == pc) return true;
+    }
+    return false;
+}
+
+// Each note on its letter above the chord's root; a slash bass that is no chord tone (the D of
+// Ab/D, a tritone above the root: Ebb by its interval) named in the key with `bassFlats`.
 std::string named(std::vector<int> const& notes, tonquill::Key const& key, tonquill::ChordLike const& chord,
-                  std::optional<bool> preferFlats) {
+                  std::optional<bool> preferFlats, std::optional<bool> bassFlats = std::nullopt) {
     std::string names;
     for (int note : notes) {
         auto const pc = static_cast<tonquill::PitchClass>(tonquill::pitchClassOfSemitones(note));
-        names += tonquill::chordToneNoteName(key, chord, pc, preferFlats) + ' ';
+        bool const foreignBass = chord.bass == pc && !isChordTone(chord, pc);
+        names += (foreignBass ? tonquill::chromaticNoteName(key, pc, bassFlats ? bassFlats : preferFlats)
+                              : tonquill::chordToneNoteName(key, chord, pc, preferFlats)) +
+                 ' ';
     }
     return names;
 }
@@ -64,10 +81,22 @@ std::vector<int> closed(char const* symbol) {
 }
 
 // A chord of a chart named chord by chord: on its root's own accidental when it has one (a Bb7
-// stays Bb D F Ab in a chart of sharps), else on the chart's choice.
+// stays Bb D F Ab in a chart of sharps), else on the chart's choice; its slash bass on the bass's
+// own accidental (the F# of C/F#), else on the chord's choice.
 std::string chordNotes(char const* symbol, tonquill::Key const& key, std::optional<bool> chartFlats) {
     std::optional<bool> const own = rootPrefersFlats(symbol);
-    return named(closed(symbol), key, chordLike(symbol), own ? own : chartFlats);
+    std::optional<bool> const chordFlats = own ? own : chartFlats;
+    std::optional<bool> const bassOwn = notePrefersFlats(tonquill::extractSlashBassSpellingToken(symbol));
+    return named(closed(symbol), key, chordLike(symbol), chordFlats, bassOwn ? bassOwn : chordFlats);
+}
+
+// A chart's key and its chords' notes: "A: A C# E G# | F# A C# E | ...".
+std::string chartNotes(std::vector<char const*> const& chart) {
+    tonquill::Key const key = detect(chart);
+    std::optional<bool> const flats = chartPrefersFlats(chart);
+    std::string line(tonquill::pitchClassName(key.tonic, flats.value_or(key.useFlats())));
+    for (std::size_t i = 0; i < chart.size(); ++i) line += (i == 0 ? ": " : "| ") + chordNotes(chart[i], key, flats);
+    return line;
 }
 }  // namespace
 
@@ -126,20 +155,32 @@ int main() {
     std::vector<char const*> const aChart{"Amaj7", "F#m7", "Bm7", "Bb7"};
     tonquill::Key const aMajor = detect(aChart);
     std::optional<bool> const aFlats = chartPrefersFlats(aChart);  // sharps, from F#m7
-    std::string aLine(tonquill::pitchClassName(aMajor.tonic, aFlats.value_or(aMajor.useFlats())));
-    for (std::size_t i = 0; i < aChart.size(); ++i) {
-        aLine += (i == 0 ? ": " : "| ") + chordNotes(aChart[i], aMajor, aFlats);
-    }
+    std::string const aLine = chartNotes(aChart);
     std::string const oneChoice = named(closed("Bb7"), aMajor, chordLike("Bb7"), aFlats);
     std::cout << aLine << '\n' << "one choice for the chart: " << oneChoice << '\n';
     // A: A C# E G# | F# A C# E | B D F# A | Bb D F Ab, then one choice for the chart: A# C## E# G#
+
+    // A slash bass a tritone from the root is no chord tone: by its interval above the root,
+    // chordToneNoteName names the D of Ab/D Ebb and the F# of C/F# Gb; named in the key, as typed,
+    // they are D and F#.
+    std::string const ebLine = chartNotes({"Ebmaj7", "Ab/D", "Gm7", "C7"});
+    std::string const gLine = chartNotes({"Gmaj7", "C/F#", "Am7", "D7"});
+    std::cout << ebLine << '\n' << gLine << '\n';
+    // Eb: Eb G Bb D | D Ab C | G Bb D F | C E G Bb, then G: G B D F# | F# C E | A C E G | D F# A C
+
+    // The parse keeps the text as typed: symbol() builds a new one from the parts.
+    tonquill::Chord const typed = *tonquill::Chord::parse("Db/F");
+    std::cout << typed.text << ", symbol(true): " << typed.symbol(true) << '\n';  // Db/F, symbol(true): Dbmaj/F
 
     return byPitchClass == "D A C Eb Gb " && inKey == "D A C Eb F# " && analysis.rootSpelling == "Eb" &&
                    spelled->spelledSymbol == "Bb7" && misspelled->spelledSymbol == "A#7" && gFlat.tonic == 6 &&
                    gFlat.mode == tonquill::Mode::Major && gFlatKey == "Gb" && asCharted == "Gb Bb Db F " &&
                    byKeyAlone == "F# A# C# E# " && halfDiminished == "F Ab Cb Eb " && aMajor.tonic == 9 &&
                    aMajor.mode == tonquill::Mode::Major &&
-                   aLine == "A: A C# E G# | F# A C# E | B D F# A | Bb D F Ab " && oneChoice == "A# C## E# G# "
+                   aLine == "A: A C# E G# | F# A C# E | B D F# A | Bb D F Ab " && oneChoice == "A# C## E# G# " &&
+                   ebLine == "Eb: Eb G Bb D | D Ab C | G Bb D F | C E G Bb " &&
+                   gLine == "G: G B D F# | F# C E | A C E G | D F# A C " &&
+                   typed.text == "Db/F" && typed.symbol(true) == "Dbmaj/F"
                ? 0
                : 1;
 }

@@ -1,7 +1,7 @@
 // The driver's hints stay small whatever the line: a value nested past the engine's bound, names
 // and values of hundreds of kilobytes, lines of thousands of slips and lines past the hinted size
-// draw quoted texts of at most 256 bytes, at most 20 hints and a "did you mean" only for a name of
-// real length; the driver plays such a line without a crash.
+// draw quoted texts of at most 256 bytes, each distinct hint once with its count, at most 20 hints
+// and a "did you mean" only for a name of real length; the driver plays such a line without a crash.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +39,7 @@ struct BoundCase {
     std::size_t hints;            // how many hints
     std::string lastHintHolds;    // a fragment of the last one
     std::size_t longestHint;      // bytes no hint exceeds
+    std::string countedAs = "";   // how each hint before the last ends, when set
 };
 
 TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
@@ -51,6 +52,19 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
     for (std::size_t i = 25; i < tonquill::run::kMaxCheckedItems + 50; ++i) unchecked += ",1";
     std::string flats;
     for (std::size_t i = 0; i < 5000; ++i) flats += "B\u266D7 ";
+    // 25 distinct chords with a Unicode flat, each 40 times.
+    std::string distinctFlats;
+    for (std::size_t i = 0; i < 40; ++i) {
+        for (char const* root : {"B", "E", "A", "D", "G"}) {
+            for (char const* quality : {"", "7", "m7", "maj7", "9"}) distinctFlats += std::string(root) + "\u266D" + quality + " ";
+        }
+    }
+    std::string sameSlip;  // a thousand slot edits, each with the same unknown member
+    for (std::size_t i = 0; i < 1000; ++i) sameSlip += std::string(i == 0 ? "" : ",") + R"({"type":"chord","slotId":"s0","chord":"C"})";
+    auto const textCommand = [](std::string const& text) {
+        return R"(document_command {"schemaVersion":1,"transactionId":"t-1","baseRevision":0,"command":{"type":"replace_progression_text","text":")" +
+               text + R"("}})";
+    };
     BoundCase const cases[] = {
         {"a value nested past the request bound draws nothing (the engine refuses the line)",
          R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": )" + nested(66000) + "}", 0, "", 0},
@@ -72,10 +86,14 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
          kMaxHintsPerLine + 1, "\u2026 and 1 more", 300},
         {"twenty slips: all of them", R"(generate_voicing {"chord": "C")" + members(20) + "}", kMaxHintsPerLine,
          "\"unknown9\"", 300},  // members come in name order
-        {"thousands of chords written with a Unicode flat: twenty hints, then the count of the rest",
-         R"(document_command {"schemaVersion":1,"transactionId":"t-1","baseRevision":0,"command":{"type":"replace_progression_text","text":")" +
-             flats + R"("}})",
-         kMaxHintsPerLine + 1, "\u2026 and 4980 more", 300},
+        {"thousands of one chord written with a Unicode flat: one hint, with its count", textCommand(flats), 1,
+         "; write Bb7 (5000 times)", 300},
+        {"25 chords written with a Unicode flat, each 40 times: twenty hints counted, then the count of the distinct rest",
+         textCommand(distinctFlats), kMaxHintsPerLine + 1, "\u2026 and 5 more", 300, " (40 times)"},
+        {"the same unknown member in a thousand slot edits: one hint, with its count",
+         R"(document_command {"schemaVersion":1,"transactionId":"t-1","baseRevision":0,"command":{"type":"apply_slot_edits","edits":[)" +
+             sameSlip + "]}}",
+         1, "slot edit \"chord\" has no member \"chord\" (it reads: slotId, symbol) (1000 times)", 300},
         {"a chord symbol longer than any the engine reads is not spelt again in ASCII",
          R"(parse_chord {"chord": "B\u266D7)" + std::string(kMaxSuggestedNameBytes, '9') + R"("})", 0, "", 0},
         {"a line past the largest message is not read",
@@ -84,6 +102,9 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
     for (BoundCase const& c : cases) {
         std::vector<std::string> const hints = scriptLineHints(c.line);
         ASSERT_EQ(hints.size(), c.hints) << c.what;
+        for (std::size_t i = 0; !c.countedAs.empty() && i + 1 < hints.size(); ++i) {
+            EXPECT_TRUE(hints[i].ends_with(c.countedAs)) << c.what << "\n" << hints[i];
+        }
         if (hints.empty()) continue;
         EXPECT_NE(hints.back().find(c.lastHintHolds), std::string::npos) << c.what << "\n" << hints.back().substr(0, 400);
         for (std::string const& hint : hints) EXPECT_LE(hint.size(), c.longestHint) << c.what << "\n" << hint.substr(0, 400);

@@ -140,11 +140,20 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
         {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "B♭7", "style": "closed"}]})",
          {R"(generate_progression slot 1 "chord": "B♭7" has an accidental sign the engine does not read; write Bb7)"}},
         {R"(generate_voicing {"chord": "C7♭9", "style": "closed"})", {}},
+        {R"(apply_modifiers {"chord": "C7", "modifiers": [], "bass": "B♭"})",
+         {R"(line 1: hint: apply_modifiers "bass": "B♭" has an accidental sign the engine does not read; write Bb)"}},
+        // One hint per distinct slip, with its count.
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"t-4","baseRevision":0,"command":{"type":"replace_progression_text","text":"B♭7 E♭ | B♭7 E♭ | B♭7"}})",
+         {R"(line 2: hint: document_command replace_progression_text "text": "B♭7" has an accidental sign the engine does not read; write Bb7 (3 times))",
+          R"(line 2: hint: document_command replace_progression_text "text": "E♭" has an accidental sign the engine does not read; write Eb (2 times))"}},
         {R"(parse_chord {"chord": "C7♭9"})", {}},
         // A slot is a chord to voice: a rest in any spelling fails it.
         {R"(generate_progression {"key": {"root": "C", "mode": "major"}, "slots": [{"chord": "C", "style": "closed"}, {"chord": "N.C.", "style": "closed"}, {"chord": "r", "style": "closed"}]})",
          {R"(generate_progression slot 2 "chord": "N.C." is no chord; a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out)",
           R"(generate_progression slot 3 "chord": "r" is no chord; a slot takes a chord symbol and has no rest)"}},
+        {R"(parse_chord {"chord": "N.C."})",
+         {R"(parse_chord "chord": "N.C." is no chord; parse_chord takes a chord symbol and has no rest (a rest is `r` in a progression text only))"}},
         // A member the request does not read is named once, whatever its value.
         {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
          {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
@@ -183,7 +192,7 @@ TEST(DriverHints, NoExampleLineDrawsAHint) {
         std::vector<std::string> const lines = fileLines(script);
         std::set<std::size_t> marked;  // line numbers after "# expect error" or "# expect any"
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            if (lines[i].rfind("# expect", 0) == 0) marked.insert(i + 2);
+            if (lines[i].rfind("# expect error", 0) == 0 || lines[i] == "# expect any") marked.insert(i + 2);
         }
         std::string const errors = folder.path() + "/stderr.txt";
         int status = -1;

@@ -1,9 +1,11 @@
 // Near misses the driver's hints lead to the right spelling: a voicing style named as the page
-// shows it (each style's display name), a note name with a Unicode accidental, and the words of a
+// shows it (each style's display name), a note name with a Unicode accidental, a chord symbol
+// with one or a rest where a chord is read, on every route that reads one, and the words of a
 // progression text that are no chord (a Roman numeral, another spelling of a rest).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef TONQUILL_RUN_HINTS
@@ -63,25 +65,106 @@ TEST(DriverNearMisses, AUnicodeAccidentalInANoteNameIsWrittenInAscii) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.root);
         std::string const wanted = std::string("write ") + c.ascii;
-        std::vector<json> const requests{
-            json{{"root", c.root}, {"mode", "major"}},
-            json{{"key", {{"root", c.root}, {"mode", "major"}}}, {"prevChords", json::array()}},
+        json const lock = {{"sourceKey", {{"root", c.root}, {"mode", "major"}}},
+                           {"slots", {{{"index", 0}, {"type", "chord"}, {"symbol", "C"}}}}};
+        // Each route that reads a note name, and the member it reads it from.
+        std::vector<std::pair<std::string, char const*>> const texts{
+            {joined(requestHints("get_diatonic_chords", {{"root", c.root}, {"mode", "major"}})), "root"},
+            {joined(requestHints("get_suggestions",
+                                 {{"key", {{"root", c.root}, {"mode", "major"}}}, {"prevChords", json::array()}})),
+             "root"},
+            {joined(requestHints("document_command", command({{"type", "set_key"}, {"key", {{"root", c.root}}}}))), "root"},
+            {joined(requestHints("apply_modifiers", {{"chord", "C"}, {"modifiers", json::array()}, {"bass", c.root}})), "bass"},
+            {joined(requestHints("generate_local_progression", {{"genre", "Rock"}, {"auto_key", true}, {"lockContext", lock}})),
+             "root"},
         };
-        std::vector<std::string> const texts{
-            joined(requestHints("get_diatonic_chords", requests[0])),
-            joined(requestHints("get_suggestions", requests[1])),
-            joined(requestHints("document_command", command({{"type", "set_key"}, {"key", {{"root", c.root}}}}))),
-        };
-        for (std::string const& text : texts) {
+        for (auto const& [text, member] : texts) {
             if (*c.ascii == '\0') {
                 EXPECT_EQ(text.find("write "), std::string::npos) << text;
             } else {
-                EXPECT_NE(text.find(std::string("\"root\": \"") + c.root + "\" has an accidental sign the engine does not read; " +
-                                    wanted + "\n"),
+                EXPECT_NE(text.find("\"" + std::string(member) + "\": \"" + c.root +
+                                    "\" has an accidental sign the engine does not read; " + wanted + "\n"),
                           std::string::npos)
                     << text;
             }
         }
+    }
+}
+
+// Every route that reads one chord symbol hints a root or bass written with a Unicode accidental
+// (blanks around the symbol or not) and a rest written where the chord goes, in the words of
+// that route; a sign after the quality is the engine's to read.
+TEST(DriverNearMisses, EachRouteThatReadsAChordNamesItsSlips) {
+    auto const chordItem = [](json chord) { return json{{"type", "chord"}, {"chord", std::move(chord)}}; };
+    auto const generated = [&](json chord) {
+        return command({{"type", "apply_generated_progression"},
+                        {"requestId", "g-1"},
+                        {"items", {chordItem({{"original", "C"}}), chordItem(std::move(chord))}},
+                        {"key", {{"root", "C"}, {"mode", "major"}}}});
+    };
+    auto const locked = [](char const* symbol) {
+        return json{{"genre", "Rock"},
+                    {"length", 4},
+                    {"key", {{"root", "C"}, {"mode", "major"}}},
+                    {"lockContext",
+                     {{"sourceKey", {{"root", "C"}, {"mode", "major"}}},
+                      {"slots", {{{"index", 1}, {"type", "chord"}, {"symbol", symbol}}}}}}};
+    };
+    auto const edit = [](json body) { return command({{"type", "apply_slot_edits"}, {"edits", {std::move(body)}}}); };
+    auto const inserted = [&](char const* symbol) {
+        return edit({{"type", "insert"}, {"index", 0}, {"slot", {{"type", "chord"}, {"chord", {{"original", symbol}}}}}});
+    };
+    struct Case {
+        char const* type;
+        json message;
+        std::string hint;  // the only hint; empty: none
+    };
+    std::string const sign = "has an accidental sign the engine does not read; write ";
+    Case const cases[] = {
+        {"parse_chord", {{"chord", " B\u266D7 "}}, "parse_chord \"chord\": \" B\u266D7 \" " + sign + "Bb7"},
+        {"get_suggestions", {{"root", "C"}, {"prevChords", {"C", "  E\u266Dmaj7"}}},
+         "prevChords entry 2 \"  E\u266Dmaj7\" has an accidental sign the engine does not read, so it is left out; write Ebmaj7"},
+        {"document_command", edit({{"type", "chord"}, {"slotId", "s0"}, {"symbol", "B\u266D7 "}}),
+         "slot edit \"chord\" \"symbol\": \"B\u266D7 \" " + sign + "Bb7"},
+        {"document_command", inserted("B\u266D7/A\u266D"),
+         "slot edit \"insert\" slot chord \"original\": \"B\u266D7/A\u266D\" " + sign + "Bb7/Ab"},
+        {"document_command", generated({{"original", "F\u266Fm7"}}),
+         "apply_generated_progression items entry 2 chord \"original\": \"F\u266Fm7\" " + sign + "F#m7"},
+        {"document_command", generated({{"symbol", "B\u266D7"}}),
+         "apply_generated_progression items entry 2 chord \"symbol\": \"B\u266D7\" " + sign + "Bb7"},
+        {"generate_local_progression", locked("E\u266D"),
+         "generate_local_progression lockContext slots entry 1 \"symbol\": \"E\u266D\" " + sign + "Eb"},
+        {"document_command", inserted("V7"), "slot edit \"insert\" slot chord \"original\": \"V7\" is a Roman numeral"},
+        // A rest where one chord is read: what to write instead, where it is read.
+        {"parse_chord", {{"chord", "N.C."}},
+         "parse_chord \"chord\": \"N.C.\" is no chord; parse_chord takes a chord symbol and has no rest (a rest is `r` "
+         "in a progression text only)"},
+        {"generate_voicing", {{"chord", "NC"}, {"style", "closed"}},
+         "generate_voicing \"chord\": \"NC\" is no chord; generate_voicing takes a chord symbol and has no rest"},
+        {"get_available_modifiers", {{"chord", "N/C"}}, "\"N/C\" is no chord; get_available_modifiers takes a chord symbol"},
+        {"document_command", edit({{"type", "chord"}, {"slotId", "s0"}, {"symbol", "N.C."}}),
+         "slot edit \"chord\" \"symbol\": \"N.C.\" is no chord; a chord slot edit takes a chord symbol; for a rest there, "
+         "type the progression text again with `r` in its place"},
+        {"document_command", inserted("r"),
+         "slot edit \"insert\" slot chord \"original\": \"r\" is no chord; an inserted rest is a slot of \"type\": \"rest\""},
+        {"document_command", generated({{"original", "N.C."}}), "is no chord; a rest is the item {\"type\": \"rest\"}"},
+        {"generate_local_progression", locked("NC"), "is no chord; a locked rest is {\"index\", \"type\": \"rest\"}, without \"symbol\""},
+        // Read as written: nothing to hint.
+        {"parse_chord", {{"chord", " C7\u266D9 "}}, ""},
+        {"document_command", inserted("C7\u266D9"), ""},
+        {"document_command", generated({{"original", "Bb7"}, {"symbol", "B\u266D7"}}), ""},  // "original" is read first
+        {"generate_local_progression", locked("Bb7"), ""},
+        {"document_command", edit({{"type", "insert"}, {"index", 0}, {"slot", {{"type", "rest"}, {"chord", {{"original", "N.C."}}}}}}), ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.message.dump());
+        std::vector<std::string> const hints = requestHints(c.type, c.message);
+        if (c.hint.empty()) {
+            EXPECT_TRUE(hints.empty()) << joined(hints);
+            continue;
+        }
+        ASSERT_EQ(hints.size(), 1u) << joined(hints);
+        EXPECT_NE(hints[0].find(c.hint), std::string::npos) << hints[0];
     }
 }
 

@@ -261,7 +261,7 @@ TEST(DriverFeedback, UsageErrorsNameTheirCause) {
 TEST(DriverFeedback, WarningsQuoteAtMost256BytesOfANameOrValue) {
     ScratchFolder const folder;
     ASSERT_FALSE(folder.path().empty());
-    std::string const selector(16u << 20, 'x');
+    std::string const selector(4u << 20, 'x');  // the longest line the driver plays
     std::string const script = folder.write("selector.txt", selector + "\nget_version\n");
     std::string const one = folder.write("one.txt", "get_version\n");
     std::string const deep = [&] {

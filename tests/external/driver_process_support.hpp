@@ -85,9 +85,11 @@ inline constexpr bool kSanitizerTakesFaults = kSanitized;
 class DriverProcess {
 public:
     // `ownGroup`: in a process group of its own, as a shell starts a job. `errors`: a file that
-    // takes its standard error (else the test's own).
+    // takes its standard error (else the test's own). `variables`: NAME=VALUE settings added to
+    // its environment. `openFileLimit`: a limit on its open files (through the shell's ulimit).
     DriverProcess(std::string const& tmpdir, std::vector<std::string> const& options, bool ownGroup = false,
-                  std::string const& errors = {}) {
+                  std::string const& errors = {}, std::vector<std::string> const& variables = {},
+                  int openFileLimit = 0, bool forkAndExec = false) {
         int in[2];
         int out[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return;
@@ -97,18 +99,36 @@ public:
             return;
         }
         std::vector<std::string> arguments{TONQUILL_RUNNER_PATH};
+        if (openFileLimit > 0) {
+            arguments.insert(arguments.begin(),
+                             {"/bin/sh", "-c", "ulimit -n " + std::to_string(openFileLimit) + " && exec \"$0\" \"$@\""});
+        }
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
         std::vector<std::string> environment{"TMPDIR=" + tmpdir};
+        environment.insert(environment.end(), variables.begin(), variables.end());
+        auto const overridden = [&](char const* variable) {
+            for (std::string const& set : environment) {
+                std::size_t const name = set.find('=') + 1;
+                if (std::strncmp(variable, set.c_str(), name) == 0) return true;
+            }
+            return false;
+        };
         for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (std::strncmp(*variable, "TMPDIR=", 7) != 0) environment.emplace_back(*variable);
+            if (!overridden(*variable)) environment.emplace_back(*variable);
         }
         std::vector<char*> envp;
         for (std::string& variable : environment) envp.push_back(variable.data());
         envp.push_back(nullptr);
 
+        if (forkAndExec) {
+            // The C library's posix_spawn starts a child with the two signals it keeps (32, 33)
+            // ignored when this process handles them; exec gives them back their default.
+            startByForkAndExec(argv, envp, in, out, ownGroup, errors);
+            return;
+        }
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
@@ -152,6 +172,36 @@ public:
     DriverProcess& operator=(DriverProcess const&) = delete;
 
     bool started() const { return m_pid > 0; }
+
+private:
+    // Only async-signal-safe calls in the child: this process has other threads.
+    void startByForkAndExec(std::vector<char*> const& argv, std::vector<char*> const& envp, int const in[2],
+                            int const out[2], bool ownGroup, std::string const& errors) {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (ownGroup) ::setpgid(0, 0);
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            if (!errors.empty()) {
+                int const file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (file != -1) ::dup2(file, STDERR_FILENO);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+
+public:
     pid_t pid() const { return m_pid; }
 
     bool send(std::string const& line) {
@@ -212,6 +262,33 @@ inline bool readState(pid_t pid, std::string& state, pid_t& parent) {
     if (close == std::string::npos) return false;
     std::istringstream fields(text.substr(close + 1));
     return static_cast<bool>(fields >> state >> parent);
+}
+
+// The "STATE PPID PGRP" fields' process group of PID; -1 when it is gone.
+inline pid_t groupOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::size_t const close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    pid_t parent = -1;
+    pid_t group = -1;
+    return fields >> state >> parent >> group ? group : -1;
+}
+
+// The processes of a process group, zombies included.
+inline std::vector<pid_t> processesInGroup(pid_t group) {
+    std::vector<pid_t> members;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t const pid = static_cast<pid_t>(std::stol(name));
+        if (groupOf(pid) == group) members.push_back(pid);
+    }
+    return members;
 }
 
 // The process playing the script: the driver's only child (found by its parent id in /proc).

@@ -172,5 +172,22 @@ TEST_F(PresetsAndClipboard, MissingToolsFailWithoutAWordOnStandardError) {
     EXPECT_EQ(host::readClipboardText().text, "Am7");
 }
 
+// Tools on PATH that cannot run (an interpreter that does not exist) are started without a shell:
+// the read and the write fail and nothing is written to standard error.
+TEST_F(PresetsAndClipboard, ToolsThatCannotRunFailWithoutAWordOnStandardError) {
+    for (char const* name : {"pbpaste", "pbcopy"}) {
+        std::string const file = bin + "/" + name;
+        std::ofstream(file) << "#!/nonexistent/interpreter\n";
+        ::chmod(file.c_str(), 0755);
+    }
+    ::testing::internal::CaptureStderr();
+    host::ClipboardReadResult const read = host::readClipboardText();
+    bool const written = host::writeClipboardText("Dm7");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, "Clipboard read failed");
+    EXPECT_FALSE(written);
+}
+
 }  // namespace
 }  // namespace tonquill::testing

@@ -1,7 +1,8 @@
 // Plays the request reference's example scripts (examples/reference/*.txt) through the driver:
 // no reply may report a failure unless a "# expect error[: TEXT]" comment marks the line (then
-// one reply must, holding TEXT), and every script line quoted in docs/requests.md must be a line
-// of an example script, so that the reference cannot drift from what the engine answers.
+// one reply must, holding TEXT), a "# expect: TEXT" comment makes one reply of its line hold
+// TEXT, and every script line quoted in docs/requests.md must be a line of an example script, so
+// that the reference cannot drift from what the engine answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -63,15 +66,21 @@ bool reportsFailure(std::string const& line) {
 
 struct Expectation {
     enum class Kind { success, error, any } kind = Kind::success;
-    std::string text;  // for an error: what one failing reply must hold
+    std::string text;  // what one reply must hold: a failing one for an error, any for a success
 };
 
-// "# expect error", "# expect error: TEXT" or "# expect any"; nothing for other comments.
+// "# expect error", "# expect error: TEXT", "# expect any" or "# expect: TEXT"; nothing for other
+// comments.
 std::optional<Expectation> expectationOf(std::string const& comment) {
     if (comment == "# expect any") return Expectation{Expectation::Kind::any, ""};
     if (comment == "# expect error") return Expectation{Expectation::Kind::error, ""};
-    std::string const prefix = "# expect error: ";
-    if (comment.rfind(prefix, 0) == 0) return Expectation{Expectation::Kind::error, comment.substr(prefix.size())};
+    for (auto const& [prefix, kind] : {std::pair{"# expect error: ", Expectation::Kind::error},
+                                       std::pair{"# expect: ", Expectation::Kind::success}}) {
+        std::string_view const start(prefix);
+        if (comment.rfind(start, 0) == 0 && comment.size() > start.size()) {
+            return Expectation{kind, comment.substr(start.size())};
+        }
+    }
     return std::nullopt;
 }
 
@@ -106,6 +115,13 @@ TEST(RequestReference, ExampleScriptsAnswerAsMarked) {
                 case Expectation::Kind::success:
                     for (std::string const& reply : replies) {
                         EXPECT_FALSE(reportsFailure(reply)) << line.substr(0, 160) << "\n  answered: " << reply.substr(0, 400);
+                    }
+                    if (!expected.text.empty()) {
+                        EXPECT_TRUE(std::any_of(replies.begin(), replies.end(),
+                                                [&](std::string const& reply) {
+                                                    return reply.find(expected.text) != std::string::npos;
+                                                }))
+                            << line.substr(0, 160) << "\n  expected a reply holding: " << expected.text;
                     }
                     break;
                 case Expectation::Kind::error: {

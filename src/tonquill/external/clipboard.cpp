@@ -4,24 +4,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tonquill/external/to_core_chunk.hpp"
+#include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tonquill/external/to_core_chunk.hpp"
+#include "tonquill/external/tool_process.hpp"
 
 namespace tonquill::host {
 
@@ -62,109 +57,59 @@ private:
 
 static_assert(kMaxClipboardReadBytes == kMaxToCoreMessageBytes, "a clipboard read takes back the longest request");
 static_assert(kMaxClipboardReadBytes == std::size_t{4} << 20, "the error text names 4 MiB");
+static_assert(kClipboardDeadline == std::chrono::seconds(3), "the error text names 3 s");
 constexpr char kTooLongError[] = "Clipboard text exceeds the 4 MiB limit";
+constexpr char kTimedOutError[] = "Clipboard read timed out after 3 s";
+constexpr char kNotUtf8Error[] = "Clipboard text is not UTF-8";
+constexpr char kFailedError[] = "Clipboard read failed";
 
-enum class ToolRead : std::uint8_t { whole, tooLong, failed };
+enum class ToolRead : std::uint8_t { whole, tooLong, timedOut, failed };
 
-// "pbpaste" started without a shell, its standard output on a pipe. Its signal mask is emptied
-// and SIGPIPE restored to the default, so a reader that stops early ends a tool still writing
-// even when this process ignores SIGPIPE.
-class ClipboardTool {
-public:
-    static std::optional<ClipboardTool> start() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-        posix_spawn_file_actions_t actions;
-        posix_spawnattr_t attributes;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigset_t pipeSignal;
-        sigemptyset(&none);
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        char name[] = "pbpaste";
-        char* arguments[] = {name, nullptr};
-        pid_t pid = -1;
-        int const failed = posix_spawnp(&pid, name, &actions, &attributes, arguments, environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        if (failed != 0) {
-            ::close(ends[0]);
-            return std::nullopt;
-        }
-        return ClipboardTool(pid, ends[0]);
+// Waits until `descriptor` is ready for `events`; false once the deadline has passed.
+bool waitReady(int descriptor, short events, ToolProcess::Clock::time_point deadline) {
+    for (;;) {
+        pollfd ready{descriptor, events, 0};
+        int const polled = ::poll(&ready, 1, pollMilliseconds(deadline));
+        if (polled > 0) return true;
+        if (polled < 0 && errno != EINTR) return true;  // the read or write that follows says what failed
+        if (polled == 0 && ToolProcess::Clock::now() >= deadline) return false;
     }
+}
 
-    ClipboardTool(ClipboardTool&& other) noexcept
-        : m_pid(std::exchange(other.m_pid, -1)), m_output(std::exchange(other.m_output, -1)) {}
-    ClipboardTool(ClipboardTool const&) = delete;
-    ClipboardTool& operator=(ClipboardTool const&) = delete;
-    ClipboardTool& operator=(ClipboardTool&&) = delete;
-    ~ClipboardTool() {
-        kill();
-        (void)finish();
+// Reads the tool's output to its end, but never more than `limit` + 1 bytes.
+ToolRead readAtMost(ToolProcess& tool, std::string& output, std::size_t limit, ToolProcess::Clock::time_point deadline) {
+    std::vector<char> piece(std::size_t{64} << 10);
+    for (;;) {
+        if (!waitReady(tool.pipe(), POLLIN, deadline)) return ToolRead::timedOut;
+        std::size_t const wanted = std::min(piece.size(), limit + 1 - output.size());
+        ssize_t const got = ::read(tool.pipe(), piece.data(), wanted);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0) return ToolRead::failed;
+        if (got == 0) return ToolRead::whole;
+        output.append(piece.data(), static_cast<std::size_t>(got));
+        if (output.size() > limit) return ToolRead::tooLong;
     }
+}
 
-    // Reads to the end of the output, but never more than `limit` + 1 bytes.
-    ToolRead readAtMost(std::string& output, std::size_t limit) {
-        std::vector<char> piece(std::size_t{64} << 10);
-        for (;;) {
-            std::size_t const wanted = std::min(piece.size(), limit + 1 - output.size());
-            ssize_t const got = ::read(m_output, piece.data(), wanted);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return ToolRead::failed;
-            if (got == 0) return ToolRead::whole;
-            output.append(piece.data(), static_cast<std::size_t>(got));
-            if (output.size() > limit) return ToolRead::tooLong;
-        }
+// Whether the reply can carry the text: the JSON writer refuses what is not UTF-8.
+bool isUtf8(std::string const& text) {
+    try {
+        static_cast<void>(nlohmann::json(text).dump());
+        return true;
+    } catch (nlohmann::json::type_error const&) {
+        return false;
     }
+}
 
-    void kill() {
-        if (m_pid > 0) ::kill(m_pid, SIGKILL);
-    }
-
-    // Closes the pipe first (a tool still writing then meets SIGPIPE) and reaps the tool; true
-    // when it exited 0.
-    bool finish() {
-        if (m_output >= 0) ::close(std::exchange(m_output, -1));
-        if (m_pid <= 0) return false;
-        int status = -1;
-        while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
-        }
-        m_pid = -1;
-        return exitedCleanly(status);
-    }
-
-private:
-    ClipboardTool(pid_t pid, int output) : m_pid(pid), m_output(output) {}
-
-    pid_t m_pid = -1;
-    int m_output = -1;
-};
+ClipboardReadResult failure(char const* error) {
+    ClipboardReadResult result;
+    result.error = error;
+    return result;
+}
 
 }  // namespace
 
-bool toolOnPath(char const* name) {
-    char const* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    std::string_view folders(path);
-    for (;;) {
-        std::size_t const colon = folders.find(':');
-        std::string_view folder = folders.substr(0, colon);
-        if (folder.empty()) folder = ".";  // an empty entry is the current folder, as for a shell
-        std::string const file = std::string(folder) + "/" + name;
-        struct stat found {};
-        if (::stat(file.c_str(), &found) == 0 && S_ISREG(found.st_mode) && ::access(file.c_str(), X_OK) == 0) return true;
-        if (colon == std::string_view::npos) return false;
-        folders.remove_prefix(colon + 1);
-    }
-}
+bool toolOnPath(char const* name) { return !findOnPath(name).empty(); }
 
 std::string trimClipboardText(std::string const& text) {
     static constexpr char kBlank[] = " \t\n\r";
@@ -175,45 +120,57 @@ std::string trimClipboardText(std::string const& text) {
 }
 
 ClipboardReadResult readClipboardText() {
-    ClipboardReadResult result;
-    // Without the tool the shell would only say "not found" on our standard error.
-    if (!toolOnPath("pbpaste")) {
-        result.error = "Clipboard read failed";
-        return result;
-    }
-    std::optional<ClipboardTool> tool = ClipboardTool::start();
-    if (!tool) {
-        result.error = "Clipboard read could not start";
-        return result;
-    }
+    std::string const path = findOnPath("pbpaste");
+    if (path.empty()) return failure(kFailedError);
+    auto const deadline = ToolProcess::Clock::now() + kClipboardDeadline;
+    std::optional<ToolProcess> tool = ToolProcess::start(path, "pbpaste", ToolProcess::Stream::output);
+    if (!tool) return failure("Clipboard read could not start");
     std::string output;
-    ToolRead const read = tool->readAtMost(output, kMaxClipboardReadBytes);
-    if (read == ToolRead::tooLong) {
-        // The rest is never read: the tool is stopped rather than drained.
-        tool->kill();
-        (void)tool->finish();
-        result.error = kTooLongError;
-        return result;
+    ToolRead const read = readAtMost(*tool, output, kMaxClipboardReadBytes, deadline);
+    if (read == ToolRead::tooLong || read == ToolRead::timedOut) {
+        // The rest is never read: the tool is ended rather than drained.
+        tool->endGroup();
+        return failure(read == ToolRead::tooLong ? kTooLongError : kTimedOutError);
     }
-    bool const exited = tool->finish();
-    if (read == ToolRead::failed || !exited) {
-        result.error = "Clipboard read failed";
-        return result;
+    tool->closePipe();
+    std::optional<int> const status = tool->waitForExit(deadline);
+    if (!status) {
+        tool->endGroup();
+        return failure(kTimedOutError);
     }
+    if (read == ToolRead::failed || !exitedCleanly(*status)) return failure(kFailedError);
+    if (!isUtf8(output)) return failure(kNotUtf8Error);
+    ClipboardReadResult result;
     result.ok = true;
     result.text = trimClipboardText(output);
     return result;
 }
 
 bool writeClipboardText(std::string const& text) {
-    if (!toolOnPath("pbcopy")) return false;
+    std::string const path = findOnPath("pbcopy");
+    if (path.empty()) return false;
     SigpipeBlock const block;
-    FILE* pipe = popen("pbcopy", "w");
-    if (pipe == nullptr) return false;
-    bool const written = text.empty() || std::fwrite(text.data(), 1, text.size(), pipe) == text.size();
-    bool const flushed = std::fflush(pipe) == 0;
-    int const status = pclose(pipe);
-    return written && flushed && exitedCleanly(status);
+    auto const deadline = ToolProcess::Clock::now() + kClipboardDeadline;
+    std::optional<ToolProcess> tool = ToolProcess::start(path, "pbcopy", ToolProcess::Stream::input);
+    if (!tool) return false;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        if (!waitReady(tool->pipe(), POLLOUT, deadline)) {
+            tool->endGroup();
+            return false;
+        }
+        ssize_t const put = ::write(tool->pipe(), text.data() + written, text.size() - written);
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (put < 0) break;  // the tool closed its input early
+        written += static_cast<std::size_t>(put);
+    }
+    tool->closePipe();
+    std::optional<int> const status = tool->waitForExit(deadline);
+    if (!status) {
+        tool->endGroup();
+        return false;
+    }
+    return written == text.size() && exitedCleanly(*status);
 }
 
 }  // namespace tonquill::host

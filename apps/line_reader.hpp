@@ -1,0 +1,39 @@
+// The driver's script, read a line at a time in bounded pieces: a line longer than the bound is
+// measured and skipped without being held, so a hostile or broken script of any size costs the
+// bound and one piece of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tonquill::run {
+
+// The longest script line the driver plays, its newline not counted: the longest message the
+// object takes.
+inline constexpr std::size_t kMaxScriptLineBytes = 4194304;
+
+class LineReader {
+public:
+    enum class Read { line, tooLong, end, error };
+
+    // Reads `descriptor` (not owned) as it becomes readable: a line is played as soon as it is whole.
+    explicit LineReader(int descriptor, std::size_t maxLineBytes = kMaxScriptLineBytes);
+
+    // The next line, without its newline (a last line without one counts). `line` holds it for
+    // Read::line; for Read::tooLong it is empty and `length` says how long the line was.
+    Read next(std::string& line, std::uint64_t& length);
+
+private:
+    bool refill();  // false at the end of the input or on an error (m_failed)
+
+    int m_descriptor;
+    std::size_t m_maxLineBytes;
+    std::vector<char> m_piece;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+    bool m_failed = false;
+};
+
+}  // namespace tonquill::run

@@ -1,0 +1,362 @@
+#include "tonquill/external/tool_process.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#else
+#include <spawn.h>
+extern char** environ;
+#endif
+
+namespace tonquill::host {
+
+namespace {
+
+// Both ends close on exec, so no tool started meanwhile holds them.
+bool cloexecPipe(int ends[2]) {
+#ifdef __linux__
+    return ::pipe2(ends, O_CLOEXEC) == 0;
+#else
+    if (::pipe(ends) != 0) return false;
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    return true;
+#endif
+}
+
+void closeIfOpen(int& descriptor) {
+    if (descriptor >= 0) ::close(std::exchange(descriptor, -1));
+}
+
+#ifdef __linux__
+
+// The word that tells the guard to leave the tool's group alone: the tool has exited and what it
+// left running (a clipboard owner such as xclip's) is meant to stay.
+constexpr char kLeave = 'l';
+
+// How long the guard may take to end and reap the group once asked.
+constexpr auto kGuardGrace = std::chrono::seconds(2);
+
+// In the guard's child, so async-signal-safe calls only (the host may have other threads): the
+// tool in its own group, dead with the guard, our pipe on `piped`, /dev/null on its other standard
+// stream, and no signal blocked, SIGPIPE at its default, as a fresh process has them.
+[[noreturn]] void execTool(pid_t guard, char const* path, char* const* arguments, int toolEnd, int piped) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != guard) ::_exit(127);
+    if (toolEnd == piped) {
+        ::fcntl(piped, F_SETFD, 0);
+    } else {
+        ::dup2(toolEnd, piped);
+    }
+    int const other = piped == STDIN_FILENO ? STDOUT_FILENO : STDIN_FILENO;
+    int const null = ::open("/dev/null", O_RDWR);
+    if (null != -1 && null != other) {
+        ::dup2(null, other);
+        ::close(null);
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(path, arguments);
+    ::_exit(127);
+}
+
+// True while a child of this process is in the group `group`, so its number still names it.
+bool groupHasChildren(pid_t group) {
+    siginfo_t info{};
+    return ::waitid(P_PGID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// The guard, in our child (async-signal-safe calls only). It blocks every signal it can, so a
+// Ctrl-C to the job reaches the tool's host, never the guard; becomes the reaper of whatever the
+// tool leaves; starts the tool; writes the tool's wait status to `report` once it has exited.
+// The word kLeave on `control` ends the guard and leaves the group; anything else (an end of file:
+// we ended the read, or died) ends the group with SIGKILL and reaps it first.
+[[noreturn]] void guard(char const* path, char* const* arguments, int toolEnd, int piped, int control, int report) {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &byDefault, nullptr);  // an inherited SIG_IGN would reap the tool unseen
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    sigset_t childSignal;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    int const children = ::signalfd(-1, &childSignal, SFD_CLOEXEC);
+    if (children == -1) ::_exit(127);
+    pid_t const self = ::getpid();
+    pid_t const tool = ::fork();
+    if (tool == 0) execTool(self, path, arguments, toolEnd, piped);
+    if (tool == -1) ::_exit(127);
+    ::setpgid(tool, tool);
+    ::close(toolEnd);
+    bool toolReaped = false;
+    for (;;) {
+        pollfd ready[] = {{control, POLLIN, 0}, {children, POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (ready[1].revents != 0) {
+            signalfd_siginfo info{};
+            if (::read(children, &info, sizeof info) < 0 && errno != EAGAIN && errno != EINTR) break;
+            for (int status = 0;; status = 0) {
+                pid_t const ended = ::waitpid(-1, &status, WNOHANG);
+                if (ended <= 0) break;
+                if (ended != tool) continue;
+                toolReaped = true;
+                ssize_t const written = ::write(report, &status, sizeof status);
+                static_cast<void>(written);
+            }
+        }
+        if (ready[0].revents != 0) {
+            char word = 0;
+            if (::read(control, &word, 1) == 1 && word == kLeave) ::_exit(0);
+            break;
+        }
+    }
+    // Once the tool is reaped its number names the group only while a member is left.
+    if (!toolReaped || groupHasChildren(tool)) ::kill(-tool, SIGKILL);
+    for (;;) {
+        pid_t const ended = ::waitpid(-tool, nullptr, 0);
+        if (ended == -1 && errno != EINTR) break;
+    }
+    ::_exit(0);
+}
+
+#endif
+
+}  // namespace
+
+int pollMilliseconds(ToolProcess::Clock::time_point deadline) {
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ToolProcess::Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+std::string findOnPath(char const* name) {
+    char const* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::string_view folders(path);
+    for (;;) {
+        std::size_t const colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        if (folder.empty()) folder = ".";  // an empty entry is the current folder, as for a shell
+        std::string file = std::string(folder) + "/" + name;
+        struct stat found {};
+        if (::stat(file.c_str(), &found) == 0 && S_ISREG(found.st_mode) && ::access(file.c_str(), X_OK) == 0) return file;
+        if (colon == std::string_view::npos) return {};
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+ToolProcess::ToolProcess(ToolProcess&& other) noexcept
+    : m_pipe(std::exchange(other.m_pipe, -1)),
+      m_pid(std::exchange(other.m_pid, -1)),
+      m_control(std::exchange(other.m_control, -1)),
+      m_report(std::exchange(other.m_report, -1)),
+      m_status(std::exchange(other.m_status, std::nullopt)) {}
+
+ToolProcess::~ToolProcess() {
+    if (m_status) {
+        release();
+    } else {
+        endGroup();
+    }
+}
+
+void ToolProcess::closePipe() { closeIfOpen(m_pipe); }
+
+#ifdef __linux__
+
+std::optional<ToolProcess> ToolProcess::start(std::string const& path, char const* name, Stream stream) {
+    int data[2];
+    int control[2];
+    int report[2];
+    if (!cloexecPipe(data)) return std::nullopt;
+    if (!cloexecPipe(control)) {
+        ::close(data[0]);
+        ::close(data[1]);
+        return std::nullopt;
+    }
+    if (!cloexecPipe(report)) {
+        for (int const end : {data[0], data[1], control[0], control[1]}) ::close(end);
+        return std::nullopt;
+    }
+    bool const output = stream == Stream::output;
+    int const ours = output ? data[0] : data[1];
+    int const theirs = output ? data[1] : data[0];
+    // Made before the fork: the child may not allocate.
+    std::string const file = path;
+    std::string argument0 = name;
+    char* arguments[] = {argument0.data(), nullptr};
+    pid_t const guardPid = ::fork();
+    if (guardPid == 0) {
+        ::close(ours);
+        ::close(control[1]);
+        ::close(report[0]);
+        guard(file.c_str(), arguments, theirs, output ? STDOUT_FILENO : STDIN_FILENO, control[0], report[1]);
+    }
+    ::close(theirs);
+    ::close(control[0]);
+    ::close(report[1]);
+    if (guardPid == -1) {
+        for (int const end : {ours, control[1], report[0]}) ::close(end);
+        return std::nullopt;
+    }
+    ::fcntl(ours, F_SETFL, ::fcntl(ours, F_GETFL) | O_NONBLOCK);
+    ToolProcess process;
+    process.m_pipe = ours;
+    process.m_pid = guardPid;
+    process.m_control = control[1];
+    process.m_report = report[0];
+    return process;
+}
+
+std::optional<int> ToolProcess::waitForExit(Clock::time_point deadline) {
+    while (!m_status && m_report >= 0) {
+        pollfd ready{m_report, POLLIN, 0};
+        int const polled = ::poll(&ready, 1, pollMilliseconds(deadline));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) return std::nullopt;
+        if (polled == 0) {
+            if (Clock::now() >= deadline) return std::nullopt;
+            continue;
+        }
+        int status = -1;
+        ssize_t const got = ::read(m_report, &status, sizeof status);
+        if (got < 0 && errno == EINTR) continue;
+        // An end of file without a status: the guard could not start the tool.
+        m_status = got == static_cast<ssize_t>(sizeof status) ? status : -1;
+    }
+    return m_status;
+}
+
+void ToolProcess::endGroup() {
+    closeIfOpen(m_control);
+    release();
+}
+
+// Leaves the group alone when the control pipe is still open (the tool exited), then waits,
+// within kGuardGrace, for the guard to end and reaps it. Our end of the pipe is closed last: a
+// tool that ignores SIGPIPE would otherwise meet write errors until it is ended.
+void ToolProcess::release() {
+    if (m_control >= 0) {
+        ssize_t const written = ::write(m_control, &kLeave, 1);
+        static_cast<void>(written);
+        closeIfOpen(m_control);
+    }
+    if (m_pid <= 0) {
+        closeIfOpen(m_pipe);
+        return;
+    }
+    auto const deadline = Clock::now() + kGuardGrace;
+    bool ended = false;
+    while (m_report >= 0 && !ended) {
+        pollfd ready{m_report, POLLIN, 0};
+        int const polled = ::poll(&ready, 1, pollMilliseconds(deadline));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;
+        char discarded[64];
+        ssize_t const got = ::read(m_report, discarded, sizeof discarded);
+        ended = got == 0 || (got < 0 && errno != EINTR);
+    }
+    closeIfOpen(m_report);
+    if (!ended) ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) == -1 && errno == EINTR) {
+    }
+    m_pid = -1;
+    closeIfOpen(m_pipe);
+}
+
+#else
+
+std::optional<ToolProcess> ToolProcess::start(std::string const& path, char const* name, Stream stream) {
+    int data[2];
+    if (!cloexecPipe(data)) return std::nullopt;
+    bool const output = stream == Stream::output;
+    int const ours = output ? data[0] : data[1];
+    int const theirs = output ? data[1] : data[0];
+    int const piped = output ? STDOUT_FILENO : STDIN_FILENO;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, theirs, piped);
+    posix_spawn_file_actions_addopen(&actions, output ? STDIN_FILENO : STDOUT_FILENO, "/dev/null", O_RDWR, 0);
+    sigset_t none;
+    sigset_t pipeSignal;
+    sigemptyset(&none);
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    std::string argument0 = name;
+    char* arguments[] = {argument0.data(), nullptr};
+    pid_t pid = -1;
+    int const failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(theirs);
+    if (failed != 0) {
+        ::close(ours);
+        return std::nullopt;
+    }
+    ::fcntl(ours, F_SETFL, ::fcntl(ours, F_GETFL) | O_NONBLOCK);
+    ToolProcess process;
+    process.m_pipe = ours;
+    process.m_pid = pid;
+    return process;
+}
+
+std::optional<int> ToolProcess::waitForExit(Clock::time_point deadline) {
+    while (!m_status && m_pid > 0) {
+        int status = 0;
+        pid_t const ended = ::waitpid(m_pid, &status, WNOHANG);
+        if (ended == -1 && errno == EINTR) continue;
+        if (ended != 0) {
+            m_status = ended == m_pid ? status : -1;
+            m_pid = -1;
+            break;
+        }
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, pollMilliseconds(deadline))));
+    }
+    return m_status;
+}
+
+void ToolProcess::endGroup() {
+    if (m_pid > 0) {
+        ::kill(-m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) == -1 && errno == EINTR) {
+        }
+        m_pid = -1;
+    }
+    release();
+}
+
+void ToolProcess::release() { closeIfOpen(m_pipe); }
+
+#endif
+
+}  // namespace tonquill::host
