@@ -13,8 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
+#include "tonquill/external/sendable_text.hpp"
 #include "tonquill/external/to_core_chunk.hpp"
 #include "tonquill/external/tool_process.hpp"
 
@@ -91,16 +90,6 @@ ToolRead readAtMost(ToolProcess& tool, std::string& output, std::size_t limit, T
     }
 }
 
-// Whether the reply can carry the text: the JSON writer refuses what is not UTF-8.
-bool isUtf8(std::string const& text) {
-    try {
-        static_cast<void>(nlohmann::json(text).dump());
-        return true;
-    } catch (nlohmann::json::type_error const&) {
-        return false;
-    }
-}
-
 ClipboardReadResult failure(char const* error) {
     ClipboardReadResult result;
     result.error = error;
@@ -139,7 +128,7 @@ ClipboardReadResult readClipboardText() {
         return failure(kTimedOutError);
     }
     if (read == ToolRead::failed || !exitedCleanly(*status)) return failure(kFailedError);
-    if (!isUtf8(output)) return failure(kNotUtf8Error);
+    if (!isValidUtf8(output)) return failure(kNotUtf8Error);
     ClipboardReadResult result;
     result.ok = true;
     result.text = trimClipboardText(output);

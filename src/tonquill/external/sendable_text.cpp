@@ -10,4 +10,13 @@ std::string replaceInvalidUtf8(std::string const& text) {
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 
+bool isValidUtf8(std::string const& text) {
+    try {
+        static_cast<void>(nlohmann::json(text).dump());
+        return true;
+    } catch (nlohmann::json::type_error const&) {
+        return false;
+    }
+}
+
 }  // namespace tonquill
