@@ -1,7 +1,8 @@
 // The bounds that keep the hints of any line small, and how a hint quotes what the line holds:
 // names and values are cut as the engine cuts the input its error texts echo (256 bytes), a line
-// draws each distinct hint once (with its count) and at most 20 of them, and a line the engine
-// would not take as one message draws none.
+// draws each distinct hint once (with its count; one slip on many entries of a list is one hint
+// naming them) and at most 20 of them, and a line the engine would not take as one message draws
+// none.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +32,14 @@ inline constexpr std::size_t kMaxHintsPerLine = 20;
 // so the comparison's table stays small whatever the line.
 inline constexpr std::size_t kMaxSuggestedNameBytes = 64;
 
-// `text` in double quotes, cut as the engine's error texts cut it.
+// `text` in double quotes, its controls and stray bytes escaped (terminalText), cut to 256 shown
+// bytes and its size, as the engine's error texts cut it.
 //
 //   inQuotes("x") == "\"x\""
 std::string inQuotes(std::string_view text);
 
-// A JSON value as the hints show it: its JSON text up to 256 bytes, then "…"; only that much of
-// it is written, however large or deep the value.
+// A JSON value as the hints show it: its JSON text, with DEL and the C1 controls escaped as well,
+// up to 256 bytes, then "…"; only that much of it is written, however large or deep the value.
 //
 //   shownValue(json{{"a", 1}}) == "{\"a\":1}"
 std::string shownValue(nlohmann::json const& value);
@@ -52,10 +54,32 @@ inline constexpr std::size_t kMaxCheckedItems = 100000;
 //   hintKey({"member", "generate_voicing", "invertion"})
 std::uint64_t hintKey(std::initializer_list<std::string_view> parts);
 
+// Where a hint's text names the entries of a list that draw it (HintList::Entry): a byte no JSON
+// text holds, so nothing a line quotes is taken for it.
+inline constexpr char kEntryMark[] = "\xFF";
+
 // The hints of one line, each distinct hint once with the number of times the line draws it.
 // Past kMaxHintsPerLine distinct hints a hint is counted by its key, its text not built.
 class HintList {
 public:
+    // While it lives, the hints added are drawn by entry `number` (from 1) of a list whose entries
+    // are called `noun` (a literal): a hint's text holds kEntryMark where those entries are named,
+    // and its key leaves the number out, so that one slip on many entries is one hint ("slots
+    // 1–25").
+    class Entry {
+    public:
+        Entry(HintList& hints, char const* noun, std::size_t number) : m_hints(hints) {
+            m_hints.m_entryNoun = noun;
+            m_hints.m_entryNumber = number;
+        }
+        ~Entry() { m_hints.m_entryNumber = 0; }
+        Entry(Entry const&) = delete;
+        Entry& operator=(Entry const&) = delete;
+
+    private:
+        HintList& m_hints;
+    };
+
     // Counts one member or entry looked at; false once kMaxCheckedItems were, and the rest of the
     // line is then left unchecked.
     bool check() {
@@ -81,22 +105,37 @@ public:
         if (counted(hintKey({text}))) m_texts.push_back(std::move(text));
     }
 
-    // The hints in the order first drawn, "(N times)" after one drawn more than once, the last one
-    // "… and N more" when distinct hints were left out, and saying so when the line was not
-    // checked to its end.
+    // The hints in the order first drawn, their entries named where each holds kEntryMark,
+    // "(N times)" after one drawn more than once, the last one "… and N more" when distinct hints
+    // were left out, and saying so when the line was not checked to its end.
     std::vector<std::string> take() &&;
 
 private:
+    // The entries that draw one shown hint: the first few runs of consecutive numbers, then a count.
+    struct EntryRuns {
+        static constexpr std::size_t kShownRuns = 3;
+        char const* noun = nullptr;
+        std::size_t runs[kShownRuns][2] = {};
+        std::size_t runCount = 0;
+        std::size_t more = 0;  // entries past the shown runs
+        std::size_t last = 0;  // the entry added last, which may draw a hint twice
+        void add(std::size_t number);
+        std::string named() const;
+    };
+
     // True when `key` is new and shown: its text is to be added next.
     bool counted(std::uint64_t key);
 
     static constexpr std::size_t kNotShown = static_cast<std::size_t>(-1);
     std::vector<std::string> m_texts;
     std::vector<std::size_t> m_times;                       // per shown hint
+    std::vector<EntryRuns> m_entries;                       // per shown hint
     std::unordered_map<std::uint64_t, std::size_t> m_seen;  // key -> index of its text, or kNotShown
     std::size_t m_more = 0;                               // distinct hints not shown
     std::size_t m_checked = 0;
     bool m_unchecked = false;
+    char const* m_entryNoun = nullptr;
+    std::size_t m_entryNumber = 0;  // 0: outside a list
 };
 
 }  // namespace tonquill::run

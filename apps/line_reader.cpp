@@ -1,11 +1,14 @@
 #include "line_reader.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "standard_streams.hpp"
 
 namespace tonquill::run {
 
@@ -28,7 +31,10 @@ bool LineReader::refill() {
     for (;;) {
         ssize_t const got = ::read(m_descriptor, m_piece.data(), m_piece.size());
         if (got < 0 && errno == EINTR) continue;
-        m_failed = got < 0;
+        // Left non-blocking by whoever started the driver: the flag is on the open file, shared
+        // with them, so it is waited on rather than cleared.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(m_descriptor, POLLIN)) continue;
+        m_error = got < 0 ? errno : 0;
         m_start = 0;
         m_end = got > 0 ? static_cast<std::size_t>(got) : 0;
         return got > 0;
@@ -39,9 +45,13 @@ LineReader::Read LineReader::next(std::string& line, std::uint64_t& length) {
     line.clear();
     length = 0;
     bool any = false;
+    bool endsWithNewline = false;
+    char last = '\0';
+    // One byte over the bound is kept, in case it is the CR of a CRLF line.
+    std::size_t const kept = m_maxLineBytes + 1;
     for (;;) {
         if (m_start == m_end && !refill()) {
-            if (m_failed) return Read::error;
+            if (m_error != 0) return Read::error;
             if (!any) return Read::end;
             break;  // a last line without a newline
         }
@@ -50,8 +60,9 @@ LineReader::Read LineReader::next(std::string& line, std::uint64_t& length) {
         auto const* const newline = static_cast<char const*>(std::memchr(from, '\n', m_end - m_start));
         std::size_t const taken = newline != nullptr ? static_cast<std::size_t>(newline - from) : m_end - m_start;
         length += taken;
+        if (taken > 0) last = from[taken - 1];
         // Past the bound the line is only counted: what was kept of it goes.
-        if (length <= m_maxLineBytes) {
+        if (length <= kept) {
             line.append(from, taken);
         } else if (!line.empty()) {
             line.clear();
@@ -59,10 +70,17 @@ LineReader::Read LineReader::next(std::string& line, std::uint64_t& length) {
         m_start += taken;
         if (newline != nullptr) {
             ++m_start;
+            endsWithNewline = true;
             break;
         }
     }
-    return length <= m_maxLineBytes ? Read::line : Read::tooLong;
+    if (endsWithNewline && last == '\r') {
+        --length;
+        if (!line.empty()) line.pop_back();
+    }
+    if (length <= m_maxLineBytes) return Read::line;
+    line.clear();
+    return Read::tooLong;
 }
 
 }  // namespace tonquill::run

@@ -7,9 +7,11 @@
 #include <map>
 #include <utility>
 
+#include "chord_spelling.hpp"
 #include "hint_text.hpp"
 #include "preset_library_hint.hpp"
 #include "request_members.hpp"
+#include "tonquill/core/parse_chord_request.hpp"
 #include "tonquill/core/request_json.hpp"
 #include "tonquill/core/request_routes.hpp"
 #include "tonquill/document/document_contract.hpp"
@@ -18,6 +20,7 @@
 #include "tonquill/generation/local/generation_output.hpp"
 #include "tonquill/host/user_settings_contract.hpp"
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/key_context_spelling.hpp"
 #include "tonquill/theory/pitch.hpp"
 #include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
@@ -163,85 +166,7 @@ void checkTypes(HintList& hints, std::string const& owner, json const& object, M
     }
 }
 
-// The signs a musician writes for an accidental, and what the engine reads for each: flat,
-// sharp, natural, double flat, double sharp, and the full-width and small number signs.
-constexpr std::pair<std::string_view, std::string_view> kAccidentalSigns[] = {
-    {"\u266D", "b"},       {"\u266F", "#"}, {"\u266E", ""},  {"\U0001D12B", "bb"},
-    {"\U0001D12A", "##"}, {"\uFF03", "#"}, {"\uFE5F", "#"},
-};
-
-// The sign at `at` of `text`, if one starts there; `at` moves past it and its ASCII is added to `out`.
-bool takeAccidentalSign(std::string_view text, std::size_t& at, std::string& out) {
-    for (auto const& [sign, ascii] : kAccidentalSigns) {
-        if (text.substr(at, sign.size()) != sign) continue;
-        out += ascii;
-        at += sign.size();
-        return true;
-    }
-    return false;
-}
-
-bool isNoteLetter(char c) {
-    char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return letter >= 'A' && letter <= 'G';
-}
-
-// The text without the blanks around it, which the engine's chord parse leaves aside.
-std::string_view withoutBlanks(std::string_view text) {
-    auto const blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// A chord symbol whose root or slash bass is written with a Unicode accidental ("B♭7", "F♯m7",
-// "C/B♭", " B♭7 "), in ASCII ("Bb7"); none when the text has no such note name, or is no chord
-// even then. A sign after the quality ("C7♭9") is the engine's to read and is left as it is. Only
-// a text of a chord symbol's length is read, so a long token costs no second parse.
-std::optional<std::string> asciiChordSymbol(std::string_view symbol) {
-    std::string_view const text = withoutBlanks(symbol);
-    if (text.empty() || text.size() > kMaxSuggestedNameBytes) return std::nullopt;
-    std::string out;
-    bool replaced = false;
-    for (std::size_t at = 0; at < text.size();) {
-        bool const noteStart = at == 0 || text[at - 1] == '/';
-        char const c = text[at++];
-        if (!noteStart || !isNoteLetter(c)) {
-            out += c;
-            continue;
-        }
-        std::size_t const letter = out.size();
-        out += c;
-        bool hasSign = false;
-        while (takeAccidentalSign(text, at, out)) hasSign = true;
-        if (!hasSign) continue;
-        out[letter] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[letter])));
-        replaced = true;
-    }
-    if (!replaced || !Chord::parse(out)) return std::nullopt;
-    return out;
-}
-
-std::string const kUnreadSign = "has an accidental sign the engine does not read";
-
 std::string const kRomanOnly = "Roman numerals are output only: the replies give them, requests take chord symbols";
-
-// How a musician writes "no chord" elsewhere, with case, dots and slashes aside ("N.C.", "NC", "N/C").
-bool looksLikeRestSpelling(std::string_view token) {
-    std::string letters;
-    for (char const c : token) {
-        if (c == '.' || c == '/') continue;
-        if (letters.size() == 4) return false;
-        letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return letters == "nc" || letters == "rest";
-}
-
-// A rest in any spelling, the `r` of a progression text among them, where a chord symbol is read.
-bool isRestSpelling(std::string_view symbol) {
-    std::string_view const text = withoutBlanks(symbol);
-    return text == "r" || text == "R" || looksLikeRestSpelling(text);
-}
 
 // What to write for a rest where one chord symbol is read: a slot of generate_progression is a
 // chord to voice, with no length, and a request that reads a chord takes no rest.
@@ -250,8 +175,8 @@ constexpr char kNoRestInSlot[] =
     "a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out";
 
 // A chord symbol the engine reads as none for a cause a hint can name: a Roman numeral, a root or
-// slash bass written with a Unicode accidental, or, with `restAdvice`, a rest ("N.C.", "r"), which
-// the advice says how to write where this member is read.
+// slash bass written with a Unicode accidental, full-width characters, a blank inside, or, with
+// `restAdvice`, a rest ("N.C.", "r"), which the advice says how to write where this member is read.
 void checkChordSymbol(HintList& hints, std::string const& owner, json const& object, std::string_view member,
                       std::string_view restAdvice = {}) {
     if (!object.is_object()) return;
@@ -261,8 +186,8 @@ void checkChordSymbol(HintList& hints, std::string const& owner, json const& obj
     if (Chord::parse(text)) return;
     auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text); };
     auto const key = [&](std::string_view kind) { return hintKey({"chord", kind, owner, member, text, restAdvice}); };
-    if (std::optional<std::string> const ascii = asciiChordSymbol(text)) {
-        hints.add(key("sign"), [&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
+    if (std::optional<Respelling> const respelled = respelledChord(text)) {
+        hints.add(key("spelling"), [&] { return where() + " " + respellingSlip(*respelled) + "; write " + respelled->ascii; });
     } else if (!restAdvice.empty() && isRestSpelling(text)) {
         hints.add(key("rest"), [&] { return where() + " is no chord; " + std::string(restAdvice); });
     } else if (looksRomanNumeral(text)) {
@@ -270,9 +195,20 @@ void checkChordSymbol(HintList& hints, std::string const& owner, json const& obj
     }
 }
 
+// A word of a progression text that is the rest of the word before it ("maj7" of "C maj7"), where
+// a blank splits one chord in two; the chord written whole, or empty.
+std::string splitChord(std::string_view previous, std::string_view word) {
+    // A chord typed whole starts with a capital letter; only another word costs a parse.
+    if (previous.empty() || word.empty() || (word[0] >= 'A' && word[0] <= 'G')) return {};
+    if (previous.size() + word.size() > kMaxSuggestedNameBytes) return {};
+    std::string whole = std::string(previous) + std::string(word);
+    if (Chord::parse(word) || !Chord::parse(whole)) return {};
+    return whole;
+}
+
 // A progression text, token by token as the engine splits it (at blanks, "|" and ","): a Roman
-// numeral, another spelling of a rest or a root with a Unicode accidental is an invalid chord
-// there, and only the reply's parseError says so.
+// numeral, another spelling of a rest, a root with a Unicode accidental, full-width characters or
+// a chord split by a blank is an invalid chord there, and only the reply's parseError says so.
 void checkProgressionText(HintList& hints, std::string const& owner, json const& holder, std::string_view member) {
     if (!holder.is_object()) return;
     auto const it = holder.find(member);
@@ -280,29 +216,51 @@ void checkProgressionText(HintList& hints, std::string const& owner, json const&
     std::string_view const text = it->get_ref<std::string const&>();
     auto const separator = [](char c) { return c == '|' || c == ',' || std::isspace(static_cast<unsigned char>(c)); };
     std::size_t at = 0;
+    std::string_view previous;  // the word before, when only a blank stands between
+    // The last split looked at, which a text repeats ("C maj7 | C maj7"): one parse for all.
+    std::string_view splitBefore;
+    std::string_view splitWord;
+    std::string splitWhole;
     while (at < text.size()) {
+        std::size_t const end = at;
         while (at < text.size() && separator(text[at])) ++at;
+        bool const blankOnly = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(end),
+                                           text.begin() + static_cast<std::ptrdiff_t>(at),
+                                           [](char c) { return c == ' ' || c == '\t'; });
         std::size_t const start = at;
         while (at < text.size() && !separator(text[at])) ++at;
         if (start == at || !hints.check()) return;
         std::string_view const token = text.substr(start, at - start);
+        std::string_view const before = blankOnly ? previous : std::string_view();
+        previous = token;
         if (token == "r" || token == "R") continue;
         auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(token); };
         auto const key = [&](std::string_view kind) { return hintKey({"word", kind, owner, member, token}); };
         if (looksLikeRestSpelling(token)) {
             hints.add(key("rest"), [&] { return where() + " is no chord; a rest is `r`"; });
-        } else if (std::optional<std::string> const ascii = asciiChordSymbol(token); ascii && !Chord::parse(token)) {
-            hints.add(key("sign"), [&] { return where() + " " + kUnreadSign + "; write " + *ascii; });
+        } else if (std::optional<Respelling> const respelled = respelledChord(token); respelled && !Chord::parse(token)) {
+            hints.add(key("spelling"), [&] { return where() + " " + respellingSlip(*respelled) + "; write " + respelled->ascii; });
         } else if (looksRomanNumeral(token) && !Chord::parse(token)) {
             hints.add(key("roman"), [&] { return where() + " is a Roman numeral; " + kRomanOnly; });
+        } else if (!before.empty()) {
+            if (before != splitBefore || token != splitWord) {
+                splitBefore = before;
+                splitWord = token;
+                splitWhole = splitChord(before, token);
+            }
+            if (splitWhole.empty()) continue;
+            hints.add(hintKey({"word", "split", owner, member, before, token}), [&] {
+                return where() + " is no chord: the blank before it splits " + inQuotes(std::string(before) + " " + std::string(token)) +
+                       " in two; write " + splitWhole;
+            });
         }
     }
 }
 
 std::string chordHint(std::string const& owner, std::string const& what, std::string const& symbol, std::string const& fate) {
     std::string hint = owner + " " + what + " " + inQuotes(symbol);
-    if (std::optional<std::string> const ascii = asciiChordSymbol(symbol)) {
-        return hint + " " + kUnreadSign + ", so " + fate + "; write " + *ascii;
+    if (std::optional<Respelling> const respelled = respelledChord(symbol)) {
+        return hint + " " + respellingSlip(*respelled) + ", so " + fate + "; write " + respelled->ascii;
     }
     hint += " is no chord symbol";
     if (looksRomanNumeral(symbol)) hint += " (" + kRomanOnly + ")";
@@ -323,8 +281,9 @@ void checkChordList(HintList& hints, std::string const& owner, json const& reque
         if (!symbol->is_string()) continue;
         std::string const& text = symbol->get_ref<std::string const&>();
         if (Chord::parse(text)) continue;
-        hints.add(hintKey({"entry", owner, member, std::to_string(i)}),
-                  [&] { return chordHint(owner, std::string(member) + " entry " + std::to_string(i + 1), text, "it is left out"); });
+        HintList::Entry const at(hints, "entry", i + 1);
+        hints.add(hintKey({"entry", owner, member, text}),
+                  [&] { return chordHint(owner, std::string(member) + " " + kEntryMark, text, "it is left out"); });
     }
 }
 
@@ -397,35 +356,15 @@ void checkRhythm(HintList& hints, std::string const& owner, json const& rhythm) 
     }
 }
 
-// A note name written with a Unicode accidental ("B♭", "F♯"), in ASCII ("Bb", "F#"); none for a
-// text without one or one that is no note name even then.
-std::optional<std::string> asciiNoteName(std::string_view text) {
-    constexpr std::size_t kLongestNoteName = 16;
-    if (text.empty() || text.size() > kLongestNoteName || !isNoteLetter(text[0])) return std::nullopt;
-    std::string out;
-    bool replaced = false;
-    for (std::size_t at = 0; at < text.size();) {
-        if (takeAccidentalSign(text, at, out)) {
-            replaced = true;
-        } else {
-            out += text[at++];
-        }
-    }
-    if (!replaced || out.empty()) return std::nullopt;
-    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
-    if (!parsePitchClass(out)) return std::nullopt;
-    return out;
-}
-
 void checkNoteName(HintList& hints, std::string const& owner, json const& holder, std::string_view member) {
     if (!holder.is_object()) return;
     auto const it = holder.find(member);
     if (it == holder.end() || !it->is_string()) return;
-    std::optional<std::string> const ascii = asciiNoteName(it->get_ref<std::string const&>());
-    if (!ascii) return;
+    std::optional<Respelling> const respelled = respelledNoteName(it->get_ref<std::string const&>());
+    if (!respelled) return;
     hints.add([&] {
-        return owner + " " + inQuotes(member) + ": " + inQuotes(it->get_ref<std::string const&>()) +
-               " " + kUnreadSign + "; write " + *ascii;
+        return owner + " " + inQuotes(member) + ": " + inQuotes(it->get_ref<std::string const&>()) + " " +
+               respellingSlip(*respelled) + "; write " + respelled->ascii;
     });
 }
 
@@ -438,8 +377,8 @@ void checkKey(HintList& hints, std::string const& owner, json const& key, bool s
     checkValue(hints, owner, key, "minorScaleType", "minorScaleType", kept + "\"natural\"");
 }
 
-// A voicing section: a default style outside the style table is stored, and fails the next text
-// entry, whose new slots take it.
+// A voicing section: a default style outside the style table is stored, and fails a change that
+// makes a new chord slot, which takes it; a text that keeps the slots there is taken.
 void checkVoicing(HintList& hints, std::string const& owner, json const& voicing) {
     if (!voicing.is_object()) return;
     auto const style = voicing.find("defaultStyle");
@@ -453,22 +392,106 @@ void checkVoicing(HintList& hints, std::string const& owner, json const& voicing
         failure = avl;
     }
     checkValue(hints, owner, voicing, "defaultStyle", "style",
-               "it is stored, but the next text entry (replace_progression_text) fails with " + failure +
-                   " and the typed chords are not applied");
+               "it is stored; then only a change that makes a new chord slot fails, with " + failure +
+                   ", and its chords are not applied: apply_generated_progression, or a text entry "
+                   "(replace_progression_text) with a chord that keeps no slot there");
 }
 
-// The chords a generation keeps in place: each locked slot's symbol, and the key it is written in.
+// The hint for a blank before a text whose root the engine reads from the text as sent, where it
+// finds a blank and no note name; `what` says what follows from it.
+std::string dropTheBlank(std::string const& where, std::string_view text, std::string_view what) {
+    std::string_view const trimmed = withoutBlanks(text);
+    return where + ": drop the blank before " + (trimmed.size() > kMaxSuggestedNameBytes ? "it" : std::string(trimmed)) +
+           ": " + std::string(what);
+}
+
+// The chords a generation keeps in place: each locked slot's symbol, and the key it is written in;
+// the engine reads the root of each from the text as sent, so a blank before it is refused.
 void checkLockContext(HintList& hints, std::string const& owner, json const& request) {
     auto const lock = request.find("lockContext");
     if (lock == request.end() || !lock->is_object()) return;
+    std::string const refused = ", and with the blank the request is refused with ";
     if (auto const key = lock->find("sourceKey"); key != lock->end()) {
-        checkNoteName(hints, owner + " lockContext sourceKey", *key, "root");
+        std::string const keyOwner = owner + " lockContext sourceKey";
+        checkNoteName(hints, keyOwner, *key, "root");
+        auto const root = key->is_object() ? key->find("root") : key->end();
+        if (root != key->end() && root->is_string()) {
+            std::string const& text = root->get_ref<std::string const&>();
+            if (startsWithBlank(text) && parsePitchClass(extractRootSpellingToken(withoutBlanks(text)))) {
+                hints.add([&] {
+                    return dropTheBlank(keyOwner + " \"root\": " + inQuotes(text), text,
+                                        "the key's root is read from the text as sent" + refused + "\"Invalid lock source key\"");
+                });
+            }
+        }
     }
     auto const slots = lock->find("slots");
     if (slots == lock->end() || !slots->is_array()) return;
+    std::string const slotOwner = owner + " lockContext slots " + kEntryMark;
     for (std::size_t i = 0; i < slots->size() && hints.check(); ++i) {
-        checkChordSymbol(hints, owner + " lockContext slots entry " + std::to_string(i + 1), (*slots)[i], "symbol",
-                         "a locked rest is {\"index\", \"type\": \"rest\"}, without \"symbol\"");
+        HintList::Entry const at(hints, "entry", i + 1);
+        json const& slot = (*slots)[i];
+        checkChordSymbol(hints, slotOwner, slot, "symbol", "a locked rest is {\"index\", \"type\": \"rest\"}, without \"symbol\"");
+        auto const symbol = slot.is_object() ? slot.find("symbol") : slot.end();
+        if (symbol == slot.end() || !symbol->is_string()) continue;
+        std::string const& text = symbol->get_ref<std::string const&>();
+        if (!startsWithBlank(text) || !Chord::parse(text)) continue;
+        hints.add(hintKey({"locked blank", slotOwner, text}), [&] {
+            return dropTheBlank(slotOwner + " \"symbol\": " + inQuotes(text), text,
+                                "a locked chord's root is read from the text as sent" + refused +
+                                    "\"Locked chord root placement could not be resolved\"");
+        });
+    }
+}
+
+// parse_chord names the root and the slash bass with flats or sharps as the root is written in the
+// text as sent, so a blank before it can change both names (" Bb7" answers root "A#").
+void checkParsedChordBlank(HintList& hints, json const& request) {
+    auto const chord = request.find("chord");
+    if (chord == request.end() || !chord->is_string()) return;
+    std::string const& text = chord->get_ref<std::string const&>();
+    std::string_view const trimmed = withoutBlanks(text);
+    if (!startsWithBlank(text) || trimmed.size() > kMaxSuggestedNameBytes) return;
+    CoreReply const sent = handleParseRequest({{"chord", text}});
+    CoreReply const written = handleParseRequest({{"chord", std::string(trimmed)}});
+    if (sent.type != "parse_result" || sent.payload == written.payload) return;
+    std::string names;
+    std::string without;
+    for (char const* part : {"root", "bass"}) {
+        std::string const asSent = sent.payload.value(part, "");
+        std::string const asWritten = written.payload.value(part, "");
+        if (asSent == asWritten) continue;
+        names += (names.empty() ? "the " : " and the ") + std::string(part) + " " + asSent;
+        without += (without.empty() ? "" : " and ") + asWritten;
+    }
+    if (names.empty()) return;
+    hints.add([&] {
+        return dropTheBlank("parse_chord \"chord\": " + inQuotes(text), text,
+                            "the root's name is read from the text as sent, and with the blank the reply names " + names +
+                                " (" + without + " without it)");
+    });
+}
+
+// The bass note apply_modifiers puts under its chord is read as sent: blanks around a note name,
+// or a rest, fail the request with "Invalid bass".
+void checkModifierBass(HintList& hints, json const& request) {
+    auto const bass = request.find("bass");
+    if (bass == request.end() || !bass->is_string()) return;
+    std::string const& text = bass->get_ref<std::string const&>();
+    std::string_view const trimmed = withoutBlanks(text);
+    std::string const where = "apply_modifiers \"bass\": " + inQuotes(text);
+    if (isRestSpelling(text)) {
+        hints.add([&] {
+            return where + " is no note name and fails with \"Invalid bass\"; for a chord without a slash bass, leave "
+                           "\"bass\" out";
+        });
+    } else if (trimmed.size() != text.size() && !trimmed.empty()) {
+        std::optional<Respelling> const respelled = respelledNoteName(trimmed);
+        if (!respelled && !parsePitchClass(trimmed)) return;
+        hints.add([&] {
+            return where + ": the bass is read as sent, blanks and all, and fails with \"Invalid bass\"; write " +
+                   (respelled ? respelled->ascii : std::string(trimmed));
+        });
     }
 }
 
@@ -477,13 +500,15 @@ void checkLockContext(HintList& hints, std::string const& owner, json const& req
 void checkGeneratedItems(HintList& hints, std::string const& owner, json const& command) {
     auto const items = command.find("items");
     if (items == command.end() || !items->is_array()) return;
+    std::string const itemOwner = owner + " items " + kEntryMark + " chord";
     for (std::size_t i = 0; i < items->size() && hints.check(); ++i) {
         json const& item = (*items)[i];
         if (!item.is_object()) continue;
         auto const chord = item.find("chord");
         if (item.value("type", json()) != "chord" || chord == item.end() || !chord->is_object()) continue;
-        checkChordSymbol(hints, owner + " items entry " + std::to_string(i + 1) + " chord", *chord,
-                         chord->contains("original") ? "original" : "symbol", "a rest is the item {\"type\": \"rest\"}");
+        HintList::Entry const at(hints, "entry", i + 1);
+        checkChordSymbol(hints, itemOwner, *chord, chord->contains("original") ? "original" : "symbol",
+                         "a rest is the item {\"type\": \"rest\"}");
     }
 }
 
@@ -532,8 +557,9 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
         if (auto const slots = request.find("slots"); slots != request.end() && slots->is_array()) {
             std::vector<std::string_view> const slotMembers =
                 memberNames(*findMemberRow(MemberUnit::progressionSlot, type));
+            std::string const owner = type + " " + kEntryMark;
             for (std::size_t i = 0; i < slots->size() && hints.check(); ++i) {
-                std::string const owner = type + " slot " + std::to_string(i + 1);
+                HintList::Entry const at(hints, "slot", i + 1);
                 checkMembers(hints, owner, (*slots)[i], slotMembers);
                 checkValue(hints, owner, (*slots)[i], "style", "style");
                 checkChordSymbol(hints, owner, (*slots)[i], "chord", kNoRestInSlot);
@@ -541,6 +567,8 @@ void coreRequestHints(HintList& hints, std::string const& type, json const& requ
         }
     }
     if (type == "generate_local_progression") checkLockContext(hints, type, request);
+    if (type == "parse_chord") checkParsedChordBlank(hints, request);
+    if (type == "apply_modifiers") checkModifierBass(hints, request);
     if (type == "get_suggestions") {
         checkChordList(hints, type, request, "prevChords");
         if (!request.contains("prevChords")) checkChordList(hints, type, request, "context");

@@ -1,8 +1,10 @@
 // Hints for a script line: slips the engine accepts without a word (a member it does not read, a
 // value outside a closed set it reads as something else or stores without using, a prevChords
 // entry it drops), or answers with a bare failure (a member of another JSON type, a change without
-// its baseRevision, a Roman numeral, a rest or a root with a Unicode accidental as a chord, a
-// bass note with one), or reports one command later (a voicing style or rhythm pattern id it cannot resolve).
+// its baseRevision, a Roman numeral, a rest, a root with a Unicode accidental, full-width
+// characters or a blank inside as a chord, a bass note written so or padded), or otherwise than
+// the symbol as written (a blank before it, for parse_chord and lockContext), or reports one
+// command later (a voicing style or rhythm pattern id it cannot resolve).
 // The driver prints them on standard error; replies are never changed. A line is read under the
 // engine's bounds (hint_text.hpp).
 #pragma once
@@ -27,8 +29,9 @@ struct ScriptLine {
 std::optional<ScriptLine> readScriptLine(std::string_view line);
 
 // The hints for a line read by readScriptLine, the hint for a preset library the engine cannot
-// read among them: each distinct hint once, "(N times)" after one drawn more often, at most
-// kMaxHintsPerLine, then "… and N more".
+// read among them: each distinct hint once, "(N times)" after one drawn more often, the same slip
+// on entries of one list once, naming them ("slots 1–25"), at most kMaxHintsPerLine, then
+// "… and N more".
 std::vector<std::string> lineHints(ScriptLine const& line);
 
 // readScriptLine, then lineHints.

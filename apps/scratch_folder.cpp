@@ -21,6 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include "terminal_text.hpp"
+
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -287,7 +289,7 @@ void reportUnseenSignal(int status) {
 // Without a watch a signal that ends the run ends it before the folder is removed.
 void reportNoWatch(std::string const& folder, int error) {
     writeError("tonquill-run: cannot watch the run (" + std::string(std::strerror(error)) +
-               "); a signal that ends it will leave " + folder + "\n");
+               "); a signal that ends it will leave " + terminalText(folder) + "\n");
 }
 
 // Removes `path` and what it holds, with at most one directory open at a time. The first error
@@ -353,7 +355,8 @@ std::string makeScratchFolder() {
 void removeScratchFolder(std::string const& folder) {
     int failure = 0;
     if (removeTree(folder, failure)) return;
-    writeError("tonquill-run: cannot remove the scratch folder " + folder + ": " + std::strerror(failure) + "\n");
+    // Named whole, to be removed by hand, but escaped: $TMPDIR may hold anything.
+    writeError("tonquill-run: cannot remove the scratch folder " + terminalText(folder) + ": " + std::strerror(failure) + "\n");
 }
 
 void blockWatchedSignals() {

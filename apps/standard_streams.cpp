@@ -1,7 +1,10 @@
 #include "standard_streams.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace tonquill::run {
 
@@ -18,6 +21,32 @@ ClosedStreams reopenClosedStandardStreams() {
         }
     }
     return {closed[0], closed[1], closed[2]};
+}
+
+bool waitUntilReady(int descriptor, short events) {
+    for (;;) {
+        pollfd ready{descriptor, events, 0};
+        int const polled = ::poll(&ready, 1, -1);
+        if (polled < 0 && errno == EINTR) continue;
+        return polled > 0;
+    }
+}
+
+bool writeWhole(int descriptor, std::string_view text, int& error) {
+    while (!text.empty()) {
+        ssize_t const written = ::write(descriptor, text.data(), text.size());
+        if (written > 0) {
+            text.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written == 0) errno = EIO;  // a device that takes nothing would be retried for ever
+        if (errno == EINTR) continue;
+        // The flag is on the open file, shared with whoever started the driver: waited on, not changed.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(descriptor, POLLOUT)) continue;
+        error = errno;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tonquill::run

@@ -1,5 +1,8 @@
-// The driver's standard streams as it was started: which of them were closed.
+// The driver's standard streams: which of them were closed as it was started, and reading and
+// writing them whole when whoever started it left one non-blocking.
 #pragma once
+
+#include <string_view>
 
 namespace tonquill::run {
 
@@ -13,5 +16,14 @@ struct ClosedStreams {
 // thing, before anything else is opened: a descriptor opened later (the watch's) would otherwise
 // take one of those numbers and be mistaken for a standard stream.
 ClosedStreams reopenClosedStandardStreams();
+
+// Waits, without a deadline, until `descriptor` is ready for `events` (POLLIN, POLLOUT) or has
+// an error or hang-up for the next read or write to report. A signal does not end the wait. False
+// only when poll itself fails (errno says why).
+bool waitUntilReady(int descriptor, short events);
+
+// Writes all of `text`, waiting whenever a non-blocking `descriptor` is full. False, with the
+// failing write's errno in `error`, when it cannot.
+bool writeWhole(int descriptor, std::string_view text, int& error);
 
 }  // namespace tonquill::run

@@ -17,14 +17,16 @@
 //
 // Output, one line per outlet message: SELECTOR TYPE TEXT ("toJweb version {...}"); chunk
 // frames are reassembled and printed as the one message they carry. With --echo each played
-// line is printed first as "> LINE".
+// line is printed first as "> LINE", its control characters escaped.
 //
 // A line the driver cannot play (an unknown or malformed @ directive), whose selector the object
 // has no message for (a misspelled "document_comand"), or a message the object drops without a
 // word when it comes without its JSON argument ("parse_chord" alone) is skipped with a warning on
 // standard error naming its line number, and makes the exit status 1. Replies, error replies
 // included, are the object's answers and never change the exit status. A warning quotes at most
-// 256 bytes of a name or value (a selector, an option, a path), followed by its size.
+// 256 bytes of a name or value (a selector, an option, a path), followed by its size, and 80 of
+// the skipped line. Whatever standard error quotes shows control characters and bytes that are
+// not UTF-8 escaped ("\u001b", "\xff"), so a script cannot drive the terminal.
 //
 // Hints: a request line with a slip the engine takes without a word or answers with a bare
 // failure (a member it does not read or reads as another JSON type, a value outside a closed set,
@@ -47,9 +49,11 @@
 // (kept by the C library: neither blocked nor caught), leaves the folder unannounced; a folder
 // that cannot be removed, or a run that cannot be watched, is named on standard error.
 //
-// Input: a line longer than 4 MiB (its newline not counted) is skipped with a warning, unread
-// past the bound. A closed standard stream is replaced by /dev/null before anything is opened: a
-// closed input read as the script is a read error, a closed output fails the run with one line.
+// Input: a line longer than 4 MiB (its content: neither its newline nor a CR before it counts)
+// is skipped with a warning, unread past the bound. A non-blocking input or output is waited on.
+// A closed standard stream is replaced by /dev/null before anything is opened: a closed input
+// read as the script is a read error, a closed output fails the run with one line. A read error,
+// or a reply that cannot be written, ends the run with one line naming the reason.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,6 +82,7 @@
 #include "request_hints.hpp"
 #include "scratch_folder.hpp"
 #include "standard_streams.hpp"
+#include "terminal_text.hpp"
 #include "tonquill_run_usage.hpp"
 #include "tonquill/document/echoed_input.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
@@ -108,8 +113,12 @@ std::size_t argumentsNeeded(std::string const& selector) {
 
 
 // Names and values a warning quotes (a selector, a path, an option) are cut as the engine cuts
-// what its error texts quote, so a hostile line or argument is not written back whole.
-std::string cut(std::string_view text) { return tonquill::echoedInput(text); }
+// what its error texts quote, so a hostile line or argument is not written back whole, and shown
+// escaped, so it cannot drive the terminal.
+std::string cut(std::string_view text) { return tonquill::run::terminalText(text, tonquill::kMaxEchoedInputBytes); }
+
+// A skipped line is echoed this far, so its warning stays one short line.
+constexpr std::size_t kMaxSkippedLineBytes = 80;
 
 std::string trim(std::string const& text) {
     auto const first = text.find_first_not_of(" \t\r\n");
@@ -172,7 +181,7 @@ public:
     bool step(std::string const& rawLine, bool echo, std::string& problem) {
         std::string const line = trim(rawLine);
         if (line.empty() || line[0] == '#') return true;
-        if (echo) m_lines += "> " + line + '\n';
+        if (echo) m_lines += "> " + tonquill::run::terminalText(line) + '\n';
         if (line[0] == '{') {
             m_host.send(*m_box, line);
         } else if (line[0] == '@') {
@@ -192,7 +201,7 @@ public:
             }
             Atoms arguments = space == std::string::npos ? Atoms{} : parseArguments(line.substr(space));
             if (std::size_t const needed = argumentsNeeded(selector); arguments.size() < needed) {
-                problem = "\"" + selector + "\" needs " + (needed == 1 ? "a JSON argument" : "a request type and a JSON argument") +
+                problem = "\"" + cut(selector) + "\" needs " + (needed == 1 ? "a JSON argument" : "a request type and a JSON argument") +
                           " (the object would drop it without a reply)";
                 flush();
                 return false;
@@ -204,6 +213,9 @@ public:
         flush();
         return true;
     }
+
+    // The errno of the first reply that could not be written; 0 while all were.
+    int writeError() const { return m_writeError; }
 
 private:
     bool directive(std::string const& line) {
@@ -296,10 +308,10 @@ private:
         m_lines += selector + ' ' + type + ' ' + text + '\n';
     }
 
+    // Written straight to the descriptor, so the failing write's errno is the one reported.
     void flush() {
         collect();
-        std::cout << m_lines;
-        std::cout.flush();
+        if (m_writeError == 0) tonquill::run::writeWhole(STDOUT_FILENO, m_lines, m_writeError);
         m_lines.clear();
     }
 
@@ -315,6 +327,7 @@ private:
     std::uint64_t m_reportedGeneration = 0;
     std::string m_lines;
     std::set<std::string> m_messageNames;
+    int m_writeError = 0;
 };
 
 struct Options {
@@ -357,7 +370,15 @@ void printHints(std::string const& rawLine, std::size_t number) {
     std::optional<tonquill::run::ScriptLine> const read = tonquill::run::readScriptLine(line);
     if (!read) return;
     std::vector<std::string> const hints = tonquill::run::lineHints(*read);
-    for (std::string const& hint : hints) std::cerr << "tonquill-run: line " << number << ": hint: " << hint << '\n';
+    // The hints quote the line escaped already; this also covers what they quote of a file.
+    for (std::string const& hint : hints) {
+        std::cerr << "tonquill-run: line " << number << ": hint: " << tonquill::run::terminalText(hint) << '\n';
+    }
+}
+
+int repliesUnwritten(int error) {
+    std::cerr << "tonquill-run: the replies could not be written: " << std::strerror(error) << '\n';
+    return 1;
 }
 
 int playAll(int input, std::string const& scratch, Options const& options) {
@@ -368,10 +389,12 @@ int playAll(int input, std::string const& scratch, Options const& options) {
     std::uint64_t length = 0;
     int status = 0;
     for (std::size_t number = 1;; ++number) {
+        // Nobody would see the replies of the lines left: the run ends at the first lost one.
+        if (driver.writeError() != 0) return repliesUnwritten(driver.writeError());
         tonquill::run::LineReader::Read const read = reader.next(line, length);
         if (read == tonquill::run::LineReader::Read::end) break;
         if (read == tonquill::run::LineReader::Read::error) {
-            std::cerr << "tonquill-run: read error\n";
+            std::cerr << "tonquill-run: read error: " << std::strerror(reader.error()) << '\n';
             return 1;
         }
         if (read == tonquill::run::LineReader::Read::tooLong) {
@@ -382,13 +405,12 @@ int playAll(int input, std::string const& scratch, Options const& options) {
         if (!options.quiet) printHints(line, number);
         std::string problem;
         if (!driver.step(line, options.echo, problem)) {
-            std::string shown = trim(line);
-            if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+            std::string const shown = tonquill::run::terminalText(trim(line), kMaxSkippedLineBytes);
             std::cerr << "tonquill-run: line " << number << ": " << problem << ", skipped: " << shown << '\n';
             status = 1;
         }
     }
-    return std::cout ? status : 1;
+    return driver.writeError() != 0 ? repliesUnwritten(driver.writeError()) : status;
 }
 
 }  // namespace
@@ -466,7 +488,7 @@ int main(int argc, char** argv) {
         if (fromInput) {
             // Read from the /dev/null put in its place, a closed input would pass for an empty script.
             if (closed.input) {
-                std::cerr << "tonquill-run: read error\n";
+                std::cerr << "tonquill-run: read error (standard input closed)\n";
                 status = 1;
             } else {
                 status = playAll(STDIN_FILENO, scratch, options);

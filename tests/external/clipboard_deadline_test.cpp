@@ -4,18 +4,17 @@
 // the deadline is paid once.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clipboard_stage_support.hpp"
 #include "driver_process_support.hpp"
 #include "driver_run_support.hpp"
 
@@ -24,51 +23,13 @@ namespace {
 #ifdef TONQUILL_RUNNER_PATH
 
 using tonquill::testing::DriverProcess;
+using tonquill::testing::groupEnds;
 using tonquill::testing::IgnoredSigpipe;
 using tonquill::testing::kSanitized;
 using tonquill::testing::processesInGroup;
 using tonquill::testing::ScratchFolder;
+using tonquill::testing::Stage;
 using Clock = std::chrono::steady_clock;
-
-// A folder for one case: its tools in bin/, its TMPDIR, the pid the tool writes on start.
-struct Stage {
-    Stage(ScratchFolder const& root, std::string const& name, std::string const& tool, std::string const& body)
-        : folder(root.path() + "/" + name), pidFile(folder + "/tool.pid") {
-        std::filesystem::create_directories(folder + "/bin");
-        std::filesystem::create_directories(folder + "/tmp");
-        std::string const file = folder + "/bin/" + tool;
-        std::ofstream(file) << "#!/bin/sh\necho $$ > '" << pidFile << "'\n" << body << "\n";
-        ::chmod(file.c_str(), 0755);
-    }
-    std::unique_ptr<DriverProcess> start(bool ownGroup = false) const {
-        char const* path = std::getenv("PATH");
-        return std::make_unique<DriverProcess>(folder + "/tmp", std::vector<std::string>{"--quiet"}, ownGroup,
-                                               folder + "/errors",
-                                               std::vector<std::string>{"PATH=" + folder + "/bin:" + (path ? path : "")});
-    }
-    // The tool's process group (it leads it): its pid, once it has started.
-    pid_t toolGroup(Clock::duration wait = std::chrono::seconds(5)) const {
-        auto const deadline = Clock::now() + wait;
-        for (;;) {
-            pid_t pid = 0;
-            std::ifstream(pidFile) >> pid;
-            if (pid > 0 || Clock::now() > deadline) return pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    std::string folder;
-    std::string pidFile;
-};
-
-// True once no process of `group` is left, within `wait`.
-bool groupEnds(pid_t group, Clock::duration wait) {
-    auto const deadline = Clock::now() + wait;
-    while (!processesInGroup(group).empty()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 constexpr char kRead[] = "fromJweb read_clipboard {}";
 

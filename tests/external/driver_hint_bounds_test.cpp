@@ -46,10 +46,26 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
     std::string const name(kMaxHintedLineBytes / 2, 'k');
     std::string const cutName = "\u2026(" + std::to_string(name.size()) + " bytes)\"";
     // More prevChords entries than the hints look at: 25 that are no chord, then numbers (the
-    // shortest entries, which draw no hint).
+    // shortest entries, which draw no hint); the 25 all alike or each its own.
     std::string unchecked = "\"H\"";
-    for (std::size_t i = 1; i < 25; ++i) unchecked += ",\"H\"";
-    for (std::size_t i = 25; i < tonquill::run::kMaxCheckedItems + 50; ++i) unchecked += ",1";
+    std::string uncheckedDistinct = "\"H0\"";
+    for (std::size_t i = 1; i < 25; ++i) {
+        unchecked += ",\"H\"";
+        uncheckedDistinct += ",\"H" + std::to_string(i) + "\"";
+    }
+    std::string numbers;
+    for (std::size_t i = 25; i < tonquill::run::kMaxCheckedItems + 50; ++i) numbers += ",1";
+    unchecked += numbers;
+    uncheckedDistinct += numbers;
+    // As many entries that are no chord as a hinted line holds, every one or every other one.
+    std::string everyEntry = "\"H\"";
+    std::string everyOther = "\"H\"";
+    std::size_t const entries = kMaxHintedLineBytes / 4 - 100;
+    for (std::size_t i = 1; i < entries; ++i) {
+        everyEntry += ",\"H\"";
+        everyOther += i % 2 == 0 ? ",\"H\"" : ",1";
+    }
+    std::string const folded = " \"H\" is no chord symbol; it is left out (";
     std::string flats;
     for (std::size_t i = 0; i < 5000; ++i) flats += "B\u266D7 ";
     // 25 distinct chords with a Unicode flat, each 40 times.
@@ -80,8 +96,20 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
         {"thousands of unknown members: twenty hints, then the count of the rest",
          R"(generate_voicing {"chord": "C")" + members(5000) + "}", kMaxHintsPerLine + 1, "\u2026 and 4980 more", 300},
         {"more members and entries than the hints look at: the rest of the line is left unchecked, and the last hint says so",
-         R"(get_suggestions {"prevChords": [)" + unchecked + "]}", kMaxHintsPerLine + 1,
+         R"(get_suggestions {"prevChords": [)" + uncheckedDistinct + "]}", kMaxHintsPerLine + 1,
          "\u2026 and 5 more; the line was checked no further than its first 100000 members and entries", 300},
+        {"the same slip on 25 entries, then more entries than the hints look at: one hint, and the line left unchecked",
+         R"(get_suggestions {"prevChords": [)" + unchecked + "]}", 2,
+         "the line was checked no further than its first 100000 members and entries", 300,
+         "prevChords entries 1\u201325" + folded + "25 times)"},
+        {"the same slip on every entry a hinted line holds: one hint naming the run",
+         R"(get_suggestions {"prevChords": [)" + everyEntry + "]}", 1,
+         "prevChords entries 1\u2013" + std::to_string(entries) + folded + std::to_string(entries) + " times)", 300},
+        {"the same slip on every other entry: one hint naming the first entries and the count of the rest",
+         R"(get_suggestions {"prevChords": [)" + everyOther + "]}", 1,
+         "prevChords entries 1, 3, 5 and " + std::to_string((entries + 1) / 2 - 3) + " more" + folded +
+             std::to_string((entries + 1) / 2) + " times)",
+         300},
         {"twenty-one slips: twenty hints and one more", R"(generate_voicing {"chord": "C")" + members(21) + "}",
          kMaxHintsPerLine + 1, "\u2026 and 1 more", 300},
         {"twenty slips: all of them", R"(generate_voicing {"chord": "C")" + members(20) + "}", kMaxHintsPerLine,
@@ -110,6 +138,84 @@ TEST(DriverHintBounds, AHostileLineDrawsFewShortHints) {
         for (std::string const& hint : hints) EXPECT_LE(hint.size(), c.longestHint) << c.what << "\n" << hint.substr(0, 400);
     }
     EXPECT_FALSE(readScriptLine("generate_voicing {\"pad\": \"" + std::string(kMaxHintedLineBytes, 'x') + "\"}"));
+}
+
+// A list route draws one hint for a slip its entries repeat, naming the entries (runs as ranges,
+// past three runs a count) and the times; entries with different slips keep their own hints.
+TEST(DriverHintBounds, EqualSlipsOnAListFoldIntoOneHint) {
+    using nlohmann::json;
+    // `count` entries of the list: `slip` at every `every`-th one (from the first), `right` elsewhere.
+    auto const list = [](std::size_t count, json const& slip, json const& right, std::size_t every = 1) {
+        json entries = json::array();
+        for (std::size_t i = 0; i < count; ++i) entries.push_back(i % every == 0 ? slip : right);
+        return entries;
+    };
+    auto const slots = [](json chords) {
+        for (json& chord : chords) chord = {{"chord", chord}, {"style", "closed"}};
+        return json{{"key", {{"root", "C"}, {"mode", "major"}}}, {"slots", std::move(chords)}};
+    };
+    auto const items = [](json chords) {
+        for (json& chord : chords) chord = {{"type", "chord"}, {"chord", {{"original", chord}}}};
+        return json{{"schemaVersion", 1}, {"transactionId", "t-1"}, {"baseRevision", 0u},
+                    {"command", {{"type", "apply_generated_progression"}, {"requestId", "g-1"}, {"items", std::move(chords)},
+                                 {"key", {{"root", "C"}, {"mode", "major"}}}}}};
+    };
+    auto const locked = [](json chords) {
+        for (std::size_t i = 0; i < chords.size(); ++i) chords[i] = {{"index", i}, {"type", "chord"}, {"symbol", chords[i]}};
+        return json{{"genre", "Rock"}, {"lockContext", {{"sourceKey", {{"root", "C"}, {"mode", "major"}}}, {"slots", std::move(chords)}}}};
+    };
+    auto const suggestions = [](json chords) { return json{{"root", "C"}, {"prevChords", std::move(chords)}}; };
+    std::string const flat = "B\u266D7";
+    struct Case {
+        char const* what;
+        char const* type;
+        json message;
+        std::vector<std::string> hints;  // a fragment of each hint, in order
+    };
+    Case const cases[] = {
+        {"25 equal slips in prevChords", "get_suggestions", suggestions(list(25, "H", "C")),
+         {"get_suggestions prevChords entries 1\u201325 \"H\" is no chord symbol; it is left out (25 times)"}},
+        {"25 equal slips in generate_progression slots, two slips each", "generate_progression",
+         [&] {
+             json message = slots(list(25, "N.C.", "C"));
+             for (json& slot : message["slots"]) slot["styel"] = "closed";
+             return message;
+         }(),
+         {"generate_progression slots 1\u201325 have no member \"styel\"; did you mean \"style\"? (25 times)",
+          "generate_progression slots 1\u201325 \"chord\": \"N.C.\" is no chord; a slot takes a chord symbol"}},
+        {"25 equal slips among generated items", "document_command", items(list(25, flat, "C")),
+         {"apply_generated_progression items entries 1\u201325 chord \"original\": \"" + flat +
+          "\" has an accidental sign the engine does not read; write Bb7 (25 times)"}},
+        {"25 equal slips among locked slots", "generate_local_progression", locked(list(25, " Db", "C")),
+         {"lockContext slots entries 1\u201325 \"symbol\": \" Db\": drop the blank before Db"}},
+        {"every other entry: the first three, then the count of the rest", "get_suggestions", suggestions(list(49, "H", "C", 2)),
+         {"prevChords entries 1, 3, 5 and 22 more \"H\" is no chord symbol; it is left out (25 times)"}},
+        {"runs and single entries", "generate_progression", slots(json{"N.C.", "N.C.", "N.C.", "C", "N.C.", "C", "N.C.", "N.C."}),
+         {"generate_progression slots 1\u20133, 5, 7 and 8 \"chord\": \"N.C.\" is no chord"}},
+        {"one entry is named alone", "generate_progression", slots(json{"C", "N.C."}),
+         {"generate_progression slot 2 \"chord\": \"N.C.\" is no chord"}},
+        {"different slips stay apart, each with its own entries", "get_suggestions",
+         suggestions([&] {
+             json chords = list(50, "H", flat, 2);
+             chords.push_back("H7x");
+             return chords;
+         }()),
+         {"prevChords entries 1, 3, 5 and 22 more \"H\" is no chord symbol; it is left out (25 times)",
+          "prevChords entries 2, 4, 6 and 22 more \"" + flat + "\" has an accidental sign the engine does not read, so it is left out; write Bb7 (25 times)",
+          "prevChords entry 51 \"H7x\" is no chord symbol; it is left out"}},
+        {"the same slip on two lists stays two hints", "get_suggestions",
+         json{{"root", "C"}, {"prevChords", list(3, "H", "C")}, {"currentChord", "H"}},
+         {"prevChords entries 1\u20133 \"H\" is no chord symbol; it is left out (3 times)", "currentChord \"H\" is no chord symbol"}},
+        {"right as written: no hint", "get_suggestions", suggestions(list(25, "Bb7", "C")), {}},
+    };
+    for (Case const& c : cases) {
+        std::vector<std::string> const hints = tonquill::run::requestHints(c.type, c.message);
+        ASSERT_EQ(hints.size(), c.hints.size()) << c.what << "\n" << (hints.empty() ? "" : hints[0]);
+        for (std::size_t i = 0; i < hints.size(); ++i) {
+            EXPECT_NE(hints[i].find(c.hints[i]), std::string::npos) << c.what << "\n" << hints[i];
+            EXPECT_EQ(hints[i].find('\xFF'), std::string::npos) << c.what;
+        }
+    }
 }
 
 TEST(DriverHintBounds, OnlyANameOfRealLengthGetsASuggestion) {

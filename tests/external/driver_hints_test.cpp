@@ -1,7 +1,7 @@
 // The driver's hints on standard error: each slip the engine takes without a word, or reports one
 // command later, is named on the line that makes it, the replies stay as they are and the exit
-// status does not change; --quiet turns the hints off, and no example script draws one (nor any
-// other word on standard error).
+// status does not change; --quiet turns the hints off, and no example script draws one it does not
+// mark (nor any other word on standard error).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver_run_support.hpp"
@@ -84,7 +85,7 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
         // A value the document stores but cannot use: the hint says what fails next.
         {std::string(kNewProject) + "\n" +
              R"(document_command {"schemaVersion":1,"transactionId":"v-1","baseRevision":0,"command":{"type":"set_voicing_policy","voicing":{"defaultStyle":"Kenny Barron","autoVoiceLeading":true,"allowBassChanges":false,"dropBass":false}}})",
-         {R"(line 2: hint: document_command set_voicing_policy voicing "defaultStyle": "Kenny Barron" is none of "closed", "shell", "anthem", "split", "guide-color", "kenny-barron"; did you mean "kenny-barron"? (it is stored, but the next text entry (replace_progression_text) fails with "auto_voice_lead could not parse one or more slots" and the typed chords are not applied))"}},
+         {R"(line 2: hint: document_command set_voicing_policy voicing "defaultStyle": "Kenny Barron" is none of "closed", "shell", "anthem", "split", "guide-color", "kenny-barron"; did you mean "kenny-barron"? (it is stored; then only a change that makes a new chord slot fails, with "auto_voice_lead could not parse one or more slots", and its chords are not applied: apply_generated_progression, or a text entry (replace_progression_text) with a chord that keeps no slot there))"}},
         {std::string(kNewProject) + "\n" +
              R"(document_command {"schemaVersion":1,"transactionId":"r-1","baseRevision":0,"command":{"type":"set_rhythm","rhythm":{"pattern":"bosa","customPattern":null,"presetId":null,"shift":0,"retriggerOnBlock":false,"legato":false,"swing":{"mode":"swing4","amount":150}}}})",
          {R"(rhythm pattern "bosa" is neither built in nor "custom"; did you mean "bossa"?; it is stored, but the document cannot be played with it: a change of a document with chords, this one or the next, fails with "Trigger rhythm preset could not be resolved")",
@@ -154,6 +155,29 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
           R"(generate_progression slot 3 "chord": "r" is no chord; a slot takes a chord symbol and has no rest)"}},
         {R"(parse_chord {"chord": "N.C."})",
          {R"(parse_chord "chord": "N.C." is no chord; parse_chord takes a chord symbol and has no rest (a rest is `r` in a progression text only))"}},
+        // A blank before a symbol whose root is read from the text as sent, where it changes the answer.
+        {R"(parse_chord {"chord": " Bb7"})",
+         {R"(line 1: hint: parse_chord "chord": " Bb7": drop the blank before Bb7: the root's name is read from the text as sent, and with the blank the reply names the root A# (Bb without it))"}},
+        {R"(parse_chord {"chord": "\tBb7/Ab"})",
+         {R"(Bb7/Ab": drop the blank before Bb7/Ab: the root's name is read from the text as sent, and with the blank the reply names the root A# and the bass G# (Bb and Ab without it))"}},
+        {R"(generate_local_progression {"genre": "Rock", "length": 4, "key": {"root": "C", "mode": "major"}, "lockContext": {"sourceKey": {"root": "C", "mode": "major"}, "slots": [{"index": 1, "type": "chord", "symbol": " Db"}]}})",
+         {R"(generate_local_progression lockContext slots entry 1 "symbol": " Db": drop the blank before Db: a locked chord's root is read from the text as sent, and with the blank the request is refused with "Locked chord root placement could not be resolved")"}},
+        {R"(generate_local_progression {"genre": "Rock", "length": 4, "key": {"root": "C", "mode": "major"}, "lockContext": {"sourceKey": {"root": " C", "mode": "major"}, "slots": [{"index": 1, "type": "chord", "symbol": "Db"}]}})",
+         {R"(generate_local_progression lockContext sourceKey "root": " C": drop the blank before C: the key's root is read from the text as sent, and with the blank the request is refused with "Invalid lock source key")"}},
+        // A blank inside a symbol, full-width characters, a padded or rest bass note.
+        {R"(parse_chord {"chord": "C maj7"})", {R"(line 1: hint: parse_chord "chord": "C maj7" has a blank inside; write Cmaj7)"}},
+        {R"(generate_voicing {"chord": "Ｆ", "style": "closed"})",
+         {R"(generate_voicing "chord": "Ｆ" has full-width characters the engine does not read; write F)"}},
+        {R"(get_suggestions {"root": "C", "prevChords": ["C", "Bｂ7", "Db /F"]})",
+         {R"(get_suggestions prevChords entry 2 "Bｂ7" has full-width characters the engine does not read, so it is left out; write Bb7)",
+          R"(get_suggestions prevChords entry 3 "Db /F" has a blank inside, so it is left out; write Db/F)"}},
+        {std::string(kNewProject) + "\n" +
+             R"(document_command {"schemaVersion":1,"transactionId":"t-5","baseRevision":0,"command":{"type":"replace_progression_text","text":"Dm7 G7 C maj7"}})",
+         {R"(line 2: hint: document_command replace_progression_text "text": "maj7" is no chord: the blank before it splits "C maj7" in two; write Cmaj7)"}},
+        {R"(apply_modifiers {"chord": "C7", "modifiers": [], "bass": " Bb"})",
+         {R"(apply_modifiers "bass": " Bb": the bass is read as sent, blanks and all, and fails with "Invalid bass"; write Bb)"}},
+        {R"(apply_modifiers {"chord": "C7", "modifiers": [], "bass": "N.C."})",
+         {R"(apply_modifiers "bass": "N.C." is no note name and fails with "Invalid bass"; for a chord without a slash bass, leave "bass" out)"}},
         // A member the request does not read is named once, whatever its value.
         {R"(generate_voicing {"chord": "C", "style": "closed", "mode": "dorian"})",
          {R"(generate_voicing has no member "mode" (it reads: chord, style, octave, inversion, drop_bass, octave_shift, semitone_transpose))"}},
@@ -163,6 +187,15 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
         {R"(generate_local_progression {"genre": "jazz neo-soul", "length": 4, "key": {"root": "C", "mode": "major"}})", {}},
         {R"(generate_voicing {"chord": "Bb7", "style": "kenny-barron", "octave": 3, "drop_bass": true})", {}},
         {R"(document_command {"schemaVersion":1,"transactionId":"s-2","command":{"type":"get_document_view"}})", {}},
+        // Blanks that change no answer: after a symbol, or before one whose names do not depend on them.
+        {R"(parse_chord {"chord": "Bb7/Ab "})", {}},
+        {R"(parse_chord {"chord": " C7/E"})", {}},
+        {R"(parse_chord {"chord": " Bbm7b5"})", {}},  // diminished: named with flats either way
+        {R"(generate_voicing {"chord": " Bb7", "style": "closed"})", {}},
+        {R"(generate_local_progression {"genre": "Rock", "length": 4, "key": {"root": "C", "mode": "major"}, "lockContext": {"sourceKey": {"root": "A ", "mode": "minor", "minorScaleType": "melodic"}, "slots": [{"index": 1, "type": "chord", "symbol": "Db "}]}})",
+         {}},
+        {R"(apply_modifiers {"chord": "C7", "modifiers": [], "bass": ""})", {}},
+        {R"(apply_modifiers {"chord": "C7", "modifiers": [], "bass": "Bb"})", {}},
     };
     for (Case const& c : cases) {
         DriverRun const run = play(folder, "", c.script + "\n");
@@ -181,24 +214,35 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
     }
 }
 
-// A script line that is marked as failing on purpose may draw a hint; no other example line does.
+// A script line that is marked as failing on purpose may draw a hint, and one marked "# expect
+// hint: TEXT" (among the comments right above it) must draw a hint holding TEXT; no other example
+// line draws one.
 TEST(DriverHints, NoExampleLineDrawsAHint) {
     std::vector<std::string> scripts{sourcePath("examples/session.txt"), sourcePath("examples/requests.jsonl")};
     for (auto const& entry : std::filesystem::directory_iterator(sourcePath("examples/reference"))) {
         if (entry.path().extension() == ".txt") scripts.push_back(entry.path().string());
     }
     ScratchFolder const folder;
+    std::size_t hintedExamples = 0;
     for (std::string const& script : scripts) {
         std::vector<std::string> const lines = fileLines(script);
-        std::set<std::size_t> marked;  // line numbers after "# expect error" or "# expect any"
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            if (lines[i].rfind("# expect error", 0) == 0 || lines[i] == "# expect any") marked.insert(i + 2);
+        std::set<std::size_t> marked;                        // line numbers after "# expect error" or "# expect any"
+        std::vector<std::pair<std::size_t, std::string>> hinted;  // line numbers after "# expect hint: TEXT", and TEXT
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty() || lines[i][0] == '#') continue;
+            for (std::size_t above = i; above > 0 && !lines[above - 1].empty() && lines[above - 1][0] == '#'; --above) {
+                std::string const& comment = lines[above - 1];
+                if (comment.rfind("# expect error", 0) == 0 || comment == "# expect any") marked.insert(i + 1);
+                if (comment.rfind("# expect hint: ", 0) == 0) hinted.emplace_back(i + 1, comment.substr(15));
+            }
         }
+        hintedExamples += hinted.size();
         std::string const errors = folder.path() + "/stderr.txt";
         int status = -1;
         runLines(runner() + " " + quoted(script) + " >/dev/null 2>" + quoted(errors), status);
         EXPECT_EQ(status, 0) << script;
-        for (std::string const& line : fileLines(errors)) {
+        std::vector<std::string> const err = fileLines(errors);
+        for (std::string const& line : err) {
             // Nothing else: a clipboard tool missing from PATH is not started, so no shell says so.
             if (line.find(": hint: ") == std::string::npos) {
                 ADD_FAILURE() << script << ": " << line;
@@ -206,9 +250,17 @@ TEST(DriverHints, NoExampleLineDrawsAHint) {
             }
             std::size_t const at = line.find("line ");
             std::size_t const number = at == std::string::npos ? 0 : std::stoul(line.substr(at + 5));
-            EXPECT_EQ(marked.count(number), 1u) << script << ": " << line;
+            bool const expected = std::any_of(hinted.begin(), hinted.end(), [&](auto const& hint) { return hint.first == number; });
+            EXPECT_TRUE(expected || marked.count(number) == 1) << script << ": " << line;
+        }
+        for (auto const& hint : hinted) {
+            std::string const prefix = "tonquill-run: line " + std::to_string(hint.first) + ": hint: ";
+            EXPECT_TRUE(std::any_of(err.begin(), err.end(), [&](std::string const& line) {
+                return line.rfind(prefix, 0) == 0 && line.find(hint.second) != std::string::npos;
+            })) << script << " line " << hint.first << ": no hint holding " << hint.second;
         }
     }
+    EXPECT_GE(hintedExamples, 1u);
 }
 
 #endif

@@ -53,14 +53,20 @@ TEST(DriverNearMisses, EachStyleDisplayNameLeadsToItsId) {
 }
 
 TEST(DriverNearMisses, AUnicodeAccidentalInANoteNameIsWrittenInAscii) {
+    std::string const sign = "has an accidental sign the engine does not read";
+    std::string const wide = "has full-width characters the engine does not read";
     struct Case {
         char const* root;
         char const* ascii;  // empty: no hint
+        std::string slip;
     };
     Case const cases[] = {
-        {"B\u266D", "Bb"},       {"F\u266F", "F#"},    {"b\u266D", "Bb"},  {"E\U0001D12B", "Ebb"},
-        {"C\U0001D12A", "C##"}, {"B\u266E", "B"},     {"G\uFF03", "G#"},  {"Bb", ""},
-        {"H\u266D", ""},         {"\u266D", ""},      {"B\u266Dm", ""},
+        {"B\u266D", "Bb", sign},       {"F\u266F", "F#", sign},    {"b\u266D", "Bb", sign},  {"E\U0001D12B", "Ebb", sign},
+        {"C\U0001D12A", "C##", sign}, {"B\u266E", "B", sign},     {"G\uFF03", "G#", sign},  {"Bb", "", sign},
+        {"H\u266D", "", sign},         {"\u266D", "", sign},      {"B\u266Dm", "", sign},
+        // Full-width letters and signs: U+FF26 is F, U+FF42 b, U+FF03 # (read as a sign after a letter).
+        {"\uFF26", "F", wide},         {"B\uFF42", "Bb", wide},   {"\uFF22\uFF42", "Bb", wide},
+        {"\uFF26\uFF03", "F#", "has an accidental sign and full-width characters the engine does not read"}, {"\uFF28", "", wide}, {"\uFF26\uFF4D", "", wide},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.root);
@@ -82,8 +88,7 @@ TEST(DriverNearMisses, AUnicodeAccidentalInANoteNameIsWrittenInAscii) {
             if (*c.ascii == '\0') {
                 EXPECT_EQ(text.find("write "), std::string::npos) << text;
             } else {
-                EXPECT_NE(text.find("\"" + std::string(member) + "\": \"" + c.root +
-                                    "\" has an accidental sign the engine does not read; " + wanted + "\n"),
+                EXPECT_NE(text.find("\"" + std::string(member) + "\": \"" + c.root + "\" " + c.slip + "; " + wanted + "\n"),
                           std::string::npos)
                     << text;
             }
@@ -120,6 +125,7 @@ TEST(DriverNearMisses, EachRouteThatReadsAChordNamesItsSlips) {
         std::string hint;  // the only hint; empty: none
     };
     std::string const sign = "has an accidental sign the engine does not read; write ";
+    std::string const wide = "has full-width characters the engine does not read";
     Case const cases[] = {
         {"parse_chord", {{"chord", " B\u266D7 "}}, "parse_chord \"chord\": \" B\u266D7 \" " + sign + "Bb7"},
         {"get_suggestions", {{"root", "C"}, {"prevChords", {"C", "  E\u266Dmaj7"}}},
@@ -135,6 +141,23 @@ TEST(DriverNearMisses, EachRouteThatReadsAChordNamesItsSlips) {
         {"generate_local_progression", locked("E\u266D"),
          "generate_local_progression lockContext slots entry 1 \"symbol\": \"E\u266D\" " + sign + "Eb"},
         {"document_command", inserted("V7"), "slot edit \"insert\" slot chord \"original\": \"V7\" is a Roman numeral"},
+        // Full-width characters and a blank inside a symbol: the symbol as the engine reads it.
+        {"parse_chord", {{"chord", "C maj7"}}, "parse_chord \"chord\": \"C maj7\" has a blank inside; write Cmaj7"},
+        {"get_suggestions", {{"root", "C"}, {"prevChords", {"C", "\uFF23\uFF4D\uFF17"}}},
+         "prevChords entry 2 \"\uFF23\uFF4D\uFF17\" " + wide + ", so it is left out; write Cm7"},
+        {"document_command", edit({{"type", "chord"}, {"slotId", "s0"}, {"symbol", "Db /F"}}),
+         "slot edit \"chord\" \"symbol\": \"Db /F\" has a blank inside; write Db/F"},
+        {"document_command", inserted("\uFF22\uFF42\uFF17/\uFF21\uFF42"),
+         "slot edit \"insert\" slot chord \"original\": \"\uFF22\uFF42\uFF17/\uFF21\uFF42\" " + wide + "; write Bb7/Ab"},
+        {"document_command", generated({{"original", "C m7"}}),
+         "apply_generated_progression items entry 2 chord \"original\": \"C m7\" has a blank inside; write Cm7"},
+        {"generate_local_progression", locked("\uFF25\uFF42"),
+         "generate_local_progression lockContext slots entry 1 \"symbol\": \"\uFF25\uFF42\" " + wide + "; write Eb"},
+        {"parse_chord", {{"chord", "\uFF42m7"}}, "parse_chord \"chord\": \"\uFF42m7\" " + wide + "; write Bm7"},
+        {"parse_chord", {{"chord", "Db\u3000"}}, "parse_chord \"chord\": \"Db\u3000\" " + wide + "; write Db"},  // the ideographic space
+        {"parse_chord", {{"chord", "C\u3000maj7"}}, wide + " and a blank inside; write Cmaj7"},
+        {"generate_voicing", {{"chord", "B\u266D 7"}, {"style", "closed"}},
+         "generate_voicing \"chord\": \"B\u266D 7\" has an accidental sign the engine does not read and a blank inside; write Bb7"},
         // A rest where one chord is read: what to write instead, where it is read.
         {"parse_chord", {{"chord", "N.C."}},
          "parse_chord \"chord\": \"N.C.\" is no chord; parse_chord takes a chord symbol and has no rest (a rest is `r` "
@@ -154,6 +177,10 @@ TEST(DriverNearMisses, EachRouteThatReadsAChordNamesItsSlips) {
         {"document_command", inserted("C7\u266D9"), ""},
         {"document_command", generated({{"original", "Bb7"}, {"symbol", "B\u266D7"}}), ""},  // "original" is read first
         {"generate_local_progression", locked("Bb7"), ""},
+        {"generate_local_progression", locked("Db "), ""},
+        // No chord even written otherwise: nothing to suggest.
+        {"parse_chord", {{"chord", "C maxj7"}}, ""},
+        {"parse_chord", {{"chord", "\uFF28"}}, ""},
         {"document_command", edit({{"type", "insert"}, {"index", 0}, {"slot", {{"type", "rest"}, {"chord", {{"original", "N.C."}}}}}}), ""},
     };
     for (Case const& c : cases) {
@@ -176,11 +203,18 @@ TEST(DriverNearMisses, ProgressionTextWordsThatAreNoChord) {
     };
     std::string const roman = "is a Roman numeral; Roman numerals are output only";
     std::string const rest = "is no chord; a rest is `r`";
+    std::string const split = "is no chord: the blank before it splits";
+    std::string const spelling = "the engine does not read; write ";
+    auto const said = [&](std::string const& why) {
+        return why == "roman" ? roman : why == "rest" ? rest : why == "split" ? split : spelling;
+    };
     Case const cases[] = {
         {"ii7 V7 Imaj7", {"ii7", "V7", "Imaj7"}, "roman"},
         {"C | Am | N.C. | G7", {"N.C."}, "rest"},
         {"C,NC,N.C,n.c.,N/C,rest,r,R", {"NC", "N.C", "n.c.", "N/C", "rest"}, "rest"},
         {"Dm7 G7 Cmaj7 r % Bb7 Ab", {}, ""},
+        {"Dm7 G7 C maj7 | C | 7 | G add9", {"maj7", "add9"}, "split"},  // a bar line between is no split
+        {"\uFF23 \uFF21\uFF4D | B\u266D7", {"\uFF23", "\uFF21\uFF4D", "B\u266D7"}, "spelling"},
         {"Ivory Vamp", {}, ""},
     };
     for (Case const& c : cases) {
@@ -196,9 +230,9 @@ TEST(DriverNearMisses, ProgressionTextWordsThatAreNoChord) {
             std::vector<std::string> const hints = requestHints("document_command", message);
             ASSERT_EQ(hints.size(), c.words.size()) << joined(hints);
             for (std::size_t i = 0; i < hints.size(); ++i) {
-                EXPECT_NE(hints[i].find("\"" + c.words[i] + "\" " + (std::string(c.why) == "roman" ? roman : rest)),
-                          std::string::npos)
-                    << hints[i];
+                std::size_t const word = hints[i].find("\"" + c.words[i] + "\" ");
+                ASSERT_NE(word, std::string::npos) << hints[i];
+                EXPECT_NE(hints[i].find(said(c.why), word), std::string::npos) << hints[i];
                 EXPECT_EQ(hints[i].rfind(std::string("document_command ") + type, 0), 0u) << hints[i];
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -15,8 +16,10 @@
 #include <unistd.h>
 
 #ifdef __linux__
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #else
 #include <spawn.h>
 extern char** environ;
@@ -48,14 +51,29 @@ void closeIfOpen(int& descriptor) {
 // left running (a clipboard owner such as xclip's) is meant to stay.
 constexpr char kLeave = 'l';
 
-// How long the guard may take to end and reap the group once asked.
+// How long the guard may take to end and reap the group once asked; also how long we wait for a
+// group we end without it to be gone.
 constexpr auto kGuardGrace = std::chrono::seconds(2);
 
+// One report, written whole in one write (atomic on a pipe): the tool's pid, which names its
+// group, from the tool's process before it runs the tool; its wait status from the guard.
+struct Report {
+    int kind;
+    int value;
+};
+constexpr int kToolStarted = 1;
+constexpr int kToolExited = 2;
+static_assert(sizeof(pid_t) == sizeof(int));
+
 // In the guard's child, so async-signal-safe calls only (the host may have other threads): the
-// tool in its own group, dead with the guard, our pipe on `piped`, /dev/null on its other standard
-// stream, and no signal blocked, SIGPIPE at its default, as a fresh process has them.
-[[noreturn]] void execTool(pid_t guard, char const* path, char* const* arguments, int toolEnd, int piped) {
+// tool in its own group, reported, dead with the guard, our pipe on `piped`, /dev/null on its
+// other standard stream, and no signal blocked, SIGPIPE at its default, as a fresh process has
+// them.
+[[noreturn]] void execTool(pid_t guard, char const* path, char* const* arguments, int toolEnd, int piped, int report) {
     ::setpgid(0, 0);
+    Report const started{kToolStarted, ::getpid()};
+    ssize_t const written = ::write(report, &started, sizeof started);
+    static_cast<void>(written);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != guard) ::_exit(127);
     if (toolEnd == piped) {
@@ -85,11 +103,78 @@ bool groupHasChildren(pid_t group) {
     return ::waitid(P_PGID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
+// "/proc/self/task/TID/children" for the calling thread, built without allocating.
+void childrenListPath(char (&path)[64], pid_t thread) {
+    static constexpr char kStart[] = "/proc/self/task/";
+    static constexpr char kEnd[] = "/children";
+    char digits[16];
+    int count = 0;
+    for (auto left = static_cast<unsigned long>(thread); count == 0 || left != 0; left /= 10) {
+        digits[count++] = static_cast<char>('0' + left % 10);
+    }
+    std::size_t at = 0;
+    for (char const c : std::string_view(kStart)) path[at++] = c;
+    while (count > 0) path[at++] = digits[--count];
+    for (char const c : std::string_view(kEnd)) path[at++] = c;
+    path[at] = '\0';
+}
+
+// SIGKILL to every child of this process listed in `list` (a child's number cannot be reused
+// before we reap it); how many were listed, or -1 when the list cannot be read.
+int killListedChildren(char const* list) {
+    int const file = ::open(list, O_RDONLY | O_CLOEXEC);
+    if (file == -1) return -1;
+    int listed = 0;
+    long pid = 0;
+    auto const end = [&] {
+        if (pid > 0) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ++listed;
+        }
+        pid = 0;
+    };
+    char text[256];
+    for (;;) {
+        ssize_t const got = ::read(file, text, sizeof text);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (char const c : std::string_view(text, static_cast<std::size_t>(got))) {
+            if (c < '0' || c > '9') {
+                end();
+            } else if (pid < 100'000'000) {
+                pid = pid * 10 + (c - '0');
+            }
+        }
+    }
+    end();
+    ::close(file);
+    return listed;
+}
+
+// After the tool's group: every process re-parented to the guard (a descendant that left the group
+// with setpgid or setsid, once its parent died), then theirs as they die in turn, until the guard
+// has no child left. Without the list of its children they are left to init, as before.
+void endReparented() {
+    char list[64];
+    childrenListPath(list, ::getpid());  // the guard has one thread
+    for (;;) {
+        pid_t ended = 0;
+        do {
+            ended = ::waitpid(-1, nullptr, WNOHANG);
+        } while (ended > 0 || (ended == -1 && errno == EINTR));
+        if (ended == -1) return;  // no child left
+        if (killListedChildren(list) <= 0) return;
+        while (::waitpid(-1, nullptr, 0) == -1 && errno == EINTR) {
+        }
+    }
+}
+
 // The guard, in our child (async-signal-safe calls only). It blocks every signal it can, so a
 // Ctrl-C to the job reaches the tool's host, never the guard; becomes the reaper of whatever the
 // tool leaves; starts the tool; writes the tool's wait status to `report` once it has exited.
 // The word kLeave on `control` ends the guard and leaves the group; anything else (an end of file:
-// we ended the read, or died) ends the group with SIGKILL and reaps it first.
+// we ended the read, or died) ends the group with SIGKILL and reaps it first, then what was
+// re-parented to the guard.
 [[noreturn]] void guard(char const* path, char* const* arguments, int toolEnd, int piped, int control, int report) {
     sigset_t all;
     sigfillset(&all);
@@ -105,7 +190,7 @@ bool groupHasChildren(pid_t group) {
     if (children == -1) ::_exit(127);
     pid_t const self = ::getpid();
     pid_t const tool = ::fork();
-    if (tool == 0) execTool(self, path, arguments, toolEnd, piped);
+    if (tool == 0) execTool(self, path, arguments, toolEnd, piped, report);
     if (tool == -1) ::_exit(127);
     ::setpgid(tool, tool);
     ::close(toolEnd);
@@ -124,7 +209,8 @@ bool groupHasChildren(pid_t group) {
                 if (ended <= 0) break;
                 if (ended != tool) continue;
                 toolReaped = true;
-                ssize_t const written = ::write(report, &status, sizeof status);
+                Report const exited{kToolExited, status};
+                ssize_t const written = ::write(report, &exited, sizeof exited);
                 static_cast<void>(written);
             }
         }
@@ -140,7 +226,39 @@ bool groupHasChildren(pid_t group) {
         pid_t const ended = ::waitpid(-tool, nullptr, 0);
         if (ended == -1 && errno != EINTR) break;
     }
+    endReparented();
     ::_exit(0);
+}
+
+// True while a process of `group` is alive, found through /proc. A zombie is not: it holds nothing
+// any more, and init, not we, reaps what the tool's group left once the guard is gone.
+bool groupHasLiveMember(pid_t group) {
+    DIR* const processes = ::opendir("/proc");
+    if (processes == nullptr) return false;
+    bool live = false;
+    while (dirent const* entry = ::readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        std::string const path = std::string("/proc/") + entry->d_name + "/stat";
+        int const file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file == -1) continue;
+        char text[512];
+        ssize_t const got = ::read(file, text, sizeof text - 1);
+        ::close(file);
+        if (got <= 0) continue;
+        text[got] = '\0';
+        // "PID (NAME) STATE PPID PGRP ...": the name may hold spaces and parentheses.
+        std::string_view const fields(text, static_cast<std::size_t>(got));
+        std::size_t const nameEnd = fields.rfind(')');
+        char state = 0;
+        int member = 0;
+        if (nameEnd == std::string_view::npos || std::sscanf(text + nameEnd + 1, " %c %*d %d", &state, &member) != 2) continue;
+        if (member == group && state != 'Z' && state != 'X') {
+            live = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return live;
 }
 
 #endif
@@ -173,6 +291,8 @@ ToolProcess::ToolProcess(ToolProcess&& other) noexcept
       m_pid(std::exchange(other.m_pid, -1)),
       m_control(std::exchange(other.m_control, -1)),
       m_report(std::exchange(other.m_report, -1)),
+      m_tool(std::exchange(other.m_tool, -1)),
+      m_guardGone(std::exchange(other.m_guardGone, false)),
       m_status(std::exchange(other.m_status, std::nullopt)) {}
 
 ToolProcess::~ToolProcess() {
@@ -192,7 +312,8 @@ std::optional<ToolProcess> ToolProcess::start(std::string const& path, char cons
     int control[2];
     int report[2];
     if (!cloexecPipe(data)) return std::nullopt;
-    if (!cloexecPipe(control)) {
+    // A socket, so our word to a guard already gone fails without SIGPIPE (MSG_NOSIGNAL).
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
         ::close(data[0]);
         ::close(data[1]);
         return std::nullopt;
@@ -231,23 +352,37 @@ std::optional<ToolProcess> ToolProcess::start(std::string const& path, char cons
     return process;
 }
 
-std::optional<int> ToolProcess::waitForExit(Clock::time_point deadline) {
-    while (!m_status && m_report >= 0) {
+// Takes the next report, or its end (the guard is gone); false when neither came by `deadline`.
+bool ToolProcess::takeReport(Clock::time_point deadline) {
+    for (;;) {
         pollfd ready{m_report, POLLIN, 0};
         int const polled = ::poll(&ready, 1, pollMilliseconds(deadline));
         if (polled < 0 && errno == EINTR) continue;
-        if (polled < 0) return std::nullopt;
+        if (polled < 0) return false;
         if (polled == 0) {
-            if (Clock::now() >= deadline) return std::nullopt;
+            if (Clock::now() >= deadline) return false;
             continue;
         }
-        int status = -1;
-        ssize_t const got = ::read(m_report, &status, sizeof status);
+        Report report{};
+        ssize_t const got = ::read(m_report, &report, sizeof report);
         if (got < 0 && errno == EINTR) continue;
-        // An end of file without a status: the guard could not start the tool.
-        m_status = got == static_cast<ssize_t>(sizeof status) ? status : -1;
+        if (got != static_cast<ssize_t>(sizeof report)) {
+            m_guardGone = true;
+        } else if (report.kind == kToolStarted) {
+            m_tool = report.value;
+        } else if (report.kind == kToolExited) {
+            m_status = report.value;
+        }
+        return true;
     }
-    return m_status;
+}
+
+std::optional<int> ToolProcess::waitForExit(Clock::time_point deadline) {
+    while (!m_status && !m_guardGone && m_report >= 0) {
+        if (!takeReport(deadline)) return std::nullopt;
+    }
+    // A guard gone without a status could not start the tool, or was killed (and the tool with it).
+    return m_status ? *m_status : -1;
 }
 
 void ToolProcess::endGroup() {
@@ -255,13 +390,15 @@ void ToolProcess::endGroup() {
     release();
 }
 
-// Leaves the group alone when the control pipe is still open (the tool exited), then waits,
-// within kGuardGrace, for the guard to end and reaps it. Our end of the pipe is closed last: a
-// tool that ignores SIGPIPE would otherwise meet write errors until it is ended.
+// Leaves the group alone when the control socket is still open (the tool exited), then waits,
+// within kGuardGrace, for the guard to end and reaps it. A guard that did not end the group it
+// was asked to end (it died, or had to be killed) leaves that to us. Our end of the pipe is closed
+// last: a tool that ignores SIGPIPE would otherwise meet write errors until it is ended.
 void ToolProcess::release() {
-    if (m_control >= 0) {
-        ssize_t const written = ::write(m_control, &kLeave, 1);
-        static_cast<void>(written);
+    bool const leaving = m_control >= 0;
+    if (leaving) {
+        ssize_t const sent = ::send(m_control, &kLeave, 1, MSG_NOSIGNAL);
+        static_cast<void>(sent);
         closeIfOpen(m_control);
     }
     if (m_pid <= 0) {
@@ -269,22 +406,29 @@ void ToolProcess::release() {
         return;
     }
     auto const deadline = Clock::now() + kGuardGrace;
-    bool ended = false;
-    while (m_report >= 0 && !ended) {
-        pollfd ready{m_report, POLLIN, 0};
-        int const polled = ::poll(&ready, 1, pollMilliseconds(deadline));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) break;
-        char discarded[64];
-        ssize_t const got = ::read(m_report, discarded, sizeof discarded);
-        ended = got == 0 || (got < 0 && errno != EINTR);
+    while (m_report >= 0 && !m_guardGone && takeReport(deadline)) {
     }
     closeIfOpen(m_report);
-    if (!ended) ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, nullptr, 0) == -1 && errno == EINTR) {
+    if (!m_guardGone) ::kill(m_pid, SIGKILL);
+    int guardStatus = -1;  // unknown (a host that ignores SIGCHLD reaps it unseen): not trusted
+    while (::waitpid(m_pid, &guardStatus, 0) == -1 && errno == EINTR) {
     }
     m_pid = -1;
+    bool const guardEndedGroup = guardStatus != -1 && WIFEXITED(guardStatus) && WEXITSTATUS(guardStatus) == 0;
+    if (!leaving && !guardEndedGroup) endGroupWithoutGuard();
     closeIfOpen(m_pipe);
+}
+
+// SIGKILL to the group the tool reported, again while one of it lives (its members are not our
+// children to reap), within kGuardGrace, so none of it outlives the read. The number cannot name
+// another group while a process of the tool's, a zombie included, is left.
+void ToolProcess::endGroupWithoutGuard() {
+    if (m_tool <= 0) return;
+    pid_t const group = std::exchange(m_tool, -1);
+    auto const deadline = Clock::now() + kGuardGrace;
+    while (::kill(-group, SIGKILL) == 0 && groupHasLiveMember(group) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 #else

@@ -2,12 +2,12 @@
 // without a shell, in a process group of its own, one of its standard streams on a pipe to us and
 // the other on /dev/null, and ended with everything it started when a deadline or a bound says so.
 //
-// On Linux a small guard process stands between us and the tool: it blocks every signal it can,
-// is the tool's parent and the reaper of whatever the tool leaves behind, and ends the tool's whole
-// group when we ask or when we die (it sees our end of a pipe close), so a host killed in the
-// middle of a read leaves no process of that group running. The tool itself also dies with the
-// guard (PR_SET_PDEATHSIG). Elsewhere the tool is our own child; a deadline or a bound still ends
-// its group. No signal handler is installed anywhere.
+// On Linux a small guard process, blocking every signal it can, is the tool's parent and the reaper
+// of what it leaves. When we ask, or die (it sees our end of a socket close), it ends the tool's
+// group, then every process re-parented to it, until it has no child left; a tool that exited is
+// left alone with what it left running. The tool dies with the guard (PR_SET_PDEATHSIG) and
+// reports its pid before it runs, so we end its group ourselves when the guard is gone. Elsewhere
+// the tool is our own child. No signal handler is installed anywhere.
 #pragma once
 
 #include <chrono>
@@ -37,25 +37,31 @@ public:
     // Ends the group unless the tool has been seen to exit.
     ~ToolProcess();
 
-    // Our end of the pipe, non-blocking: the tool's output to read, or its input to write.
+    // Our end of the pipe, non-blocking: the tool's output to read, or its input to write (a write
+    // there can raise SIGPIPE: the caller blocks it).
     int pipe() const { return m_pipe; }
     void closePipe();
 
-    // The tool's wait status once it has exited (-1 when it could not run); nullopt when it has
-    // not exited by `deadline`.
+    // The tool's wait status once it has exited (-1 when it could not run, or the guard is gone);
+    // nullopt when it has not exited by `deadline`.
     std::optional<int> waitForExit(Clock::time_point deadline);
 
-    // Ends the tool's whole group (SIGKILL) and reaps it.
+    // Ends the tool's whole group (SIGKILL), on Linux with what was re-parented to the guard, and
+    // reaps it.
     void endGroup();
 
 private:
     ToolProcess() = default;
+    bool takeReport(Clock::time_point deadline);
     void release();
+    void endGroupWithoutGuard();
 
     int m_pipe = -1;
     pid_t m_pid = -1;           // the guard on Linux, else the tool
-    int m_control = -1;         // Linux: closing it without a word ends the group
-    int m_report = -1;          // Linux: the tool's wait status, then end of file
+    int m_control = -1;         // Linux: a socket; closing it without a word ends the group
+    int m_report = -1;          // Linux: the tool's pid, its wait status, then end of file
+    pid_t m_tool = -1;          // Linux: the tool's pid, which names its group, once reported
+    bool m_guardGone = false;   // Linux: the report has ended
     std::optional<int> m_status;
 };
 
