@@ -320,6 +320,7 @@ TEST(DriverTerminalText, TheScratchFolderFromTmpdirShowsEscaped) {
     std::filesystem::create_directories(tmpdir);
     std::string const shown = folder.path() + "/t\\u001b]0;x\\u0007\\u000az\\u009b/tonquill-run-";
     bool watchNamed = false;
+    bool judged = false;
     for (int limit = 4; limit <= 8 && !watchNamed; ++limit) {
         std::string const err = folder.path() + "/stderr";
         int status = -1;
@@ -333,10 +334,20 @@ TEST(DriverTerminalText, TheScratchFolderFromTmpdirShowsEscaped) {
         run.err = byteLines(fileText(err));
         // A build whose runtime cannot start under the limit says so in its own words: not judged.
         if (run.err.empty() || run.err[0].rfind("tonquill-run: ", 0) != 0) continue;
+        // One that starts but then cannot check (a sanitizer's vptr check reads files too) adds
+        // reports of its own: only the driver's lines are judged.
+        bool const runtimeSpoke = std::any_of(run.err.begin(), run.err.end(), [](std::string const& line) {
+            return line.find("Sanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos;
+        });
+        if (runtimeSpoke) {
+            std::erase_if(run.err, [](std::string const& line) { return line.rfind("tonquill-run: ", 0) != 0; });
+        }
+        judged = true;
         SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
         expectNothingRaw(run);
         watchNamed = holds(run.err, "tonquill-run: cannot watch the run", shown);
     }
+    if (!judged) GTEST_SKIP() << "this build's runtime does not start with 8 open files or fewer";
     EXPECT_TRUE(watchNamed);
 }
 
