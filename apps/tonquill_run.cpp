@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
             } else {
                 std::cerr << "tonquill-run: only one script, got " << cut(*options.script) << " and " << cut(argument) << '\n';
             }
-            std::cerr << "Try 'tonquill-run --help'.\n";
+            std::cerr << "tonquill-run: try 'tonquill-run --help'.\n";
             return 2;
         }
     }

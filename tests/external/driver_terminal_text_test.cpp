@@ -176,10 +176,9 @@ DriverOutput runDriver(ScratchFolder const& folder, std::string const& arguments
 }
 
 // Every line of standard error is the driver's own and shows nothing raw; so does each "> " line.
-void expectNothingRaw(DriverOutput const& run, std::vector<std::string> const& ownLines = {}) {
+void expectNothingRaw(DriverOutput const& run) {
     for (std::string const& line : run.err) {
-        bool const own = line.rfind("tonquill-run: ", 0) == 0 ||
-                         std::find(ownLines.begin(), ownLines.end(), line) != ownLines.end();
+        bool const own = line.rfind("tonquill-run: ", 0) == 0;
         EXPECT_TRUE(own) << "a line of standard error that is not the driver's: " << testing::PrintToString(line);
         EXPECT_EQ(hazardIn(line), "") << testing::PrintToString(line);
     }
@@ -305,7 +304,7 @@ TEST(DriverTerminalText, OptionsPathsAndFilesShowEscaped) {
         SCOPED_TRACE(c.start);
         DriverOutput const run = runDriver(folder, c.arguments);
         EXPECT_EQ(run.status, c.status);
-        expectNothingRaw(run, {"Try 'tonquill-run --help'."});
+        expectNothingRaw(run);
         EXPECT_TRUE(holds(run.err, c.start, c.part)) << joined(run.err);
     }
 }
