@@ -370,7 +370,8 @@ void printHints(std::string const& rawLine, std::size_t number) {
     std::optional<tonquill::run::ScriptLine> const read = tonquill::run::readScriptLine(line);
     if (!read) return;
     std::vector<std::string> const hints = tonquill::run::lineHints(*read);
-    // The hints quote the line escaped already; this also covers what they quote of a file.
+    // A hint's quotes are escaped and cut already, and a second pass leaves them as they are; what
+    // a hint names whole (a preset library's path, the parser's token from it) is escaped here.
     for (std::string const& hint : hints) {
         std::cerr << "tonquill-run: line " << number << ": hint: " << tonquill::run::terminalText(hint) << '\n';
     }
