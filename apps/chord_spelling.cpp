@@ -1,7 +1,11 @@
 #include "chord_spelling.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "hint_text.hpp"
 #include "tonquill/theory/chord.hpp"
@@ -46,6 +50,107 @@ std::optional<char> takeFullWidth(std::string_view text, std::size_t& at) {
     return static_cast<char>(codePoint - 0xFEE0);
 }
 
+// Characters a web page or another program puts where a chord is typed: what the engine would
+// read in their place (" ": a blank, which separates chords), and how a hint names each.
+struct PastedCharacter {
+    std::string_view text;
+    std::string_view written;
+    std::string_view named;
+};
+
+constexpr PastedCharacter kPastedCharacters[] = {
+    {"\u00A0", " ", "U+00A0 no-break space: use a plain space"},
+    {"\u202F", " ", "U+202F narrow no-break space: use a plain space"},
+    {"\u200B", "", "U+200B zero-width space: delete it"},
+    {"\u2206", "\u0394", "\u2206 U+2206 is not \u0394: write maj7 or \u0394"},
+    {"\u00BA", "\u00B0", "\u00BA U+00BA is not \u00B0: write dim or \u00B0"},
+    {"\u2212", "-", "U+2212 minus sign: write -"},
+    {"\u2013", "-", "U+2013 en dash: write -"},
+};
+static_assert(std::size(kPastedCharacters) <= sizeof(unsigned) * 8);
+
+// The pasted character at `at` of `text`, if one starts there; `at` moves past it and its row's
+// bit is set in `found`.
+PastedCharacter const* takePasted(std::string_view text, std::size_t& at, unsigned& found) {
+    // Each starts with one of these bytes: most text is passed over by one comparison.
+    unsigned char const lead = static_cast<unsigned char>(text[at]);
+    if (lead != 0xC2 && lead != 0xE2) return nullptr;
+    for (std::size_t row = 0; row < std::size(kPastedCharacters); ++row) {
+        PastedCharacter const& pasted = kPastedCharacters[row];
+        if (text.substr(at, pasted.text.size()) != pasted.text) continue;
+        at += pasted.text.size();
+        found |= 1u << row;
+        return &pasted;
+    }
+    return nullptr;
+}
+
+// "a pasted character (U+00A0 no-break space: use a plain space)", or for several rows
+// "pasted characters (…; …)".
+std::string pastedNames(unsigned found) {
+    std::string names;
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < std::size(kPastedCharacters); ++row) {
+        if ((found & (1u << row)) == 0) continue;
+        names += (count++ == 0 ? "" : "; ") + std::string(kPastedCharacters[row].named);
+    }
+    return (count == 1 ? "a pasted character (" : "pasted characters (") + names + ")";
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An alteration written with "-" after a seventh or an extension ("7-5", "7-9", "13-9"), as older
+// charts write a flat: each is made a "b" in `ascii`; the first as written ("-5"), or empty. A "-"
+// after the root is the engine's minor, and "6-9" is no alteration.
+std::string takeDashedFlats(std::string& ascii) {
+    auto const oneOf = [](std::string_view number, std::initializer_list<std::string_view> numbers) {
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    };
+    std::string first;
+    for (std::size_t i = 1; i + 1 < ascii.size(); ++i) {
+        if (ascii[i] != '-' || !isDigit(ascii[i - 1]) || !isDigit(ascii[i + 1])) continue;
+        std::size_t start = i;
+        while (start > 0 && isDigit(ascii[start - 1])) --start;
+        std::size_t end = i + 1;
+        while (end < ascii.size() && isDigit(ascii[end])) ++end;
+        std::string_view const before(ascii.data() + start, i - start);
+        std::string_view const after(ascii.data() + i + 1, end - i - 1);
+        if (!oneOf(before, {"7", "9", "11", "13"}) || !oneOf(after, {"5", "9", "13"})) continue;
+        if (first.empty()) first = "-" + std::string(after);
+        ascii[i] = 'b';
+    }
+    return first;
+}
+
+// A quality as a musician reads it, its alterations with the signs ("sus4b9" -> "sus4♭9").
+std::string withSigns(std::string_view quality) {
+    std::string out;
+    for (std::size_t i = 0; i < quality.size(); ++i) {
+        bool const beforeDigit = i + 1 < quality.size() && isDigit(quality[i + 1]);
+        if (beforeDigit && quality[i] == 'b') {
+            out += "\u266D";
+        } else if (beforeDigit && quality[i] == '#') {
+            out += "\u266F";
+        } else {
+            out += quality[i];
+        }
+    }
+    return out;
+}
+
+// A root as a hint names it: "B-flat", "F-sharp", "E-double-flat".
+std::string rootInWords(std::string_view ascii) {
+    std::string out(1, ascii.empty() ? '?' : ascii[0]);
+    std::string_view const signs = ascii.substr(std::min<std::size_t>(1, ascii.size()));
+    std::size_t const run = signs.find_first_not_of(signs.empty() ? 'x' : signs[0]);
+    std::string_view const accidental = signs.substr(0, run);
+    if (accidental == "b") return out + "-flat";
+    if (accidental == "bb") return out + "-double-flat";
+    if (accidental == "#") return out + "-sharp";
+    if (accidental == "##") return out + "-double-sharp";
+    return out;
+}
+
 bool isNoteLetter(char c) {
     char const letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return letter >= 'A' && letter <= 'G';
@@ -62,7 +167,22 @@ std::string respellingSlip(Respelling const& respelling) {
     std::string slip = "has";
     if (!unread.empty()) slip += " " + unread + " the engine does not read";
     if (respelling.blankInside) slip += unread.empty() ? " a blank inside" : " and a blank inside";
+    std::vector<std::string> more;
+    if (respelling.pasted != 0) more.push_back(pastedNames(respelling.pasted));
+    if (respelling.germanB) more.emplace_back("H for B (the German name)");
+    if (!respelling.dashedFlat.empty()) {
+        more.push_back(respelling.dashedFlat + " for b" + respelling.dashedFlat.substr(1) + " (an older way to write it)");
+    }
+    for (std::string const& part : more) slip += (slip == "has" ? " " : " and ") + part;
     return slip;
+}
+
+std::string pastedSlip(std::string_view text) {
+    unsigned found = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!takePasted(text, at, found)) ++at;
+    }
+    return found == 0 ? std::string() : "has " + pastedNames(found);
 }
 
 std::optional<Respelling> respelledChord(std::string_view symbol) {
@@ -74,8 +194,29 @@ std::optional<Respelling> respelledChord(std::string_view symbol) {
     for (std::size_t at = 0; at < text.size();) {
         // A root, or a slash bass; the blanks before it are dropped already.
         bool const noteStart = ascii.empty() || ascii.back() == '/';
+        if (PastedCharacter const* pasted = takePasted(text, at, out.pasted)) {
+            if (pasted->written == " ") {
+                blankAfter = !ascii.empty();
+            } else if (!pasted->written.empty()) {
+                if (blankAfter) out.blankInside = true;
+                blankAfter = false;
+                ascii += pasted->written;
+            }
+            continue;
+        }
         std::optional<char> const narrow = takeFullWidth(text, at);
-        char const c = narrow ? *narrow : text[at++];
+        char c = narrow ? *narrow : text[at++];
+        // H is B in German charts ("H7"); a lone "H" is no chord written so, nor "Hb" nor "H♭".
+        if (noteStart && !narrow && c == 'H' && text != "H") {
+            std::size_t next = at;
+            std::string ignored;
+            bool const accidental = next < text.size() && (text[next] == 'b' || text[next] == '#' ||
+                                                           takeAccidentalSign(text, next, ignored));
+            if (!accidental) {
+                c = 'B';
+                out.germanB = true;
+            }
+        }
         // The ideographic space is full-width too; any blank between two characters is inside.
         if (narrow) out.fullWidth = true;
         if (isBlank(c)) {
@@ -93,9 +234,70 @@ std::optional<Respelling> respelledChord(std::string_view symbol) {
         // A root written otherwise is written as a capital ("ｂm7", "b♭7": Bm7, Bb7).
         if (hasSign || narrow) ascii[letter] = static_cast<char>(std::toupper(static_cast<unsigned char>(ascii[letter])));
     }
-    if (!out.sign && !out.fullWidth && !out.blankInside) return std::nullopt;
+    out.dashedFlat = takeDashedFlats(ascii);
+    if (!out.sign && !out.fullWidth && !out.blankInside && out.pasted == 0 && !out.germanB && out.dashedFlat.empty()) {
+        return std::nullopt;
+    }
     if (!Chord::parse(ascii)) return std::nullopt;
     return out;
+}
+
+std::optional<GlyphRootReading> glyphRootMisread(std::string_view symbol) {
+    std::string_view const text = withoutBlanks(symbol);
+    if (text.size() < 2 || text.size() > kMaxSuggestedNameBytes || !isNoteLetter(text[0])) return std::nullopt;
+    std::size_t at = 1;
+    std::string sign;
+    if (!takeAccidentalSign(text, at, sign)) return std::nullopt;
+    std::optional<Chord> const typed = Chord::parse(text);
+    if (!typed) return std::nullopt;
+    std::optional<Respelling> const respelled = respelledChord(text);
+    // Only the sign changes: another slip is the engine's to refuse, and hinted so.
+    if (!respelled || respelled->fullWidth || respelled->blankInside || respelled->pasted != 0 || respelled->germanB ||
+        !respelled->dashedFlat.empty()) {
+        return std::nullopt;
+    }
+    std::optional<Chord> const ascii = Chord::parse(respelled->ascii);
+    if (!ascii || (typed->root == ascii->root && typed->quality == ascii->quality && typed->bass == ascii->bass)) {
+        return std::nullopt;
+    }
+    GlyphRootReading out;
+    out.asRead = std::string(pitchClassName(typed->root, false));
+    if (!typed->quality.symbol.empty()) out.asRead += " " + withSigns(typed->quality.symbol);
+    if (typed->bass) out.asRead += "/" + std::string(pitchClassName(*typed->bass, false));
+    out.meant = rootInWords(respelled->ascii);
+    out.ascii = respelled->ascii;
+    return out;
+}
+
+std::string separatorMark(std::string_view word, std::string_view before) {
+    if (word.empty()) return {};
+    constexpr char kSeparated[] = "chords are separated by blanks, `|` or `,`";
+    auto const only = [&](std::string_view mark) {
+        if (word.size() % mark.size() != 0) return false;
+        for (std::size_t at = 0; at < word.size(); at += mark.size()) {
+            if (word.substr(at, mark.size()) != mark) return false;
+        }
+        return true;
+    };
+    if (only("/")) {
+        return std::string("is no chord here: a beat mark is not read; ") + kSeparated +
+               ", each chord is one slot of 4 beats, and `%` repeats the chord before";
+    }
+    if (only("-")) {
+        std::string minor = "right after a root, - reads as minor (C- is C minor)";
+        if (!before.empty() && before.size() < kMaxSuggestedNameBytes) {
+            std::string const joined = std::string(before) + "-";
+            std::optional<Chord> const chord = Chord::parse(joined);
+            if (chord && chord->quality.symbol == "m") minor = joined + " would be " + std::string(before) + " minor";
+        }
+        return std::string("is no chord here: ") + kSeparated + "; " + minor;
+    }
+    for (auto const& [dash, name] : {std::pair<std::string_view, std::string_view>{"\u2013", "U+2013 en dash"},
+                                     {"\u2014", "U+2014 em dash"},
+                                     {"\u2212", "U+2212 minus sign"}}) {
+        if (only(dash)) return "is no chord here (" + std::string(name) + "): " + kSeparated;
+    }
+    return {};
 }
 
 std::optional<Respelling> respelledNoteName(std::string_view text) {

@@ -45,9 +45,8 @@ LineReader::Read LineReader::next(std::string& line, std::uint64_t& length) {
     line.clear();
     length = 0;
     bool any = false;
-    bool endsWithNewline = false;
     char last = '\0';
-    // One byte over the bound is kept, in case it is the CR of a CRLF line.
+    // One byte over the bound is kept, in case it is the CR that ends the content.
     std::size_t const kept = m_maxLineBytes + 1;
     for (;;) {
         if (m_start == m_end && !refill()) {
@@ -70,11 +69,11 @@ LineReader::Read LineReader::next(std::string& line, std::uint64_t& length) {
         m_start += taken;
         if (newline != nullptr) {
             ++m_start;
-            endsWithNewline = true;
             break;
         }
     }
-    if (endsWithNewline && last == '\r') {
+    // A CR ends the content before a newline, and before the end of the input as well.
+    if (last == '\r') {
         --length;
         if (!line.empty()) line.pop_back();
     }

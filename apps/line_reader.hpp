@@ -11,7 +11,8 @@
 namespace tonquill::run {
 
 // The longest script line the driver plays, counting its content only: neither its newline nor
-// a CR right before it (a CRLF line) counts. The longest message the object takes.
+// a CR right before it (a CRLF line) or right before the end of the input counts. The longest
+// message the object takes.
 inline constexpr std::size_t kMaxScriptLineBytes = 4194304;
 
 class LineReader {
@@ -21,8 +22,8 @@ public:
     // Reads `descriptor` (not owned) as it becomes readable: a line is played as soon as it is whole.
     explicit LineReader(int descriptor, std::size_t maxLineBytes = kMaxScriptLineBytes);
 
-    // The next line's content: without its newline, or the CR before it (a last line without a
-    // newline counts). `line` holds it for Read::line; for Read::tooLong it is empty and `length`
+    // The next line's content: without its newline, or a CR before it or before the end of the
+    // input (a last line without a newline counts). `line` holds it for Read::line; for Read::tooLong it is empty and `length`
     // says how long its content was. A non-blocking descriptor is waited on.
     Read next(std::string& line, std::uint64_t& length);
 

@@ -11,6 +11,7 @@
 #include "hint_text.hpp"
 #include "preset_library_hint.hpp"
 #include "request_members.hpp"
+#include "user_settings_hint.hpp"
 #include "tonquill/core/parse_chord_request.hpp"
 #include "tonquill/core/request_json.hpp"
 #include "tonquill/core/request_routes.hpp"
@@ -18,6 +19,7 @@
 #include "tonquill/document/json_read.hpp"
 #include "tonquill/document/rhythm_pattern.hpp"
 #include "tonquill/generation/local/generation_output.hpp"
+#include "tonquill/generation/local/lock_context.hpp"
 #include "tonquill/host/user_settings_contract.hpp"
 #include "tonquill/theory/chord.hpp"
 #include "tonquill/theory/key_context_spelling.hpp"
@@ -174,6 +176,11 @@ constexpr char kNoRestInRequest[] = " takes a chord symbol and has no rest (a re
 constexpr char kNoRestInSlot[] =
     "a slot takes a chord symbol and has no rest (a rest is `r` in a progression text only): leave the slot out";
 
+// "is read as B sus4♭9; for B-flat write Bb9sus4": the replies stay as the engine reads the symbol.
+std::string misreadText(GlyphRootReading const& misread) {
+    return "is read as " + misread.asRead + "; for " + misread.meant + " write " + misread.ascii;
+}
+
 // A chord symbol the engine reads as none for a cause a hint can name: a Roman numeral, a root or
 // slash bass written with a Unicode accidental, full-width characters, a blank inside, or, with
 // `restAdvice`, a rest ("N.C.", "r"), which the advice says how to write where this member is read.
@@ -183,13 +190,20 @@ void checkChordSymbol(HintList& hints, std::string const& owner, json const& obj
     auto const it = object.find(member);
     if (it == object.end() || !it->is_string()) return;
     std::string const& text = it->get_ref<std::string const&>();
-    if (Chord::parse(text)) return;
     auto const where = [&] { return owner + " " + inQuotes(member) + ": " + inQuotes(text); };
     auto const key = [&](std::string_view kind) { return hintKey({"chord", kind, owner, member, text, restAdvice}); };
+    if (Chord::parse(text)) {
+        if (std::optional<GlyphRootReading> const misread = glyphRootMisread(text)) {
+            hints.add(key("glyph root"), [&] { return where() + " " + misreadText(*misread); });
+        }
+        return;
+    }
     if (std::optional<Respelling> const respelled = respelledChord(text)) {
         hints.add(key("spelling"), [&] { return where() + " " + respellingSlip(*respelled) + "; write " + respelled->ascii; });
     } else if (!restAdvice.empty() && isRestSpelling(text)) {
         hints.add(key("rest"), [&] { return where() + " is no chord; " + std::string(restAdvice); });
+    } else if (std::string const pasted = pastedSlip(text); !pasted.empty()) {
+        hints.add(key("pasted"), [&] { return where() + " " + pasted; });
     } else if (looksRomanNumeral(text)) {
         hints.add(key("roman"), [&] { return where() + " is a Roman numeral; " + kRomanOnly; });
     }
@@ -200,6 +214,11 @@ void checkChordSymbol(HintList& hints, std::string const& owner, json const& obj
 std::string splitChord(std::string_view previous, std::string_view word) {
     // A chord typed whole starts with a capital letter; only another word costs a parse.
     if (previous.empty() || word.empty() || (word[0] >= 'A' && word[0] <= 'G')) return {};
+    // The rest of a symbol holds a letter or a number ("maj7", "7"); a mark alone ("-", "/", "+")
+    // between chords is a separator a chart uses, and joined it would be another chord ("C-").
+    if (std::none_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+        return {};
+    }
     if (previous.size() + word.size() > kMaxSuggestedNameBytes) return {};
     std::string whole = std::string(previous) + std::string(word);
     if (Chord::parse(word) || !Chord::parse(whole)) return {};
@@ -238,8 +257,14 @@ void checkProgressionText(HintList& hints, std::string const& owner, json const&
         auto const key = [&](std::string_view kind) { return hintKey({"word", kind, owner, member, token}); };
         if (looksLikeRestSpelling(token)) {
             hints.add(key("rest"), [&] { return where() + " is no chord; a rest is `r`"; });
+        } else if (std::string const mark = separatorMark(token, before); !mark.empty()) {
+            hints.add(hintKey({"word", "mark", owner, member, token, mark}), [&] { return where() + " " + mark; });
+        } else if (std::optional<GlyphRootReading> const misread = glyphRootMisread(token)) {
+            hints.add(key("glyph root"), [&] { return where() + " " + misreadText(*misread); });
         } else if (std::optional<Respelling> const respelled = respelledChord(token); respelled && !Chord::parse(token)) {
             hints.add(key("spelling"), [&] { return where() + " " + respellingSlip(*respelled) + "; write " + respelled->ascii; });
+        } else if (std::string const pasted = pastedSlip(token); !pasted.empty() && !Chord::parse(token)) {
+            hints.add(key("pasted"), [&] { return where() + " " + pasted; });
         } else if (looksRomanNumeral(token) && !Chord::parse(token)) {
             hints.add(key("roman"), [&] { return where() + " is a Roman numeral; " + kRomanOnly; });
         } else if (!before.empty()) {
@@ -262,6 +287,7 @@ std::string chordHint(std::string const& owner, std::string const& what, std::st
     if (std::optional<Respelling> const respelled = respelledChord(symbol)) {
         return hint + " " + respellingSlip(*respelled) + ", so " + fate + "; write " + respelled->ascii;
     }
+    if (std::string const pasted = pastedSlip(symbol); !pasted.empty()) return hint + " " + pasted + ", so " + fate;
     hint += " is no chord symbol";
     if (looksRomanNumeral(symbol)) hint += " (" + kRomanOnly + ")";
     return hint + "; " + fate;
@@ -280,8 +306,15 @@ void checkChordList(HintList& hints, std::string const& owner, json const& reque
         }
         if (!symbol->is_string()) continue;
         std::string const& text = symbol->get_ref<std::string const&>();
-        if (Chord::parse(text)) continue;
         HintList::Entry const at(hints, "entry", i + 1);
+        if (Chord::parse(text)) {
+            if (std::optional<GlyphRootReading> const misread = glyphRootMisread(text)) {
+                hints.add(hintKey({"entry", "glyph root", owner, member, text}), [&] {
+                    return owner + " " + member + " " + kEntryMark + " " + inQuotes(text) + " " + misreadText(*misread);
+                });
+            }
+            continue;
+        }
         hints.add(hintKey({"entry", owner, member, text}),
                   [&] { return chordHint(owner, std::string(member) + " " + kEntryMark, text, "it is left out"); });
     }
@@ -289,8 +322,13 @@ void checkChordList(HintList& hints, std::string const& owner, json const& reque
 
 void checkSingleChord(HintList& hints, std::string const& owner, json const& request, char const* member) {
     auto const it = request.find(member);
-    if (it == request.end() || !it->is_string() || Chord::parse(it->get_ref<std::string const&>())) return;
-    hints.add([&] { return chordHint(owner, member, it->get<std::string>(), "it is read as none"); });
+    if (it == request.end() || !it->is_string()) return;
+    std::string const& text = it->get_ref<std::string const&>();
+    if (!Chord::parse(text)) {
+        hints.add([&] { return chordHint(owner, member, text, "it is read as none"); });
+    } else if (std::optional<GlyphRootReading> const misread = glyphRootMisread(text)) {
+        hints.add([&] { return owner + " " + member + " " + inQuotes(text) + " " + misreadText(*misread); });
+    }
 }
 
 void checkRhythmEvents(HintList& hints, std::string const& owner, json const& holder) {
@@ -405,6 +443,14 @@ std::string dropTheBlank(std::string const& where, std::string_view text, std::s
            ": " + std::string(what);
 }
 
+// The length a local generation is asked for; 0 for none given (the engine's 4), or one it refuses.
+std::uint64_t lockedLength(json const& request) {
+    auto const length = request.find("length");
+    if (length == request.end() || !length->is_number_integer()) return 0;
+    std::int64_t const value = length->get<std::int64_t>();
+    return value == 4 || value == 6 || value == 8 ? static_cast<std::uint64_t>(value) : 0;
+}
+
 // The chords a generation keeps in place: each locked slot's symbol, and the key it is written in;
 // the engine reads the root of each from the text as sent, so a blank before it is refused.
 void checkLockContext(HintList& hints, std::string const& owner, json const& request) {
@@ -414,6 +460,15 @@ void checkLockContext(HintList& hints, std::string const& owner, json const& req
     if (auto const key = lock->find("sourceKey"); key != lock->end()) {
         std::string const keyOwner = owner + " lockContext sourceKey";
         checkNoteName(hints, keyOwner, *key, "root");
+        // Unlike the request's own key, the source key has no default mode and reads no other.
+        constexpr char kKeyRefused[] = "the request is refused with \"Invalid lock source key\"";
+        if (key->is_object() && !key->contains("mode")) {
+            hints.add([&] {
+                return keyOwner + " has no \"mode\": the key the locked chords are written in names \"major\" or \"minor\"; " +
+                       "without it " + kKeyRefused;
+            });
+        }
+        checkValue(hints, keyOwner, *key, "mode", "mode", kKeyRefused);
         auto const root = key->is_object() ? key->find("root") : key->end();
         if (root != key->end() && root->is_string()) {
             std::string const& text = root->get_ref<std::string const&>();
@@ -428,9 +483,30 @@ void checkLockContext(HintList& hints, std::string const& owner, json const& req
     auto const slots = lock->find("slots");
     if (slots == lock->end() || !slots->is_array()) return;
     std::string const slotOwner = owner + " lockContext slots " + kEntryMark;
+    // A slot at or past the length asked for is placed after the generated chords, one more item each.
+    std::uint64_t const length = lockedLength(request);
+    auto const pastLength = [&](json const& slot) -> std::optional<std::uint64_t> {
+        auto const index = slot.is_object() ? slot.find("index") : slot.end();
+        if (length == 0 || index == slot.end() || !index->is_number_unsigned()) return std::nullopt;
+        std::uint64_t const value = index->get<std::uint64_t>();
+        return value >= length ? std::optional(value) : std::nullopt;
+    };
+    // More slots than the engine reads are refused: a count of them is never needed.
+    std::size_t past = 0;
+    for (std::size_t i = 0; i < slots->size() && i <= kMaxLockedSlots; ++i) past += pastLength((*slots)[i]) ? 1 : 0;
     for (std::size_t i = 0; i < slots->size() && hints.check(); ++i) {
         HintList::Entry const at(hints, "entry", i + 1);
         json const& slot = (*slots)[i];
+        if (std::optional<std::uint64_t> const index = pastLength(slot)) {
+            std::string const shown = std::to_string(*index);
+            hints.add(hintKey({"locked past", slotOwner, shown, std::to_string(length), std::to_string(past)}), [&] {
+                std::string const generated = std::to_string(length);
+                return slotOwner + " \"index\": " + shown + " is not below \"length\" " + generated +
+                       ": the slot is placed after the " +
+                       generated + " generated chords, so the reply holds " + std::to_string(length + past) +
+                       " items; the indexes of a progression of " + generated + " run from 0 to " + std::to_string(length - 1);
+            });
+        }
         checkChordSymbol(hints, slotOwner, slot, "symbol", "a locked rest is {\"index\", \"type\": \"rest\"}, without \"symbol\"");
         auto const symbol = slot.is_object() ? slot.find("symbol") : slot.end();
         if (symbol == slot.end() || !symbol->is_string()) continue;
@@ -625,7 +701,59 @@ void checkBaseRevision(HintList& hints, std::string const& owner, json const& re
     }
 }
 
+// set_key keeps a root that is no note name where no chord slot reads it (a project without
+// chords), and then every text entry fails; with chords the change is refused.
+void checkStoredKeyRoot(HintList& hints, std::string const& owner, json const& key) {
+    auto const root = key.find("root");
+    if (root == key.end() || !root->is_string() || parsePitchClass(root->get_ref<std::string const&>())) return;
+    hints.add([&] {
+        std::optional<Respelling> const respelled = respelledNoteName(root->get_ref<std::string const&>());
+        return owner + " \"root\": " + inQuotes(root->get_ref<std::string const&>()) +
+               " is stored as sent on a project without chords, and then every text entry fails with \"Document key " +
+               "root is invalid\" until a set_key names a root the engine reads" +
+               (respelled ? " (" + respelled->ascii + ")" : std::string()) +
+               "; with chords the change is refused";
+    });
+}
+
+// A command sent without its envelope ({"type": "set_key", ...} as the whole message): the
+// envelope's members are missing, and the command's own are none of them. True when hinted.
+bool checkBareCommand(HintList& hints, json const& request) {
+    if (request.contains("command")) return false;
+    auto const named = request.find("type");
+    if (named == request.end() || !named->is_string()) return false;
+    MemberRow const* row = findMemberRow(MemberUnit::command, named->get_ref<std::string const&>());
+    if (row == nullptr) return false;
+    hints.add([&] {
+        json body = json::object();
+        for (auto const& [name, value] : request.items()) {
+            if (name == "type" || name == "schemaVersion" || name == "transactionId" || name == "baseRevision" ||
+                name == "responseTarget") {
+                continue;
+            }
+            body[name] = value;
+        }
+        // The command's type first, as the requests are written.
+        std::string command = shownValue(body);
+        command.insert(1, "\"type\":" + shownValue(*named) + (body.empty() ? "" : ","));
+        auto const member = [&](char const* name, std::string const& otherwise) {
+            auto const given = request.find(name);
+            return std::string("\"") + name + "\":" + (given != request.end() ? shownValue(*given) : otherwise) + ",";
+        };
+        std::string envelope = member("schemaVersion", "1") + member("transactionId", "\"t-1\"");
+        if (row->changes) envelope += member("baseRevision", "N");
+        std::string hint = "document_command takes its command inside an envelope: document_command {" + envelope +
+                           "\"command\":" + command + "}";
+        if (row->changes && !request.contains("baseRevision")) {
+            hint += " (N: the \"revision\" of the last document_revision reply)";
+        }
+        return hint;
+    });
+    return true;
+}
+
 void commandHints(HintList& hints, json const& request) {
+    if (checkBareCommand(hints, request)) return;
     checkMembers(hints, "document_command", request,
                  memberNames(*findMemberRow(MemberUnit::commandEnvelope, "document_command")));
     auto const command = request.find("command");
@@ -644,6 +772,7 @@ void commandHints(HintList& hints, json const& request) {
     if (type == "set_parallel_mode") checkKey(hints, owner, *command, true);
     if (auto const key = command->find("key"); key != command->end() && key->is_object()) {
         checkKey(hints, owner + " key", *key, true);
+        if (type == "set_key") checkStoredKeyRoot(hints, owner + " key", *key);
     }
     if (type == "set_rhythm") {
         if (auto const rhythm = command->find("rhythm"); rhythm != command->end()) checkRhythm(hints, owner, *rhythm);
@@ -807,6 +936,41 @@ std::vector<std::string> requestHints(std::string const& type, json const& messa
     return std::move(hints).take();
 }
 
+namespace {
+
+// The curly quotes a word processor or web page puts for ", as a hint names those `text` holds
+// ("“ U+201C, ” U+201D"), when `text` parses with them written plain; empty otherwise. Single ones
+// are made plain only in a text without double ones (beside those they are apostrophes), so a line
+// costs one more parse at most.
+std::string curlyQuotesRead(std::string_view text) {
+    constexpr std::pair<std::string_view, std::string_view> kQuotes[] = {
+        {"\u201C", "\u201C U+201C"}, {"\u201D", "\u201D U+201D"}, {"\u2018", "\u2018 U+2018"}, {"\u2019", "\u2019 U+2019"}};
+    bool found[std::size(kQuotes)] = {};
+    for (std::size_t i = 0; i < std::size(kQuotes); ++i) found[i] = text.find(kQuotes[i].first) != std::string_view::npos;
+    bool const doubles = found[0] || found[1];
+    if (!doubles && !found[2] && !found[3]) return {};
+    std::string plain;
+    plain.reserve(text.size());
+    std::string names;
+    for (std::size_t at = 0; at < text.size();) {
+        bool replaced = false;
+        for (std::size_t i = 0; i < std::size(kQuotes) && !replaced; ++i) {
+            if ((doubles && i >= 2) || text.substr(at, kQuotes[i].first.size()) != kQuotes[i].first) continue;
+            plain += '"';
+            at += kQuotes[i].first.size();
+            replaced = true;
+        }
+        if (!replaced) plain += text[at++];
+    }
+    if (parseRequestJson(plain).failure) return {};
+    for (std::size_t i = 0; i < std::size(kQuotes); ++i) {
+        if (found[i] && (!doubles || i < 2)) names += (names.empty() ? "" : ", ") + std::string(kQuotes[i].second);
+    }
+    return names;
+}
+
+}  // namespace
+
 std::optional<ScriptLine> readScriptLine(std::string_view line) {
     if (line.empty() || line.size() > kMaxHintedLineBytes) return std::nullopt;
     ScriptLine out;
@@ -822,8 +986,8 @@ std::optional<ScriptLine> readScriptLine(std::string_view line) {
             if (word == std::string_view::npos) return std::nullopt;
             std::size_t const end = line.find_first_of(" \t", word);
             out.type = std::string(line.substr(word, end == std::string_view::npos ? std::string_view::npos : end - word));
-        } else if (findRouteInfo(std::string(selector)) != nullptr) {
-            out.type = std::string(selector);
+        } else if (findRouteInfo(std::string(selector)) != nullptr || selector == "midi_input_config_request") {
+            out.type = std::string(selector);  // the bridge's settings request is a named message only
         } else {
             return std::nullopt;
         }
@@ -836,6 +1000,7 @@ std::optional<ScriptLine> readScriptLine(std::string_view line) {
     }
     ParsedRequestJson parsed = parseRequestJson(text);
     out.message = parsed.failure ? json(json::value_t::discarded) : std::move(parsed.message);
+    if (parsed.failure) out.curlyQuotes = curlyQuotesRead(text);
     if (out.type.empty() && out.message.is_object()) {
         auto const named = out.message.find("type");
         if (named != out.message.end() && !named->is_string()) return out;
@@ -849,10 +1014,17 @@ std::optional<ScriptLine> readScriptLine(std::string_view line) {
 }
 
 std::vector<std::string> lineHints(ScriptLine const& line) {
-    if (line.type.empty()) return {};
     HintList hints;
+    if (!line.curlyQuotes.empty()) {
+        hints.add([&] {
+            return "the line is no JSON as written: it quotes with curly quotes (" + line.curlyQuotes +
+                   "), which JSON does not read as quotes; with plain \" (U+0022) in their place it parses";
+        });
+    }
+    if (line.type.empty()) return std::move(hints).take();
     // First, so that it shows whatever else the line draws; it counts within the cap all the same.
     if (std::optional<std::string> library = presetLibraryHint(line.type)) hints.add([&] { return std::move(*library); });
+    if (std::optional<std::string> settings = userSettingsHint(line.type)) hints.add([&] { return std::move(*settings); });
     if (line.message.is_object()) addRequestHints(hints, line.type, line.message);
     return std::move(hints).take();
 }

@@ -3,8 +3,9 @@
 // entry it drops), or answers with a bare failure (a member of another JSON type, a change without
 // its baseRevision, a Roman numeral, a rest, a root with a Unicode accidental, full-width
 // characters or a blank inside as a chord, a bass note written so or padded), or otherwise than
-// the symbol as written (a blank before it, for parse_chord and lockContext), or reports one
-// command later (a voicing style or rhythm pattern id it cannot resolve).
+// the symbol as written (a blank before it, for parse_chord and lockContext; a sign after the root
+// it reads into the quality, "B♭9sus4"), or reports one command later (a voicing style or rhythm
+// pattern id it cannot resolve, a key root set_key stores, a command sent without its envelope).
 // The driver prints them on standard error; replies are never changed. A line is read under the
 // engine's bounds (hint_text.hpp).
 #pragma once
@@ -22,6 +23,9 @@ namespace tonquill::run {
 struct ScriptLine {
     std::string type;        // the request type it names or its JSON infers; may be empty
     nlohmann::json message;  // discarded when the JSON does not parse within the request bounds
+    // For JSON that does not parse, and does with its curly quotes written plain: those it holds
+    // ("“ U+201C, ” U+201D"); empty otherwise.
+    std::string curlyQuotes;
 };
 
 // The line (bare JSON, "SELECTOR {...}" or "fromJweb TYPE {...}") as a request; none for another

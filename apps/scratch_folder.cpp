@@ -286,9 +286,11 @@ void reportUnseenSignal(int status) {
                ", not by a signal to the driver\n");
 }
 
-// Without a watch a signal that ends the run ends it before the folder is removed.
-void reportNoWatch(std::string const& folder, int error) {
-    writeError("tonquill-run: cannot watch the run (" + std::string(std::strerror(error)) +
+// Without a watch a signal that ends the run ends it before the folder is removed. `step` names
+// what could not be made, when it is not the watch's own descriptors.
+void reportNoWatch(std::string const& folder, int error, char const* step = nullptr) {
+    std::string const what = step != nullptr ? std::string(": ") + step : std::string();
+    writeError("tonquill-run: cannot watch the run" + what + " (" + std::strerror(error) +
                "); a signal that ends it will leave " + terminalText(folder) + "\n");
 }
 
@@ -407,7 +409,8 @@ bool watchScratchFolder(std::string const& folder) {
         return true;
     }
     if (child == -1) {
-        reportNoWatch(folder, errno);
+        // At a limit on processes (EAGAIN): the script then plays in this process, if it can.
+        reportNoWatch(folder, errno, "could not start the process that plays the script");
         closeWatch(watch);
         ::sigaction(SIGCHLD, &previousChild, nullptr);
         releaseWatchedSignals();

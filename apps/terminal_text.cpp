@@ -40,15 +40,26 @@ std::size_t characterSize(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// "\u00XX" for the control character with code `code`, in `buffer`.
+// "\uXXXX" for the character with code `code` (at most U+FFFF), in `buffer`.
 std::string_view control(char (&buffer)[6], unsigned code) {
     buffer[0] = '\\';
     buffer[1] = 'u';
-    buffer[2] = '0';
-    buffer[3] = '0';
-    buffer[4] = kHex[code >> 4];
+    buffer[2] = kHex[(code >> 12) & 0xF];
+    buffer[3] = kHex[(code >> 8) & 0xF];
+    buffer[4] = kHex[(code >> 4) & 0xF];
     buffer[5] = kHex[code & 0xF];
     return {buffer, 6};
+}
+
+// The code of the bidirectional control (U+202A-U+202E, U+2066-U+2069) that the well-formed
+// three-byte character at `at` is, 0 when it is none: shown raw, one reorders what a terminal
+// shows of the rest of the line.
+unsigned bidirectionalControl(std::string_view text, std::size_t at) {
+    if (static_cast<unsigned char>(text[at]) != 0xE2) return 0;
+    auto const second = static_cast<unsigned char>(text[at + 1]);
+    auto const third = static_cast<unsigned char>(text[at + 2]);
+    unsigned const code = 0x2000u + ((second & 0x3Fu) << 6) + (third & 0x3Fu);
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ? code : 0;
 }
 
 }  // namespace
@@ -72,6 +83,8 @@ ShownPrefix terminalPrefix(std::string_view text, std::size_t maxShownBytes) {
             unit = control(buffer, lead);
         } else if (size == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
             unit = control(buffer, static_cast<unsigned char>(text[at + 1]));  // U+0080-U+009F
+        } else if (unsigned const code = size == 3 ? bidirectionalControl(text, at) : 0; code != 0) {
+            unit = control(buffer, code);
         } else {
             unit = text.substr(at, size);
         }

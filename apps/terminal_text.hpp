@@ -1,7 +1,7 @@
 // Text from outside the driver (a script line, a name or value in it, a path, an option, an
 // environment value, an engine message that quotes them) as the driver shows it on a terminal:
-// nothing in it can move the cursor, set a title, clear the screen or reach the clipboard, and it
-// stays on one line.
+// nothing in it can move the cursor, set a title, clear the screen, reach the clipboard or reorder
+// what is shown, and it stays on one line.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,10 @@ struct ShownPrefix {
 };
 
 // The longest prefix of `text` whose shown form has at most `maxShownBytes` bytes, shown: C0
-// controls but tab, DEL and the C1 controls (U+0080-U+009F) as JSON escapes ("\u001b", "\u007f",
-// "\u009b"), each byte that is not part of valid UTF-8 as "\xff"; everything else as it is. The cut
-// falls between characters and escapes, never inside one.
+// controls but tab, DEL, the C1 controls (U+0080-U+009F) and the bidirectional controls
+// (U+202A-U+202E, U+2066-U+2069) as JSON escapes ("\u001b", "\u007f", "\u009b", "\u202e"), each
+// byte that is not part of valid UTF-8 as "\xff"; everything else as it is. The cut falls between
+// characters and escapes, never inside one.
 ShownPrefix terminalPrefix(std::string_view text, std::size_t maxShownBytes);
 
 // All of `text`, shown as terminalPrefix shows it. Text already shown comes back unchanged.

@@ -49,16 +49,18 @@
 // (kept by the C library: neither blocked nor caught), leaves the folder unannounced; a folder
 // that cannot be removed, or a run that cannot be watched, is named on standard error.
 //
-// Input: a line longer than 4 MiB (its content: neither its newline nor a CR before it counts)
-// is skipped with a warning, unread past the bound. A non-blocking input or output is waited on.
-// A closed standard stream is replaced by /dev/null before anything is opened: a closed input
-// read as the script is a read error, a closed output fails the run with one line. A read error,
-// or a reply that cannot be written, ends the run with one line naming the reason.
+// Input: a line longer than 4 MiB (its content: neither its newline nor a CR before it, or before
+// the end of the input, counts) is skipped with a warning, unread past the bound. A non-blocking
+// input or output is waited on. A closed standard stream is replaced by /dev/null before anything
+// is opened: a closed input read as the script is a read error, a closed output fails the run with
+// one line. A read error, or a reply that cannot be written, ends the run with one line naming the
+// reason; so does a start that the process limit refuses (the thread that could not start).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -116,6 +119,18 @@ std::size_t argumentsNeeded(std::string const& selector) {
 // what its error texts quote, so a hostile line or argument is not written back whole, and shown
 // escaped, so it cannot drive the terminal.
 std::string cut(std::string_view text) { return tonquill::run::terminalText(text, tonquill::kMaxEchoedInputBytes); }
+
+// Why the run stopped. A thread that cannot start throws EAGAIN; the one the run starts itself,
+// before its first line, is the stand-in host's scheduler, refused at a limit on processes.
+std::string stopReason(std::exception const& error) {
+    auto const* system = dynamic_cast<std::system_error const*>(&error);
+    if (system == nullptr || dynamic_cast<std::filesystem::filesystem_error const*>(&error) != nullptr ||
+        system->code() != std::errc::resource_unavailable_try_again) {
+        return cut(error.what());
+    }
+    return "could not start the stand-in host's scheduler thread: " + system->code().message() +
+           " (a limit on processes, such as ulimit -u, counts threads)";
+}
 
 // A skipped line is echoed this far, so its warning stays one short line.
 constexpr std::size_t kMaxSkippedLineBytes = 80;
@@ -419,6 +434,8 @@ int playAll(int input, std::string const& scratch, Options const& options) {
 int main(int argc, char** argv) {
     // Before anything else is opened, so no descriptor of ours can pass for a standard stream.
     tonquill::run::ClosedStreams const closed = tonquill::run::reopenClosedStandardStreams();
+    // The clipboard waits for its guard process, which an inherited SIG_IGN would have reaped unseen.
+    std::signal(SIGCHLD, SIG_DFL);
     std::ios::sync_with_stdio(false);
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -505,7 +522,7 @@ int main(int argc, char** argv) {
             }
         }
     } catch (std::exception const& error) {
-        std::cerr << "tonquill-run: " << cut(error.what()) << '\n';
+        std::cerr << "tonquill-run: " << stopReason(error) << '\n';
         status = 1;
     }
     // Written to the /dev/null put in its place, the replies are lost: that fails the run.

@@ -91,10 +91,11 @@ std::string versionLineOf(std::size_t bytes) {
 // with O_NONBLOCK set, as some job runners leave it; the test writes it, or reads it, 0.5 s late.
 enum class Input { closed, script, folder, nonBlockingPipe };
 enum class Output { closed, file, full, goneReader, nonBlockingPipe };
-enum class Script { version, manyVersions, crlfAtBound, crlfPastBound };
+enum class Script { version, manyVersions, crlfAtBound, crlfPastBound, crAtEndAtBound };
 
 // Each start with odd standard streams (the shell's <&-, >&-, 2>&-, >/dev/full, < DIR, a reader
-// gone while SIGPIPE is ignored, a non-blocking pipe) or a CRLF line at the 4 MiB bound ends
+// gone while SIGPIPE is ignored, a non-blocking pipe) or a CRLF line (or a last line ending in a
+// CR) at the 4 MiB bound ends
 // within 2 s (the late rows after their wait) with its status and its one line (or none) on
 // standard error, in its own group with nothing left of it, and removes its folder.
 TEST(DriverEndings, OddStandardStreamsEndTheRunWithTheirReason) {
@@ -134,6 +135,8 @@ TEST(DriverEndings, OddStandardStreamsEndTheRunWithTheirReason) {
          Script::crlfAtBound, 0, "", 2},
         {"SCRIPT (a CRLF line of 4 MiB + 1 of content, then one more)", false, Input::script, Output::file, false,
          Script::crlfPastBound, 1, "tonquill-run: line 1: longer than 4 MiB (4194305 bytes), skipped", 1},
+        {"SCRIPT (one line, then 4 MiB of content and a CR at the end of the input)", false, Input::script, Output::file,
+         false, Script::crAtEndAtBound, 0, "", 2},
     };
     // Writes to a pipe whose driver has gone fail instead of ending the test; the gone-reader row's
     // driver starts with SIGPIPE ignored, as this process has it.
@@ -147,6 +150,7 @@ TEST(DriverEndings, OddStandardStreamsEndTheRunWithTheirReason) {
         folder.write("many.txt", many),
         folder.write("crlf-at-bound.txt", versionLineOf(bound) + "\r\nget_version\r\n"),
         folder.write("crlf-past-bound.txt", versionLineOf(bound + 1) + "\r\nget_version\r\n"),
+        folder.write("cr-at-end-at-bound.txt", "get_version\n" + versionLineOf(bound) + "\r"),
     };
     std::string const tmpdir = folder.path() + "/tmp";
     std::string const output = folder.path() + "/output";

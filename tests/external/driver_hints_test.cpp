@@ -124,7 +124,9 @@ TEST(DriverHints, EachSlipIsNamedOnItsLine) {
          {R"(generate_voicing "style": "Open" is none of "closed", "shell", "anthem", "split", "guide-color", "kenny-barron"; did you mean "kenny-barron"?)"}},
         {std::string(kNewProject) + "\n" +
              "document_command {\"schemaVersion\":1,\"transactionId\":\"k-4\",\"baseRevision\":0,\"command\":{\"type\":\"set_key\",\"key\":{\"root\":\"B\u266D\",\"mode\":\"major\",\"minorScaleType\":\"natural\",\"transposeOffset\":0,\"autoKey\":false}}}",
-         {"line 2: hint: document_command set_key key \"root\": \"B\u266D\" has an accidental sign the engine does not read; write Bb"}},
+         {"line 2: hint: document_command set_key key \"root\": \"B\u266D\" has an accidental sign the engine does not read; write Bb",
+          "line 2: hint: document_command set_key key \"root\": \"B\u266D\" is stored as sent on a project without chords, and "
+          "then every text entry fails with \"Document key root is invalid\""}},
         // A chord whose root or bass is written with a Unicode accidental, on each route that reads
         // chord symbols; a sign after the quality ("C7♭9") is read and draws nothing.
         {std::string(kNewProject) + "\n" +

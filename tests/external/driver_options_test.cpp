@@ -121,7 +121,7 @@ TEST(DriverFeedback, LinesTheObjectCannotTakeAreNamedAndSetTheExitStatus) {
     };
     Case const cases[] = {
         // Error replies are answers: the run is still a success.
-        {"{\"type\": \"get_versoin\"}\nparse_chord {\"chord\": \"H7\"}\nfromJweb get_versoin {}\nget_version\n", 0, {}},
+        {"{\"type\": \"get_versoin\"}\nparse_chord {\"chord\": \"X7\"}\nfromJweb get_versoin {}\nget_version\n", 0, {}},
         {"get_version\ndocument_comand {\"schemaVersion\":1}\n# fine\n\nget_versoin\n", 1,
          {"line 2: the object has no message \"document_comand\"", "line 5: the object has no message \"get_versoin\""}},
         {"@advance soon\n@wake now\n@sleep\n", 1, {"line 1: ", "line 2: ", "line 3: "}},

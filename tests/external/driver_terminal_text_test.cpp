@@ -42,6 +42,9 @@ std::string hazardIn(std::string_view line) {
         }
         if (code < kLeast[size] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return "ill-formed UTF-8" + where;
         if ((code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F)) return "control " + std::to_string(code) + where;
+        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) {
+            return "bidirectional control " + std::to_string(code) + where;
+        }
         at += size;
     }
     return {};
@@ -51,10 +54,11 @@ TEST(TerminalHazard, TheCheckSeesEachRawForm) {
     for (std::string_view const raw : {std::string_view("\x1b[2J"), std::string_view("a\0b", 3), std::string_view("\x07"),
                                        std::string_view("\r"), std::string_view("\x7f"), std::string_view("\xc2\x9b"),
                                        std::string_view("\xff"), std::string_view("\xe2\x82"), std::string_view("\xc0\xaf"),
-                                       std::string_view("\xed\xa0\x80"), std::string_view("\xf4\x90\x80\x80")}) {
+                                       std::string_view("\xed\xa0\x80"), std::string_view("\xf4\x90\x80\x80"),
+                                       std::string_view("\u202E"), std::string_view("\u2066")}) {
         EXPECT_NE(hazardIn(raw), "") << testing::PrintToString(std::string(raw));
     }
-    EXPECT_EQ(hazardIn("tab\there, \\u001b, \\xff, \u2026, \u266D, \u00A0, \U0001D12B"), "");
+    EXPECT_EQ(hazardIn("tab\there, \\u001b, \\xff, \u2026, \u266D, \u00A0, \U0001D12B, \u2029, \u202F, \u2065, \u206A"), "");
 }
 
 #ifdef TONQUILL_RUN_HINTS
@@ -78,6 +82,10 @@ TEST(TerminalText, ShowsControlsAndStrayBytesEscapedAndTheRestAsItIs) {
         {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},  // overlong, surrogate, past U+10FFFF
         {"\xf0\x9f\x8e\xb9\xf0\x9f\x8e", "\U0001F3B9\\xf0\\x9f\\x8e"},
         {"\\u001b stays as written", "\\u001b stays as written"},
+        // Bidirectional controls would reorder what the terminal shows of the line.
+        {"abc\u202Efed.txt", "abc\\u202efed.txt"},
+        {"\u2066x\u2069 \u202A\u202B\u202C\u202D \u2067\u2068", "\\u2066x\\u2069 \\u202a\\u202b\\u202c\\u202d \\u2067\\u2068"},
+        {"\u2029 \u202F \u2065 \u206A", "\u2029 \u202F \u2065 \u206A"},  // their neighbours stay
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
@@ -238,6 +246,9 @@ TEST(DriverTerminalText, AHostileScriptShowsEscapedOnStandardErrorAndInTheEcho) 
         {"an unknown preset action", R"(rhythm_preset_request {"transactionId": "p-1", "action": "\u001b]0;x"})",
          "has no action \"\\u001b]0;x\""},
         {"a bare request", R"({"type": "generate_voicing", "chord": "C", "style": "\u001b[2J"})", "\"style\": \"\\u001b[2J\" is none of"},
+        {"a bidirectional override in a selector", "get_version\u202E1 x", "no message \"get_version\\u202e1\""},
+        {"an isolate in a value", "generate_voicing {\"chord\": \"C\", \"style\": \"\u2066x\u2069\"}",
+         "\"style\": \"\\u2066x\\u2069\" is none of"},
     };
     std::string script;
     for (Case const& c : cases) script += c.line + "\n";
@@ -263,6 +274,8 @@ TEST(DriverTerminalText, AHostileScriptShowsEscapedOnStandardErrorAndInTheEcho) 
     EXPECT_EQ(echoes[2], "> \\u009b2J");
     EXPECT_EQ(echoes[3], "> oops\\xff\\xfe \\xe2\\x82 x");
     EXPECT_EQ(echoes[6], "> " + cases[6].line);  // JSON escapes are text already
+    EXPECT_EQ(echoes[16], "> get_version\\u202e1 x");
+    EXPECT_EQ(echoes[17], "> generate_voicing {\"chord\": \"C\", \"style\": \"\\u2066x\\u2069\"}");
     EXPECT_EQ(replies, plain.out);
 }
 
