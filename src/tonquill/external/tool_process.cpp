@@ -1,10 +1,13 @@
 #include "tonquill/external/tool_process.hpp"
 
+#include "tonquill/external/tool_group_ownership.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -16,7 +19,6 @@
 #include <unistd.h>
 
 #ifdef __linux__
-#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -56,13 +58,16 @@ constexpr char kLeave = 'l';
 constexpr auto kGuardGrace = std::chrono::seconds(2);
 
 // One report, written whole in one write (atomic on a pipe): the tool's pid, which names its
-// group, from the tool's process before it runs the tool; its wait status from the guard.
+// group, from the tool's process before it runs the tool; its wait status from the guard; last,
+// from the guard, that it has ended and reaped the group (so we never take its end for a death,
+// even where a SIGCHLD ignored has the kernel reap it unseen).
 struct Report {
     int kind;
     int value;
 };
 constexpr int kToolStarted = 1;
 constexpr int kToolExited = 2;
+constexpr int kGroupEnded = 3;
 static_assert(sizeof(pid_t) == sizeof(int));
 
 // In the guard's child, so async-signal-safe calls only (the host may have other threads): the
@@ -151,6 +156,26 @@ int killListedChildren(char const* list) {
     return listed;
 }
 
+// Sends `handle` (the tool's pidfd) to us over the control socket, in the guard, while the tool is
+// its unreaped child, so the handle names the tool and nothing that takes its pid later.
+void sendHandle(int control, int handle) {
+    char word = 'h';
+    iovec part{&word, 1};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* const header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &handle, sizeof handle);
+    ssize_t const sent = ::sendmsg(control, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    static_cast<void>(sent);
+}
+
 // After the tool's group: every process re-parented to the guard (a descendant that left the group
 // with setpgid or setsid, once its parent died), then theirs as they die in turn, until the guard
 // has no child left. Without the list of its children they are left to init, as before.
@@ -194,6 +219,11 @@ void endReparented() {
     if (tool == -1) ::_exit(127);
     ::setpgid(tool, tool);
     ::close(toolEnd);
+    int const handle = openProcessHandle(tool);
+    if (handle != -1) {
+        sendHandle(control, handle);
+        ::close(handle);
+    }
     bool toolReaped = false;
     for (;;) {
         pollfd ready[] = {{control, POLLIN, 0}, {children, POLLIN, 0}};
@@ -227,38 +257,10 @@ void endReparented() {
         if (ended == -1 && errno != EINTR) break;
     }
     endReparented();
+    Report const ended{kGroupEnded, 0};
+    ssize_t const written = ::write(report, &ended, sizeof ended);
+    static_cast<void>(written);
     ::_exit(0);
-}
-
-// True while a process of `group` is alive, found through /proc. A zombie is not: it holds nothing
-// any more, and init, not we, reaps what the tool's group left once the guard is gone.
-bool groupHasLiveMember(pid_t group) {
-    DIR* const processes = ::opendir("/proc");
-    if (processes == nullptr) return false;
-    bool live = false;
-    while (dirent const* entry = ::readdir(processes)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        std::string const path = std::string("/proc/") + entry->d_name + "/stat";
-        int const file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file == -1) continue;
-        char text[512];
-        ssize_t const got = ::read(file, text, sizeof text - 1);
-        ::close(file);
-        if (got <= 0) continue;
-        text[got] = '\0';
-        // "PID (NAME) STATE PPID PGRP ...": the name may hold spaces and parentheses.
-        std::string_view const fields(text, static_cast<std::size_t>(got));
-        std::size_t const nameEnd = fields.rfind(')');
-        char state = 0;
-        int member = 0;
-        if (nameEnd == std::string_view::npos || std::sscanf(text + nameEnd + 1, " %c %*d %d", &state, &member) != 2) continue;
-        if (member == group && state != 'Z' && state != 'X') {
-            live = true;
-            break;
-        }
-    }
-    ::closedir(processes);
-    return live;
 }
 
 #endif
@@ -292,7 +294,10 @@ ToolProcess::ToolProcess(ToolProcess&& other) noexcept
       m_control(std::exchange(other.m_control, -1)),
       m_report(std::exchange(other.m_report, -1)),
       m_tool(std::exchange(other.m_tool, -1)),
+      m_toolHandle(std::exchange(other.m_toolHandle, -1)),
+      m_guardHandle(std::exchange(other.m_guardHandle, -1)),
       m_guardGone(std::exchange(other.m_guardGone, false)),
+      m_groupEnded(std::exchange(other.m_groupEnded, false)),
       m_status(std::exchange(other.m_status, std::nullopt)) {}
 
 ToolProcess::~ToolProcess() {
@@ -347,6 +352,7 @@ std::optional<ToolProcess> ToolProcess::start(std::string const& path, char cons
     ToolProcess process;
     process.m_pipe = ours;
     process.m_pid = guardPid;
+    process.m_guardHandle = openProcessHandle(guardPid);  // our unreaped child: exact
     process.m_control = control[1];
     process.m_report = report[0];
     return process;
@@ -372,6 +378,8 @@ bool ToolProcess::takeReport(Clock::time_point deadline) {
             m_tool = report.value;
         } else if (report.kind == kToolExited) {
             m_status = report.value;
+        } else if (report.kind == kGroupEnded) {
+            m_groupEnded = true;
         }
         return true;
     }
@@ -385,7 +393,32 @@ std::optional<int> ToolProcess::waitForExit(Clock::time_point deadline) {
     return m_status ? *m_status : -1;
 }
 
+// The tool's handle, if the guard has sent it; read before our end of the socket closes.
+void ToolProcess::takeToolHandle() {
+    if (m_toolHandle >= 0 || m_control < 0) return;
+    char word = 0;
+    iovec part{&word, 1};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    ssize_t got = -1;
+    do {
+        got = ::recvmsg(m_control, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) return;
+    cmsghdr const* const header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
+        header->cmsg_len != CMSG_LEN(sizeof(int))) {
+        return;
+    }
+    std::memcpy(&m_toolHandle, CMSG_DATA(header), sizeof m_toolHandle);
+}
+
 void ToolProcess::endGroup() {
+    takeToolHandle();
     closeIfOpen(m_control);
     release();
 }
@@ -402,6 +435,8 @@ void ToolProcess::release() {
         closeIfOpen(m_control);
     }
     if (m_pid <= 0) {
+        closeIfOpen(m_toolHandle);
+        closeIfOpen(m_guardHandle);
         closeIfOpen(m_pipe);
         return;
     }
@@ -409,24 +444,30 @@ void ToolProcess::release() {
     while (m_report >= 0 && !m_guardGone && takeReport(deadline)) {
     }
     closeIfOpen(m_report);
-    if (!m_guardGone) ::kill(m_pid, SIGKILL);
-    int guardStatus = -1;  // unknown (a host that ignores SIGCHLD reaps it unseen): not trusted
-    while (::waitpid(m_pid, &guardStatus, 0) == -1 && errno == EINTR) {
+    if (!m_guardGone && !signalByHandle(m_guardHandle, SIGKILL) && errno != ESRCH) ::kill(m_pid, SIGKILL);
+    // Where the host ignores SIGCHLD the kernel reaps the guard itself: once it has, its pid is not
+    // ours to wait for (ECHILD), and only its last report says how it ended.
+    bool const reapedUnseen = !signalByHandle(m_guardHandle, 0) && errno == ESRCH;
+    if (!reapedUnseen) {
+        while (::waitpid(m_pid, nullptr, 0) == -1 && errno == EINTR) {
+        }
     }
     m_pid = -1;
-    bool const guardEndedGroup = guardStatus != -1 && WIFEXITED(guardStatus) && WEXITSTATUS(guardStatus) == 0;
-    if (!leaving && !guardEndedGroup) endGroupWithoutGuard();
+    closeIfOpen(m_guardHandle);
+    if (!leaving && !m_groupEnded) endGroupWithoutGuard();
+    closeIfOpen(m_toolHandle);
     closeIfOpen(m_pipe);
 }
 
 // SIGKILL to the group the tool reported, again while one of it lives (its members are not our
-// children to reap), within kGuardGrace, so none of it outlives the read. The number cannot name
-// another group while a process of the tool's, a zombie included, is left.
+// children to reap), within kGuardGrace, so none of it outlives the read. Its number comes free
+// once the group empties and may lead another's group by then: each kill follows at once the
+// check that the number is still the tool's.
 void ToolProcess::endGroupWithoutGuard() {
     if (m_tool <= 0) return;
-    pid_t const group = std::exchange(m_tool, -1);
+    ToolGroup const group{std::exchange(m_tool, -1), m_toolHandle, m_status.has_value()};
     auto const deadline = Clock::now() + kGuardGrace;
-    while (::kill(-group, SIGKILL) == 0 && groupHasLiveMember(group) && Clock::now() < deadline) {
+    while (stillToolsGroup(group) && ::kill(-group.number, SIGKILL) == 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

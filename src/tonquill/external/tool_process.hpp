@@ -6,8 +6,9 @@
 // of what it leaves. When we ask, or die (it sees our end of a socket close), it ends the tool's
 // group, then every process re-parented to it, until it has no child left; a tool that exited is
 // left alone with what it left running. The tool dies with the guard (PR_SET_PDEATHSIG) and
-// reports its pid before it runs, so we end its group ourselves when the guard is gone. Elsewhere
-// the tool is our own child. No signal handler is installed anywhere.
+// reports its pid before it runs, so we end its group ourselves when the guard is gone, but only
+// while its number is still the tool's (tool_group_ownership). Elsewhere the tool is our own
+// child. No signal handler is installed anywhere.
 #pragma once
 
 #include <chrono>
@@ -54,6 +55,7 @@ private:
     ToolProcess() = default;
     bool takeReport(Clock::time_point deadline);
     void release();
+    void takeToolHandle();
     void endGroupWithoutGuard();
 
     int m_pipe = -1;
@@ -61,7 +63,10 @@ private:
     int m_control = -1;         // Linux: a socket; closing it without a word ends the group
     int m_report = -1;          // Linux: the tool's pid, its wait status, then end of file
     pid_t m_tool = -1;          // Linux: the tool's pid, which names its group, once reported
+    int m_toolHandle = -1;      // Linux: the tool's pidfd, sent by the guard, where the kernel has them
+    int m_guardHandle = -1;     // Linux: the guard's pidfd, likewise
     bool m_guardGone = false;   // Linux: the report has ended
+    bool m_groupEnded = false;  // Linux: the guard reported that it ended and reaped the group
     std::optional<int> m_status;
 };
 
