@@ -159,34 +159,40 @@ bool numberFree(pid_t number, Clock::time_point deadline) {
 }
 
 // A child of ours with pid `number`, leading a group of that number in our session; -1 when the
-// number could not be had.
+// number could not be had. Spawned, not forked: a sanitizer's fork can use up pids of its own
+// between the write to ns_last_pid and the child, and glibc's posix_spawn is one clone.
 pid_t leaderAt(pid_t number) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+    // Holding none of the drivers' pipes, which must end with them.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    char sleepName[] = "sleep";
+    char seconds[] = "60";
+    char* arguments[] = {sleepName, seconds, nullptr};
+    pid_t found = -1;
+    for (int attempt = 0; attempt < 50 && found == -1; ++attempt) {
         int const last = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
-        if (last == -1) return -1;
+        if (last == -1) break;
         std::string const before = std::to_string(number - 1);
         bool const written = ::write(last, before.data(), before.size()) == static_cast<ssize_t>(before.size());
         ::close(last);
-        if (!written) return -1;
-        pid_t const child = ::fork();
-        if (child == 0) {
-            // Holding none of the drivers' pipes, which must end with them.
-            if (::close_range(3, ~0U, 0) != 0) {
-                for (int descriptor = 3; descriptor < 4096; ++descriptor) ::close(descriptor);
-            }
-            ::setpgid(0, 0);
-            for (;;) ::pause();
-        }
+        if (!written) break;
+        pid_t child = -1;
+        if (::posix_spawnp(&child, sleepName, &actions, &attributes, arguments, environ) != 0) break;
         if (child == number) {
-            ::setpgid(child, child);
-            return child;
-        }
-        if (child > 0) {
+            found = child;
+        } else {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
     }
-    return -1;
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return found;
 }
 
 // This test as the namespace's first process.

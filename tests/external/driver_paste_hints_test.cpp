@@ -38,9 +38,10 @@ json command(json body) {
 
 json typed(std::string const& text) { return command({{"type", "replace_progression_text"}, {"text", text}}); }
 
-json locked(json sourceKey, json slots, json length = 4) {
+// The slots as a vector: a braced list of one json would be that json itself under some compilers.
+json locked(json sourceKey, std::vector<json> slots, json length = 4) {
     json message = {{"genre", "Rock"}, {"key", {{"root", "C"}, {"mode", "major"}}},
-                    {"lockContext", {{"sourceKey", std::move(sourceKey)}, {"slots", std::move(slots)}}}};
+                    {"lockContext", {{"sourceKey", std::move(sourceKey)}, {"slots", json(std::move(slots))}}}};
     if (!length.is_null()) message["length"] = std::move(length);
     return message;
 }
