@@ -125,6 +125,10 @@ public:
     void send(std::string const& selector, Atoms const& atoms) override {
         bool const onMain = m_host.isMainThread();
         std::lock_guard lock(m_host.m_mutex);
+        if (m_host.m_refusalsLeft > 0 && selector == m_host.m_refusedSelector) {
+            --m_host.m_refusalsLeft;
+            throw std::runtime_error("stand-in host refused the message");
+        }
         m_host.m_outletMessages.push_back({&m_owner, selector, atoms, onMain});
     }
 
@@ -492,6 +496,12 @@ std::vector<std::string> StandInHost::objectErrors() const { return m_objectErro
 std::vector<OutletMessage> StandInHost::outletMessages() const {
     std::lock_guard lock(m_mutex);
     return m_outletMessages;
+}
+
+void StandInHost::refuseOutletMessages(std::string selector, std::size_t count) {
+    std::lock_guard lock(m_mutex);
+    m_refusedSelector = std::move(selector);
+    m_refusalsLeft = count;
 }
 
 void StandInHost::clearOutletMessages() {

@@ -76,6 +76,9 @@ public:
     // --- outlet messages, in sending order
     std::vector<OutletMessage> outletMessages() const;
     void clearOutletMessages();
+    // Refuses the next `count` messages sent through any outlet with this selector ("toJweb"):
+    // the send throws std::runtime_error "stand-in host refused the message" and records nothing.
+    void refuseOutletMessages(std::string selector, std::size_t count = 1);
 
     // --- power (main thread): delivered to every live registration
     void deliverPowerMessage(std::uint32_t messageType, std::intptr_t argument = 0);
@@ -125,6 +128,8 @@ private:
     std::map<HostObject const*, std::unique_ptr<Object>> m_objects;
     std::vector<std::string> m_objectErrors;
     std::vector<OutletMessage> m_outletMessages;
+    std::string m_refusedSelector;
+    std::size_t m_refusalsLeft = 0;
 
     std::vector<std::shared_ptr<PowerState>> m_powerRegistrations;
     std::vector<std::intptr_t> m_allowedPowerChanges;

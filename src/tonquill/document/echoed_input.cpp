@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "tonquill/document/sendable_text.hpp"
+
 namespace tonquill {
 
 namespace {
@@ -32,14 +34,18 @@ std::string echoedParserMessage(std::string_view message) {
         // The token runs to the quote that ends the message or precedes "; expected ...".
         std::size_t end = message.rfind("'; expected ");
         if (end == std::string_view::npos || end < begin) {
-            if (message.empty() || message.back() != '\'') return std::string(message);
+            if (message.empty() || message.back() != '\'') return replaceInvalidUtf8(message);
             end = message.size() - 1;
         }
-        if (end < begin) return std::string(message);
-        return std::string(message.substr(0, begin)) + echoedInput(message.substr(begin, end - begin)) +
-               std::string(message.substr(end));
+        if (end < begin) return replaceInvalidUtf8(message);
+        // Mended after the cut, so a cut that ends inside a bad sequence gives what the writer's
+        // replacing mode would write for the cut text.
+        std::string cut = std::string(message.substr(0, begin)) + echoedInput(message.substr(begin, end - begin));
+        cut.append(message.substr(end));
+        replaceInvalidUtf8InPlace(cut);
+        return cut;
     }
-    return std::string(message);
+    return replaceInvalidUtf8(message);
 }
 
 }  // namespace tonquill

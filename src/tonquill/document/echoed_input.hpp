@@ -1,5 +1,6 @@
 // Bounds on request input that replies quote back (ids, tokens, keys, parser messages), so a
-// hostile request is never answered with itself. Used by every layer that builds error texts.
+// hostile request or file is never answered with itself. Used by every layer that builds error
+// texts.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,9 @@ std::string_view characterPrefix(std::string_view text, std::size_t maxBytes);
 std::string echoedInput(std::string_view text);
 
 // A JSON parser's message with its quoted token ("... last read: '<token>'", "number overflow
-// parsing '<token>'") cut as echoedInput cuts it; other messages unchanged.
+// parsing '<token>'") cut as echoedInput cuts it, and then mended (replaceInvalidUtf8: the token
+// quotes the bytes the parser stopped at, which need not be UTF-8, in a file as in a request
+// line); other messages only mended.
 std::string echoedParserMessage(std::string_view message);
 
 }  // namespace tonquill

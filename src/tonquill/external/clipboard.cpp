@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tonquill/external/sendable_text.hpp"
+#include "tonquill/document/sendable_text.hpp"
 #include "tonquill/external/to_core_chunk.hpp"
 #include "tonquill/external/tool_process.hpp"
 

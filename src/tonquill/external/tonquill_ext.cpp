@@ -6,8 +6,8 @@
 #include "tonquill/core/request_error_reply.hpp"
 #include "tonquill/core/route_answers.hpp"
 #include "tonquill/document/perf_log.hpp"
+#include "tonquill/document/sendable_text.hpp"
 #include "tonquill/external/bundle_resources.hpp"
-#include "tonquill/external/sendable_text.hpp"
 #include "tonquill/host/gesture_preset_library.hpp"
 #include "tonquill/host/rhythm_preset_library.hpp"
 

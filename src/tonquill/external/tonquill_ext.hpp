@@ -103,10 +103,16 @@ private:
     void answerMidiInputConfigRequest();
     // Replaces the kept settings with a copy the store loaded or wrote; ends a default fallback.
     void keepUserSettings(nlohmann::json settings);
-    // Tells the page once per failure episode that the settings could not be loaded.
+    // Keeps the defaults because the file could not be loaded (a default fallback).
+    void keepDefaultUserSettings();
+    // Sends the report to the page unless it has been told in this failure episode. Never throws:
+    // a report that cannot be sent is kept and sent by the next command that needs the settings.
+    void tellPageOnce(nlohmann::json report);
+    // Tells the page once per failure episode that the settings could not be loaded (the message
+    // mended); `alreadySentToPage`: a reply has just said so, so only the episode is marked.
     void reportUserSettingsLoadFailure(std::string const& message, bool alreadySentToPage);
     // After a failed load: keeps what the load salvaged of a settings file that is a JSON object
-    // and tells the page once which of its keys were dropped; false when it salvaged nothing.
+    // and then tells the page once which of its keys were dropped; false when it salvaged nothing.
     bool keepSalvagedUserSettings(std::optional<host::UserSettingsSalvage>& salvage);
     void reportSalvage(host::UserSettingsSalvage const& salvage);
     void renderPerformance(nlohmann::json const& payload);
@@ -137,9 +143,11 @@ private:
     std::optional<nlohmann::json> m_userSettingsJson;                            // 12
     std::optional<UserSettingsSection> m_userSettingsSection;                    // 13
     // The kept settings are the defaults because the file could not be loaded; the page has been
-    // told so (once, until a load or write succeeds again).
+    // told so (once, until a load or write succeeds again; a report the outlet refused does not
+    // count).
     bool m_userSettingsOnDefaults = false;
     bool m_userSettingsFailureTold = false;
+    std::optional<nlohmann::json> m_userSettingsReportUnsent;  // a report the outlet refused
     std::optional<host::ToCoreChunkAssembly> m_toCoreChunkAssembly;              // 14, main thread only
     // Set by the wake timer on the scheduler thread; the main thread discards the chunk
     // assembly before it next touches it, so the assembly itself is never shared.

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "tonquill/document/echoed_input.hpp"
+#include "tonquill/document/sendable_text.hpp"
 #include "tonquill/external/midi_input_config.hpp"
 #include "tonquill/external/pending_transaction_guard.hpp"
 #include "tonquill/external/tonquill_ext.hpp"
+#include "tonquill/host/store_error.hpp"
 #include "tonquill/host/user_settings_validation.hpp"
 
 namespace tonquill {
@@ -23,18 +25,22 @@ json settingSaved(bool success, std::string const& transactionId) {
 json settingFailed(std::string const& transactionId, char const* code, std::string const& error) {
     json reply = settingSaved(false, transactionId);
     reply["code"] = code;
-    reply["error"] = error;
+    reply["error"] = replaceInvalidUtf8(error);  // it may quote a path or a file
     return reply;
 }
 
+// The message quotes a parser's message about the file or its path: mended, so it can be sent.
 json loadFailureReport(std::string const& message) {
-    return {{"code", "user_settings_load_error"}, {"error", message}};
+    return {{"code", "user_settings_load_error"}, {"error", replaceInvalidUtf8(message)}};
 }
 
-// The load failure of a partly bad file, with the keys whose entries were not kept.
+// The load failure of a partly bad file, with the keys whose entries were not kept, each cut and
+// mended as every text a reply quotes.
 json salvageReport(host::UserSettingsSalvage const& salvage) {
     json report = loadFailureReport(salvage.loadMessage);
-    report["droppedKeys"] = salvage.salvaged.droppedKeys;
+    json dropped = json::array();
+    for (std::string const& key : salvage.salvaged.droppedKeys) dropped.push_back(replaceInvalidUtf8(echoedInput(key)));
+    report["droppedKeys"] = std::move(dropped);
     return report;
 }
 
@@ -75,48 +81,85 @@ void tonquill_ext::keepUserSettings(json settings) {
     m_userSettingsSection = std::move(section);
     m_userSettingsOnDefaults = false;
     m_userSettingsFailureTold = false;
+    m_userSettingsReportUnsent.reset();
+}
+
+void tonquill_ext::keepDefaultUserSettings() {
+    json const& defaults = host::defaultUserSettings();
+    UserSettingsSection section = userSettingsFromJson(defaults);
+    m_userSettingsJson = defaults;
+    m_userSettingsSection = std::move(section);
+    m_userSettingsOnDefaults = true;
+}
+
+void tonquill_ext::tellPageOnce(json report) {
+    if (m_userSettingsFailureTold) return;
+    try {
+        sendToJweb("host_error", report);
+        m_userSettingsFailureTold = true;
+        m_userSettingsReportUnsent.reset();
+    } catch (std::exception const&) {
+        // Not sent: what asked runs on, and the next command that needs the settings tells the page.
+        m_userSettingsReportUnsent = std::move(report);
+    }
 }
 
 void tonquill_ext::reportUserSettingsLoadFailure(std::string const& message, bool alreadySentToPage) {
-    if (!alreadySentToPage && !m_userSettingsFailureTold) sendToJweb("host_error", loadFailureReport(message));
-    m_userSettingsFailureTold = true;
+    if (alreadySentToPage) {
+        m_userSettingsFailureTold = true;
+        m_userSettingsReportUnsent.reset();
+        return;
+    }
+    tellPageOnce(loadFailureReport(message));
 }
 
-void tonquill_ext::reportSalvage(host::UserSettingsSalvage const& salvage) {
-    if (!m_userSettingsFailureTold) sendToJweb("host_error", salvageReport(salvage));
-    m_userSettingsFailureTold = true;
-}
+void tonquill_ext::reportSalvage(host::UserSettingsSalvage const& salvage) { tellPageOnce(salvageReport(salvage)); }
 
 bool tonquill_ext::keepSalvagedUserSettings(std::optional<host::UserSettingsSalvage>& salvage) {
     if (!salvage) return false;
-    reportSalvage(*salvage);
-    m_userSettingsSection = userSettingsFromJson(salvage->salvaged.settings);
+    std::optional<UserSettingsSection> section;
+    try {
+        section = userSettingsFromJson(salvage->salvaged.settings);
+    } catch (std::exception const&) {
+        return false;  // nothing salvaged after all: the caller falls back as for any failed load
+    }
+    m_userSettingsSection = std::move(section);
     m_userSettingsJson = std::move(salvage->salvaged.settings);
     m_userSettingsOnDefaults = false;
+    reportSalvage(*salvage);  // kept first: a report that cannot be sent changes nothing kept
     return true;
 }
 
 // Document commands and trigger compiles must not be locked out by a settings file that cannot
-// be loaded (corrupt, unreadable, a folder that cannot be written on first run, a stuck lock):
-// they then run on the defaults, and the page hears of it once.
+// be loaded for any cause (corrupt, not UTF-8, unreadable, a folder that cannot be written on
+// first run, a full disk, a stuck lock): they then run on the defaults, and the page hears of it
+// once. The defaults are kept before the page is told, so a report that cannot be sent never
+// leaves the route without settings (it would load the file and fail again on every command).
 bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
-    if (m_userSettingsJson && m_userSettingsJson->is_object() && m_userSettingsSection) return true;
+    if (m_userSettingsJson && m_userSettingsJson->is_object() && m_userSettingsSection) {
+        if (m_userSettingsReportUnsent) tellPageOnce(*m_userSettingsReportUnsent);
+        return true;
+    }
     std::optional<host::UserSettingsSalvage> salvage;
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
-    try {
-        if (loaded.ok) {
+    std::string failure = loaded.message;
+    if (loaded.ok) {
+        try {
             keepUserSettings(json::parse(loaded.settingsJson));
             return true;
+        } catch (std::exception const& e) {
+            failure = host::errorText(e);
         }
+    } else if (keepSalvagedUserSettings(salvage)) {
+        return true;
+    }
+    try {
+        keepDefaultUserSettings();
     } catch (std::exception const& e) {
-        error = e.what();
+        error = host::errorText(e);
         return false;
     }
-    if (keepSalvagedUserSettings(salvage)) return true;
-    reportUserSettingsLoadFailure(loaded.message, false);
-    m_userSettingsJson = host::defaultUserSettings();
-    m_userSettingsSection = userSettingsFromJson(*m_userSettingsJson);
-    m_userSettingsOnDefaults = true;
+    reportUserSettingsLoadFailure(failure, false);
     return true;
 }
 
@@ -127,30 +170,46 @@ void tonquill_ext::sendMidiInputConfig(json const& settings) {
 void tonquill_ext::answerMidiInputConfigRequest() {
     std::optional<host::UserSettingsSalvage> salvage;
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
-    if (loaded.ok) {
-        sendMidiInputConfig(json::parse(loaded.settingsJson));
-    } else if (salvage) {
-        reportSalvage(*salvage);
-        sendMidiInputConfig(salvage->salvaged.settings);
-    } else {
-        sendToJweb("host_error", loadFailureReport(loaded.message));
+    std::string failure = loaded.message;
+    std::optional<json> config;
+    try {
+        if (loaded.ok) {
+            config = host::makeMidiInputConfig(json::parse(loaded.settingsJson));
+        } else if (salvage) {
+            config = host::makeMidiInputConfig(salvage->salvaged.settings);
+        }
+    } catch (std::exception const& e) {
+        failure = host::errorText(e);
     }
+    if (!config) {
+        sendToJweb("host_error", loadFailureReport(failure));
+        return;
+    }
+    if (!loaded.ok) reportSalvage(*salvage);
+    sendToBridge("midi_input_config", *config);
 }
 
 void tonquill_ext::getUserSettings() {
     std::optional<host::UserSettingsSalvage> salvage;
     host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
-    if (!loaded.ok && keepSalvagedUserSettings(salvage)) {
+    std::string failure = loaded.message;
+    bool kept = false;
+    if (loaded.ok) {
+        try {
+            keepUserSettings(json::parse(loaded.settingsJson));
+            kept = true;
+        } catch (std::exception const& e) {
+            failure = host::errorText(e);
+        }
+    } else {
+        kept = keepSalvagedUserSettings(salvage);
+    }
+    if (kept) {
         sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
         return;
     }
-    if (!loaded.ok) {
-        sendToJweb("host_error", loadFailureReport(loaded.message));
-        reportUserSettingsLoadFailure(loaded.message, true);
-        return;
-    }
-    keepUserSettings(json::parse(loaded.settingsJson));
-    sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
+    sendToJweb("host_error", loadFailureReport(failure));
+    reportUserSettingsLoadFailure(failure, true);
 }
 
 void tonquill_ext::setUserSetting(json const& payload) {
@@ -191,7 +250,7 @@ void tonquill_ext::setUserSetting(json const& payload) {
         host::UserSettingsResult const written =
             host::setUserSettingReplacingUnreadable(m_userSettingsPaths, keyText, valueText, precheck, &salvage);
         if (salvage) reportSalvage(*salvage);
-        if (!written.ok) throw std::runtime_error(written.message);
+        if (!written.ok) throw host::WholeTextError(written.message);  // a key it names may hold a NUL
 
         // Written: from here on nothing refuses, so the reply says what the file holds.
         keepUserSettings(json::parse(written.settingsJson));
@@ -212,7 +271,7 @@ void tonquill_ext::setUserSetting(json const& payload) {
         reply = settingSaved(true, transactionId);
         reply["settings"] = *m_userSettingsJson;
     } catch (std::exception const& e) {
-        reply = settingFailed(transactionId, "user_settings_error", e.what());
+        reply = settingFailed(transactionId, "user_settings_error", host::errorText(e));
     }
     sendToJweb("user_setting_saved", reply);
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "tonquill/document/sendable_text.hpp"
+
 namespace tonquill::host {
 
 namespace {
@@ -217,8 +219,8 @@ public:
         std::string const parent = parentPath(path);
         if (!parent.empty() && parent != path) createDirectories(parent);
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw std::runtime_error(m_messages.createDirectory +
-                                     (m_messages.createDirectoryNamesFolder ? path : std::string()));
+            fail(m_messages.createDirectory +
+                 (m_messages.createDirectoryNamesFolder ? namedPath(path) : std::string()));
         }
     }
 
@@ -226,9 +228,9 @@ public:
 
     std::string read(std::string const& path) override {
         int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) fail(m_messages.open + (m_messages.openNamesPath ? path : std::string()));
+        if (fd < 0) fail(openFailure(path));
         struct stat status {};
-        if (::fstat(fd, &status) != 0) closeAndFail(fd, m_messages.open + (m_messages.openNamesPath ? path : ""));
+        if (::fstat(fd, &status) != 0) closeAndFail(fd, openFailure(path));
         if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > kMaximumStoredFileSize) {
             closeAndFail(fd, m_messages.tooLarge);
         }
@@ -243,7 +245,7 @@ public:
             }
             ssize_t const count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
             if (count < 0 && errno == EINTR) continue;
-            if (count < 0) closeAndFail(fd, m_messages.open + (m_messages.openNamesPath ? path : ""));
+            if (count < 0) closeAndFail(fd, openFailure(path));
             if (count == 0) break;
             filled += static_cast<std::size_t>(count);
         }
@@ -305,6 +307,12 @@ public:
 
 private:
     [[noreturn]] static void fail(std::string const& message) { throw std::runtime_error(message); }
+    // A path as a message quotes it: a HOME whose bytes are not UTF-8 shows them as U+FFFD, so the
+    // reply that carries the message can be sent.
+    static std::string namedPath(std::string const& path) { return replaceInvalidUtf8(path); }
+    std::string openFailure(std::string const& path) const {
+        return m_messages.open + (m_messages.openNamesPath ? namedPath(path) : std::string());
+    }
     [[noreturn]] static void closeAndFail(int fd, std::string const& message) {
         ::close(fd);
         fail(message);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tonquill/document/echoed_input.hpp"
+#include "tonquill/document/sendable_text.hpp"
 #include "tonquill/host/native_file_system.hpp"
 #include "tonquill/host/preset_id.hpp"
 #include "tonquill/host/preset_name.hpp"
@@ -26,7 +27,7 @@ constexpr int kPresetIdAttempts = 16;
 
 PresetLibraryResult makeStoreFailure(std::exception const& error, std::string defaultCode) {
     PresetLibraryResult result;
-    result.message = error.what();
+    result.message = replaceInvalidUtf8(error.what());  // a reply carries it
     auto const* storeError = dynamic_cast<StoreError const*>(&error);
     result.code = storeError != nullptr ? storeError->code() : std::move(defaultCode);
     return result;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tonquill/host/native_file_system.hpp"
+#include "tonquill/host/store_error.hpp"
 #include "tonquill/host/user_settings_json.hpp"
 #include "tonquill/host/user_settings_migration.hpp"
 #include "tonquill/host/user_settings_validation.hpp"
@@ -39,7 +40,7 @@ UserSettingsResult failure(std::string message, char const* code) {
 // object.
 std::optional<UserSettingsSalvage> salvageOfRefused(std::exception const& error, json&& source) {
     if (!source.is_object()) return std::nullopt;
-    return UserSettingsSalvage{error.what(), salvageUserSettingsObject(std::move(source))};
+    return UserSettingsSalvage{errorText(error), salvageUserSettingsObject(std::move(source))};
 }
 
 // The load's settings of a source value; when they cannot be made and `salvage` is given, it
@@ -188,7 +189,7 @@ UserSettingsResult loadUserSettings(UserSettingsPaths const& paths, PresetFileSy
     try {
         return loadLocked(paths, files, salvage);
     } catch (std::exception const& error) {
-        return failure(error.what(), "user_settings_load_error");
+        return failure(errorText(error), "user_settings_load_error");
     }
 }
 
@@ -203,7 +204,7 @@ UserSettingsResult setUserSetting(UserSettingsPaths const& paths, std::string co
         auto const held = files.lock(paths.path + ".lock");
         return setHeld(paths, key, valueJson, files, precheck);
     } catch (std::exception const& error) {
-        return failure(error.what(), "user_settings_error");
+        return failure(errorText(error), "user_settings_error");
     }
 }
 
@@ -225,7 +226,7 @@ UserSettingsResult setUserSettingReplacingUnreadable(UserSettingsPaths const& pa
         }
         return setHeld(paths, key, valueJson, files, precheck);
     } catch (std::exception const& error) {
-        return failure(error.what(), "user_settings_error");
+        return failure(errorText(error), "user_settings_error");
     }
 }
 

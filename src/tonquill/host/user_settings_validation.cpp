@@ -12,6 +12,7 @@
 #include "tonquill/document/contract_check.hpp"
 #include "tonquill/document/echoed_input.hpp"
 #include "tonquill/document/json_shape.hpp"
+#include "tonquill/host/store_error.hpp"
 #include "tonquill/host/user_settings_contract.hpp"
 
 namespace tonquill::host {
@@ -27,7 +28,8 @@ constexpr std::array<char const*, 11> kKeyswitchSearchOrder = {"6", "5", "7", "4
 constexpr std::int32_t kTriggerNoteCount = 17;
 constexpr std::int32_t kKeyswitchNoteCount = 8;
 
-[[noreturn]] void fail(std::string const& message) { throw std::runtime_error(message); }
+// Messages quote keys from a file or a request, which may hold a NUL byte: they are thrown whole.
+[[noreturn]] void fail(std::string const& message) { throw WholeTextError(message); }
 
 bool isOneOf(std::string_view text, auto const& list) {
     for (auto const& entry : list) {

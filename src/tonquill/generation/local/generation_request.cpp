@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tonquill/document/json_number.hpp"
 #include "tonquill/document/request_id.hpp"
+#include "tonquill/document/sendable_text.hpp"
 #include "tonquill/generation/local/generation_config.hpp"
 #include "tonquill/generation/local/generation_output.hpp"
 #include "tonquill/generation/local/lock_context.hpp"
@@ -102,6 +104,16 @@ std::optional<std::string> checkMembers(nlohmann::json const& request, CheckedMe
     return std::nullopt;
 }
 
+// Corpus strings as a reply quotes them: the corpus keeps them as stored, and a byte that is not
+// UTF-8 is shown as U+FFFD, so the reply can be sent.
+std::string quotedCorpusText(std::string const& text) { return replaceInvalidUtf8(text); }
+
+nlohmann::json quotedCorpusTexts(std::vector<std::string> const& texts) {
+    nlohmann::json quoted = nlohmann::json::array();
+    for (std::string const& text : texts) quoted.push_back(quotedCorpusText(text));
+    return quoted;
+}
+
 nlohmann::json corpusReport(LocalProgressionResult const& result, bool sequential) {
     return {
         {"candidateIndex", result.candidateIndex},
@@ -112,11 +124,11 @@ nlohmann::json corpusReport(LocalProgressionResult const& result, bool sequentia
         {"sourceIndex", static_cast<std::uint64_t>(result.sourceIndex)},
         {"sourceNumber", static_cast<std::uint64_t>(result.sourceIndex) + 1},
         {"sourceLength", static_cast<std::uint64_t>(result.sourceLength)},
-        {"selectedRoman", result.selectedRoman},
-        {"generatedRoman", result.generatedRoman},
-        {"sourceRoman", result.sourceRoman},
+        {"selectedRoman", quotedCorpusTexts(result.selectedRoman)},
+        {"generatedRoman", quotedCorpusTexts(result.generatedRoman)},
+        {"sourceRoman", quotedCorpusTexts(result.sourceRoman)},
         {"substituted", result.substituted},
-        {"substitutionTrace", result.substitutionTrace},
+        {"substitutionTrace", quotedCorpusTexts(result.substitutionTrace)},
         {"sequential", sequential},
     };
 }
@@ -196,12 +208,12 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
         if (result.stoppedOnInvalidToken) {
             std::string const message = result.invalidTokenMessage.empty()
                                             ? std::string("Malformed local progression corpus candidate")
-                                            : result.invalidTokenMessage;
+                                            : quotedCorpusText(result.invalidTokenMessage);
             nlohmann::json payload = {{"error", message},
                                       {"message", message},
                                       {"genre", canonicalGenreName(members.genre)},
                                       {"length", members.length},
-                                      {"invalid_token", result.invalidToken}};
+                                      {"invalid_token", quotedCorpusText(result.invalidToken)}};
             if (result.debugTrace) payload["corpus"] = corpusReport(result, members.debugSequential);
             return {kErrorType, attachRequestId(std::move(payload), requestId)};
         }
@@ -222,7 +234,7 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
         if (config->autoKey && hasLockedChord(lockContext)) replyKey = detectKeyFromItems(items, result.key);
         merged = mergeLockedAndGeneratedItems(std::move(items), lockContext, replyKey);
     } catch (std::exception const& failure) {
-        return errorReply(failure.what(), "generation_finalization_failed", requestId);
+        return errorReply(quotedCorpusText(failure.what()), "generation_finalization_failed", requestId);
     }
 
     std::string const rootText = config->autoKey ? std::string() : config->keyRootSpelling;
@@ -239,7 +251,7 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
         RomanAnalysisKey const analysisKey{replyKey, keyObject->at("root").get<std::string>()};
         items = renderLocalProgressionItems(merged, analysisKey, config->simplifyAccidentals);
     } catch (std::exception const& failure) {
-        return errorReply(failure.what(), "generation_display_failed", requestId);
+        return errorReply(quotedCorpusText(failure.what()), "generation_display_failed", requestId);
     }
 
     nlohmann::json payload = {
@@ -248,8 +260,8 @@ CoreReply handleGenerateLocalProgression(nlohmann::json const& request, LocalGen
         {"items", std::move(items)},
         {"key", *keyObject},
     };
-    if (!result.modeFamily.empty()) payload["modeFamily"] = result.modeFamily;
-    if (!result.subcategory.empty()) payload["subcategory"] = result.subcategory;
+    if (!result.modeFamily.empty()) payload["modeFamily"] = quotedCorpusText(result.modeFamily);
+    if (!result.subcategory.empty()) payload["subcategory"] = quotedCorpusText(result.subcategory);
     if (members.debugTrace && result.debugTrace) payload["corpus"] = corpusReport(result, members.debugSequential);
     return {"local_progression_result", attachRequestId(std::move(payload), requestId)};
 }
