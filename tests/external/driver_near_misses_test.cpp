@@ -9,6 +9,7 @@
 #include <vector>
 
 #ifdef TONQUILL_RUN_HINTS
+#include "driver_hint_support.hpp"
 #include "request_hints.hpp"
 #include "tonquill/voicing/style_definition.hpp"
 #include "tonquill/voicing/voicing_style.hpp"
@@ -21,15 +22,8 @@ namespace {
 using nlohmann::json;
 using tonquill::run::requestHints;
 
-std::string joined(std::vector<std::string> const& hints) {
-    std::string text;
-    for (std::string const& hint : hints) text += hint + "\n";
-    return text;
-}
-
-json command(json body) {
-    return {{"schemaVersion", 1}, {"transactionId", "t-1"}, {"baseRevision", 0u}, {"command", std::move(body)}};
-}
+constexpr auto joined = tonquill::testing::joinedHints;
+constexpr auto command = tonquill::testing::documentCommand;
 
 TEST(DriverNearMisses, EachStyleDisplayNameLeadsToItsId) {
     std::size_t named = 0;

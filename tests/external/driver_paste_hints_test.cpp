@@ -14,6 +14,7 @@
 #include "driver_run_support.hpp"
 
 #ifdef TONQUILL_RUN_HINTS
+#include "driver_hint_support.hpp"
 #include "hint_text.hpp"
 #include "request_hints.hpp"
 #endif
@@ -26,15 +27,8 @@ using nlohmann::json;
 using tonquill::run::requestHints;
 using tonquill::run::scriptLineHints;
 
-std::string joined(std::vector<std::string> const& hints) {
-    std::string text;
-    for (std::string const& hint : hints) text += hint + "\n";
-    return text;
-}
-
-json command(json body) {
-    return {{"schemaVersion", 1}, {"transactionId", "t-1"}, {"baseRevision", 0u}, {"command", std::move(body)}};
-}
+constexpr auto joined = tonquill::testing::joinedHints;
+constexpr auto command = tonquill::testing::documentCommand;
 
 json typed(std::string const& text) { return command({{"type", "replace_progression_text"}, {"text", text}}); }
 
