@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,44 +81,65 @@ TEST(DriverSettingsHint, AFileTheEngineCannotLoadIsNamedOncePerChange) {
     ASSERT_FALSE(folder.path().empty());
     std::string const document =
         R"(document_command {"schemaVersion": 1, "transactionId": "v-1", "command": {"type": "get_document_view"}})";
+    // Every run first, side by side (each driver is a process of its own), then the checks.
+    struct Played {
+        std::size_t row;
+        bool quiet;
+        std::string home;
+        std::string errors;
+        std::future<std::vector<std::string>> out;
+        int status = -1;
+    };
+    std::vector<std::unique_ptr<Played>> runs;
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         Case const& c = cases[row];
-        SCOPED_TRACE(c.name);
         std::string const write = "@home-file " + c.file + " " + c.contents + "\n";
         std::string const script = folder.write(
-            "settings.txt", write + document + "\n" + "get_user_settings\n" + "midi_input_config_request\n" +
-                                R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": "arctic"})" "\n" +
-                                "get_user_settings\n" + write + "get_user_settings\n");
-        std::string const home = folder.path() + "/home-" + std::to_string(row);
-        std::string const errors = folder.path() + "/errors.txt";
+            "settings-" + std::to_string(row) + ".txt",
+            write + document + "\n" + "get_user_settings\n" + "midi_input_config_request\n" +
+                R"(set_user_setting {"transactionId": "s-1", "key": "theme", "value": "arctic"})" "\n" +
+                "get_user_settings\n" + write + "get_user_settings\n");
         std::vector<bool> const modes = row == 0 ? std::vector<bool>{false, true} : std::vector<bool>{false};  // --quiet once
         for (bool const quiet : modes) {
-            int status = -1;
-            std::vector<std::string> const out =
-                runLines(runner() + (quiet ? " --quiet" : "") + " --home " + quoted(home + (quiet ? "-quiet" : "")) + " " +
-                             quoted(script) + " 2>" + quoted(errors),
-                         status);
-            EXPECT_EQ(status, 0);
-            std::vector<std::string> const hints = settingsHints(fileLines(errors));
-            if (quiet || c.holds.empty()) {
-                EXPECT_TRUE(hints.empty()) << hints.front();
-                continue;
-            }
-            ASSERT_EQ(hints.size(), c.file == kLegacyFile ? 1u : 2u) << (hints.empty() ? "" : hints.front());
-            std::string const path = home + "/" + c.file;
-            EXPECT_EQ(hints[0].rfind("tonquill-run: line 2: hint: the user settings ", 0), 0u) << hints[0];
-            if (hints.size() == 2) {
-                EXPECT_EQ(hints[1], "tonquill-run: line 8: hint: " + hints[0].substr(hints[0].find("the user settings ")));
-            }
-            EXPECT_NE(hints[0].find(path), std::string::npos) << hints[0];
-            for (std::string const& part : c.holds) EXPECT_NE(hints[0].find(part), std::string::npos) << part << "\n" << hints[0];
-            // What the hint promises of set_user_setting holds: the change is saved.
-            bool saved = false;
-            for (std::string const& line : out) {
-                if (line.rfind("toJweb user_setting_saved ", 0) == 0) saved = splitDriverLine(line).body["ok"] == true;
-            }
-            EXPECT_TRUE(saved);
+            auto played = std::make_unique<Played>();
+            played->row = row;
+            played->quiet = quiet;
+            played->home = folder.path() + "/home-" + std::to_string(row);
+            played->errors = folder.path() + "/errors-" + std::to_string(row) + (quiet ? "-quiet" : "") + ".txt";
+            // Named in full: std::quoted is a better match for a string that is not const.
+            std::string const home = tonquill::testing::quoted(played->home + (quiet ? "-quiet" : ""));
+            std::string const command = runner() + (quiet ? " --quiet" : "") + " --home " + home + " " +
+                                        tonquill::testing::quoted(script) + " 2>" +
+                                        tonquill::testing::quoted(played->errors);
+            int* const status = &played->status;
+            played->out = std::async(std::launch::async, [command, status] { return runLines(command, *status); });
+            runs.push_back(std::move(played));
         }
+    }
+    for (auto& played : runs) {
+        Case const& c = cases[played->row];
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> const out = played->out.get();
+        EXPECT_EQ(played->status, 0);
+        std::vector<std::string> const hints = settingsHints(fileLines(played->errors));
+        if (played->quiet || c.holds.empty()) {
+            EXPECT_TRUE(hints.empty()) << hints.front();
+            continue;
+        }
+        ASSERT_EQ(hints.size(), c.file == kLegacyFile ? 1u : 2u) << (hints.empty() ? "" : hints.front());
+        std::string const path = played->home + "/" + c.file;
+        EXPECT_EQ(hints[0].rfind("tonquill-run: line 2: hint: the user settings ", 0), 0u) << hints[0];
+        if (hints.size() == 2) {
+            EXPECT_EQ(hints[1], "tonquill-run: line 8: hint: " + hints[0].substr(hints[0].find("the user settings ")));
+        }
+        EXPECT_NE(hints[0].find(path), std::string::npos) << hints[0];
+        for (std::string const& part : c.holds) EXPECT_NE(hints[0].find(part), std::string::npos) << part << "\n" << hints[0];
+        // What the hint promises of set_user_setting holds: the change is saved.
+        bool saved = false;
+        for (std::string const& line : out) {
+            if (line.rfind("toJweb user_setting_saved ", 0) == 0) saved = splitDriverLine(line).body["ok"] == true;
+        }
+        EXPECT_TRUE(saved);
     }
 }
 
