@@ -9,6 +9,7 @@
 
 #include "hint_text.hpp"
 #include "tonquill/theory/chord.hpp"
+#include "tonquill/theory/music_glyphs.hpp"
 #include "tonquill/theory/pitch.hpp"
 
 namespace tonquill::run {
@@ -128,9 +129,9 @@ std::string withSigns(std::string_view quality) {
     for (std::size_t i = 0; i < quality.size(); ++i) {
         bool const beforeDigit = i + 1 < quality.size() && isDigit(quality[i + 1]);
         if (beforeDigit && quality[i] == 'b') {
-            out += "\u266D";
+            out += kFlatGlyph;
         } else if (beforeDigit && quality[i] == '#') {
-            out += "\u266F";
+            out += kSharpGlyph;
         } else {
             out += quality[i];
         }

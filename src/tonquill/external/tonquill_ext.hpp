@@ -103,6 +103,9 @@ private:
     void answerMidiInputConfigRequest();
     // Replaces the kept settings with a copy the store loaded or wrote; ends a default fallback.
     void keepUserSettings(nlohmann::json settings);
+    // Loads the settings file and keeps what it gives, read whole or salvaged; the failure's text
+    // when it gives nothing (the kept settings are then untouched).
+    std::optional<std::string> keepLoadedUserSettings();
     // Keeps the defaults because the file could not be loaded (a default fallback).
     void keepDefaultUserSettings();
     // Sends the report to the page unless it has been told in this failure episode. Never throws:

@@ -130,6 +130,21 @@ bool tonquill_ext::keepSalvagedUserSettings(std::optional<host::UserSettingsSalv
     return true;
 }
 
+std::optional<std::string> tonquill_ext::keepLoadedUserSettings() {
+    std::optional<host::UserSettingsSalvage> salvage;
+    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
+    if (!loaded.ok) {
+        if (keepSalvagedUserSettings(salvage)) return std::nullopt;
+        return loaded.message;
+    }
+    try {
+        keepUserSettings(json::parse(loaded.settingsJson));
+        return std::nullopt;
+    } catch (std::exception const& e) {
+        return host::errorText(e);
+    }
+}
+
 // Document commands and trigger compiles must not be locked out by a settings file that cannot
 // be loaded for any cause (corrupt, not UTF-8, unreadable, a folder that cannot be written on
 // first run, a full disk, a stuck lock): they then run on the defaults, and the page hears of it
@@ -140,26 +155,15 @@ bool tonquill_ext::ensureUserSettingsLoaded(std::string& error) {
         if (m_userSettingsReportUnsent) tellPageOnce(*m_userSettingsReportUnsent);
         return true;
     }
-    std::optional<host::UserSettingsSalvage> salvage;
-    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
-    std::string failure = loaded.message;
-    if (loaded.ok) {
-        try {
-            keepUserSettings(json::parse(loaded.settingsJson));
-            return true;
-        } catch (std::exception const& e) {
-            failure = host::errorText(e);
-        }
-    } else if (keepSalvagedUserSettings(salvage)) {
-        return true;
-    }
+    std::optional<std::string> const failure = keepLoadedUserSettings();
+    if (!failure) return true;
     try {
         keepDefaultUserSettings();
     } catch (std::exception const& e) {
         error = host::errorText(e);
         return false;
     }
-    reportUserSettingsLoadFailure(failure, false);
+    reportUserSettingsLoadFailure(*failure, false);
     return true;
 }
 
@@ -190,26 +194,12 @@ void tonquill_ext::answerMidiInputConfigRequest() {
 }
 
 void tonquill_ext::getUserSettings() {
-    std::optional<host::UserSettingsSalvage> salvage;
-    host::UserSettingsResult const loaded = host::loadUserSettings(m_userSettingsPaths, &salvage);
-    std::string failure = loaded.message;
-    bool kept = false;
-    if (loaded.ok) {
-        try {
-            keepUserSettings(json::parse(loaded.settingsJson));
-            kept = true;
-        } catch (std::exception const& e) {
-            failure = host::errorText(e);
-        }
-    } else {
-        kept = keepSalvagedUserSettings(salvage);
-    }
-    if (kept) {
-        sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
+    if (std::optional<std::string> const failure = keepLoadedUserSettings()) {
+        sendToJweb("host_error", loadFailureReport(*failure));
+        reportUserSettingsLoadFailure(*failure, true);
         return;
     }
-    sendToJweb("host_error", loadFailureReport(failure));
-    reportUserSettingsLoadFailure(failure, true);
+    sendToJweb("user_settings", {{"settings", *m_userSettingsJson}});
 }
 
 void tonquill_ext::setUserSetting(json const& payload) {

@@ -156,24 +156,36 @@ int killListedChildren(char const* list) {
     return listed;
 }
 
-// Sends `handle` (the tool's pidfd) to us over the control socket, in the guard, while the tool is
-// its unreaped child, so the handle names the tool and nothing that takes its pid later.
-void sendHandle(int control, int handle) {
+// One byte on the control socket with room for one descriptor beside it: how the guard passes the
+// tool's handle. Built in place (it points into itself), with no allocation, so the guard may too.
+struct HandleMessage {
     char word = 'h';
     iovec part{&word, 1};
     alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
+
+    HandleMessage() {
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+    }
+    HandleMessage(HandleMessage const&) = delete;
+    HandleMessage& operator=(HandleMessage const&) = delete;
+};
+
+// Sends `handle` (the tool's pidfd) to us over the control socket, in the guard, while the tool is
+// its unreaped child, so the handle names the tool and nothing that takes its pid later.
+void sendHandle(int control, int handle) {
+    HandleMessage sent;
+    msghdr& message = sent.message;
     cmsghdr* const header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &handle, sizeof handle);
-    ssize_t const sent = ::sendmsg(control, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    static_cast<void>(sent);
+    ssize_t const written = ::sendmsg(control, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    static_cast<void>(written);
 }
 
 // After the tool's group: every process re-parented to the guard (a descendant that left the group
@@ -396,14 +408,8 @@ std::optional<int> ToolProcess::waitForExit(Clock::time_point deadline) {
 // The tool's handle, if the guard has sent it; read before our end of the socket closes.
 void ToolProcess::takeToolHandle() {
     if (m_toolHandle >= 0 || m_control < 0) return;
-    char word = 0;
-    iovec part{&word, 1};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
+    HandleMessage received;
+    msghdr& message = received.message;
     ssize_t got = -1;
     do {
         got = ::recvmsg(m_control, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
